@@ -1,0 +1,51 @@
+// The tuning table: the frequency in Hz of each MIDI note 0..128, 12-tone
+// equal on A = 440 Hz by default, and microtuning ".tun" files that replace
+// entries. Every module turns notes into frequencies and back through it.
+//
+// noteToFreq interpolates linearly in Hz between neighbouring entries; notes
+// from 126 up continue the segment 126..127, and negative notes reuse the
+// lowest octave scaled down by the table's own octave ratio (entry 48 / 60).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class NoteFreqTable_c
+{
+public:
+    static constexpr int kEntries = 129;
+    static constexpr double kNote0Hz = 8.175798915643707;
+    static constexpr double kSemitoneStep = 0.083333333333333; // the stored decimal, not 1/12
+    static constexpr double kCentStep = 0.00083333333333333;
+    // Entry 0 must lie in this range, or the table was damaged.
+    static constexpr float kLowestNote0Hz = 0.01f;
+    static constexpr float kHighestNote0Hz = 20000.0f;
+    // Any entry at or above this is damage: real tunings reach well past
+    // 20 kHz, but not this far.
+    static constexpr float kEntryCapHz = 1.0e6f;
+    // Larger tuning files are refused unread.
+    static constexpr int64_t kMaxTunFileBytes = 1 << 20;
+
+    NoteFreqTable_c();
+
+    // Gives the table its storage and fills it with 12-tone equal tuning.
+    void declareGlobalParameters();
+    void buildTable(bool tonewheel);
+    float noteToFreq(double note) const;
+    int freqToNote(float frequencyHz) const;
+    void validate();
+    bool loadTunFile(const char* path);
+
+    // The .tun reading rules applied to text already in memory; true when
+    // every note line was valid.
+    bool readTunText(const uint8_t* text, size_t size);
+
+    // Entry n, or 0 without a table.
+    float entry(int n) const;
+    bool hasTable() const { return table_ != nullptr; }
+    static bool isPlausibleEntry(int n, float frequencyHz);
+
+private:
+    float* table_ = nullptr; // kEntries frequencies in Hz, or null before declaration
+    float storage_[kEntries] = {};
+};
