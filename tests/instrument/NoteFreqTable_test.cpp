@@ -117,7 +117,12 @@ TEST_F(TuningTable, TunFileReplacesOnlyTheNamedEntries)
     EXPECT_NEAR(after[70], 466.298f, 1e-3f);
     EXPECT_FLOAT_EQ(after[70], centsHz(7000.5));
     for (int n = 0; n < NoteFreqTable_c::kEntries; ++n)
-        if (n != 69 && n != 70) EXPECT_EQ(after[n], before[n]) << n;
+    {
+        if (n != 69 && n != 70)
+        {
+            EXPECT_EQ(after[n], before[n]) << n;
+        }
+    }
 }
 
 TEST_F(TuningTable, TunLineForms)
