@@ -1,0 +1,228 @@
+#include "platform/os/FileSystem.h"
+#include "services/FilePath_c.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Points TMPDIR at a folder for one test, so "C:\temp" reaches it.
+class TempFolderOverride
+{
+public:
+    explicit TempFolderOverride(const std::string& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TempFolderOverride()
+    {
+        if (old_)
+            setenv("TMPDIR", old_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+std::string programPathOf(const testsupport::TempDir& dir)
+{
+    const std::optional<std::string> program = os::programPath(dir.str());
+    return program ? *program : std::string();
+}
+
+void touch(const std::string& nativePath, const char* content = "x")
+{
+    std::ofstream(nativePath, std::ios::binary) << content;
+}
+
+bool nativeExists(const std::string& nativePath)
+{
+    struct stat info;
+    return stat(nativePath.c_str(), &info) == 0;
+}
+
+} // namespace
+
+TEST(FileSystem, ProgramPathsMapToNativeOnes)
+{
+    testsupport::TempDir tmp;
+    TempFolderOverride override(tmp.str());
+    const struct
+    {
+        const char* program;
+        std::optional<std::string> native;
+    } cases[] = {
+        {"D:\\a\\b", "/a/b"},
+        {"\\a b\\c", "/a b/c"},
+        {"rel\\x.fxp", "rel/x.fxp"},
+        {"C:\\temp\\x", tmp.str() + "/x"},
+        {"c:\\TEMP", tmp.str()},
+        {"C:\\\\temp\\\\y", tmp.str() + "//y"},
+        {"C:\\temporary", "/temporary"},
+        {"D:\\temp", "/temp"},
+        {"D:", ""},
+        {"\\Grüße\\Bässe", "/Grüße/Bässe"},
+        {"a*b", std::nullopt},
+        {"a?b", std::nullopt},
+        {"a|b", std::nullopt},
+        {"a\"b", std::nullopt},
+        {"D:\\a:b", std::nullopt},
+        {":a", std::nullopt},
+        {"bad\xC3", std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(os::nativePath(c.program), c.native) << c.program;
+    }
+    EXPECT_EQ(os::displayPath("D:\\Presets\\My Bass.fxp"), "/Presets/My Bass.fxp");
+    EXPECT_EQ(os::displayPath("a*b"), "a*b");
+}
+
+TEST(FileSystem, NativeNamesTheProgramCannotExpressAreRefused)
+{
+    const struct
+    {
+        const char* native;
+        std::optional<std::string> program;
+    } cases[] = {
+        {"/home/u/My Sounds/Bass 1.fxp", "\\home\\u\\My Sounds\\Bass 1.fxp"},
+        {"rel/ä ö", "rel\\ä ö"},
+        {"/a:b", std::nullopt},
+        {"/a*b", std::nullopt},
+        {"/a?b", std::nullopt},
+        {"/a|b", std::nullopt},
+        {"/a\"b", std::nullopt},
+        {"/a\\b", std::nullopt},
+        {"/bad\xFF", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os::programPath(c.native), c.program) << c.native;
+}
+
+TEST(FileSystem, RealFilesAndFoldersThroughTheMapping)
+{
+    testsupport::TempDir tmp;
+    const FilePath_c root(programPathOf(tmp));
+    ASSERT_TRUE(root.isAbsolute());
+
+    const FilePath_c chain = FilePath_c::join(root, "Presets\\Grüße über\\Bässe 2");
+    EXPECT_EQ(pathExists(chain.c_str()), 0);
+    EXPECT_FALSE(isFolder(chain.c_str()));
+    ASSERT_TRUE(createFolderChain(chain));
+    EXPECT_TRUE(nativeExists(tmp.str() + "/Presets/Grüße über/Bässe 2"));
+    EXPECT_EQ(pathExists(chain.c_str()), 1);
+    EXPECT_TRUE(isFolder(chain.c_str()));
+    EXPECT_FALSE(isFile(chain.c_str()));
+    EXPECT_TRUE(createFolderChain(chain)); // every level exists
+    EXPECT_FALSE(createFolder(chain.c_str()));
+    EXPECT_FALSE(createFolder(""));
+    EXPECT_FALSE(createFolderChain(FilePath_c("D:\\")));
+
+    const FilePath_c file = FilePath_c::join(chain, "Pad ß.fxp");
+    {
+        const auto out = openOutputStream(file.c_str(), true);
+        ASSERT_TRUE(out && out->is_open());
+        *out << "bytes\n";
+    }
+    EXPECT_TRUE(isFile(file.c_str()));
+    EXPECT_FALSE(isFolder(file.c_str()));
+    {
+        const auto in = openInputStream(file.c_str(), true);
+        ASSERT_TRUE(in && in->is_open());
+        std::string line;
+        std::getline(*in, line);
+        EXPECT_EQ(line, "bytes");
+    }
+    EXPECT_FALSE(openInputStream("a*b", true));
+    EXPECT_FALSE(openOutputStream(nullptr, false));
+
+    EXPECT_FALSE(deleteFile(chain.c_str())); // folders are refused
+    EXPECT_TRUE(nativeExists(tmp.str() + "/Presets/Grüße über/Bässe 2"));
+    EXPECT_TRUE(deleteFile(file.c_str()));
+    EXPECT_EQ(pathExists(file.c_str()), 0);
+    EXPECT_FALSE(deleteFile(file.c_str()));
+    EXPECT_EQ(pathExists(nullptr), 0);
+
+    // A file in the way of a folder level stops the chain.
+    const FilePath_c blocker = FilePath_c::join(root, "plain");
+    touch(tmp.str() + "/plain");
+    EXPECT_FALSE(createFolderChain(FilePath_c::join(blocker, "sub")));
+    EXPECT_EQ(pathExists(FilePath_c::join(blocker, "sub").c_str()), 0);
+}
+
+TEST(FileSystem, TheTempFolderAndDriveFormsReachRealFiles)
+{
+    testsupport::TempDir tmp;
+    TempFolderOverride override(tmp.str());
+    ASSERT_TRUE(createFolderChain(FilePath_c("C:\\temp\\Veltrana\\Wave Forms")));
+    EXPECT_TRUE(nativeExists(tmp.str() + "/Veltrana/Wave Forms"));
+
+    // Any drive letter stands for the root.
+    const std::string onDrive = "D:" + programPathOf(tmp) + "\\on drive.txt";
+    touch(tmp.str() + "/on drive.txt");
+    EXPECT_TRUE(isFile(onDrive.c_str()));
+    EXPECT_TRUE(deleteFile(onDrive.c_str()));
+}
+
+TEST(FileSystem, LinuxOnlyNamesNeverReachAnotherFile)
+{
+    testsupport::TempDir tmp;
+    const std::string program = programPathOf(tmp);
+    touch(tmp.str() + "/a_b", "sanitised twin");
+    touch(tmp.str() + "/a*b");
+    touch(tmp.str() + "/c:d");
+    touch(tmp.str() + "/cd", "colon-less twin");
+
+    for (const char* name : {"\\a*b", "\\a?b", "\\c:d", "\\a|b", "\\a\"b"})
+    {
+        const std::string path = program + name;
+        EXPECT_EQ(pathExists(path.c_str()), 0) << name;
+        EXPECT_FALSE(isFile(path.c_str())) << name;
+        EXPECT_FALSE(deleteFile(path.c_str())) << name;
+        EXPECT_FALSE(createFolder(path.c_str())) << name;
+        EXPECT_FALSE(openInputStream(path.c_str(), true)) << name;
+    }
+    EXPECT_TRUE(nativeExists(tmp.str() + "/a_b"));
+    EXPECT_TRUE(nativeExists(tmp.str() + "/a*b"));
+    EXPECT_TRUE(nativeExists(tmp.str() + "/cd"));
+
+    // A native name holding a backslash reads as a folder step in the program's form.
+    touch(tmp.str() + "/x\\y");
+    EXPECT_FALSE(os::programPath(tmp.str() + "/x\\y"));
+    EXPECT_EQ(pathExists((program + "\\x\\y").c_str()), 0);
+}
+
+TEST(FileSystem, RelativeChainsGrowFromTheCurrentFolder)
+{
+    testsupport::TempDir tmp;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(tmp.str().c_str()), 0);
+    const bool created = createFolderChain(FilePath_c("rel chain\\inner"));
+    const bool exists = isFolder("rel chain\\inner");
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(exists);
+    EXPECT_TRUE(nativeExists(tmp.str() + "/rel chain/inner"));
+    EXPECT_FALSE(nativeExists("/rel chain"));
+}
+
+TEST(FileSystem, OtherErrorsAreTold)
+{
+    const std::string tooLong = "\\" + std::string(300, 'n');
+    EXPECT_EQ(pathExists(tooLong.c_str()), -2);
+    EXPECT_FALSE(isFile(tooLong.c_str()));
+    EXPECT_FALSE(createFolder(tooLong.c_str()));
+}
