@@ -7,6 +7,8 @@
 // doubles in SSE registers and no fast-math, which the build guarantees.
 #pragma once
 
+#include "platform/os/Rand15.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +59,12 @@ inline double fastExp2x4(double x)
         ((0.05362607007876781 * x + 0.2480732860777168) * x + 0.695218770961068) * x + 1.0;
     const double p2 = p * p;
     return p2 * p2;
+}
+
+// 0..32767, from the program's shared generator.
+inline int randomInt()
+{
+    return os::rand15();
 }
 
 // Slope 1 at zero, saturating, with a linear leak of 0.1 x.

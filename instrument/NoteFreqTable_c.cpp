@@ -8,6 +8,8 @@
 // 128..255 are skipped everywhere, which also skips a UTF-8 byte-order mark.
 #include "instrument/NoteFreqTable_c.h"
 
+#include "services/SafeDivide.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -173,8 +175,7 @@ float NoteFreqTable_c::noteToFreq(double note) const
     }
     const int octaves = (-1 - a) / 12 + 1;
     const int i = a + 12 * octaves;
-    const float e60 = table_[60];
-    const double ratio = (e60 == 0.0f || std::isnan(e60)) ? 1.0e9 : table_[48] / e60;
+    const double ratio = safeDivide(table_[48], table_[60]);
     const double lo = table_[i];
     return static_cast<float>((lo + (table_[i + 1] - lo) * (note - a)) * std::pow(ratio, octaves));
 }

@@ -112,3 +112,14 @@ TEST(DspMath, MinAndAbsFloat)
     EXPECT_NEAR(logFloat(std::exp(1.0f)), 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(powFloat(2.0f, 10.0f), 1024.0f);
 }
+
+TEST(DspMath, RandomIntFollowsTheSharedGenerator)
+{
+    os::srand15(7);
+    const int a = randomInt(), b = randomInt();
+    os::srand15(7);
+    EXPECT_EQ(os::rand15(), a);
+    EXPECT_EQ(os::rand15(), b);
+    EXPECT_GE(a, 0);
+    EXPECT_LE(a, 32767);
+}

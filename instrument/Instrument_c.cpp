@@ -1,0 +1,481 @@
+// Instrument_c: construction and binding, the MIDI queue, tempo ticks and
+// the block, stretch, sub-block and voice rendering loops.
+#include "instrument/Instrument_c.h"
+
+#include "instrument/VoiceTable_c.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+Instrument_c::Instrument_c(int outputChannelWidth, bool routeFlag)
+    : routeFlag_(routeFlag), outputChannelWidth_(std::clamp(outputChannelWidth, 1, 6))
+{
+    reset();
+}
+
+Instrument_c::~Instrument_c() = default;
+
+void Instrument_c::init(Synth* synth, int partIndex, int voiceCount, int routeViaSynth)
+{
+    if (!synth) return;
+    heldNotes_.reset();
+    heldNoteCount_ = 0;
+    polyphony_ = voiceCount;
+    maxVoices_ = voiceCount;
+    synth_ = synth;
+    partIndex_ = partIndex;
+    routeViaSynth_ = routeViaSynth;
+    volumeControllerEnabled_ = true;
+    const int places = 2 * std::max(voiceCount, 0) + 1;
+    heldNotes_.reset(new (std::nothrow) NoteC_c[places]);
+    if (heldNotes_) reset();
+}
+
+void Instrument_c::init() {}
+
+void Instrument_c::setSampleRate(float rate)
+{
+    sampleRate_ = rate;
+    if (rate > 1000.0f)
+    {
+        updateTickPeriod();
+        controllerSmoothingRate_ = 23.4375f / rate;
+    }
+}
+
+void Instrument_c::notifyChange()
+{
+    updateTickPeriod();
+}
+
+void Instrument_c::updateTickPeriod()
+{
+    const float rate = getSampleRate();
+    if (rate > 1000.0f) tickPeriod_ = rate * seamInverseTempo() * tempoFactor_ * 15.0;
+}
+
+void Instrument_c::setTempoFactor(double factor)
+{
+    tempoFactor_ = std::clamp(factor, 0.0833, 16.01);
+    updateTickPeriod();
+}
+
+// ---- MIDI queue
+
+void Instrument_c::queueMidi(int frameOffset, uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (!midiActive_) return;
+    // Never insert unguarded: an event that cannot get in within the lock's
+    // timeout is dropped.
+    if (!midiQueueLock_.lock()) return;
+    const int count = queueCount_;
+    if (count < kQueuePlaces)
+    {
+        int place = 0;
+        while (place < count && queue_[place].frameOffset <= frameOffset)
+            ++place;
+        // A full queue shifts its last event out of the places in use.
+        const int last = std::min(count, kQueuePlaces - 1);
+        for (int i = last; i > place; --i)
+            queue_[i] = queue_[i - 1];
+        if (place < kQueuePlaces) queue_[place] = MidiEvent{frameOffset, status, data1, data2};
+        queueCount_ = std::min(count + 1, kQueueCapacity);
+    }
+    midiQueueLock_.unlock();
+}
+
+const Instrument_c::MidiEvent& Instrument_c::getQueuedEvent(int index) const
+{
+    return queue_[std::clamp(index, 0, kQueuePlaces - 1)];
+}
+
+void Instrument_c::setMidiActive(bool active)
+{
+    if (midiActive_ && !active)
+    {
+        // The voices of the part are let go under the queue lock too: the
+        // render loop only tries that lock, so it never walks the voice
+        // table while this side changes it.
+        if (midiQueueLock_.lock())
+        {
+            queueCount_ = 0;
+            if (synth_) seamReleasePartVoices();
+            midiQueueLock_.unlock();
+        }
+    }
+    midiActive_ = active;
+}
+
+void Instrument_c::setMidiActiveRaw(bool active)
+{
+    midiActive_ = active;
+}
+
+// ---- Rendering
+
+void Instrument_c::render(int frames)
+{
+    renderBlock(frames);
+}
+
+void Instrument_c::renderBlock(int frames)
+{
+    if (!hasVoices_ && queueCount_ == 0 && !alwaysRender_) return;
+    blockPosition_ = 0;
+    if (!midiQueueLock_.tryLock()) return;
+    for (int i = 0; i < queueCount_; ++i)
+    {
+        const MidiEvent event = queue_[i];
+        const int due = std::min(event.frameOffset, frames);
+        while (blockPosition_ < due)
+            renderSamples(framesToTick(due - blockPosition_));
+        doMidiEvent(event.status, event.data1, event.data2, true);
+    }
+    while (blockPosition_ < frames)
+        renderSamples(framesToTick(frames - blockPosition_));
+    rewindOutputs(frames);
+    queueCount_ = 0;
+    midiQueueLock_.unlock();
+}
+
+int Instrument_c::framesToTick(int request)
+{
+    if (tickPosition_ >= tickPeriod_)
+    {
+        tempoTick();
+        tickPosition_ -= tickPeriod_;
+    }
+    if (tickPosition_ + request > tickPeriod_)
+        request = std::max(1, static_cast<int>(std::floor(tickPeriod_ - tickPosition_)) + 1);
+    tickPosition_ += request;
+    return request;
+}
+
+void Instrument_c::renderSamples(int frames)
+{
+    renderSplit(frames);
+}
+
+void Instrument_c::renderSplit(int frames)
+{
+    if (!programLock_.tryLock())
+    {
+        advanceOutputs(frames);
+        blockPosition_ += frames;
+        return;
+    }
+    const bool haveParamSet = paramSetLock_.tryLock();
+    while (frames > kSubBlockFrames)
+    {
+        renderVoices(kSubBlockFrames);
+        blockPosition_ += kSubBlockFrames;
+        frames -= kSubBlockFrames;
+        advanceOutputs(kSubBlockFrames);
+    }
+    renderVoices(frames);
+    advanceOutputs(frames);
+    blockPosition_ += frames;
+    if (haveParamSet) paramSetLock_.unlock();
+    programLock_.unlock();
+}
+
+void Instrument_c::advanceOutputs(int frames)
+{
+    if (float** outputs = seamCurrentOutputs(); outputs && outputs[0] && outputs[1])
+    {
+        outputs[0] += frames;
+        outputs[1] += frames;
+    }
+    for (int i = 0; InBuffer2_c* bus = getInputBus(i); ++i)
+        seamAdvanceBus(bus, frames);
+    for (int i = 0; InBuffer2_c* bus = getOutputBus(i); ++i)
+        seamAdvanceBus(bus, frames);
+}
+
+void Instrument_c::rewindOutputs(int frames)
+{
+    if (float** outputs = seamCurrentOutputs(); outputs && outputs[0] && outputs[1])
+    {
+        outputs[0] -= frames;
+        outputs[1] -= frames;
+    }
+    for (int i = 0; InBuffer2_c* bus = getInputBus(i); ++i)
+        seamRewindBus(bus);
+    for (int i = 0; InBuffer2_c* bus = getOutputBus(i); ++i)
+        seamRewindBus(bus);
+}
+
+void Instrument_c::renderVoices(int frames)
+{
+    if (hasVoices_ && synth_)
+    {
+        smoothControllers(frames);
+        seamBeginBusBlocks(frames, false);
+        VoiceTable_c* table = seamVoiceTable();
+        const int newest = table ? table->newestVoice() : -1;
+        if (table)
+        {
+            int key = 0;
+            for (int v = table->firstOfPart(partIndex_, &key); v >= 0;
+                 v = table->nextOfPart(partIndex_, &key))
+                if (v != newest) renderVoice(frames, v, false);
+        }
+        const int kept = newest >= 0 ? renderVoice(frames, newest, routeFlag_) : -1;
+        if (historyLength_ > 0) recordHistory(frames);
+        finishBlock(frames);
+        if (routeFlag_ && !hasVoices_ && kept >= 0) seamRetireVoiceFreed(kept);
+    }
+    advanceSync(frames);
+}
+
+int Instrument_c::renderVoice(int frames, int voice, bool route)
+{
+    VoiceTable_c* table = seamVoiceTable();
+    if (!synth_ || !table) return -1;
+    const bool wasEnded = table->state(voice) == VoiceTable_c::kEnded;
+    seamBeginBusBlocks(frames, true);
+    if (seamRenderVoiceObject(voice, frames, route) != 0) return -1;
+    // The voice has finished. A routed part keeps its last voice, ended.
+    if (route && voicesInUse_ <= 1)
+    {
+        if (wasEnded && voicesInUse_ > 0)
+        {
+            seamRetireVoiceFreed(voice);
+            return -1;
+        }
+        seamRetireVoiceKept(voice);
+        tookHeldVoice_ = false;
+        return voice;
+    }
+    seamRetireVoiceFreed(voice);
+    return -1;
+}
+
+void Instrument_c::finishBlock(int)
+{
+    hasVoices_ = voicesInUse_ > 0;
+}
+
+// ---- Voices and channels
+
+void Instrument_c::stopVoice(int voice)
+{
+    if (synth_) seamNoteFinished(voice);
+}
+
+void Instrument_c::setPolyphony(int voices)
+{
+    for (int key = 0; key < 128; ++key)
+        clearLastNote(key);
+    polyphony_ = std::max(0, std::min(voices, maxVoices_));
+}
+
+int Instrument_c::getPolyphony()
+{
+    return polyphony_;
+}
+
+bool Instrument_c::isMonoLegato()
+{
+    return polyphony_ == 1 && legato_;
+}
+
+bool Instrument_c::tookHeldVoice()
+{
+    return tookHeldVoice_;
+}
+
+void Instrument_c::voiceFreed(int voice, int)
+{
+    VoiceTable_c* table = seamVoiceTable();
+    tookHeldVoice_ = table && table->state(voice) == VoiceTable_c::kHeld;
+}
+
+bool Instrument_c::isChannelFirstNote(int channel)
+{
+    return channelFirstNote_[std::clamp(channel, 0, kChannels - 1)];
+}
+
+void Instrument_c::setChannelFirstNote(int channel, bool first)
+{
+    channelFirstNote_[std::clamp(channel, 0, kChannels - 1)] = first;
+}
+
+bool Instrument_c::getChannelVoice(int channel, Tone_c** voice, int* voiceNumber)
+{
+    channel = std::clamp(channel, 0, kChannels - 1);
+    if (voice) *voice = channelVoice_[channel];
+    if (voiceNumber) *voiceNumber = channelVoiceNumber_[channel];
+    return channelVoice_[channel] != nullptr;
+}
+
+void Instrument_c::setChannelVoice(int channel, Tone_c* voice, int voiceNumber)
+{
+    channel = std::clamp(channel, 0, kChannels - 1);
+    channelVoice_[channel] = voice;
+    channelVoiceNumber_[channel] = voiceNumber;
+}
+
+void Instrument_c::setOutputChannel(int first)
+{
+    firstOutputChannel_ = first;
+    endOutputChannel_ = first + outputChannelWidth_;
+}
+
+InBuffer2_c* Instrument_c::getInputBus(int)
+{
+    return nullptr;
+}
+
+InBuffer2_c* Instrument_c::getOutputBus(int)
+{
+    return nullptr;
+}
+
+float Instrument_c::getSyncOffset(int, int)
+{
+    return 0.0f;
+}
+
+void Instrument_c::reset()
+{
+    queueCount_ = 0;
+    resetControllers();
+    for (int c = 0; c < kChannels; ++c)
+    {
+        channelFirstNote_[c] = false;
+        channelVoice_[c] = nullptr;
+        channelVoiceNumber_[c] = -1;
+    }
+    heldNoteCount_ = 0;
+}
+
+// ---- Modulation history
+
+void Instrument_c::setHistoryLength(int length)
+{
+    history_.reset();
+    historyLength_ = 0;
+    if (length <= 0) return;
+    const int64_t ringWords = int64_t{length} + 12 + 11;
+    history_.reset(new (std::nothrow) float[kHistorySources * ringWords]());
+    if (!history_) return;
+    historyLength_ = length;
+    historyWrite_ = length;
+    historyRead_ = 0;
+    historyRemainder_ = 0;
+}
+
+const float* Instrument_c::getHistoryBuffer(int source)
+{
+    if (!history_ || source < 0 || source >= kHistorySources) return nullptr;
+    return history_.get() + int64_t{source} * (historyLength_ + 23) + historyRead_;
+}
+
+void Instrument_c::recordHistory(int frames)
+{
+    if (!history_) return;
+    const int ring = historyLength_ + 12;
+    const int total = historyRemainder_ + frames;
+    const int count = std::min((total + 7) / 8, kHistoryWordsPerSource);
+    historyRemainder_ = 0;
+    for (int s = 0; s < kHistorySources; ++s)
+    {
+        const float* values = seamModulationSource(s);
+        float* words = history_.get() + int64_t{s} * (ring + 11);
+        for (int k = 0; k < count; ++k)
+            words[(historyWrite_ + k) % ring] = values ? values[k] : 0.0f;
+        std::copy(words, words + kHistoryWordsPerSource, words + ring);
+    }
+    historyWrite_ = (historyWrite_ + count) % ring;
+    historyRead_ = std::max(0, historyWrite_ - historyLength_);
+}
+
+// ---- Note, controller and tempo handling of the instrument's own events
+
+void Instrument_c::advanceSync(int) {}
+bool Instrument_c::getSongPosition(double*, double*, int*, int*, int*)
+{
+    return false;
+}
+bool Instrument_c::updateSyncPhases()
+{
+    return false;
+}
+void Instrument_c::allSoundOff()
+{
+    reset();
+}
+void Instrument_c::doMidiEvent(uint8_t, uint8_t, uint8_t, bool) {}
+void Instrument_c::setSustain(int, bool) {}
+void Instrument_c::doController(int, int, int) {}
+void Instrument_c::clearLastNote(int) {}
+void Instrument_c::setPressure(float) {}
+void Instrument_c::smoothControllers(int) {}
+void Instrument_c::enableVolumeController(bool on)
+{
+    volumeControllerEnabled_ = on;
+}
+int Instrument_c::triggerNote(NoteC_c, NoteC_c)
+{
+    hasVoices_ = true;
+    tookHeldVoice_ = false;
+    return -1;
+}
+void Instrument_c::releaseNote(NoteC_c) {}
+void Instrument_c::releaseHeld(int) {}
+bool Instrument_c::holdNote(NoteC_c)
+{
+    return false;
+}
+void Instrument_c::resetChannel(int) {}
+void Instrument_c::alignTickPhase(double barLength, double positionInBar, int barIndex)
+{
+    tickPosition_ = std::fmod(positionInBar + barLength * barIndex, tickPeriod_) + 2.0;
+}
+void Instrument_c::tempoTick() {}
+void Instrument_c::setPitchBend(float) {}
+void Instrument_c::resetControllers() {}
+void Instrument_c::noteOn(NoteC_c) {}
+void Instrument_c::noteOff(NoteC_c) {}
+float Instrument_c::controllerCurve(int, int value)
+{
+    return value <= 64 ? value * 0.0078125f : (value - 64) * 0.007936508f + 0.5f;
+}
+void Instrument_c::monoLegatoNoteOff(NoteC_c) {}
+int Instrument_c::heldVelocity(NoteC_c note)
+{
+    return note.velocity;
+}
+void Instrument_c::updateControllerOffsets() {}
+
+// ---- Links to the Synth's voices, buses and render driver
+
+VoiceTable_c* Instrument_c::seamVoiceTable()
+{
+    return nullptr;
+}
+float** Instrument_c::seamCurrentOutputs()
+{
+    return nullptr;
+}
+double Instrument_c::seamInverseTempo()
+{
+    return 1.0 / 120.0;
+}
+void Instrument_c::seamReleasePartVoices() {}
+void Instrument_c::seamNoteFinished(int) {}
+void Instrument_c::seamRetireVoiceFreed(int) {}
+void Instrument_c::seamRetireVoiceKept(int) {}
+int Instrument_c::seamRenderVoiceObject(int, int, bool)
+{
+    return -1;
+}
+void Instrument_c::seamBeginBusBlocks(int, bool) {}
+void Instrument_c::seamAdvanceBus(InBuffer2_c*, int) {}
+void Instrument_c::seamRewindBus(InBuffer2_c*) {}
+const float* Instrument_c::seamModulationSource(int)
+{
+    return nullptr;
+}

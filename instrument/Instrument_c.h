@@ -1,0 +1,214 @@
+// One instrument slot of the Synth: a module that owns a part index, a MIDI
+// event queue with sample offsets and the loop that renders a host block.
+//
+// Rendering walks the queue in offset order, renders the stretches between
+// events split at tempo ticks, and renders each stretch in sub-blocks of at
+// most 64 frames: every voice of the part, the newest last, then the
+// instrument's own finishing work. The audio thread only ever tries the
+// three locks: a busy queue lock silences the whole block (its events wait),
+// a busy program-loading lock silences a stretch while the outputs still
+// advance, and a busy parameter-set lock is rendered through.
+#pragma once
+
+#include "instrument/NoteC_c.h"
+#include "shell/Lock_c.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class InBuffer2_c;
+class Synth;
+class Tone_c;
+class VoiceTable_c;
+
+class Instrument_c
+{
+public:
+    // Frames per sub-block: voices render at most this many at a time.
+    static constexpr int kSubBlockFrames = 64;
+    static constexpr int kQueuePlaces = 384;
+    static constexpr int kQueueCapacity = kQueuePlaces - 1;
+    static constexpr int kChannels = 16;
+    static constexpr int kHistorySources = 96;
+    static constexpr int kHistoryWordsPerSource = 10; // one per 8 frames of a sub-block
+
+    struct MidiEvent
+    {
+        int32_t frameOffset;
+        uint8_t status;
+        uint8_t data1;
+        uint8_t data2;
+    };
+
+    Instrument_c(int outputChannelWidth, bool routeFlag);
+    virtual ~Instrument_c();
+    Instrument_c(const Instrument_c&) = delete;
+    Instrument_c& operator=(const Instrument_c&) = delete;
+
+    virtual void init(Synth* synth, int partIndex, int voiceCount, int routeViaSynth);
+    virtual void advanceSync(int frames);
+    virtual bool getSongPosition(double* barLength, double* offset, int* numerator,
+                                 int* denominator, int* barIndex);
+    virtual bool updateSyncPhases();
+    virtual void queueMidi(int frameOffset, uint8_t status, uint8_t data1, uint8_t data2);
+    virtual void finishBlock(int frames);
+    virtual void renderBlock(int frames);
+    virtual void render(int frames);
+    virtual void setMidiActive(bool active);
+    virtual void allSoundOff();
+    virtual void doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, bool noteFilter);
+    virtual void setSustain(int channel, bool on);
+    virtual void doController(int channel, int number, int value);
+    virtual void clearLastNote(int key);
+    virtual void stopVoice(int voice);
+    virtual void setPressure(float pressure);
+    virtual void smoothControllers(int frames);
+    virtual float getSyncOffset(int a, int b);
+    virtual const float* getHistoryBuffer(int source);
+    virtual void setMidiActiveRaw(bool active);
+    virtual void setPolyphony(int voices);
+    virtual int getPolyphony();
+    virtual bool isChannelFirstNote(int channel);
+    virtual bool getChannelVoice(int channel, Tone_c** voice, int* voiceNumber);
+    virtual void setChannelFirstNote(int channel, bool first);
+    virtual void setChannelVoice(int channel, Tone_c* voice, int voiceNumber);
+    virtual void setOutputChannel(int first);
+    virtual void setTempoFactor(double factor);
+    virtual void enableVolumeController(bool on);
+    virtual int triggerNote(NoteC_c played, NoteC_c source);
+    virtual void releaseNote(NoteC_c note);
+    virtual void voiceFreed(int voice, int key);
+    virtual void renderSplit(int frames);
+    virtual bool tookHeldVoice();
+    virtual bool isMonoLegato();
+    virtual void setHistoryLength(int length);
+    virtual void releaseHeld(int channel);
+    virtual bool holdNote(NoteC_c note);
+    virtual void resetChannel(int channel);
+    virtual void alignTickPhase(double barLength, double positionInBar, int barIndex);
+    virtual void tempoTick();
+    virtual InBuffer2_c* getInputBus(int index);
+    virtual InBuffer2_c* getOutputBus(int index);
+    virtual void renderSamples(int frames);
+    virtual void renderVoices(int frames);
+    virtual int renderVoice(int frames, int voice, bool route);
+    virtual void setPitchBend(float bend);
+    virtual void resetControllers();
+    virtual void reset();
+    virtual void noteOn(NoteC_c note);
+    virtual void noteOff(NoteC_c note);
+    virtual float controllerCurve(int controller, int value);
+    virtual int framesToTick(int request);
+    virtual void monoLegatoNoteOff(NoteC_c note);
+    virtual int heldVelocity(NoteC_c note);
+    virtual void updateControllerOffsets();
+    virtual void recordHistory(int frames);
+
+    virtual void setSampleRate(float rate);
+    virtual void init();
+    virtual void notifyChange();
+    float getSampleRate() const { return sampleRate_; }
+
+    void advanceOutputs(int frames);
+    void rewindOutputs(int frames);
+
+    // The three locks, for the program loader, the parameter-set operation
+    // and event queuing on the other side.
+    Lock_c& programLock() { return programLock_; }
+    Lock_c& paramSetLock() { return paramSetLock_; }
+    Lock_c& midiQueueLock() { return midiQueueLock_; }
+
+    Synth* getSynth() const { return synth_; }
+    int getPartIndex() const { return partIndex_; }
+    bool isMidiActive() const { return midiActive_; }
+    bool hasVoices() const { return hasVoices_; }
+    bool isAudible() const { return audible_; }
+    void setAudible(bool audible) { audible_ = audible; }
+    int getVoicesInUse() const { return voicesInUse_; }
+    int getVoicesHeld() const { return voicesHeld_; }
+    int getBlockPosition() const { return blockPosition_; }
+    double getTickPeriod() const { return tickPeriod_; }
+    double getTickPosition() const { return tickPosition_; }
+    int getQueueCount() const { return queueCount_; }
+    const MidiEvent& getQueuedEvent(int index) const;
+    int getFirstOutputChannel() const { return firstOutputChannel_; }
+    int getEndOutputChannel() const { return endOutputChannel_; }
+    bool isLegato() const { return legato_; }
+    void setLegato(bool legato) { legato_ = legato; }
+
+protected:
+    // The Synth's side of the voices, the buses and the render driver. Until
+    // those exist these answer "none" and do nothing.
+    virtual VoiceTable_c* seamVoiceTable();
+    virtual float** seamCurrentOutputs();
+    virtual double seamInverseTempo();
+    virtual void seamReleasePartVoices();
+    virtual void seamNoteFinished(int voice);
+    virtual void seamRetireVoiceFreed(int voice);
+    virtual void seamRetireVoiceKept(int voice);
+    // 1 while the voice sounds on, 0 when it has finished, -1 without a voice.
+    virtual int seamRenderVoiceObject(int voice, int frames, bool lead);
+    virtual void seamBeginBusBlocks(int frames, bool perVoice);
+    virtual void seamAdvanceBus(InBuffer2_c* bus, int frames);
+    virtual void seamRewindBus(InBuffer2_c* bus);
+    // Ten control values of modulation source i for the current sub-block.
+    virtual const float* seamModulationSource(int source);
+
+    void updateTickPeriod();
+
+    friend class VoiceTable_c;
+
+    float sampleRate_ = -1.0f; // Hz, -1 until set
+    Synth* synth_ = nullptr;
+    int partIndex_ = -1;
+    int polyphony_ = 0;
+    int maxVoices_ = 0;
+    int routeViaSynth_ = 0;
+    std::atomic<bool> midiActive_{true}; // written on the user-interface side
+    bool hasVoices_ = true;
+    bool alwaysRender_ = false;
+    bool audible_ = false;
+    const bool routeFlag_; // the part's last voice is kept when it ends
+    bool legato_ = false;
+    bool legatoVelocityHold_ = true;
+    bool tookHeldVoice_ = false;
+    bool volumeControllerEnabled_ = false;
+    bool midiSeen_ = true;
+    int rpnNumber_ = -1;
+
+    int voicesInUse_ = 0; // entries held, released or cut off; kept by the voice table
+    int voicesHeld_ = 0;  // entries held; kept by the voice table
+
+    Lock_c programLock_;
+    Lock_c paramSetLock_;
+    Lock_c midiQueueLock_;
+
+    MidiEvent queue_[kQueuePlaces] = {}; // sorted by frame offset, equal offsets in arrival order
+    // 0..kQueueCapacity; changed under the queue lock, read before taking it.
+    std::atomic<int> queueCount_{0};
+
+    int blockPosition_ = 0;                 // frames of the current host block rendered
+    double tickPeriod_ = 11025.0;           // frames per tempo tick
+    double tickPosition_ = 2.0;             // frames since the last tick
+    double tempoFactor_ = 1.0;              // 0.0833..16.01
+    float controllerSmoothingRate_ = 0.01f; // per frame
+    int outputChannelWidth_;                // 1..6
+    int firstOutputChannel_ = 0;
+    int endOutputChannel_ = 0;
+
+    bool channelFirstNote_[kChannels] = {};
+    Tone_c* channelVoice_[kChannels] = {};
+    int channelVoiceNumber_[kChannels] = {};
+
+    std::unique_ptr<NoteC_c[]> heldNotes_; // room for 2n + 1 notes, n = the voice count
+    int heldNoteCount_ = 0;
+
+    // Modulation history: 96 rings of historyLength_ + 12 words (plus ten
+    // mirrored behind the end so a reader never wraps).
+    std::unique_ptr<float[]> history_;
+    int historyLength_ = 0;
+    int historyWrite_ = 0;
+    int historyRead_ = 0;
+    int historyRemainder_ = 0;
+};

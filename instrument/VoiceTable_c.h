@@ -1,0 +1,113 @@
+// The Synth's record of which voice plays which note of which part: 128
+// entries of which the first n (the voice count) are used, one per voice.
+//
+// Each entry moves free -> held (key down) -> released (key up, still
+// sounding) -> free, or to cut off when the allocator or an all-notes-off
+// stops it, or to ended (sound finished, kept by its part). setState applies
+// every transition together with the counts of voices in use (held, released,
+// cut off) and held, kept both here and in the owning instrument.
+//
+// Allocation frees or cuts off the part's oldest voices while the part sounds
+// too many; mono legato steals along a fixed order of preference. Ages are
+// signed 32-bit millisecond differences to the current time, so the clock's
+// wrap never makes an old voice look new.
+#pragma once
+
+#include "instrument/NoteC_c.h"
+
+#include <cstdint>
+
+class Instrument_c;
+
+class VoiceTable_c
+{
+public:
+    static constexpr int kMaxEntries = 128;
+    static constexpr int kAnyChannel = 16;
+    // At most this many voices are freed at once for one new note.
+    static constexpr int kMaxStealsPerNote = 16;
+    // Iterator answers besides an entry number.
+    static constexpr int kIterationEnd = -2;
+    static constexpr int kNoVoiceInUse = -3;
+
+    enum State
+    {
+        kFree = 0,
+        kHeld = 1,
+        kReleased = 2,
+        kEnded = 3,
+        kCutOff = 4
+    };
+
+    struct Entry
+    {
+        int state = kFree;
+        int part = -1;
+        Instrument_c* instrument = nullptr;
+        int key = -1;
+        int velocity = -1; // note-on velocity, the release velocity once released
+        int channel = -1;
+        int32_t startTime = -1;   // clock ms at start; -1 when cleared
+        int32_t releaseTime = -1; // clock ms at release; -1 when cleared or started
+    };
+
+    using ClockFn = uint32_t (*)();
+
+    VoiceTable_c(int voiceCount, bool monoSteal);
+
+    void clear(bool zeroInstruments);
+    int allocate(int part, Instrument_c* instrument, NoteC_c note, bool* reused, bool reuse);
+    void startVoice(int part, Instrument_c* instrument, int entry, NoteC_c note);
+    int releaseNote(int part, NoteC_c note);
+    void releaseVoice(int entry, int velocity);
+    void markEnded(int entry) { setState(clampEntry(entry), kEnded, nullptr); }
+    void markFree(int entry) { setState(clampEntry(entry), kFree, nullptr); }
+    void markStopped(int entry) { setState(clampEntry(entry), kCutOff, nullptr); }
+    void setState(int entry, int state, Instrument_c* instrument);
+
+    // Entries of the part that are not free, in index order; one iteration at
+    // a time. kNoVoiceInUse when the table has no voice in use, kIterationEnd
+    // after the last.
+    int firstOfPart(int part, int* key);
+    int nextOfPart(int part, int* key);
+
+    NoteC_c getNote(int entry) const;
+    bool getPartNote(int entry, int part, int* key) const;
+    bool getHeld(int entry, int* part, int* key) const;
+    int findVoice(int part, int key, int channel) const;
+    int findSounding(int part) const;
+    int findFree() const;
+    int findReusable(int part, int key, int channel, bool* reused) const;
+    int newestVoice() const;
+    int countHeld(int channel) const;
+    int stealOldestOfPart(int part, bool freeIt);
+    int chooseVoiceToSteal(int part, int key, int channel) const;
+
+    int voiceCount() const { return voiceCount_; }
+    int voicesInUse() const { return voicesInUse_; }
+    int voicesHeld() const { return voicesHeld_; }
+    bool monoSteal() const { return monoSteal_; }
+    const Entry& entry(int entry) const { return entries_[clampEntry(entry)]; }
+    int state(int entry) const { return entries_[clampEntry(entry)].state; }
+
+    // Tests drive the millisecond clock themselves.
+    void setClock(ClockFn clock) { clock_ = clock; }
+
+private:
+    int clampEntry(int entry) const;
+    int32_t now() const { return static_cast<int32_t>(clock_()); }
+    // The matching entry whose stamp (release or start time) is oldest; the
+    // first in index order on a tie.
+    template <typename Match> int oldest(Match match, bool byReleaseTime) const;
+    bool isOnlyHeldOnChannel(int entry, int channel) const;
+    void adjust(Instrument_c* instrument, int inUseDelta, int heldDelta, bool start);
+    void clampCounts(Instrument_c* instrument) const;
+
+    Entry entries_[kMaxEntries];
+    int voiceCount_; // entries in use, 1..kMaxEntries
+    bool monoSteal_; // the table was built for one voice
+    int iterator_ = kIterationEnd;
+    int voicesInUse_ = 0; // entries held, released or cut off
+    int voicesHeld_ = 0;  // entries held
+    ClockFn clock_;
+};

@@ -1,0 +1,189 @@
+// The instrument slot: queue order and overflow, splitting a block at events,
+// ticks and 64-frame sub-blocks, the tick request rule, and how voices end.
+#include "instrument/Instrument_c.h"
+
+#include "TestInstrument.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+
+struct Executed
+{
+    int position;
+    uint8_t status, data1;
+};
+
+// Records sub-blocks and executed events instead of rendering voices.
+class RecordingInstrument : public TestInstrument
+{
+public:
+    RecordingInstrument() { bind(0, 32); }
+
+    void renderVoices(int frames) override
+    {
+        subBlocks.push_back(frames);
+        Instrument_c::renderVoices(frames);
+    }
+    void doMidiEvent(uint8_t status, uint8_t data1, uint8_t, bool) override
+    {
+        executed.push_back({getBlockPosition(), status, data1});
+    }
+    void tempoTick() override { ticks.push_back(getBlockPosition()); }
+
+    std::vector<int> subBlocks;
+    std::vector<Executed> executed;
+    std::vector<int> ticks;
+};
+
+TEST(Instrument, EqualOffsetsKeepArrivalOrder)
+{
+    RecordingInstrument inst;
+    inst.queueMidi(10, 0x90, 1, 100);
+    inst.queueMidi(5, 0x90, 2, 100);
+    inst.queueMidi(10, 0x90, 3, 100);
+    inst.renderBlock(64);
+    ASSERT_EQ(inst.executed.size(), 3u);
+    EXPECT_EQ(inst.executed[0].data1, 2);
+    EXPECT_EQ(inst.executed[0].position, 5);
+    EXPECT_EQ(inst.executed[1].data1, 1);
+    EXPECT_EQ(inst.executed[1].position, 10);
+    EXPECT_EQ(inst.executed[2].data1, 3);
+    EXPECT_EQ(inst.subBlocks, (std::vector<int>{5, 5, 54}));
+    EXPECT_EQ(inst.getQueueCount(), 0);
+}
+
+TEST(Instrument, FullQueueKeepsTheEarliestAndDropsTheLatest)
+{
+    RecordingInstrument inst;
+    for (int i = 0; i < Instrument_c::kQueueCapacity; ++i)
+        inst.queueMidi(100 + i, 0x90, static_cast<uint8_t>(i % 128), 1);
+    EXPECT_EQ(inst.getQueueCount(), 383);
+    inst.queueMidi(3, 0xB0, 7, 1); // the 384th, smallest offset: kept
+    EXPECT_EQ(inst.getQueueCount(), 383);
+    EXPECT_EQ(inst.getQueuedEvent(0).frameOffset, 3);
+    EXPECT_EQ(inst.getQueuedEvent(382).frameOffset, 100 + 381) << "the latest fell off";
+    inst.queueMidi(10000, 0xB0, 8, 1); // latest of all: itself dropped
+    EXPECT_EQ(inst.getQueuedEvent(382).frameOffset, 100 + 381);
+    EXPECT_EQ(inst.getQueueCount(), 383);
+}
+
+TEST(Instrument, LateAndEarlyEventsRunAtTheBlockEdges)
+{
+    RecordingInstrument inst;
+    inst.queueMidi(-7, 0x80, 1, 0);
+    inst.queueMidi(500, 0x80, 2, 0);
+    inst.queueMidi(100, 0x80, 3, 0);
+    inst.renderBlock(100);
+    ASSERT_EQ(inst.executed.size(), 3u);
+    EXPECT_EQ(inst.executed[0].position, 0);
+    EXPECT_EQ(inst.executed[1].position, 100);
+    EXPECT_EQ(inst.executed[1].data1, 3);
+    EXPECT_EQ(inst.executed[2].position, 100);
+    EXPECT_EQ(inst.getBlockPosition(), 100);
+}
+
+TEST(Instrument, BlocksSplitIntoSubBlocksOf64)
+{
+    struct Case
+    {
+        int frames;
+        std::vector<int> subBlocks;
+    };
+    const Case cases[] = {
+        {64, {64}},
+        {65, {64, 1}},
+        {200, {64, 64, 64, 8}},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingInstrument inst;
+        inst.renderBlock(c.frames);
+        EXPECT_EQ(inst.subBlocks, c.subBlocks) << c.frames;
+        EXPECT_EQ(inst.getBlockPosition(), c.frames);
+    }
+}
+
+TEST(Instrument, SilentPartRendersNothing)
+{
+    RecordingInstrument inst;
+    inst.renderBlock(64); // nothing sounds: has voices turns false
+    inst.subBlocks.clear();
+    const double tickPosition = inst.getTickPosition();
+    inst.renderBlock(256);
+    EXPECT_TRUE(inst.subBlocks.empty());
+    EXPECT_EQ(inst.getTickPosition(), tickPosition);
+}
+
+TEST(Instrument, TickRequestsEndAtTheTick)
+{
+    RecordingInstrument inst;
+    EXPECT_EQ(inst.framesToTick(20000), 11024);
+    EXPECT_TRUE(inst.ticks.empty());
+    EXPECT_EQ(inst.framesToTick(10), 10) << "the tick is raised first";
+    EXPECT_EQ(inst.ticks.size(), 1u);
+    EXPECT_DOUBLE_EQ(inst.getTickPosition(), 11.0);
+}
+
+TEST(Instrument, BlockSplitsAtTheTempoTick)
+{
+    RecordingInstrument inst;
+    inst.setSampleRate(44100.0f); // a sixteenth at 120 BPM: 5512.5 frames
+    EXPECT_DOUBLE_EQ(inst.getTickPeriod(), 5512.5);
+    inst.alignTickPhase(0.0, 5500.0, 0); // 5502 frames since the tick
+    inst.queueMidi(0, 0x90, 60, 100);    // keeps the part rendering
+    inst.renderBlock(64);
+    EXPECT_EQ(inst.subBlocks, (std::vector<int>{11, 53}));
+    EXPECT_EQ(inst.ticks, (std::vector<int>{11}));
+}
+
+TEST(Instrument, PolyphonyAndChannelTables)
+{
+    RecordingInstrument inst;
+    inst.setPolyphony(40);
+    EXPECT_EQ(inst.getPolyphony(), 32);
+    inst.setPolyphony(-3);
+    EXPECT_EQ(inst.getPolyphony(), 0);
+    inst.setPolyphony(1);
+    EXPECT_FALSE(inst.isMonoLegato());
+    inst.setLegato(true);
+    EXPECT_TRUE(inst.isMonoLegato());
+
+    inst.setChannelFirstNote(-4, true);
+    EXPECT_TRUE(inst.isChannelFirstNote(0));
+    inst.setChannelFirstNote(99, true);
+    EXPECT_TRUE(inst.isChannelFirstNote(15));
+    EXPECT_FALSE(inst.getChannelVoice(3, nullptr, nullptr));
+
+    inst.setOutputChannel(2);
+    EXPECT_EQ(inst.getFirstOutputChannel(), 2);
+    EXPECT_EQ(inst.getEndOutputChannel(), 4);
+}
+
+TEST(Instrument, MidiOffDropsTheQueueAndNewEvents)
+{
+    RecordingInstrument inst;
+    inst.queueMidi(1, 0x90, 60, 100);
+    inst.setMidiActive(false);
+    EXPECT_EQ(inst.getQueueCount(), 0);
+    inst.queueMidi(1, 0x90, 61, 100);
+    EXPECT_EQ(inst.getQueueCount(), 0);
+    inst.setMidiActive(true);
+    inst.queueMidi(1, 0x90, 62, 100);
+    EXPECT_EQ(inst.getQueueCount(), 1);
+}
+
+TEST(Instrument, InitNeedsASynth)
+{
+    TestInstrument inst;
+    inst.init(nullptr, 3, 8, 0);
+    EXPECT_EQ(inst.getPartIndex(), -1);
+    EXPECT_EQ(inst.getSynth(), nullptr);
+    inst.bind(3, 8);
+    EXPECT_EQ(inst.getPartIndex(), 3);
+    EXPECT_EQ(inst.getPolyphony(), 8);
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// An instrument wired to a voice table the test owns, recording what the
+// voice table asks of it. Its Synth is a stand-in pointer that nothing
+// dereferences: the instrument reaches the Synth only through its links,
+// which this class answers itself.
+#pragma once
+
+#include "instrument/Instrument_c.h"
+#include "instrument/VoiceTable_c.h"
+
+#include <vector>
+
+class TestInstrument : public Instrument_c
+{
+public:
+    explicit TestInstrument(VoiceTable_c* table = nullptr, bool routeFlag = true)
+        : Instrument_c(2, routeFlag), table_(table)
+    {
+    }
+
+    void bind(int part, int voices) { init(standInSynth(), part, voices, 0); }
+
+    static Synth* standInSynth()
+    {
+        static char token;
+        return reinterpret_cast<Synth*>(&token);
+    }
+
+    void voiceFreed(int voice, int key) override
+    {
+        freedVoices.push_back(voice);
+        Instrument_c::voiceFreed(voice, key);
+    }
+
+    std::vector<int> freedVoices;
+    std::vector<int> stoppedVoices;
+
+protected:
+    VoiceTable_c* seamVoiceTable() override { return table_; }
+    void seamNoteFinished(int voice) override
+    {
+        stoppedVoices.push_back(voice);
+        if (table_) table_->markStopped(voice);
+    }
+
+    VoiceTable_c* table_;
+};
