@@ -1,0 +1,124 @@
+// Glide ramp: start offset by mode, glide time by time, rate or note value,
+// straight or curved ramp to 0.
+#include "engine/RampGlide_c.h"
+
+#include "engine/LFO5_c.h"
+#include "services/SafeDivide.h"
+
+#include <algorithm>
+#include <cmath>
+
+const ModParamDecl RampGlide_c::kParams[kParamCount] = {
+    {"Version", "", 200, 9900, 2, 200, 0},
+    {"Glide Mode", "", 0, 3, 0, 0, 0, "OFF HELDON  BEND", 4},
+    {"Bend", "semi", -48, 48, 0, 0, 0},
+    {"Time", "sec", 1, 4000, 3, 30, 5},
+    {"Const", "", 0, 1, 0, 0, 0, "TimeRate", 4},
+    {"Time Sync", "Notes", LFO5_c::kNotesOff, LFO5_c::kNotesLast, 0, LFO5_c::kNotesOff, 0,
+     LFO5_c::kNoteValueEntries, 5},
+    {"Curve", "", 10, 190, 2, 100, 0},
+};
+
+const char* const RampGlide_c::kGlideModeOldNames[4] = {"Off", "Held", "On", "Bend"};
+
+RampGlide_c::RampGlide_c()
+{
+    resetParams(kParams, kParamCount);
+}
+
+RampGlide_c::~RampGlide_c() = default;
+
+void RampGlide_c::bindPlugin(Synth* plugin, float* fraction)
+{
+    plugin_ = plugin;
+    fraction_ = fraction;
+}
+
+void RampGlide_c::setFromKey(int key, bool allowed)
+{
+    fromKey_ = key;
+    allowed_ = allowed;
+}
+
+void RampGlide_c::noteOn(int key, int velocity, bool reuse, bool legato)
+{
+    Envelope_c::noteOn(key, velocity, reuse, legato);
+    if (plugin_ == nullptr || fraction_ == nullptr || !hasRow() || !bound_) return;
+    glideActive_ = false;
+    *value_ = 0.0f;
+    *increment_ = 0.0f;
+    *fraction_ = 0.0f;
+    *count_ = kNever;
+
+    const int semitones = fromKey_ < 0 ? 0 : fromKey_ - noteKey();
+    const float unit = seamKeyStepSize() / 48.0f;
+    const int mode = param(kGlideMode);
+    switch (mode)
+    {
+    case kHeld:
+        if (allowed_)
+        {
+            *value_ = semitones * unit;
+            glideActive_ = true;
+        }
+        break;
+    case kOn:
+        *value_ = semitones * unit;
+        glideActive_ = true;
+        break;
+    case kBendMode:
+        *value_ = param(kBend) * unit;
+        break;
+    default:
+        break;
+    }
+    ended_ = std::fabs(*value_) < 0.001f && !glideActive_;
+    *value_ = std::clamp(*value_, -kValueLimit, kValueLimit);
+
+    glideTimeSec_ = 0.0f;
+    if (!ended_)
+    {
+        glideTimeSec_ = param(kTime) / 1000.0f;
+        if (param(kTimeSync) > LFO5_c::kNotesOff)
+            glideTimeSec_ = static_cast<float>(LFO5_c::noteSyncSeconds(param(kTimeSync)));
+        if ((mode == kHeld || mode == kOn) && param(kConst) == kConstRate)
+            glideTimeSec_ *= static_cast<float>(std::abs(semitones)); // time per semitone
+    }
+}
+
+void RampGlide_c::startGlide()
+{
+    if (!bound_ || fraction_ == nullptr) return;
+    state_ = 0;
+    scaleTimeUp(glideTimeSec_, 0, 0.75f);
+    // In floating point first: a long note value at a slow tempo times a wide
+    // distance in "Rate" mode would overflow the tick count.
+    const int count = std::clamp(
+        ticksFrom(controlRateHz() * static_cast<double>(glideTimeSec_) + 0.5), 1, kNever);
+    *count_ = count;
+    *increment_ = -safeDivide(*value_, static_cast<float>(count));
+    *fraction_ = -safeDivide(1.0f, static_cast<float>(count));
+    // A legato note keeps its plan; a straight ramp must not run on into it.
+    clearPlan();
+    const float curve = param(kCurve) / 100.0f;
+    if (std::fabs(curve - 1.0f) > 0.001f) planSegments(0.0f, count, curve);
+}
+
+void RampGlide_c::run()
+{
+    if (!bound_) return;
+    float increment;
+    int ticks;
+    if (nextSegment(increment, ticks))
+    {
+        *increment_ = increment;
+        *count_ = ticks;
+        return;
+    }
+    state_ = 1;
+    *value_ = 0.0f;
+    *increment_ = 0.0f;
+    if (fraction_ != nullptr) *fraction_ = 0.0f;
+    *count_ = kNever;
+    glideActive_ = false;
+}
