@@ -3,7 +3,11 @@
 #include "platform/os/Utf16.h"
 
 #include <cerrno>
+#include <dlfcn.h>
+#include <filesystem>
+#include <mutex>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,11 +39,16 @@ bool equalsLowerWord(std::string_view text, std::string_view lowerWord)
     return true;
 }
 
+// The native form of a path text: "/" separators, runs of them collapsed.
 std::string withSlashes(std::string_view text)
 {
-    std::string native(text);
-    for (char& c : native)
-        if (c == '\\') c = '/';
+    std::string native;
+    native.reserve(text.size());
+    for (const char c : text)
+        if (!isSeparator(c))
+            native += c;
+        else if (native.empty() || native.back() != '/')
+            native += '/';
     return native;
 }
 
@@ -105,11 +114,98 @@ std::string displayPath(std::string_view programPath)
 namespace
 {
 
+struct PluginPlace
+{
+    std::string folder; // native, without a trailing separator
+    bool writable;
+};
+
+std::mutex gPlaceMutex;
+std::string gOverrideFolder; // empty: the binary's own folder
+bool gOverrideWritable = true;
+
+std::string binaryFolder()
+{
+    std::string file;
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&binaryFolder), &info) && info.dli_fname &&
+        std::strchr(info.dli_fname, '/'))
+        file = info.dli_fname;
+    else
+        file = "/proc/self/exe"; // the main program carries this code
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(file, error);
+    return error ? std::string() : real.parent_path().string();
+}
+
+PluginPlace currentPlace()
+{
+    {
+        std::lock_guard<std::mutex> hold(gPlaceMutex);
+        if (!gOverrideFolder.empty()) return {gOverrideFolder, gOverrideWritable};
+    }
+    const std::string folder = pluginFolder();
+    return {folder, folder.empty() || access(folder.c_str(), W_OK) == 0};
+}
+
+// The data folder's counterpart of a native path below an unwritable plug-in
+// folder; empty for any other path.
+std::string overlayOf(const std::string& native)
+{
+    const PluginPlace place = currentPlace();
+    if (place.writable || native.empty() || native[0] != '/') return std::string();
+    // Lexically normal, so "..", "." and doubled separators cannot escape.
+    const std::string normal = std::filesystem::path(native).lexically_normal().string();
+    const std::string& folder = place.folder;
+    if (normal.compare(0, folder.size(), folder) != 0 ||
+        (normal.size() > folder.size() && normal[folder.size()] != '/' && folder != "/"))
+        return std::string();
+    const std::string data = dataFolder();
+    if (data.empty()) return std::string();
+    std::string sub = normal.substr(folder.size());
+    while (!sub.empty() && sub.back() == '/')
+        sub.pop_back();
+    if (!sub.empty() && sub[0] != '/') sub.insert(sub.begin(), '/');
+    return data + sub;
+}
+
+bool exists(const std::string& native)
+{
+    struct stat info;
+    return lstat(native.c_str(), &info) == 0;
+}
+
+// Where a program path is read: its data-folder copy when that exists.
+std::optional<std::string> readPlace(const char* path)
+{
+    if (!path) return std::nullopt;
+    std::optional<std::string> native = nativePath(path);
+    if (native)
+    {
+        std::string overlay = overlayOf(*native);
+        if (!overlay.empty() && exists(overlay)) return overlay;
+    }
+    return native;
+}
+
+// Where a program path is written: below an unwritable plug-in folder, in the
+// data folder, whose folders above the entry are created as needed.
+std::optional<std::string> writePlace(const char* path)
+{
+    if (!path) return std::nullopt;
+    std::optional<std::string> native = nativePath(path);
+    if (!native) return native;
+    std::string overlay = overlayOf(*native);
+    if (overlay.empty()) return native;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(overlay).parent_path(), ignored);
+    return overlay;
+}
+
 // pathExists's answer, with the folder flag when present.
 int statusOf(const char* path, bool* folder)
 {
-    if (!path) return 0;
-    const std::optional<std::string> native = nativePath(path);
+    const std::optional<std::string> native = readPlace(path);
     if (!native) return 0;
     struct stat info;
     if (stat(native->c_str(), &info) == 0)
@@ -132,6 +228,41 @@ int statusOf(const char* path, bool* folder)
 
 } // namespace
 
+std::string pluginFolder()
+{
+    static const std::string folder = binaryFolder();
+    return folder;
+}
+
+std::string dataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return withSlashes(std::string(xdg) + "/Korbeth");
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return withSlashes(std::string(home) + "/.local/share/Korbeth");
+    return std::string();
+}
+
+void usePluginFolder(const std::string& folder, bool writable)
+{
+    std::lock_guard<std::mutex> hold(gPlaceMutex);
+    gOverrideFolder = folder;
+    while (gOverrideFolder.size() > 1 && gOverrideFolder.back() == '/')
+        gOverrideFolder.pop_back();
+    gOverrideWritable = writable;
+}
+
+std::vector<std::string> nativeFolders(std::string_view programFolder)
+{
+    std::vector<std::string> folders;
+    const std::optional<std::string> native = nativePath(programFolder);
+    if (!native) return folders;
+    const std::string overlay = overlayOf(*native);
+    if (!overlay.empty() && exists(overlay)) folders.push_back(overlay);
+    folders.push_back(*native);
+    return folders;
+}
+
 int pathExists(const char* path)
 {
     return statusOf(path, nullptr);
@@ -151,19 +282,20 @@ bool isFolder(const char* path)
 
 bool deleteFile(const char* path)
 {
-    return isFile(path) && unlink(nativePath(path)->c_str()) == 0;
+    const std::optional<std::string> native = readPlace(path);
+    return isFile(path) && unlink(native->c_str()) == 0;
 }
 
 bool createFolder(const char* path)
 {
-    if (!path || !*path) return false;
-    const std::optional<std::string> native = nativePath(path);
+    if (!path || !*path || statusOf(path, nullptr) == 1) return false;
+    const std::optional<std::string> native = writePlace(path);
     return native && !native->empty() && mkdir(native->c_str(), 0777) == 0;
 }
 
 std::unique_ptr<std::ifstream> openInputStream(const char* path, bool binary)
 {
-    const std::optional<std::string> native = path ? nativePath(path) : std::nullopt;
+    const std::optional<std::string> native = readPlace(path);
     if (!native) return nullptr;
     return std::make_unique<std::ifstream>(*native,
                                            binary ? std::ios::in | std::ios::binary : std::ios::in);
@@ -171,7 +303,7 @@ std::unique_ptr<std::ifstream> openInputStream(const char* path, bool binary)
 
 std::unique_ptr<std::ofstream> openOutputStream(const char* path, bool binary)
 {
-    const std::optional<std::string> native = path ? nativePath(path) : std::nullopt;
+    const std::optional<std::string> native = writePlace(path);
     if (!native) return nullptr;
     return std::make_unique<std::ofstream>(*native, binary ? std::ios::out | std::ios::binary
                                                            : std::ios::out);

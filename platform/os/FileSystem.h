@@ -7,6 +7,11 @@
 // (unsanitised characters, broken UTF-8) are refused, so an operation fails
 // cleanly instead of reaching a different file. Paths shown to a person are
 // shown in the native form.
+//
+// The plug-in's folder is the folder of its own binary. When the program
+// writes below it and that folder is not writable (a system-wide install),
+// the same sub-path under the data folder is used instead: writes go there,
+// and reads find an entry there first, then in the plug-in's folder.
 #pragma once
 
 #include <fstream>
@@ -14,11 +19,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os
 {
 
 // The native path of a program path, or nothing when it cannot be mapped.
+// The plain mapping: the data folder is not consulted.
 std::optional<std::string> nativePath(std::string_view programPath);
 
 // The program path of a native path, or nothing when the program's form
@@ -27,6 +34,22 @@ std::optional<std::string> programPath(std::string_view nativePath);
 
 // The native form for showing to a person; the text itself when unmappable.
 std::string displayPath(std::string_view programPath);
+
+// The native folders that hold a program folder's entries: the data folder's
+// copy first when there is one, then the folder itself; none when unmappable.
+std::vector<std::string> nativeFolders(std::string_view programFolder);
+
+// The folder of the binary holding this code: the plug-in's .so, or a test
+// program's own folder.
+std::string pluginFolder();
+
+// Where writes below an unwritable plug-in folder go: $XDG_DATA_HOME/Korbeth,
+// by default ~/.local/share/Korbeth.
+std::string dataFolder();
+
+// Makes another folder count as the plug-in's folder, writable or not (tests
+// and tools); an empty folder returns to the binary's own.
+void usePluginFolder(const std::string& folder, bool writable);
 
 // The folder "C:\temp" stands for: $TMPDIR when it is a folder, else /tmp.
 std::string tempFolder();

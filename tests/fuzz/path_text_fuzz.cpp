@@ -29,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A native name the program accepts maps back to the very same file.
     if (const auto program = os::programPath(text))
     {
-        if (FilePath_c(*program).text() != *program || os::nativePath(*program) != text)
+        std::string collapsed;
+        for (const char c : text)
+            if (c != '/' || collapsed.empty() || collapsed.back() != '/') collapsed += c;
+        if (FilePath_c(*program).text() != *program || os::nativePath(*program) != collapsed)
             std::abort();
     }
 

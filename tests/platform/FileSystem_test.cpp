@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -15,26 +17,50 @@
 namespace
 {
 
-// Points TMPDIR at a folder for one test, so "C:\temp" reaches it.
-class TempFolderOverride
+// Points an environment variable at a folder for one test.
+class EnvOverride
 {
 public:
-    explicit TempFolderOverride(const std::string& folder)
+    EnvOverride(const char* name, const std::string& value) : name_(name)
     {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old;
-        setenv("TMPDIR", folder.c_str(), 1);
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
     }
-    ~TempFolderOverride()
+    ~EnvOverride()
     {
         if (old_)
-            setenv("TMPDIR", old_->c_str(), 1);
+            setenv(name_, old_->c_str(), 1);
         else
-            unsetenv("TMPDIR");
+            unsetenv(name_);
     }
 
 private:
+    const char* name_;
     std::optional<std::string> old_;
 };
+
+// Points TMPDIR at a folder, so "C:\temp" reaches it.
+struct TempFolderOverride : EnvOverride
+{
+    explicit TempFolderOverride(const std::string& folder) : EnvOverride("TMPDIR", folder) {}
+};
+
+// Makes a folder count as the plug-in's folder for one test.
+class PluginFolderOverride
+{
+public:
+    PluginFolderOverride(const std::string& folder, bool writable)
+    {
+        os::usePluginFolder(folder, writable);
+    }
+    ~PluginFolderOverride() { os::usePluginFolder(std::string(), true); }
+};
+
+std::string readAll(const std::string& nativePath)
+{
+    std::ifstream in(nativePath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string programPathOf(const testsupport::TempDir& dir)
 {
@@ -66,10 +92,11 @@ TEST(FileSystem, ProgramPathsMapToNativeOnes)
     } cases[] = {
         {"D:\\a\\b", "/a/b"},
         {"\\a b\\c", "/a b/c"},
+        {"D:\\\\a\\\\b\\", "/a/b/"},
         {"rel\\x.fxp", "rel/x.fxp"},
         {"C:\\temp\\x", tmp.str() + "/x"},
         {"c:\\TEMP", tmp.str()},
-        {"C:\\\\temp\\\\y", tmp.str() + "//y"},
+        {"C:\\\\temp\\\\y", tmp.str() + "/y"},
         {"C:\\temporary", "/temporary"},
         {"D:\\temp", "/temp"},
         {"D:", ""},
@@ -225,4 +252,77 @@ TEST(FileSystem, OtherErrorsAreTold)
     EXPECT_EQ(pathExists(tooLong.c_str()), -2);
     EXPECT_FALSE(isFile(tooLong.c_str()));
     EXPECT_FALSE(createFolder(tooLong.c_str()));
+}
+
+TEST(FileSystem, ThePluginFolderIsTheBinarysOwn)
+{
+    std::error_code error;
+    const auto program = std::filesystem::canonical("/proc/self/exe", error);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(os::pluginFolder(), program.parent_path().string());
+}
+
+TEST(FileSystem, WritesBelowAnUnwritablePluginFolderGoToTheDataFolder)
+{
+    testsupport::TempDir tmp;
+    const std::string plugin = tmp.str() + "/vst";
+    const std::string data = tmp.str() + "/share";
+    ASSERT_TRUE(std::filesystem::create_directories(plugin + "/Presets"));
+    touch(plugin + "/Presets/Shipped.fxp", "shipped");
+    EnvOverride xdg("XDG_DATA_HOME", data);
+    PluginFolderOverride readOnly(plugin, false);
+    EXPECT_EQ(os::dataFolder(), data + "/Korbeth");
+
+    const FilePath_c folder(*os::programPath(plugin));
+    const FilePath_c shipped = FilePath_c::join(folder, "Presets\\Shipped.fxp");
+    EXPECT_TRUE(isFile(shipped.c_str())); // read from the plug-in folder
+
+    // A new file and a changed shipped file land in the data folder.
+    const FilePath_c saved = FilePath_c::join(folder, "Presets\\Saved ä.fxp");
+    for (const FilePath_c* path : {&saved, &shipped})
+    {
+        const auto out = openOutputStream(path->c_str(), true);
+        ASSERT_TRUE(out && out->is_open());
+        *out << "mine";
+    }
+    EXPECT_EQ(readAll(data + "/Korbeth/Presets/Saved ä.fxp"), "mine");
+    EXPECT_EQ(readAll(data + "/Korbeth/Presets/Shipped.fxp"), "mine");
+    EXPECT_EQ(readAll(plugin + "/Presets/Shipped.fxp"), "shipped");
+    EXPECT_FALSE(nativeExists(plugin + "/Presets/Saved ä.fxp"));
+    EXPECT_TRUE(isFile(saved.c_str()));
+    {
+        const auto in = openInputStream(shipped.c_str(), true);
+        ASSERT_TRUE(in && in->is_open());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*in), {}), "mine");
+    }
+    EXPECT_EQ(os::nativeFolders(FilePath_c::join(folder, "Presets").text()),
+              (std::vector<std::string>{data + "/Korbeth/Presets", plugin + "/Presets"}));
+
+    const FilePath_c modules = FilePath_c::join(folder, "Veltrana\\Modules\\Envelope");
+    EXPECT_TRUE(createFolderChain(modules));
+    EXPECT_TRUE(isFolder(modules.c_str()));
+    EXPECT_TRUE(nativeExists(data + "/Korbeth/Veltrana/Modules/Envelope"));
+    EXPECT_FALSE(nativeExists(plugin + "/Veltrana"));
+
+    EXPECT_TRUE(deleteFile(saved.c_str()));
+    EXPECT_FALSE(isFile(saved.c_str()));
+
+    // ".." leaves the plug-in folder and with it the data folder's cover.
+    const std::string outside = folder.text() + "\\..\\outside.txt";
+    touch(tmp.str() + "/outside.txt");
+    EXPECT_TRUE(isFile(outside.c_str()));
+    EXPECT_EQ(os::nativeFolders(outside), std::vector<std::string>{plugin + "/../outside.txt"});
+}
+
+TEST(FileSystem, AWritablePluginFolderIsWrittenInPlace)
+{
+    testsupport::TempDir tmp;
+    const std::string plugin = tmp.str() + "/vst";
+    ASSERT_TRUE(std::filesystem::create_directories(plugin));
+    EnvOverride xdg("XDG_DATA_HOME", tmp.str() + "/share");
+    PluginFolderOverride writable(plugin, true);
+    const FilePath_c file = FilePath_c::join(*os::programPath(plugin), "Bank.fxb");
+    ASSERT_TRUE(openOutputStream(file.c_str(), true)->is_open());
+    EXPECT_TRUE(nativeExists(plugin + "/Bank.fxb"));
+    EXPECT_FALSE(nativeExists(tmp.str() + "/share"));
 }
