@@ -1,0 +1,42 @@
+// Base of a plug-in's editor as the dispatcher reaches it: the window
+// rectangle, opening into the host's parent window, closing, idle time and
+// the mouse wheel. Answers "nothing done" until a real editor overrides it.
+#pragma once
+
+#include "platform/vst/VstAbi.h"
+
+class AudioEffect;
+
+class AEffEditor
+{
+public:
+    explicit AEffEditor(AudioEffect* effect) : effect(effect) {}
+    virtual ~AEffEditor() = default;
+    AEffEditor(const AEffEditor&) = delete;
+    AEffEditor& operator=(const AEffEditor&) = delete;
+
+    // *rect points at the editor's own rectangle afterwards; false without one.
+    virtual bool getRect(ERect** rect)
+    {
+        if (rect) *rect = nullptr;
+        return false;
+    }
+    virtual bool open(void* parentWindow)
+    {
+        systemWindow = parentWindow;
+        return false;
+    }
+    virtual void close() { systemWindow = nullptr; }
+    virtual bool isOpen() const { return systemWindow != nullptr; }
+    virtual void idle() {}
+    // distance in wheel steps; true when the editor used it.
+    virtual bool onWheel(float distance)
+    {
+        (void)distance;
+        return false;
+    }
+
+protected:
+    AudioEffect* effect;          // owner, never null while the editor lives
+    void* systemWindow = nullptr; // host's parent window while open
+};

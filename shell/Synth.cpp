@@ -1,0 +1,392 @@
+// Construction, life cycle (open, close, suspend, resume), sample rate and
+// block size, identity answers and the vendor request of the plug-in object.
+#include "shell/Synth.h"
+
+#include "platform/os/Clock.h"
+#include "platform/vst/AEffEditor.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+constexpr float kUsableRateAboveHz = 11000.0f;
+constexpr float kDefaultRateHz = 44100.0f;
+constexpr int kLoadPollMs = 15;
+constexpr int kLinksPerEntry = 16;
+constexpr int16_t kNoLink = -9999;
+constexpr int kMaxParts = 440;
+const char* const kVendorName = "Korbeth";
+
+} // namespace
+
+Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int effectProgramSlots,
+             int programs, int totalParameters, int automatableParameters, int stride, int parts,
+             int voices, int effectSlots, int stereoPairs, int monoOutputs, int inputs,
+             const char* productName, const char* uniqueIdText, const char* versionText,
+             bool synthFlag, bool startupProgramEnabled)
+    : AudioEffectX(audioMaster, programs,
+                   parts < 2 ? automatableParameters : stride * (parts + 1) - 1),
+      instrumentProgramParts(0), effectProgramSlots(0), programCount(0), totalParameters(0),
+      automatableParameters(0), parameterStride(stride > 0 ? stride : 1), partCount(0),
+      voiceCount(0), effectSlotCount(0), productName(productName ? productName : ""),
+      uniqueIdText(uniqueIdText ? uniqueIdText : ""), versionText(versionText ? versionText : ""),
+      startupProgramEnabled(startupProgramEnabled)
+{
+    if (totalParameters < automatableParameters || parts >= kMaxParts || parts < 0)
+    {
+        initialising = 0;
+        return;
+    }
+    this->instrumentProgramParts = instrumentProgramParts > 0 ? instrumentProgramParts : 0;
+    this->effectProgramSlots = effectProgramSlots > 0 ? effectProgramSlots : 0;
+    this->programCount = programs;
+    this->totalParameters = totalParameters;
+    this->automatableParameters = automatableParameters;
+    this->partCount = parts;
+    this->voiceCount = voices > 0 ? voices : 0;
+    this->effectSlotCount = effectSlots > 0 ? effectSlots : 0;
+    figuresAccepted = true;
+
+    ownBlockSize = kSubBlockFrames;
+    setOutputConfiguration(stereoPairs, monoOutputs, inputs);
+
+    hostKind = kHostOther;
+    if (audioMaster)
+    {
+        programsAreChunks(true);
+        canProcessReplacing(true);
+        isSynth(synthFlag);
+    }
+    detectHost();
+    initialising = 0;
+}
+
+Synth::~Synth() = default;
+
+Synth::AudioBlockScope::AudioBlockScope(Synth& synth, bool needsReady) : synth(synth)
+{
+    ++synth.audioBusyCount;
+    isAdmitted = !synth.isLoading && (!needsReady || synth.isReady);
+    if (isAdmitted)
+    {
+        synth.isProcessing = true;
+        synth.renderingThread = std::this_thread::get_id();
+    }
+}
+
+Synth::AudioBlockScope::~AudioBlockScope()
+{
+    if (isAdmitted)
+    {
+        synth.renderingThread = std::thread::id();
+        synth.isProcessing = false;
+    }
+    --synth.audioBusyCount;
+}
+
+const float* Synth::silenceBlock()
+{
+    static const float block[kSubBlockFrames] = {};
+    return block;
+}
+
+const float* Synth::unityBlock()
+{
+    static const auto block = []
+    {
+        struct Ones
+        {
+            float v[kSubBlockFrames];
+        } ones;
+        for (float& x : ones.v)
+            x = 1.0f;
+        return ones;
+    }();
+    return block.v;
+}
+
+void Synth::resetStaticBuffers()
+{
+    // Both blocks are constants built on first use; touching them here makes
+    // sure that happens on the user-interface side, never in a block.
+    (void)silenceBlock();
+    (void)unityBlock();
+}
+
+bool Synth::allocateOpenTables()
+{
+    if (!figuresAccepted || !seamAllocateParameterMap()) return false;
+    const size_t linkEntries = (static_cast<size_t>(totalParameters) + 1) * kLinksPerEntry;
+    linkTable.reset(new (std::nothrow) int16_t[linkEntries]);
+    if (!linkTable) return false;
+    for (size_t i = 0; i < linkEntries; ++i)
+        linkTable[i] = kNoLink;
+
+    instrumentPrograms.reset(new (std::nothrow) MemC_c*[instrumentProgramParts + 1]());
+    if (!instrumentPrograms) return false;
+    if (effectProgramSlots > 0)
+    {
+        effectPrograms.reset(new (std::nothrow) MemC_c*[effectProgramSlots]());
+        if (!effectPrograms) return false;
+    }
+    voices.reset(new (std::nothrow) Tone_c*[voiceCount + 1]());
+    instruments.reset(new (std::nothrow) Instrument_c*[partCount + 1]());
+    if (!voices || !instruments) return false;
+    if (effectSlotCount > 0)
+    {
+        effects.reset(new (std::nothrow) PartGroup_c*[effectSlotCount]());
+        if (!effects) return false;
+    }
+    return true;
+}
+
+void Synth::open()
+{
+    if (isOpen) return;
+    initialising = 1;
+    resetStaticBuffers();
+    if (!allocateOpenTables())
+    {
+        initialising = 0;
+        return;
+    }
+    openTime = os::milliseconds();
+    seamRegisterSettingsRows();
+    seamAttachSettingsSets();
+    detectHost();
+    seamLoadSystemSettings();
+    seamStartTimer();
+    initialising = 0;
+}
+
+bool Synth::hasResources() const
+{
+    return parameterMapAllocated && linkTable && instrumentPrograms &&
+           (effectProgramSlots == 0 || effectPrograms) && instruments &&
+           (effectSlotCount == 0 || effects) && outputPointers && outputUnchanged;
+}
+
+void Synth::freeResources()
+{
+    beginLoading();
+    seamStopTimer();
+    seamClearModuleTable();
+    instrumentPrograms.reset();
+    effectPrograms.reset();
+    voices.reset();
+    instruments.reset();
+    effects.reset();
+    standInInstruments = false;
+    parameterMapAllocated = false;
+    linkTable.reset();
+    isOpen = false;
+    endLoading();
+}
+
+void Synth::close()
+{
+    if (isOpen) freeResources();
+}
+
+void Synth::suspend()
+{
+    if (!isOpen) return;
+    HostBusyScope busy(*this);
+    seamSuspendModules();
+}
+
+void Synth::beginLoading()
+{
+    isLoading = true;
+    isReady = false;
+    const int ownBlocks = renderingThread.load() == std::this_thread::get_id() ? 1 : 0;
+    while (audioBusyCount.load() > ownBlocks)
+        os::sleepMs(kLoadPollMs);
+}
+
+void Synth::endLoading()
+{
+    isLoading = false;
+    updateReadyState();
+}
+
+void Synth::resume()
+{
+    if (!isOpen) open();
+    if (!isOpen) return;
+    {
+        HostBusyScope busy(*this);
+        if (!rateUsable) setSampleRate(kDefaultRateHz);
+        seamLoadSystemSettings();
+        seamApplySystemSettingReactions();
+        seamReloadMidiLearnMap();
+        beginLoading();
+        seamAllSoundOff();
+        seamInitVoicesInstrumentsEffects();
+        endLoading();
+        if (!stateEstablished) seamLoadStartupProgram();
+        wantEvents(1);
+    }
+    AudioEffectX::resume();
+}
+
+void Synth::setSampleRate(float rate)
+{
+    if (!isOpen) open();
+    if (!isOpen) return;
+    {
+        HostBusyScope busy(*this);
+        sampleRate = rate;
+        ownSampleRate = rate;
+        sampleRateReciprocal = rate != 0.0f ? 1.0f / rate : 1e9f;
+        rateUsable = rate > kUsableRateAboveHz;
+    }
+    updateReadyState();
+    seamHandRateToModules();
+    onRateOrTempoChanged();
+}
+
+void Synth::setBlockSize(VstInt32 frames)
+{
+    blockSize = frames;
+    ownBlockSize = frames;
+}
+
+bool Synth::instrumentPresent(int part) const
+{
+    return instruments && (instruments[part] != nullptr || standInInstruments);
+}
+
+void Synth::updateReadyState()
+{
+    bool ready = !isLoading && outputsConfigured && rateUsable;
+    for (int i = 0; ready && i < partCount; ++i)
+        ready = instrumentPresent(i);
+    for (int i = 0; ready && i < effectSlotCount; ++i)
+        ready = effects && effects[i] != nullptr;
+    isReady = ready;
+}
+
+void Synth::initModules()
+{
+    initInstrumentRange(0, partCount);
+    initEffectRange(0, effectSlotCount);
+}
+
+void Synth::initInstrumentRange(int start, int end)
+{
+    seamSetInstrumentRangeSettings(start, end);
+    instrumentProgramsChanged(start, end);
+}
+
+void Synth::initEffectRange(int start, int end)
+{
+    effectProgramsChanged(start, end);
+}
+
+void Synth::instrumentProgramChanged(int) {}
+
+void Synth::instrumentProgramsChanged(int start, int end)
+{
+    for (int part = start; part < end; ++part)
+        instrumentProgramChanged(part);
+}
+
+void Synth::effectProgramChanged(int) {}
+
+void Synth::effectProgramsChanged(int start, int end)
+{
+    for (int slot = start; slot < end; ++slot)
+        effectProgramChanged(slot);
+}
+
+void Synth::setProgram(VstInt32 program)
+{
+    seamPostHostProgramChange(program);
+}
+
+void Synth::getProgramName(char* name)
+{
+    name[0] = '\0';
+    if (!isOpen) return;
+    HostBusyScope busy(*this);
+    if (hostKind == kHostKore) seamFlushIdleQueue();
+    getProgramNameIndexed(0, curProgram, name);
+}
+
+void Synth::setProgramName(char* name)
+{
+    HostBusyScope busy(*this);
+    seamSetProgramNameParameter(name);
+}
+
+bool Synth::getProgramNameIndexed(VstInt32, VstInt32, char* text)
+{
+    text[0] = '\0';
+    return false;
+}
+
+bool Synth::getEffectName(char* name)
+{
+    if (!name) return false;
+    vstCopyText(name, productName.c_str(), kVstMaxEffectNameLen);
+    return true;
+}
+
+bool Synth::getProductString(char* text)
+{
+    if (!text) return false;
+    vstCopyText(text, productName.c_str(), kVstMaxProductStrLen);
+    return true;
+}
+
+bool Synth::getVendorString(char* text)
+{
+    if (!text) return false;
+    vstCopyText(text, kVendorName, kVstMaxVendorStrLen);
+    return true;
+}
+
+// Digits of the version text up to its first blank or "b", scaled to four
+// digits: "1.1.1 64 bit" gives 1110.
+VstInt32 Synth::getVendorVersion()
+{
+    VstInt32 value = 0;
+    for (const char c : versionText)
+    {
+        if (c == ' ' || c == 'b' || value >= 1000) break;
+        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    }
+    if (value == 0) return 0; // a text without digits would never reach four digits
+    while (value < 1000)
+        value *= 10;
+    return value;
+}
+
+VstInt32 Synth::canDo(char* text)
+{
+    static const char* const kAnswersYes[] = {"receiveVstEvents", "receiveVstMidiEvent",
+                                              "sendVstEvents", "sendVstMidiEvent",
+                                              "midiProgramNames"};
+    if (!text) return 0;
+    for (const char* yes : kAnswersYes)
+        if (std::strcmp(text, yes) == 0) return 1;
+    return -1;
+}
+
+VstInt32 Synth::fxIdle()
+{
+    HostBusyScope busy(*this);
+    seamFlushIdleQueue();
+    return 1;
+}
+
+VstIntPtr Synth::vendorSpecific(VstInt32 index, VstIntPtr value, void*, float opt)
+{
+    HostBusyScope busy(*this);
+    if (editor && index == vstFourCC('s', 't', 'C', 'A') && value == vstFourCC('W', 'h', 'e', 'e'))
+        return editor->onWheel(opt) ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,283 @@
+// The plug-in object the host talks to. Synth keeps the figures it reports
+// (programs, parameters, outputs, identity), its life cycle (open, resume,
+// suspend, close), the output configuration with pin probing, host
+// detection, and the flags and counters that keep the host's user-interface
+// thread and audio thread apart. A product derives from it and customises
+// it through its virtual operations.
+#pragma once
+
+#include "platform/vst/AudioEffectX.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+class Instrument_c;
+class MemC_c;
+class PartGroup_c;
+class Tone_c;
+
+class Synth : public AudioEffectX
+{
+public:
+    // Host kinds found by detectHost; 20 until a host is detected.
+    enum HostKind : int
+    {
+        kHostCubase = 0,
+        kHostProTools = 1,
+        kHostLogic = 2,
+        kHostOrion = 4,
+        kHostLive = 5,
+        kHostFruity = 6,
+        kHostMakingWaves = 8,
+        kHostMultitrackStudio = 9,
+        kHostSingerSongWriter = 10,
+        kHostCakewalk = 11,
+        kHostSamplitude = 12,
+        kHostTracktion = 13,
+        kHostGarageBand = 14,
+        kHostReaper = 15,
+        kHostReceptor = 16,
+        kHostChainer = 17,
+        kHostFxTeleport = 18,
+        kHostKore = 19,
+        kHostOther = 20,
+    };
+
+    static constexpr int kSubBlockFrames = 64; // frames of the shared constant blocks
+    static constexpr int kMidiChannels = 16;
+
+    Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int effectProgramSlots,
+          int programs, int totalParameters, int automatableParameters, int stride, int parts,
+          int voices, int effectSlots, int stereoPairs, int monoOutputs, int inputs,
+          const char* productName, const char* uniqueIdText, const char* versionText,
+          bool synthFlag, bool startupProgramEnabled);
+    ~Synth() override;
+
+    // Interface operations.
+    void open() override;
+    void close() override;
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(VstInt32 frames) override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+    void process(float** inputs, float** outputs, VstInt32 frames) override;
+    VstInt32 processEvents(VstEvents* events) override;
+    void setProgram(VstInt32 program) override;
+    void getProgramName(char* name) override;
+    void setProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    VstInt32 getNumMidiInputChannels() override { return kMidiChannels; }
+    VstInt32 getNumMidiOutputChannels() override { return kMidiChannels; }
+    bool getEffectName(char* name) override;
+    bool getProductString(char* text) override;
+    bool getVendorString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstInt32 canDo(char* text) override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
+    VstInt32 fxIdle() override;
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+
+    // Life cycle and readiness.
+    virtual void freeResources();
+    virtual bool hasResources() const;
+    virtual void updateReadyState();
+    virtual void detectHost();
+    virtual void resetStaticBuffers();
+    virtual void applyOutputAssignment(int part);
+    virtual void updateDisplayIfOpen();
+    virtual void configureOutputs();
+    virtual void setOutputConfiguration(int pairs, int mono, int inputs);
+    virtual void initModules();
+    virtual void initInstrumentRange(int start, int end);
+    virtual void initEffectRange(int start, int end);
+    virtual void instrumentProgramChanged(int part);
+    virtual void instrumentProgramsChanged(int start, int end);
+    virtual void effectProgramChanged(int slot);
+    virtual void effectProgramsChanged(int start, int end);
+    virtual void onRateOrTempoChanged() {}
+    virtual void rebuildRouting() {}
+    virtual void refreshEditor() {}
+    virtual int getHostKind() const { return hostKind; }
+
+    // Rendering.
+    virtual void renderBlock(VstInt32 frames);
+    virtual void clearOutputs(float** outputs, VstInt32 frames);
+    virtual void detectOutputChange(float** outputs);
+    virtual void outputsChanged() = 0;
+    virtual void dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes);
+
+    // Figures.
+    int getPartCount() const { return partCount; }
+    int getVoiceCount() const { return voiceCount; }
+    int getStride() const { return parameterStride; }
+    int getTotalParameters() const { return totalParameters; }
+    int getStereoPairCount() const { return stereoPairCount; }
+    int getMonoOutputCount() const { return monoOutputCount; }
+    int getOutputCount() const { return outputCount; }
+    const std::string& getProductName() const { return productName; }
+    const std::string& getVersionText() const { return versionText; }
+    const std::string& getHostProductText() const { return hostProductText; }
+    const std::string& getHostVendorText() const { return hostVendorText; }
+    float getOwnSampleRate() const { return ownSampleRate; }
+
+    // State shared by the host's threads. The flags are sequentially
+    // consistent atomics: resume raises isLoading and clears isReady before it
+    // waits for audioBusyCount to fall to 0, and the audio side raises
+    // audioBusyCount before it re-tests them, so no block can slip in between.
+    std::atomic<bool> isOpen{false};
+    std::atomic<int> initialising{1};
+    std::atomic<bool> isReady{false};
+    std::atomic<bool> isLoading{false};
+    std::atomic<bool> isProcessing{false};
+    std::atomic<bool> outputsConfigured{false};
+    std::atomic<bool> rateUsable{false};
+    std::atomic<bool> stateEstablished{false};
+    std::atomic<int> audioBusyCount{0};
+    std::atomic<int> hostBusyCount{0};
+
+    // Raises hostBusyCount for the lifetime of the scope.
+    class HostBusyScope
+    {
+    public:
+        explicit HostBusyScope(Synth& synth) : synth(synth) { ++synth.hostBusyCount; }
+        ~HostBusyScope() { --synth.hostBusyCount; }
+        HostBusyScope(const HostBusyScope&) = delete;
+        HostBusyScope& operator=(const HostBusyScope&) = delete;
+
+    private:
+        Synth& synth;
+    };
+
+protected:
+    // Raises loading and clears readiness, then waits until no block or event
+    // delivery of this object runs (one running on the calling thread itself,
+    // from inside a host callback, is not waited for).
+    void beginLoading();
+    // Clears loading and re-evaluates readiness.
+    void endLoading();
+
+    // Audio-side admission: raises audioBusyCount first, then tests the flags,
+    // so a block either sees loading or is waited for by beginLoading.
+    class AudioBlockScope
+    {
+    public:
+        AudioBlockScope(Synth& synth, bool needsReady);
+        ~AudioBlockScope();
+        AudioBlockScope(const AudioBlockScope&) = delete;
+        AudioBlockScope& operator=(const AudioBlockScope&) = delete;
+        bool admitted() const { return isAdmitted; }
+
+    private:
+        Synth& synth;
+        bool isAdmitted;
+    };
+    // The thread of the block that runs now: a host calling back into the
+    // plug-in from inside that block must not be made to wait for it.
+    std::atomic<std::thread::id> renderingThread{};
+
+    // Where resume re-initialises voices, instruments and effects, and where
+    // an admitted block renders the parts, until those modules exist.
+    virtual void seamInitVoicesInstrumentsEffects() {}
+    virtual void seamRenderParts(VstInt32 frames) { (void)frames; }
+
+    // Shared, constant blocks of kSubBlockFrames floats: the source for clearing
+    // outputs, and unity.
+    static const float* silenceBlock();
+    static const float* unityBlock();
+
+    // Marks every instrument slot as filled by a stand-in, so readiness can be
+    // reached while no real instrument is installed.
+    void seamInstallStandInInstruments() { standInInstruments = true; }
+    bool instrumentPresent(int part) const;
+
+    // Figures.
+    int instrumentProgramParts;
+    int effectProgramSlots;
+    int programCount;
+    int totalParameters;
+    int automatableParameters;
+    int parameterStride;
+    int partCount;
+    int voiceCount;
+    int effectSlotCount;
+    std::string productName;
+    std::string uniqueIdText;
+    std::string versionText;
+    bool figuresAccepted = false;
+    bool startupProgramEnabled;
+    bool compressPrograms = false;
+    bool undoRecording = false;
+    bool moduleFolderBanksSuffix = true;
+
+    // Host.
+    int hostKind = kHostOther;
+    std::string hostProductText;       // at most 63 characters
+    std::string hostVendorText;        // at most 63 characters
+    uint32_t openTime = 0;             // ms clock
+    uint32_t lastSetChunkTime = 0;     // ms clock
+    float ownSampleRate = -1.0f;       // Hz, -1 until the host sets one
+    float sampleRateReciprocal = 0.0f; // s
+    VstInt32 ownBlockSize = kSubBlockFrames;
+
+    // Output configuration. The arrays are allocated for the largest
+    // configuration so far and never shrink, so narrowing the configuration
+    // from the audio thread never allocates.
+    int stereoPairCount = 0;
+    int monoOutputCount = 0;
+    int outputCount = 0;
+    int inputCount = 0;
+    int outputCapacity = 0;
+    std::unique_ptr<float*[]> outputPointers;
+    std::unique_ptr<unsigned char[]> outputUnchanged;
+
+    // Special parameter indexes filled in by the product's open.
+    int changeMarkerParameter = -1;
+    int learnExcludedParameter = -1;
+    int quickParameterBase = -1;
+    int quickParameterStride = -1;
+    int quickSingleParameter = -1;
+
+    // Tables of open; null until open, released by close.
+    bool parameterMapAllocated = false;
+    std::unique_ptr<int16_t[]> linkTable; // 16 entries per map entry + 1 spare entry
+    std::unique_ptr<MemC_c*[]> instrumentPrograms;
+    std::unique_ptr<MemC_c*[]> effectPrograms;
+    std::unique_ptr<Tone_c*[]> voices;
+    std::unique_ptr<Instrument_c*[]> instruments;
+    std::unique_ptr<PartGroup_c*[]> effects;
+    bool standInInstruments = false;
+
+    // Render counters.
+    int32_t samplesRendered = 0;
+    int32_t sampleClock = 0;
+
+private:
+    bool allocateOpenTables();
+    void reportConfiguration();
+
+    // Places where modules of other subsystems join in once they exist.
+    bool seamAllocateParameterMap();
+    void seamRegisterSettingsRows();
+    void seamAttachSettingsSets();
+    void seamLoadSystemSettings();
+    void seamStartTimer();
+    void seamStopTimer();
+    void seamClearModuleTable();
+    void seamSuspendModules();
+    void seamApplySystemSettingReactions();
+    void seamReloadMidiLearnMap();
+    void seamAllSoundOff();
+    void seamLoadStartupProgram();
+    void seamHandRateToModules();
+    void seamFlushIdleQueue();
+    void seamPostHostProgramChange(VstInt32 program);
+    void seamSetProgramNameParameter(const char* name);
+    void seamResetOutputSelections();
+    void seamApplyOutputAssignment(int part);
+    void seamSetInstrumentRangeSettings(int start, int end);
+};

@@ -1,0 +1,199 @@
+// The product's plug-in object in process: readiness in every order of
+// resume and sample rate, and the host kinds found from the host's texts.
+#include "product/Veltrana_c.h"
+#include "support/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+// Renders one block (which settles the outputs) and tells whether every
+// sample came out silent.
+bool renderSilent(Veltrana_c& plugin, VstInt32 frames = 256)
+{
+    std::vector<float> left(frames, 0.5f), right(frames, 0.5f);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin.processReplacing(nullptr, outputs, frames);
+    for (VstInt32 i = 0; i < frames; ++i)
+        if (left[i] != 0.0f || right[i] != 0.0f) return false;
+    return true;
+}
+
+} // namespace
+
+TEST(VeltranaReady, ResumeWithoutARateSets44100AndBecomesReady)
+{
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    EXPECT_FALSE(plugin.isOpen);
+    plugin.resume();
+    EXPECT_TRUE(plugin.isOpen) << "resume opens on demand";
+    EXPECT_FLOAT_EQ(plugin.getOwnSampleRate(), 44100.0f);
+    EXPECT_FLOAT_EQ(plugin.getSampleRate(), 44100.0f);
+    EXPECT_TRUE(renderSilent(plugin));
+    EXPECT_TRUE(plugin.isReady);
+}
+
+TEST(VeltranaReady, ARateOf11000AfterResumeIsNeverReady)
+{
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    plugin.resume();
+    EXPECT_TRUE(renderSilent(plugin));
+    ASSERT_TRUE(plugin.isReady);
+    plugin.setSampleRate(11000.0f);
+    EXPECT_FALSE(plugin.isReady);
+    for (int block = 0; block < 3; ++block)
+    {
+        EXPECT_TRUE(renderSilent(plugin));
+        EXPECT_FALSE(plugin.isReady);
+    }
+    plugin.setSampleRate(11001.0f);
+    EXPECT_TRUE(renderSilent(plugin));
+    EXPECT_TRUE(plugin.isReady);
+}
+
+TEST(VeltranaReady, ALowRateBeforeResumeIsReplacedBy44100)
+{
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    plugin.setSampleRate(8000.0f);
+    EXPECT_TRUE(plugin.isOpen) << "setSampleRate opens on demand";
+    EXPECT_TRUE(renderSilent(plugin));
+    EXPECT_FALSE(plugin.isReady);
+    plugin.resume();
+    EXPECT_FLOAT_EQ(plugin.getOwnSampleRate(), 44100.0f);
+    EXPECT_TRUE(renderSilent(plugin));
+    EXPECT_TRUE(plugin.isReady);
+}
+
+TEST(VeltranaReady, AUsableRateBeforeResumeIsKept)
+{
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    plugin.setSampleRate(48000.0f);
+    plugin.resume();
+    plugin.resume();
+    EXPECT_FLOAT_EQ(plugin.getOwnSampleRate(), 48000.0f);
+    EXPECT_TRUE(renderSilent(plugin));
+    EXPECT_TRUE(plugin.isReady);
+}
+
+TEST(VeltranaReady, CloseReturnsToTheStateBeforeOpen)
+{
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    plugin.resume();
+    EXPECT_TRUE(renderSilent(plugin));
+    ASSERT_TRUE(plugin.isReady);
+    plugin.close();
+    EXPECT_FALSE(plugin.isOpen);
+    EXPECT_FALSE(plugin.isReady);
+    EXPECT_TRUE(renderSilent(plugin));
+    EXPECT_FALSE(plugin.isReady);
+    plugin.open();
+    plugin.resume();
+    EXPECT_TRUE(renderSilent(plugin));
+    EXPECT_TRUE(plugin.isReady);
+}
+
+TEST(VeltranaFigures, ConstructionSetsTheProductsFigures)
+{
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    EXPECT_EQ(plugin.getPartCount(), 1);
+    EXPECT_EQ(plugin.getVoiceCount(), 32);
+    EXPECT_EQ(plugin.getStride(), 4096);
+    EXPECT_EQ(plugin.getTotalParameters(), 2559);
+    EXPECT_EQ(plugin.getStereoPairCount(), 1);
+    EXPECT_EQ(plugin.getMonoOutputCount(), 0);
+    EXPECT_EQ(plugin.getProductName(), "Veltrana");
+    EXPECT_EQ(plugin.getVersionText(),
+              sizeof(void*) == 8 ? std::string("1.1.1 64 bit") : std::string("1.1.1 32 bit"));
+    EXPECT_EQ(plugin.getAeffect()->numOutputs, 2);
+    EXPECT_EQ(plugin.getAeffect()->numInputs, 0);
+}
+
+TEST(VeltranaFigures, WithoutAHostTheFlagsStayClear)
+{
+    Veltrana_c plugin(nullptr);
+    EXPECT_EQ(plugin.getAeffect()->flags, 0);
+    EXPECT_EQ(plugin.getHostKind(), Synth::kHostOther);
+    plugin.resume();
+    EXPECT_TRUE(renderSilent(plugin));
+}
+
+TEST(VeltranaHostDetection, TheLastMatchingPrefixWins)
+{
+    const struct
+    {
+        const char* product;
+        const char* vendor;
+        int kind;
+    } cases[] = {
+        {"Cubase VST", "Steinberg", 0},
+        {"Cubasis", "", 0},
+        {"Nuendo 4", "", 0},
+        {"ProTools", "", 1},
+        {"Logic Pro", "", 2},
+        {"Orion Platinum", "", 4},
+        {"Live 9", "Ableton", 5},
+        {"Fruity Wrapper", "", 6},
+        {"Making Waves", "", 8},
+        {"MultitrackStudio", "", 9},
+        {"SingerSongWriter", "", 10},
+        {"Cakewalk Sonar", "", 11},
+        {"Samplitude", "", 12},
+        {"Tracktion", "", 13},
+        {"GarageBand", "", 14},
+        {"REAPER", "Cockos", 15},
+        {"Receptor", "", 16},
+        {"Anything", "Muse Research and Development", 16},
+        {"Chainer", "", 17},
+        {"FX Teleport Server", "", 18},
+        {"Kore Player", "", 19},
+        // The vendor test sits between GarageBand and REAPER.
+        {"Logic", "Muse Research", 16},
+        {"REAPER", "Muse Research", 15},
+        {"Kore", "Muse Research", 19},
+        {"Ardour", "Paul Davis", 20},
+        {"", "", 20},
+        {"cubase", "", 20},
+        {"Liv", "", 20},
+        {"Some Host", "Muse", 20},
+    };
+    for (const auto& c : cases)
+    {
+        FakeHost host;
+        host.productText = c.product;
+        host.vendorText = c.vendor;
+        Veltrana_c plugin(FakeHost::callback());
+        EXPECT_EQ(plugin.getHostKind(), c.kind) << c.product << " / " << c.vendor;
+        plugin.open();
+        EXPECT_EQ(plugin.getHostKind(), c.kind) << c.product << " / " << c.vendor;
+        EXPECT_EQ(plugin.getHostProductText(), c.product);
+    }
+}
+
+TEST(VeltranaHostDetection, CubaseAndLiveAreNotProbedForPins)
+{
+    for (const char* product : {"Cubase", "Live", "Ardour"})
+    {
+        FakeHost host;
+        host.productText = product;
+        host.pinConnected = [](VstInt32) { return false; };
+        Veltrana_c plugin(FakeHost::callback());
+        plugin.resume();
+        host.clearCalls();
+        EXPECT_TRUE(renderSilent(plugin));
+        EXPECT_TRUE(plugin.isReady);
+        const bool probed = host.count(audioMasterPinConnected) > 0;
+        EXPECT_EQ(probed, std::string(product) == "Ardour") << product;
+        EXPECT_EQ(plugin.getOutputCount(), 2) << product;
+    }
+}

@@ -1,0 +1,106 @@
+// Resume against a running audio thread: re-initialising the parts never
+// overlaps a rendered block or an event delivery.
+#include "shell/Synth.h"
+#include "support/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+class WatchedSynth : public Synth
+{
+public:
+    explicit WatchedSynth(audioMasterCallback host)
+        : Synth(host, 1, 0, 8, 100, 50, 4096, 1, 4, 0, 1, 0, 0, "Watched", "WAT1", "1.0", true,
+                true)
+    {
+    }
+    void open() override
+    {
+        if (isOpen) return;
+        Synth::open();
+        if (instruments) seamInstallStandInInstruments();
+        isOpen = hasResources();
+    }
+    void outputsChanged() override {}
+    void dispatchMidiMessage(VstInt32, const unsigned char*) override { touchAudio(); }
+
+    std::atomic<int> overlaps{0};
+    std::atomic<int> blocksRendered{0};
+    std::atomic<int> reinitialisations{0};
+
+protected:
+    void seamInitVoicesInstrumentsEffects() override
+    {
+        reinitialising = true;
+        if (inAudio) ++overlaps;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (inAudio) ++overlaps;
+        reinitialising = false;
+        ++reinitialisations;
+    }
+    void seamRenderParts(VstInt32) override
+    {
+        touchAudio();
+        ++blocksRendered;
+    }
+
+private:
+    void touchAudio()
+    {
+        inAudio = true;
+        if (reinitialising) ++overlaps;
+        std::this_thread::yield();
+        if (reinitialising) ++overlaps;
+        inAudio = false;
+    }
+    std::atomic<bool> reinitialising{false};
+    std::atomic<bool> inAudio{false};
+};
+
+} // namespace
+
+TEST(SynthLoading, ResumeNeverOverlapsABlockOrEventDelivery)
+{
+    FakeHost host;
+    WatchedSynth synth(FakeHost::callback());
+    synth.resume();
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> left(64), right(64);
+            float* outputs[2] = {left.data(), right.data()};
+            VstMidiEvent note{};
+            note.type = kVstMidiType;
+            note.byteSize = sizeof(note);
+            note.midiData[0] = static_cast<char>(0x90);
+            VstEvents events{};
+            events.numEvents = 1;
+            events.events[0] = reinterpret_cast<VstEvent*>(&note);
+            while (!stop)
+            {
+                synth.processEvents(&events);
+                synth.processReplacing(nullptr, outputs, 64);
+            }
+        });
+    for (int i = 0; i < 40; ++i)
+    {
+        synth.resume();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(synth.overlaps, 0);
+    EXPECT_EQ(synth.reinitialisations, 41);
+    EXPECT_GT(synth.blocksRendered, 0);
+    EXPECT_EQ(synth.audioBusyCount, 0);
+    EXPECT_EQ(synth.hostBusyCount, 0);
+}
