@@ -8,12 +8,15 @@
 // 128..255 are skipped everywhere, which also skips a UTF-8 byte-order mark.
 #include "instrument/NoteFreqTable_c.h"
 
+#include "platform/os/FileSystem.h"
 #include "services/SafeDivide.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -104,9 +107,11 @@ TunLine parseTunLine(const uint8_t* p, size_t n, int& note, double& cents)
 
 // A regular file of at most maxBytes, read whole. Opened non-blocking so that
 // a FIFO or device named as a tuning file can never stall the caller.
-bool readSmallRegularFile(const char* path, int64_t maxBytes, std::vector<uint8_t>& out)
+bool readSmallRegularFile(const char* programPath, int64_t maxBytes, std::vector<uint8_t>& out)
 {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const std::optional<std::string> path = os::nativePath(programPath);
+    if (!path) return false;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;

@@ -189,6 +189,16 @@ TEST_F(TuningTable, UnreadablePathsChangeNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(TuningTable, ProgramFormPathsReachTheFile)
+{
+    const std::string native = writeFile("prog.tun", "note69=6950\n");
+    std::string program = native;
+    for (char& c : program)
+        if (c == '/') c = '\\';
+    EXPECT_TRUE(table.loadTunFile(("D:" + program).c_str()));
+    EXPECT_FLOAT_EQ(table.entry(69), centsHz(6950));
+}
+
 TEST_F(TuningTable, FifoDoesNotBlock)
 {
     const std::string fifo = (dir.path() / "pipe.tun").string();
