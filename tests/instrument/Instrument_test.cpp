@@ -187,3 +187,106 @@ TEST(Instrument, InitNeedsASynth)
 }
 
 } // namespace
+
+namespace
+{
+
+// A clock that moves on by a millisecond at every reading.
+uint32_t steppingClock()
+{
+    static uint32_t now = 1;
+    return ++now;
+}
+
+// Voices that sound until told to stop, retired the way the Synth does it.
+class VoiceRenderingInstrument : public TestInstrument
+{
+public:
+    explicit VoiceRenderingInstrument(VoiceTable_c* table) : TestInstrument(table, true)
+    {
+        bind(0, 8);
+        table->setClock(&steppingClock);
+    }
+
+    int play(int key)
+    {
+        NoteC_c note;
+        note.set(key, 100, 0);
+        bool reused = false;
+        const int entry = table_->allocate(0, this, note, &reused, false);
+        sounding[entry] = true;
+        return entry;
+    }
+
+    void finishBlock(int frames) override
+    {
+        Instrument_c::finishBlock(frames);
+        if (tail) hasVoices_ = true;
+    }
+
+    bool sounding[8] = {};
+    bool tail = false; // an effect tail keeps the part rendering
+    std::vector<int> rendered, leads, kept, freed;
+
+protected:
+    int seamRenderVoiceObject(int voice, int, bool lead) override
+    {
+        rendered.push_back(voice);
+        if (lead) leads.push_back(voice);
+        return sounding[voice] ? 1 : 0;
+    }
+    void seamRetireVoiceKept(int voice) override
+    {
+        kept.push_back(voice);
+        table_->markEnded(voice);
+    }
+    void seamRetireVoiceFreed(int voice) override
+    {
+        freed.push_back(voice);
+        table_->markFree(voice);
+    }
+};
+
+TEST(InstrumentVoices, NewestVoiceRendersLastAsTheLead)
+{
+    VoiceTable_c table(8, false);
+    VoiceRenderingInstrument inst(&table);
+    inst.play(60);
+    inst.play(64);
+    inst.play(67);
+    inst.renderBlock(64);
+    EXPECT_EQ(inst.rendered, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(inst.leads, std::vector<int>{2});
+    EXPECT_TRUE(inst.kept.empty());
+    EXPECT_TRUE(inst.freed.empty());
+}
+
+TEST(InstrumentVoices, RoutedPartKeepsItsLastVoiceUntilThePartFallsSilent)
+{
+    VoiceTable_c table(8, false);
+    VoiceRenderingInstrument inst(&table);
+    inst.tail = true;
+    inst.play(60);
+    inst.play(64);
+    inst.sounding[0] = false; // an older voice ends: freed
+    inst.renderBlock(64);
+    EXPECT_EQ(inst.freed, std::vector<int>{0});
+    EXPECT_TRUE(inst.kept.empty());
+
+    inst.sounding[1] = false; // the last voice ends: kept, ended
+    inst.freed.clear();
+    inst.renderBlock(64);
+    EXPECT_EQ(inst.kept, std::vector<int>{1});
+    EXPECT_TRUE(inst.freed.empty());
+    EXPECT_EQ(table.state(1), VoiceTable_c::kEnded);
+    EXPECT_FALSE(inst.tookHeldVoice());
+
+    inst.tail = false; // the tail has died away: the kept voice goes too
+    inst.kept.clear();
+    inst.renderBlock(64);
+    EXPECT_EQ(inst.freed, std::vector<int>{1});
+    EXPECT_EQ(table.state(1), VoiceTable_c::kFree);
+    EXPECT_FALSE(inst.hasVoices());
+}
+
+} // namespace
