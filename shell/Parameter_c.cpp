@@ -1,6 +1,7 @@
 #include "shell/Parameter_c.h"
 
 #include "platform/os/NumberText.h"
+#include "services/FilePath_c.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,33 +82,6 @@ template <typename... Args> void printTo(std::string& out, const char* format, A
     char buffer[64];
     os::formatTo(buffer, sizeof buffer, format, args...);
     out = buffer;
-}
-
-// Path display of a stored text: the path rules of the program's own path form
-// (Windows separators, a drive prefix) reduced to the file name and/or stripped
-// of the extension.
-std::string sanitizedPath(const std::string& text)
-{
-    std::string s;
-    s.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        char c = text[i];
-        if (c == '*' || c == '|' || c == '"' || c == '?')
-            c = '_';
-        else if (c == '/')
-            c = '\\';
-        else if (c == ':' && i >= 2)
-            continue;
-        s.push_back(c);
-    }
-    if (!s.empty() && s[0] == ':')
-    {
-        s[0] = ' ';
-        const size_t b = s.find_first_not_of(' ');
-        s = b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
-    }
-    return s;
 }
 
 } // namespace
@@ -654,6 +628,15 @@ void Parameter_c::setString(const std::string& s)
         setText(s.c_str());
 }
 
+void Parameter_c::setPath(const FilePath_c& path) { setString(path.text()); }
+
+void Parameter_c::getPath(FilePath_c& out) const
+{
+    std::string text;
+    getString(text);
+    out.assign(text);
+}
+
 void Parameter_c::getString(std::string& out) const
 {
     out.clear();
@@ -772,21 +755,12 @@ void Parameter_c::formatPathText(const std::string& text, std::string& out) cons
         out = text;
         return;
     }
-    std::string s = sanitizedPath(text);
+    FilePath_c path(text);
     if (nameOnly)
-    {
-        const size_t slash = s.rfind('\\');
-        if (slash != std::string::npos)
-            s = s.substr(slash + 1);
-    }
+        path = path.fileName();
     if (noExtension)
-    {
-        const size_t dot = s.rfind('.');
-        const size_t slash = s.rfind('\\');
-        if (dot != std::string::npos && (slash == std::string::npos || slash < dot))
-            s.resize(dot);
-    }
-    out = s;
+        path = path.withoutExtension();
+    out = path.text();
 }
 
 void Parameter_c::formatNumber(int v, std::string& out) const

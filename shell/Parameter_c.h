@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class FilePath_c;
+
 class Parameter_c
 {
 public:
@@ -109,6 +111,9 @@ public:
     void setStringObject(const std::string& s);
     void setString(const std::string& s);
     void getString(std::string& out) const;
+    void setPath(const FilePath_c& path);
+    // The stored string as a path value (sanitised, absolute flag computed).
+    void getPath(FilePath_c& out) const;
 
     // The zero-terminated text the block writer stores for a text or an
     // enumeration: the text, or the cell-text buffer; "" when there is none.

@@ -1,5 +1,7 @@
 #include "shell/Parameter_c.h"
 
+#include "services/FilePath_c.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -269,6 +271,17 @@ TEST(Parameter, TextsAndStringObjects)
     object.reset();
     object.getString(s);
     EXPECT_EQ(s, "");
+
+    // Paths travel as their text and come back sanitised with their flag.
+    path.setPath(FilePath_c("D:/Banks/a?.fxb"));
+    FilePath_c back;
+    path.getPath(back);
+    EXPECT_STREQ(back.c_str(), "D:\\Banks\\a_.fxb");
+    EXPECT_TRUE(back.isAbsolute());
+    object.setPath(FilePath_c("rel\\x.vkg"));
+    object.getPath(back);
+    EXPECT_STREQ(back.c_str(), "rel\\x.vkg");
+    EXPECT_FALSE(back.isAbsolute());
 }
 
 TEST(Parameter, FloatArrayIndicesAreClamped)
