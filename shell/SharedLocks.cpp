@@ -1,0 +1,8 @@
+#include "shell/SharedLocks.h"
+
+#include "shell/Lock_c.h"
+
+#include <new>
+
+Lock_c* const sSharedLock = new (std::nothrow) Lock_c;
+Lock_c* const sWaveMemoryLock = new (std::nothrow) Lock_c;

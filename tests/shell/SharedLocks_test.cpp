@@ -1,0 +1,13 @@
+#include "shell/Lock_c.h"
+#include "shell/SharedLocks.h"
+
+#include <gtest/gtest.h>
+
+TEST(SharedLocks, ExistFromLoadAndLock)
+{
+    ASSERT_NE(sSharedLock, nullptr);
+    ASSERT_NE(sWaveMemoryLock, nullptr);
+    EXPECT_NE(sSharedLock, sWaveMemoryLock);
+    EXPECT_TRUE(sSharedLock->tryLock());
+    sSharedLock->unlock();
+}
