@@ -4,6 +4,7 @@
 
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
+#include "services/SafeDivide.h"
 
 #include <cstring>
 #include <new>
@@ -240,7 +241,7 @@ void Synth::setSampleRate(float rate)
         HostBusyScope busy(*this);
         sampleRate = rate;
         ownSampleRate = rate;
-        sampleRateReciprocal = rate != 0.0f ? 1.0f / rate : 1e9f;
+        sampleRateReciprocal = safeDivide(1.0f, rate);
         rateUsable = rate > kUsableRateAboveHz;
     }
     updateReadyState();
