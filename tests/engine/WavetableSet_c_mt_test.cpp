@@ -1,0 +1,76 @@
+// Tables re-rendered on one thread while another reads them and changes the
+// display mix, as the oscillators and a learned Wave Mix controller do on the
+// audio thread. Under ThreadSanitizer this shows the publishing is race-free;
+// everywhere it shows no mix request is lost.
+#include "engine/FilterCurveShaper.h"
+#include "engine/WavetableSet_c.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Set = WavetableSet_c;
+
+LevelArray_c profile(int partials, float tilt)
+{
+    LevelArray_c p(Set::kWaveEntries, true);
+    for (int k = 1; k <= partials; ++k)
+        p.setLevel(k, -tilt * k);
+    return p;
+}
+
+TEST(WavetablesThreaded, ReadsAndMixesDuringARender)
+{
+    Set set;
+    set.bind();
+    const LevelArray_c curve = FilterCurveShaper().build(2);
+    std::atomic<bool> done{false};
+    std::atomic<int> nonFinite{0};
+
+    std::thread audio(
+        [&]
+        {
+            double increment = 3.0, upper, lower, step;
+            int mask;
+            int round = 0;
+            while (!done.load())
+            {
+                const int offset = set.selectMipLevel(increment, upper, lower, step, mask);
+                const float* tables[6];
+                set.getTablePointers(10.5 + (round % 20), offset, tables);
+                float sum = 0.0f;
+                for (const float* t : tables)
+                    for (int i = 0; i <= mask; i += 7)
+                        sum += Set::readSample(t + i);
+                if (!std::isfinite(sum))
+                    nonFinite.fetch_add(1);
+                set.updateMix((round % 5) * 0.25f);
+                ++round;
+                std::this_thread::yield();
+            }
+        });
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        set.renderWavetables(pass % 2, 0, 30, profile(4 + pass, 2.0f), curve);
+        set.updateMix(0.5f);
+    }
+    set.normalizeWave(0);
+    done.store(true);
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
+
+    // The display holds the mix of the final tables at the latest mix value.
+    std::vector<float> shown(set.step(Set::kStoreMix, 0), set.step(Set::kStoreMix, 0) + Set::kStepFloats);
+    set.updateMix((set.mixValue() + 1.0f) * 0.5f);
+    for (int i = 0; i < Set::kStepFloats; ++i)
+        ASSERT_NEAR(shown[i], set.step(Set::kStoreMix, 0)[i], 1e-6) << i;
+}
+
+} // namespace
