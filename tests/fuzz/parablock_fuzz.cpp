@@ -4,6 +4,7 @@
 // and the lock state, so short, strided and locked reads are exercised too.
 #include "shell/ParaSet_c.h"
 #include "shell/ParaSetMCFACT_c.h"
+#include "tests/shell/EveryKindSet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,38 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-
-const char* const kAlt[] = {"SinTriRmpSqu", nullptr};
-
-void declare(ParaSet_c& set)
-{
-    Parameter_c* r = set.getRow(0);
-    r[0].defineNumeric("Version", "", 0.0f, 0, 9900, 2, 200);
-    r[1].defineEnum("Shape", "", 0, 3, 3, 0, "SinTriSawSqr", kAlt);
-    r[2].defineInteger("Channel", 0, 16, 16);
-    r[3].defineNote("Key", 0, 127, 0, 60);
-    r[4].defineDecibel("Level", -54, 12, 0, true);
-    r[5].defineOnOff("Active", 1);
-    r[6].defineText("Path", true, true, "none");
-    r[7].defineFloatArray("Curve", 3);
-    r[8].defineBipolar("Pan", 0);
-    r[9].defineNone("Scratch", 0, 10, 5);
-    r[10].defineStringObject("File", false, false);
-    r[11].defineNumeric("Cutoff", "Hz", 3.0f, 20, 20000, 0, 1000);
-    set.finishDeclaration();
-    set.resetAll();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static ParaSet_c* set = []
     {
-        auto* s = new ParaSet_c(0x54455354u, 2, 12);
-        declare(*s);
+        auto* s = new ParaSet_c(0x54455354u, 2, everykind::kColumns);
+        everykind::declare(*s);
         return s;
     }();
     if (size < 1)
@@ -59,14 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     set->setLocked((control & 0xC0) == 0xC0);
     set->resetSet(row);
-    set->readRange(record.data(), static_cast<int64_t>(record.size()), row, first, 11, step);
+    set->readRange(record.data(), static_cast<int64_t>(record.size()), row, first,
+                   everykind::kColumns - 1, step);
     set->setLocked(false);
 
     std::vector<uint8_t> out(static_cast<size_t>(set->sizeOfSet(row)));
     if (set->writeSet(out.data(), row) != static_cast<int64_t>(out.size()))
         std::abort();
     std::string shown;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < everykind::kColumns; ++i)
         set->formatCurrent(row, i, shown);
     return 0;
 }
