@@ -23,7 +23,7 @@ void Instrument_c::init(Synth* synth, int partIndex, int voiceCount, int routeVi
     heldNoteCount_ = 0;
     polyphony_ = voiceCount;
     maxVoices_ = voiceCount;
-    synth_ = synth;
+    setSynth(synth);
     partIndex_ = partIndex;
     routeViaSynth_ = routeViaSynth;
     volumeControllerEnabled_ = true;
@@ -32,20 +32,24 @@ void Instrument_c::init(Synth* synth, int partIndex, int voiceCount, int routeVi
     if (heldNotes_) reset();
 }
 
-void Instrument_c::init() {}
-
-void Instrument_c::setSampleRate(float rate)
+void Instrument_c::init()
 {
-    sampleRate_ = rate;
-    if (rate > 1000.0f)
+    Part_c::init();
+}
+
+void Instrument_c::setSampleRate(float rateHz)
+{
+    Part_c::setSampleRate(rateHz);
+    if (rateHz > 1000.0f)
     {
         updateTickPeriod();
-        controllerSmoothingRate_ = 23.4375f / rate;
+        controllerSmoothingRate_ = 23.4375f / rateHz;
     }
 }
 
 void Instrument_c::notifyChange()
 {
+    Part_c::notifyChange();
     updateTickPeriod();
 }
 
@@ -100,7 +104,7 @@ void Instrument_c::setMidiActive(bool active)
         if (midiQueueLock_.lock())
         {
             queueCount_ = 0;
-            if (synth_) seamReleasePartVoices();
+            if (owner_) seamReleasePartVoices();
             midiQueueLock_.unlock();
         }
     }
@@ -208,7 +212,7 @@ void Instrument_c::rewindOutputs(int frames)
 
 void Instrument_c::renderVoices(int frames)
 {
-    if (hasVoices_ && synth_)
+    if (hasVoices_ && owner_)
     {
         smoothControllers(frames);
         seamBeginBusBlocks(frames, false);
@@ -232,7 +236,7 @@ void Instrument_c::renderVoices(int frames)
 int Instrument_c::renderVoice(int frames, int voice, bool route)
 {
     VoiceTable_c* table = seamVoiceTable();
-    if (!synth_ || !table) return -1;
+    if (!owner_ || !table) return -1;
     const bool wasEnded = table->state(voice) == VoiceTable_c::kEnded;
     seamBeginBusBlocks(frames, true);
     if (seamRenderVoiceObject(voice, frames, route) != 0) return -1;
@@ -261,7 +265,7 @@ void Instrument_c::finishBlock(int)
 
 void Instrument_c::stopVoice(int voice)
 {
-    if (synth_) seamNoteFinished(voice);
+    if (owner_) seamNoteFinished(voice);
 }
 
 void Instrument_c::setPolyphony(int voices)

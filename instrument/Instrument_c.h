@@ -12,6 +12,7 @@
 
 #include "instrument/NoteC_c.h"
 #include "shell/Lock_c.h"
+#include "shell/Part_c.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +23,7 @@ class Synth;
 class Tone_c;
 class VoiceTable_c;
 
-class Instrument_c
+class Instrument_c : public Part_c
 {
 public:
     // Frames per sub-block: voices render at most this many at a time.
@@ -42,9 +43,12 @@ public:
     };
 
     Instrument_c(int outputChannelWidth, bool routeFlag);
-    virtual ~Instrument_c();
+    ~Instrument_c() override;
     Instrument_c(const Instrument_c&) = delete;
     Instrument_c& operator=(const Instrument_c&) = delete;
+
+    using Part_c::noteOff;
+    using Part_c::noteOn;
 
     virtual void init(Synth* synth, int partIndex, int voiceCount, int routeViaSynth);
     virtual void advanceSync(int frames);
@@ -105,10 +109,9 @@ public:
     virtual void updateControllerOffsets();
     virtual void recordHistory(int frames);
 
-    virtual void setSampleRate(float rate);
-    virtual void init();
-    virtual void notifyChange();
-    float getSampleRate() const { return sampleRate_; }
+    void setSampleRate(float rateHz) override;
+    void init() override;
+    void notifyChange() override;
 
     void advanceOutputs(int frames);
     void rewindOutputs(int frames);
@@ -119,7 +122,6 @@ public:
     Lock_c& paramSetLock() { return paramSetLock_; }
     Lock_c& midiQueueLock() { return midiQueueLock_; }
 
-    Synth* getSynth() const { return synth_; }
     int getPartIndex() const { return partIndex_; }
     bool isMidiActive() const { return midiActive_; }
     bool hasVoices() const { return hasVoices_; }
@@ -159,8 +161,6 @@ protected:
 
     friend class VoiceTable_c;
 
-    float sampleRate_ = -1.0f; // Hz, -1 until set
-    Synth* synth_ = nullptr;
     int partIndex_ = -1;
     int polyphony_ = 0;
     int maxVoices_ = 0;

@@ -10,6 +10,8 @@
 
 #include "platform/os/FileSystem.h"
 #include "services/SafeDivide.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -142,10 +144,59 @@ bool readSmallRegularFile(const char* programPath, int64_t maxBytes, std::vector
 
 NoteFreqTable_c::NoteFreqTable_c() = default;
 
-void NoteFreqTable_c::declareGlobalParameters()
+// A set declared into the table's own holder belongs to this module, which
+// the base destructor deletes.
+NoteFreqTable_c::~NoteFreqTable_c() = default;
+
+void NoteFreqTable_c::declareGlobalParameters(ParaSet_c*& holder)
 {
-    table_ = storage_;
+    createParaSet(holder, 1, kParamCount);
+    if (!paraSet_->isDeclared())
+    {
+        Parameter_c* row = paraSet_->getRow(0);
+        row[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
+        row[kOnOff].defineOnOff("On/Off", 0);
+        row[kFrequencies].defineFloatArray("Frequencies", kEntries);
+        row[kTunFilePath].defineText("TUN-File Path", true, false, kEqualTemperamentName);
+        row[kLoadCommand].defineText("Load Command ", false, false, "");
+        paraSet_->finishDeclaration();
+    }
+    frequencies_ = paraSet_->getParam(0, kFrequencies);
+    table_ = frequencies_ && frequencies_->getArrayCount() == kEntries
+                 ? frequencies_->getArrayData()
+                 : nullptr;
     buildTable(false);
+}
+
+void NoteFreqTable_c::setEntries(const float* entries)
+{
+    for (int i = 0; i < kEntries; ++i)
+        frequencies_->setArrayValue(i, entries[i]);
+}
+
+void NoteFreqTable_c::setPathText(const char* text)
+{
+    if (paraSet_) paraSet_->setText(0, kTunFilePath, text);
+}
+
+void NoteFreqTable_c::onParamChanged(int set, int parameter)
+{
+    Part_c::onParamChanged(set, parameter);
+    if (!paraSet_ || !table_) return;
+    if (parameter == kLoadCommand)
+    {
+        char text[Parameter_c::kMaxTextLength + 1];
+        paraSet_->getText(0, kLoadCommand, text);
+        setPathText(text);
+        parameter = kTunFilePath;
+    }
+    if (parameter == -1) validate();
+    if (parameter == -1 || parameter == kTunFilePath)
+    {
+        char path[Parameter_c::kMaxTextLength + 1];
+        paraSet_->getText(0, kTunFilePath, path);
+        if (path[0]) loadTunFile(path);
+    }
 }
 
 void NoteFreqTable_c::buildTable(bool tonewheel)
@@ -154,11 +205,15 @@ void NoteFreqTable_c::buildTable(bool tonewheel)
     // Cent offsets of the pitch classes of a tonewheel organ's gearing.
     static constexpr double kTonewheelCents[12] = {0,     0.883,  0.595, 0.288, 0.003, 0.71,
                                                    0.704, -0.023, 0.684, 0.399, 0.091, 0.107};
+    float entries[kEntries];
     for (int i = 0; i < kEntries; ++i)
     {
         const double note = tonewheel ? kTonewheelCents[i % 12] * 0.01 + i : i;
-        table_[i] = static_cast<float>(std::exp2(note * kSemitoneStep) * kNote0Hz);
+        entries[i] = static_cast<float>(std::exp2(note * kSemitoneStep) * kNote0Hz);
     }
+    setEntries(entries);
+    setPathText(tonewheel ? kTonewheelName : kEqualTemperamentName);
+    activate();
 }
 
 float NoteFreqTable_c::entry(int n) const
@@ -251,7 +306,7 @@ bool NoteFreqTable_c::readTunText(const uint8_t* text, size_t size)
         }
         }
     }
-    std::copy(entries, entries + kEntries, table_);
+    setEntries(entries);
     return allValid;
 }
 

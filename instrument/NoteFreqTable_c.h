@@ -1,18 +1,34 @@
 // The tuning table: the frequency in Hz of each MIDI note 0..128, 12-tone
 // equal on A = 440 Hz by default, and microtuning ".tun" files that replace
 // entries. Every module turns notes into frequencies and back through it.
+// It is the "TUN0" module: its one parameter set carries the table itself
+// ("Frequencies") and the tuning file's path, and travels in the bank.
 //
 // noteToFreq interpolates linearly in Hz between neighbouring entries; notes
 // from 126 up continue the segment 126..127, and negative notes reuse the
 // lowest octave scaled down by the table's own octave ratio (entry 48 / 60).
 #pragma once
 
+#include "shell/Part_c.h"
+
 #include <cstddef>
 #include <cstdint>
 
-class NoteFreqTable_c
+class NoteFreqTable_c : public Part_c
 {
 public:
+    enum Param
+    {
+        kVersion,
+        kOnOff,
+        kFrequencies,
+        kTunFilePath,
+        kLoadCommand,
+        kParamCount
+    };
+    static constexpr const char* kEqualTemperamentName = "12 Tone Equal";
+    static constexpr const char* kTonewheelName = "Tonewheel";
+
     static constexpr int kEntries = 129;
     static constexpr double kNote0Hz = 8.175798915643707;
     static constexpr double kSemitoneStep = 0.083333333333333; // the stored decimal, not 1/12
@@ -27,12 +43,20 @@ public:
     static constexpr int64_t kMaxTunFileBytes = 1 << 20;
 
     NoteFreqTable_c();
+    ~NoteFreqTable_c() override;
 
-    // Gives the table its storage and fills it with 12-tone equal tuning.
-    void declareGlobalParameters();
-    void buildTable(bool tonewheel);
+    void declareGlobalParameters(ParaSet_c*& holder) override;
+    // Declares into a set of the table's own, for a table used on its own.
+    void declareGlobalParameters() { declareGlobalParameters(ownHolder_); }
+    uint32_t getTypeId() const override { return makeTypeCode("TUN0"); }
+    // Every read of the set (bank, module preset, paste: set index -1) is
+    // validated first; then the tuning file it names is read again.
+    void onParamChanged(int set, int parameter) override;
+
+    virtual void buildTable(bool tonewheel);
     float noteToFreq(double note) const;
     int freqToNote(float frequencyHz) const;
+    // Falls back to 12-tone equal when any entry is implausible.
     void validate();
     bool loadTunFile(const char* path);
 
@@ -46,6 +70,10 @@ public:
     static bool isPlausibleEntry(int n, float frequencyHz);
 
 private:
-    float* table_ = nullptr; // kEntries frequencies in Hz, or null before declaration
-    float storage_[kEntries] = {};
+    void setPathText(const char* text);
+    void setEntries(const float* entries);
+
+    Parameter_c* frequencies_ = nullptr; // the "Frequencies" parameter
+    const float* table_ = nullptr;       // its kEntries values in Hz; null before declaration
+    ParaSet_c* ownHolder_ = nullptr;     // only for a table declared on its own
 };

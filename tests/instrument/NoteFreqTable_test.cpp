@@ -2,10 +2,12 @@
 // the reverse search, validation of damaged tables and .tun file reading.
 #include "instrument/NoteFreqTable_c.h"
 
+#include "shell/ParaSet_c.h"
 #include "support/TempDir.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
@@ -214,6 +216,130 @@ TEST_F(TuningTable, OversizedFileIsRefused)
     text.resize(NoteFreqTable_c::kMaxTunFileBytes + 1, ' ');
     const std::vector<float> before = snapshot();
     EXPECT_FALSE(load(text));
+    EXPECT_EQ(snapshot(), before);
+}
+// The table as the module it is: its set, the path texts and the reactions.
+class TuningModule : public TuningTable
+{
+protected:
+    std::string text(int index) const
+    {
+        char buffer[Parameter_c::kMaxTextLength + 1];
+        table.getText(0, index, buffer);
+        return buffer;
+    }
+
+    // The set as a bank stores it, with entry n's bits replaced, read back.
+    void readBlockWithEntry(int n, float value)
+    {
+        ParaSet_c* set = table.getParaSet();
+        std::vector<uint8_t> block(static_cast<size_t>(set->sizeOfSet(0)));
+        ASSERT_EQ(set->writeSet(block.data(), 0), static_cast<int64_t>(block.size()));
+        // Header, "Version", "On/Off", the array's count word, then the entries.
+        const size_t at = ParaSet_c::kHeaderBytes + 3 * 4 + 4 * static_cast<size_t>(n);
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        ParaSet_c::putWord(block.data() + at, bits);
+        set->readSet(block.data(), static_cast<int64_t>(block.size()), 0);
+    }
+};
+
+TEST_F(TuningModule, DeclaresTheTun0Set)
+{
+    EXPECT_EQ(table.getTypeId(), Part_c::makeTypeCode("TUN0"));
+    EXPECT_EQ(table.getParaSet()->getParamsPerSet(), 5);
+    char name[ParaSet_c::kNameChars + 1];
+    const char* names[] = {"Version", "On/Off", "Frequencies", "TUN-File Path", "Load Command "};
+    for (int i = 0; i < 5; ++i)
+    {
+        table.getName(0, i, name);
+        EXPECT_STREQ(name, names[i]);
+    }
+    EXPECT_EQ(table.getInt(0, NoteFreqTable_c::kVersion), 200);
+    EXPECT_EQ(text(NoteFreqTable_c::kTunFilePath), "12 Tone Equal");
+    EXPECT_EQ(table.getParam(0, NoteFreqTable_c::kFrequencies)->getArrayCount(), 129);
+    EXPECT_TRUE(table.isActive());
+}
+
+TEST_F(TuningModule, TonewheelTableNamesItself)
+{
+    table.buildTable(true);
+    EXPECT_EQ(text(NoteFreqTable_c::kTunFilePath), "Tonewheel");
+    EXPECT_NEAR(table.entry(1) / table.entry(0), std::exp2((1 + 0.00883) / 12.0), 1e-6);
+    table.buildTable(false);
+    EXPECT_EQ(text(NoteFreqTable_c::kTunFilePath), "12 Tone Equal");
+}
+
+TEST_F(TuningModule, DamagedBlocksFallBackToEqualTemperament)
+{
+    const std::vector<float> equal = snapshot();
+    const float bad[] = {NAN, INFINITY, -INFINITY, 0.0f, -5.0f, 1e30f};
+    for (int n : {0, 1, 64, 128})
+    {
+        for (float value : bad)
+        {
+            ASSERT_TRUE(load("note60=6050\n"));
+            readBlockWithEntry(n, value);
+            table.validate();
+            EXPECT_EQ(snapshot(), equal) << "entry " << n << " = " << value;
+            EXPECT_EQ(text(NoteFreqTable_c::kTunFilePath), "12 Tone Equal");
+        }
+    }
+    // Entry 0 keeps its narrower bounds.
+    readBlockWithEntry(0, 0.009f);
+    table.validate();
+    EXPECT_EQ(snapshot(), equal);
+    readBlockWithEntry(0, 20001.0f);
+    table.validate();
+    EXPECT_EQ(snapshot(), equal);
+}
+
+TEST_F(TuningModule, PlausibleBlocksAreKept)
+{
+    readBlockWithEntry(127, 30000.0f); // tunings may reach past 20 kHz
+    readBlockWithEntry(0, 0.5f);
+    table.validate();
+    EXPECT_EQ(table.entry(127), 30000.0f);
+    EXPECT_EQ(table.entry(0), 0.5f);
+}
+
+TEST_F(TuningModule, ReadingTheWholeSetValidatesAndRereadsTheTuningFile)
+{
+    const std::string path = writeFile("bank.tun", "note69=6925\n");
+    table.getParaSet()->setText(0, NoteFreqTable_c::kTunFilePath, path.c_str());
+    readBlockWithEntry(70, NAN);
+    table.onParamChanged(0, -1); // as after a bank or module preset load
+    // Validation replaced the damaged table and named it; the file named
+    // before validation is not read any more.
+    EXPECT_FLOAT_EQ(table.entry(70), static_cast<float>(440.0 * std::exp2(1 / 12.0)));
+    EXPECT_EQ(text(NoteFreqTable_c::kTunFilePath), "12 Tone Equal");
+
+    table.getParaSet()->setText(0, NoteFreqTable_c::kTunFilePath, path.c_str());
+    table.onParamChanged(0, -1);
+    EXPECT_FLOAT_EQ(table.entry(69), centsHz(6925));
+}
+
+TEST_F(TuningModule, LoadCommandBecomesThePath)
+{
+    const std::string path = writeFile("cmd.tun", "note60=6010\n");
+    table.setText(0, NoteFreqTable_c::kLoadCommand, path.c_str());
+    EXPECT_EQ(text(NoteFreqTable_c::kTunFilePath), path);
+    EXPECT_FLOAT_EQ(table.entry(60), centsHz(6010));
+
+    const std::string other = writeFile("path.tun", "note61=6111\n");
+    table.setText(0, NoteFreqTable_c::kTunFilePath, other.c_str());
+    EXPECT_FLOAT_EQ(table.entry(61), centsHz(6111));
+}
+
+TEST_F(TuningModule, FifoAsTheStoredPathDoesNotBlock)
+{
+    const std::string fifo = (dir.path() / "bank.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    table.getParaSet()->setText(0, NoteFreqTable_c::kTunFilePath, fifo.c_str());
+    const std::vector<float> before = snapshot();
+    const auto start = std::chrono::steady_clock::now();
+    table.onParamChanged(0, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(snapshot(), before);
 }
 } // namespace
