@@ -1,7 +1,10 @@
 // Shape-file blocks: fixed offsets, checked before anything is taken.
 #include "engine/ShapeFile.h"
 
+#include "services/FilePath_c.h"
+
 #include <algorithm>
+#include <fstream>
 
 namespace
 {
@@ -76,4 +79,30 @@ std::string ShapeFile::makeCurveFile(std::string_view curve)
     file.append(curve.substr(0, kCurveBlockBytes));
     file.resize(kCurveFileBytes, '\x01');
     return file;
+}
+
+bool ShapeFile::read(const char* path, int mode, Content& out)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    auto in = openInputStream(path, true);
+    if (!in || !in->is_open())
+        return false;
+    // Never more than the needed bytes: a longer file's tail is ignored.
+    std::string bytes(bytesNeeded(mode), '\0');
+    in->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in->gcount(), 0)));
+    return parse(bytes, mode, out);
+}
+
+bool ShapeFile::write(const char* path, std::string_view bytes)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    auto outFile = openOutputStream(path, true);
+    if (!outFile || !outFile->is_open())
+        return false;
+    outFile->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    outFile->close();
+    return !outFile->fail();
 }

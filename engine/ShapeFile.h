@@ -42,4 +42,11 @@ public:
 
     static std::string makeWaveFile(std::string_view waveA, std::string_view waveB, int waveMixRaw);
     static std::string makeCurveFile(std::string_view curve);
+
+    // Reads at most the bytes a mode needs from a file (a program path) and
+    // parses them; false when the file cannot be opened or parse refuses.
+    static bool read(const char* path, int mode, Content& out);
+    // Writes the bytes in binary; false when the file cannot be opened or a
+    // byte did not reach it.
+    static bool write(const char* path, std::string_view bytes);
 };

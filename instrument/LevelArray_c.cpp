@@ -8,6 +8,7 @@
 
 #include "instrument/EditPattern_c.h"
 #include "services/SafeDivide.h"
+#include "shell/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,4 +298,33 @@ void LevelArray_c::smoothRange(int first, int last, std::string& text)
     }
     text = smoothed.toString();
     *this = smoothed;
+}
+
+void LevelArray_c::storeToParam(Parameter_c& parameter) const { parameter.setString(toString()); }
+
+bool LevelArray_c::loadFromParam(const Parameter_c& parameter)
+{
+    std::string text;
+    parameter.getString(text);
+    return setFromString(text);
+}
+
+void LevelArray_c::flipRange(bool topBottom, int first, int last, Parameter_c& parameter)
+{
+    std::string text;
+    parameter.getString(text);
+    const std::string before = text;
+    flipRange(topBottom, first, last, text);
+    if (text != before)
+        parameter.setString(text);
+}
+
+void LevelArray_c::smoothRange(int first, int last, Parameter_c& parameter)
+{
+    std::string text;
+    parameter.getString(text);
+    const std::string before = text;
+    smoothRange(first, last, text);
+    if (text != before)
+        parameter.setString(text);
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 class EditPattern_c;
+class Parameter_c;
 
 class LevelArray_c
 {
@@ -70,6 +71,10 @@ public:
     // Takes the bytes only when there are exactly byteLength() of them.
     bool setFromString(std::string_view bytes);
     std::string toString() const;
+    // The array as a text parameter's string, and back (only a string of
+    // exactly byteLength() bytes is taken).
+    void storeToParam(Parameter_c& parameter) const;
+    bool loadFromParam(const Parameter_c& parameter);
     std::string_view bytes() const;
 
     void normalize();
@@ -79,6 +84,8 @@ public:
     // that does not load as a valid array is left as it is.
     void flipRange(bool topBottom, int first, int last, std::string& text);
     void smoothRange(int first, int last, std::string& text);
+    void flipRange(bool topBottom, int first, int last, Parameter_c& parameter);
+    void smoothRange(int first, int last, Parameter_c& parameter);
 
     // Byte forms, shared with the file readers and writers.
     static void encodeLevel(float db, uint8_t& high, uint8_t& low);

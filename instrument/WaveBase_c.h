@@ -1,16 +1,19 @@
-// Base of every wave source, with the in-place toolbox that table builders
-// use on arrays of 32-bit floats: drift and DC removal, running integration,
-// first difference, and peak normalisation of one array or of a pair. The
-// operations keep no state, so they are static; a null array is ignored.
+// Base of every wave source, a module like any other, with the in-place
+// toolbox that table builders use on arrays of 32-bit floats: drift and DC
+// removal, running integration, first difference, and peak normalisation of
+// one array or of a pair. The operations keep no state, so they are static;
+// a null array is ignored.
 #pragma once
+
+#include "shell/Part_c.h"
 
 #include <cstddef>
 
-class WaveBase_c
+class WaveBase_c : public Part_c
 {
 public:
     WaveBase_c() = default;
-    virtual ~WaveBase_c() = default;
+    ~WaveBase_c() override = default;
 
     // Subtracts a trapezoid of area `sum` (ramping up from 0 over the first
     // samples and down to 0 over the last), then scales by 1 / (1 + |offset|),

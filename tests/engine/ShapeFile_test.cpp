@@ -1,9 +1,12 @@
 // Shape-file bytes: layout, load modes, and all-or-nothing reading.
 #include "engine/ShapeFile.h"
 #include "instrument/LevelArray_c.h"
+#include "platform/os/FileSystem.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace
@@ -96,6 +99,32 @@ TEST(ShapeFile, LengthIsNotCheckedButBlocksAre)
         {
             EXPECT_TRUE(out.curve.empty() && out.waveA.empty() && out.waveB.empty() && out.waveMix == -1);
         }
+    }
+}
+
+TEST(ShapeFile, ReadsAndWritesFiles)
+{
+    testsupport::TempDir dir;
+    const std::string folder = *os::programPath(dir.str());
+    const std::string path = folder + "\\shape.vkg";
+    const std::string file = ShapeFile::makeWaveFile(waveBlock(0.0f, 0.5f), waveBlock(-6.0f, 0.0f), 25);
+    ASSERT_TRUE(ShapeFile::write(path.c_str(), file));
+    std::ifstream back(dir.path() / "shape.vkg", std::ios::binary);
+    const std::string onDisk((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, file);
+
+    ShapeFile::Content content;
+    ASSERT_TRUE(ShapeFile::read(path.c_str(), 2, content));
+    EXPECT_EQ(content.waveMix, 25);
+    ShapeFile::Content missing;
+    EXPECT_FALSE(ShapeFile::read((folder + "\\none.vkg").c_str(), 2, missing));
+    EXPECT_FALSE(ShapeFile::read("", 2, missing));
+    EXPECT_FALSE(ShapeFile::write((folder + "\\no folder\\x.vkf").c_str(), file));
+    EXPECT_FALSE(ShapeFile::write("", file));
+    // A full disk: the bytes never arrive, and the save says so.
+    if (const auto full = os::programPath("/dev/full"); full && std::ifstream("/dev/full"))
+    {
+        EXPECT_FALSE(ShapeFile::write(full->c_str(), file));
     }
 }
 

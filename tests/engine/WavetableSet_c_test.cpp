@@ -5,8 +5,9 @@
 #include "engine/SharedSineTables.h"
 #include "engine/WavetableSet_c.h"
 
+#include "support/HarmonicSpectrum.h"
+
 #include <gtest/gtest.h>
-#include <kiss_fftr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,19 +19,7 @@ namespace
 
 using Set = WavetableSet_c;
 
-// Amplitude of every harmonic bin 0..n/2 of one table of n samples.
-std::vector<double> spectrum(const float* table, int n)
-{
-    kiss_fftr_cfg cfg = kiss_fftr_alloc(n, 0, nullptr, nullptr);
-    std::vector<kiss_fft_scalar> in(table, table + n);
-    std::vector<kiss_fft_cpx> out(n / 2 + 1);
-    kiss_fftr(cfg, in.data(), out.data());
-    kiss_fftr_free(cfg);
-    std::vector<double> amplitude(n / 2 + 1);
-    for (int k = 0; k <= n / 2; ++k)
-        amplitude[k] = std::hypot(out[k].r, out[k].i) * 2.0 / n;
-    return amplitude;
-}
+std::vector<double> spectrum(const float* table, int n) { return testsupport::harmonicAmplitudes(table, n); }
 
 double peakOf(const float* t, int n)
 {
@@ -116,6 +105,15 @@ TEST_F(Wavetables, EveryLevelHoldsOnlyItsPartials)
             }
         }
     }
+}
+
+TEST_F(Wavetables, AProfileAllAtTheFloorRendersAFullBuzz)
+{
+    // Normalising lifts every entry to 0 dB, so all 256 partials sound alike.
+    set.renderWavetables(0, 0, 0, LevelArray_c(Set::kWaveEntries, true), flatCurve());
+    const auto a = spectrum(level(0, 0, 0), Set::kTableLength);
+    for (int k = 1; k <= Set::kPartials; ++k)
+        ASSERT_NEAR(a[k] / a[1], 1.0, 1e-4) << k;
 }
 
 TEST_F(Wavetables, PartialThreeBlendsItsTwoFilterPoints)

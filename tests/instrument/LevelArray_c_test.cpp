@@ -1,6 +1,7 @@
 // Level arrays: the byte codes, their limits and the range edits.
 #include "instrument/EditPattern_c.h"
 #include "instrument/LevelArray_c.h"
+#include "shell/Parameter_c.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,28 @@ TEST(LevelArray, RangeEditsOfAStoredText)
     smoother.smoothRange(0, 3, flatText);
     smoother.smoothRange(6, 6, flatText);
     EXPECT_EQ(flatText, flatBefore);
+}
+
+TEST(LevelArray, TravelsAsAStringParameter)
+{
+    Parameter_c text;
+    text.defineStringObject("Wave A", false, false);
+    LevelArray_c a(4, true);
+    a.setLevel(0, 6.0f);
+    a.setLevel(3, -20.0f);
+    a.setValue(2, 0.5f);
+    a.storeToParam(text);
+    LevelArray_c b(4, true);
+    ASSERT_TRUE(b.loadFromParam(text));
+    EXPECT_EQ(b.bytes(), a.bytes());
+    b.flipRange(false, 0, 3, text);
+    LevelArray_c c(4, true);
+    ASSERT_TRUE(c.loadFromParam(text));
+    EXPECT_NEAR(c.getLevel(0), -20.0f, 0.004);
+    EXPECT_NEAR(c.getValue(1), 0.5f, 1e-6);
+    LevelArray_c wrong(5, true);
+    EXPECT_FALSE(wrong.loadFromParam(text)); // another length: not taken, stays cleared
+    EXPECT_EQ(wrong.getLevel(0), -97.0f);
 }
 
 TEST(LevelArray, ResampleStretchesTheSourceRange)
