@@ -12,7 +12,8 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     setOutputConfiguration(1, 0, 0);
 }
 
-Veltrana_c::~Veltrana_c() = default;
+// Closing first stops the idle timer before any part of the object goes.
+Veltrana_c::~Veltrana_c() { close(); }
 
 const char* Veltrana_c::versionText()
 {

@@ -35,6 +35,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
       uniqueIdText(uniqueIdText ? uniqueIdText : ""), versionText(versionText ? versionText : ""),
       startupProgramEnabled(startupProgramEnabled)
 {
+    resetSharedTempo();
     if (totalParameters < automatableParameters || parts >= kMaxParts || parts < 0)
     {
         initialising = 0;
@@ -64,7 +65,10 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     initialising = 0;
 }
 
-Synth::~Synth() = default;
+// A class derived from Synth that may be destroyed while open closes in its
+// own destructor, so the idle timer is stopped before any part of the object
+// goes; this is the last stop.
+Synth::~Synth() { idleTimer.stop(); }
 
 Synth::AudioBlockScope::AudioBlockScope(Synth& synth, bool needsReady) : synth(synth)
 {
@@ -158,7 +162,7 @@ void Synth::open()
     seamAttachSettingsSets();
     detectHost();
     seamLoadSystemSettings();
-    seamStartTimer();
+    startIdleTimer();
     initialising = 0;
 }
 
@@ -172,7 +176,7 @@ bool Synth::hasResources() const
 void Synth::freeResources()
 {
     beginLoading();
-    seamStopTimer();
+    stopIdleTimer();
     seamClearModuleTable();
     instrumentPrograms.reset();
     effectPrograms.reset();
@@ -305,7 +309,7 @@ void Synth::effectProgramsChanged(int start, int end)
 
 void Synth::setProgram(VstInt32 program)
 {
-    seamPostHostProgramChange(program);
+    postIdleCommand(73, 0, program, nullptr, nullptr, kPushRemoveEqual);
 }
 
 void Synth::getProgramName(char* name)
@@ -313,7 +317,7 @@ void Synth::getProgramName(char* name)
     name[0] = '\0';
     if (!isOpen) return;
     HostBusyScope busy(*this);
-    if (hostKind == kHostKore) seamFlushIdleQueue();
+    if (hostKind == kHostKore) flushIdleQueue();
     getProgramNameIndexed(0, curProgram, name);
 }
 
@@ -380,7 +384,7 @@ VstInt32 Synth::canDo(char* text)
 VstInt32 Synth::fxIdle()
 {
     HostBusyScope busy(*this);
-    seamFlushIdleQueue();
+    flushIdleQueue();
     return 1;
 }
 

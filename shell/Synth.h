@@ -7,6 +7,9 @@
 #pragma once
 
 #include "platform/vst/AudioEffectX.h"
+#include "shell/CmdBuffer_c.h"
+#include "shell/Lock_c.h"
+#include "shell/Timer_c.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,6 +113,53 @@ public:
     virtual void detectOutputChange(float** outputs);
     virtual void outputsChanged() = 0;
     virtual void dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes);
+
+    // Render driver: host tempo and transport, bar position, sample clock and
+    // peak meter (SynthRender.cpp).
+    bool getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator, int* denominator,
+                        int* barIndex);
+    virtual void setTempo(double beatPeriod);
+    virtual void restartSampleClock(int offset);
+    virtual void transportStarted() {}
+    virtual void transportStopped() {}
+    void armPeakMeter();
+    float readPeakMeter();
+    // The host tempo that every instance and module reads: beats per minute
+    // (120 until a host reports one) and its reciprocal.
+    static double getSharedTempo();
+    static double getSharedBeatPeriod();
+    static void resetSharedTempo();
+
+    // Command queues between the threads and the idle timer (SynthQueues.cpp).
+    static constexpr int kCommandPlaces = 640;
+    static constexpr int kIdleTimerMs = 25;
+    static constexpr int kEditorSizeCountdown = 20; // idle flushes until the editor is resized
+    // Message box: text = title, data = message allocated with new[]; the
+    // queue side frees it once shown, refused or discarded.
+    static constexpr int kCmdMessageBox = 80;
+    enum PushMode : int
+    {
+        kPushRemoveEqual = 0, // queued equal commands go, then append
+        kPushUnlessQueued = 1,
+        kPushAppend = 2,
+    };
+    void postIdleCommand(int type, int a, int b, void* data, const char* text, int mode);
+    void postAudioCommand(int type, int a, int b, void* data, const char* text, int mode);
+    void postCommand(bool audio, int type, int a, int b, void* data, const char* text, int mode);
+    void postRecord(bool audio, const CmdEntry& record, int mode);
+    virtual void flushIdleQueue();
+    void flushAudioQueue();
+    virtual void executeIdleCommand(const CmdEntry& record);
+    virtual void executeAudioCommand(const CmdEntry& record);
+    virtual bool mapCommandType(int type);
+    virtual void handleEditorCommand(int type, int a, int b, void* data);
+    void startEditorSizeCountdown();
+    static void timerCallback(void* owner, uint32_t message, uintptr_t timerId, uint32_t timeMs);
+    // The user-interface lock: held around every dispatcher call that does
+    // not come from the audio thread, and by the idle timer's callbacks.
+    Lock_c& getUiLock() { return uiLock; }
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                         float opt) override;
 
     // Figures.
     int getPartCount() const { return partCount; }
@@ -253,8 +303,51 @@ protected:
     bool standInInstruments = false;
 
     // Render counters.
-    int32_t samplesRendered = 0;
-    int32_t sampleClock = 0;
+    std::atomic<int32_t> samplesRendered{0}; // frames since construction, wrapping
+    int32_t sampleClock = 0;                 // frames, free-running, wrapping
+    int32_t releaseTimer = -1;               // frames since every part fell silent, -1 when not counting
+
+    // Host time and tempo, written by the render driver.
+    VstTimeInfo hostTime{};       // the last answer to the tempo query
+    bool tempoKnown = false;      // a valid tempo above 1 bpm has been taken
+    double ownTempoBpm = 0.0;     // this instance's last tempo, 0 until known
+    bool transportPlaying = false;
+    std::atomic<bool> peakMeterArmed{false};
+    std::atomic<float> heldPeak{0.0f}; // largest absolute sample since arming
+
+    // Places where the render driver and the command executors reach modules
+    // that are not part of the object yet.
+    virtual void seamRenderEffects(VstInt32 frames) { (void)frames; }
+    virtual void seamNotifyTempoFollowers() {}
+    virtual void seamAllNotesOff(int part) { (void)part; }
+    virtual void seamSendAllLearnedValues() {}
+    virtual void seamSendLearnedFeedback(int part, int parameter) { (void)part, (void)parameter; }
+    virtual void seamUndoStep() {}
+    virtual void seamRedoStep() {}
+    virtual void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* valueAddress)
+    {
+        (void)module, (void)set, (void)parameter, (void)valueAddress;
+    }
+    virtual void seamSetGlobalParameter(int parameter, int value) { (void)parameter, (void)value; }
+    virtual void seamHostProgramChange(int program) { (void)program; }
+    virtual void seamSelectProgram(int part, int program) { (void)part, (void)program; }
+    virtual void seamSelectBank(int part, int entry, int flag) { (void)part, (void)entry, (void)flag; }
+    virtual void seamModuleParameterChanged(int part, void* module, int parameter)
+    {
+        (void)part, (void)module, (void)parameter;
+    }
+    virtual void seamSetCurrentPart(int part) { (void)part; }
+    virtual void seamResizeEditorToSetting() {}
+    virtual void seamTickDisplayCountdown() {}
+
+    // Command queues and the idle timer. The timer comes last, so it is
+    // stopped before the queues and the lock it uses go.
+    CmdBuffer_c audioQueue{kCommandPlaces};
+    CmdBuffer_c idleQueue{kCommandPlaces};
+    std::atomic<int> idleFlushDepth{0};
+    int editorSizeCountdown = -1; // -1 when idle
+    Lock_c uiLock;
+    Timer_c idleTimer;
 
 private:
     bool allocateOpenTables();
@@ -265,8 +358,12 @@ private:
     void seamRegisterSettingsRows();
     void seamAttachSettingsSets();
     void seamLoadSystemSettings();
-    void seamStartTimer();
-    void seamStopTimer();
+    void startIdleTimer();
+    void stopIdleTimer();
+    void discardQueuedCommands();
+    void readHostTempo();
+    void renderInstrumentsAndEffects(VstInt32 frames);
+    void measurePeak(VstInt32 frames);
     void seamClearModuleTable();
     void seamSuspendModules();
     void seamApplySystemSettingReactions();
@@ -274,8 +371,6 @@ private:
     void seamAllSoundOff();
     void seamLoadStartupProgram();
     void seamHandRateToModules();
-    void seamFlushIdleQueue();
-    void seamPostHostProgramChange(VstInt32 program);
     void seamSetProgramNameParameter(const char* name);
     void seamResetOutputSelections();
     void seamApplyOutputAssignment(int part);

@@ -16,10 +16,6 @@ void Synth::seamAttachSettingsSets() {}
 
 void Synth::seamLoadSystemSettings() {}
 
-void Synth::seamStartTimer() {}
-
-void Synth::seamStopTimer() {}
-
 void Synth::seamClearModuleTable() {}
 
 void Synth::seamSuspendModules() {}
@@ -33,10 +29,6 @@ void Synth::seamAllSoundOff() {}
 void Synth::seamLoadStartupProgram() {}
 
 void Synth::seamHandRateToModules() {}
-
-void Synth::seamFlushIdleQueue() {}
-
-void Synth::seamPostHostProgramChange(VstInt32) {}
 
 void Synth::seamSetProgramNameParameter(const char*) {}
 

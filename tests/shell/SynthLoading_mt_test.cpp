@@ -29,6 +29,7 @@ public:
         if (instruments) seamInstallStandInInstruments();
         isOpen = hasResources();
     }
+    ~WatchedSynth() override { close(); }
     void outputsChanged() override {}
     void dispatchMidiMessage(VstInt32, const unsigned char*) override { touchAudio(); }
 

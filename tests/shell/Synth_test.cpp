@@ -31,6 +31,7 @@ public:
         if (instruments) seamInstallStandInInstruments();
         isOpen = hasResources();
     }
+    ~TestSynth() override { close(); }
     void outputsChanged() override { ++outputChanges; }
     using Synth::setOutputConfiguration;
     int outputChanges = 0;

@@ -1,0 +1,230 @@
+// The command queues between the host's threads: posting, the audio-side
+// and idle-side executors, the idle flush with its re-entry guard, and the
+// 25 ms timer that drives the flush under the user-interface lock.
+//
+// Ownership: a message-box command (80) owns its message text (allocated with
+// new[] by the poster): it is freed after the box is shown, when the queue
+// refuses it, and when it is discarded at close. No other command owns what
+// its pointers point to.
+#include "shell/Synth.h"
+
+#include "instrument/Instrument_c.h"
+#include "services/MessageBoxes.h"
+
+namespace
+{
+
+constexpr int kEditorSizeCountdownIdle = -1;
+
+void freeOwnedPayload(const CmdEntry& e)
+{
+    if (e.type == Synth::kCmdMessageBox)
+        delete[] static_cast<char*>(e.data);
+}
+
+} // namespace
+
+void Synth::postCommand(bool audio, int type, int a, int b, void* data, const char* text, int mode)
+{
+    CmdEntry e;
+    e.type = static_cast<uint32_t>(type) & 0xFFu;
+    e.a = a;
+    e.b = b;
+    e.data = data;
+    e.text = text;
+    postRecord(audio, e, mode);
+}
+
+void Synth::postRecord(bool audio, const CmdEntry& e, int mode)
+{
+    if (e.type == 'Y' && samplesRendered.load(std::memory_order_acquire) == 0)
+        return;
+    CmdBuffer_c& queue = audio ? audioQueue : idleQueue;
+    if (!queue.push(&e, mode))
+        freeOwnedPayload(e);
+}
+
+void Synth::postIdleCommand(int type, int a, int b, void* data, const char* text, int mode)
+{
+    postCommand(false, type, a, b, data, text, mode);
+}
+
+void Synth::postAudioCommand(int type, int a, int b, void* data, const char* text, int mode)
+{
+    postCommand(true, type, a, b, data, text, mode);
+}
+
+void Synth::flushIdleQueue()
+{
+    if (idleFlushDepth.fetch_add(1) > 0)
+    {
+        idleFlushDepth.fetch_sub(1);
+        return;
+    }
+    CmdEntry e;
+    while (idleQueue.pop(&e))
+        executeIdleCommand(e);
+    if (editorSizeCountdown != kEditorSizeCountdownIdle)
+    {
+        if (editorSizeCountdown == 0)
+            seamResizeEditorToSetting();
+        --editorSizeCountdown;
+    }
+    seamTickDisplayCountdown();
+    idleFlushDepth.fetch_sub(1);
+}
+
+void Synth::flushAudioQueue()
+{
+    CmdEntry e;
+    while (audioQueue.pop(&e))
+        executeAudioCommand(e);
+}
+
+void Synth::discardQueuedCommands()
+{
+    CmdEntry e;
+    while (audioQueue.pop(&e))
+        freeOwnedPayload(e);
+    while (idleQueue.pop(&e))
+        freeOwnedPayload(e);
+}
+
+void Synth::executeAudioCommand(const CmdEntry& e)
+{
+    switch (e.type)
+    {
+    case 0:
+        return;
+    case 'Q':
+    case 'X':
+        if (instruments && e.a >= 0 && e.a < partCount && instruments[e.a])
+            instruments[e.a]->doMidiEvent(e.midi[0], e.midi[1], e.midi[2], e.type == 'Q');
+        return;
+    case 'R':
+        seamAllSoundOff();
+        return;
+    case 'S':
+        seamAllNotesOff(e.a);
+        return;
+    case 'Y':
+        if (e.b == -1)
+            seamSendAllLearnedValues();
+        else
+            seamSendLearnedFeedback(e.a, e.b);
+        return;
+    default:
+        // Idle-side work found on the audio queue moves on whole, text
+        // included (types 28 and 80 read it).
+        postRecord(false, e, kPushAppend);
+        return;
+    }
+}
+
+void Synth::executeIdleCommand(const CmdEntry& e)
+{
+    switch (e.type)
+    {
+    case 0:
+        return;
+    case 26:
+        seamUndoStep();
+        return;
+    case 27:
+        seamRedoStep();
+        return;
+    case 28:
+        seamSetModuleValueFromMeter(e.data, e.a, e.b, e.text);
+        return;
+    case 29:
+        seamSetGlobalParameter(e.a, e.b);
+        return;
+    case 73:
+        seamHostProgramChange(e.b);
+        return;
+    case 74:
+    case 77:
+        seamSelectProgram(e.a, e.b);
+        return;
+    case 75:
+        seamSelectBank(e.a, e.b, 0);
+        return;
+    case 78:
+        seamSelectBank(e.a, e.b, 1);
+        return;
+    case 76:
+        seamModuleParameterChanged(e.a, e.data, e.b);
+        return;
+    case 79:
+        seamSetCurrentPart(e.a);
+        return;
+    case kCmdMessageBox:
+        showError(e.text ? e.text : "", e.data ? static_cast<const char*>(e.data) : "");
+        freeOwnedPayload(e);
+        return;
+    default:
+        handleEditorCommand(static_cast<int>(e.type), e.a, e.b, e.data);
+        return;
+    }
+}
+
+bool Synth::mapCommandType(int type)
+{
+    if (type == 11 || type == 12)
+        handleEditorCommand(16, 0, 0, nullptr);
+    else if (type == 13 || type == 14)
+        handleEditorCommand(15, 0, 0, nullptr);
+    else
+        return false;
+    return true;
+}
+
+void Synth::timerCallback(void* owner, uint32_t, uintptr_t, uint32_t)
+{
+    if (auto* synth = static_cast<Synth*>(owner))
+    {
+        HostBusyScope busy(*synth);
+        synth->flushIdleQueue();
+    }
+}
+
+void Synth::startEditorSizeCountdown() { editorSizeCountdown = kEditorSizeCountdown; }
+
+void Synth::handleEditorCommand(int type, int a, int b, void* data)
+{
+    (void)type, (void)a, (void)b, (void)data;
+}
+
+void Synth::startIdleTimer()
+{
+    idleTimer.setCallbackLock(&uiLock);
+    idleTimer.start(timerCallback, kIdleTimerMs, this);
+}
+
+void Synth::stopIdleTimer()
+{
+    idleTimer.stop();
+    discardQueuedCommands();
+}
+
+VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    // Event delivery and the processing notices come on the audio thread,
+    // which never takes the user-interface lock.
+    if (opcode == effProcessEvents || opcode == effStartProcess || opcode == effStopProcess)
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    const bool locked = uiLock.lock();
+    if (opcode == effClose)
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt); // deletes this object, lock and all
+    struct Release
+    {
+        Lock_c& lock;
+        bool held;
+        ~Release()
+        {
+            if (held)
+                lock.unlock();
+        }
+    } release{uiLock, locked};
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}

@@ -1,0 +1,195 @@
+// The plug-in object's command queues: posting rules, the audio-side drain
+// and its hand-over to the idle side, the idle flush with its re-entry guard
+// and editor-size countdown, and what happens to queued commands at close.
+#include "support/FakeHost.h"
+#include "support/StandInSynth.h"
+#include "support/ScriptedPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+class QueueSynth : public testsupport::StandInSynth
+{
+public:
+    explicit QueueSynth(audioMasterCallback host) : StandInSynth(host) {}
+    void handleEditorCommand(int type, int a, int b, void* data) override
+    {
+        (void)data;
+        editorCommands.push_back({type, a, b});
+        if (type == kNestedFlushCommand)
+            flushIdleQueue(); // as the editor's idle call would from inside a command
+    }
+    void seamSendLearnedFeedback(int part, int parameter) override { feedback.push_back({'Y', part, parameter}); }
+    void seamSendAllLearnedValues() override { feedback.push_back({'Y', 0, -1}); }
+    void seamSelectProgram(int part, int program) override { programs.push_back({part, program}); }
+    void seamHostProgramChange(int program) override { hostPrograms.push_back(program); }
+    void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* text) override
+    {
+        (void)module;
+        (void)set;
+        (void)parameter;
+        meterTexts.push_back(text);
+    }
+    void seamResizeEditorToSetting() override { resizedOnFlush.push_back(flushes); }
+    void flushIdleQueue() override
+    {
+        ++flushes;
+        Synth::flushIdleQueue();
+    }
+
+    static constexpr int kNestedFlushCommand = 40;
+    struct Command
+    {
+        int type, a, b;
+        bool operator==(const Command&) const = default;
+    };
+    std::vector<Command> editorCommands;
+    std::vector<Command> feedback;
+    std::vector<std::pair<int, int>> programs;
+    std::vector<int> hostPrograms;
+    std::vector<const char*> meterTexts;
+    std::vector<int> resizedOnFlush;
+    int flushes = 0;
+};
+
+void render(Synth& synth, VstInt32 frames = 64)
+{
+    std::vector<float> left(frames), right(frames);
+    float* outputs[2] = {left.data(), right.data()};
+    synth.processReplacing(nullptr, outputs, frames);
+}
+
+char* ownedText(const char* text)
+{
+    char* copy = new char[std::strlen(text) + 1];
+    std::strcpy(copy, text);
+    return copy;
+}
+
+} // namespace
+
+TEST(SynthQueues, AnEchoPostedBeforeTheFirstBlockIsDropped)
+{
+    FakeHost host;
+    QueueSynth synth(FakeHost::callback());
+    synth.resume();
+    synth.postAudioCommand('Y', 0, 5, nullptr, nullptr, Synth::kPushAppend);
+    render(synth);
+    EXPECT_TRUE(synth.feedback.empty());
+    synth.postAudioCommand('Y', 0, 5, nullptr, nullptr, Synth::kPushAppend);
+    synth.postAudioCommand('Y', 0, -1, nullptr, nullptr, Synth::kPushAppend);
+    render(synth);
+    EXPECT_EQ(synth.feedback, (std::vector<QueueSynth::Command>{{'Y', 0, 5}, {'Y', 0, -1}}));
+}
+
+TEST(SynthQueues, IdleWorkOnTheAudioQueueReachesTheIdleSideWithItsText)
+{
+    FakeHost host;
+    testsupport::ScriptedPresenter presenter;
+    QueueSynth synth(FakeHost::callback());
+    synth.resume();
+    double value = 0.5;
+    synth.postAudioCommand(74, 0, 3, nullptr, nullptr, Synth::kPushAppend);
+    synth.postAudioCommand(28, 1, 2, &synth, reinterpret_cast<const char*>(&value), Synth::kPushAppend);
+    synth.postAudioCommand(Synth::kCmdMessageBox, 0, 0, ownedText("format mismatch"), "Korbeth Load Error",
+                           Synth::kPushAppend);
+    synth.flushIdleQueue();
+    EXPECT_TRUE(synth.programs.empty()); // still on the audio queue
+    render(synth);
+    EXPECT_TRUE(synth.programs.empty()); // moved, not yet run
+    synth.flushIdleQueue();
+    EXPECT_EQ(synth.programs, (std::vector<std::pair<int, int>>{{0, 3}}));
+    EXPECT_EQ(synth.meterTexts, (std::vector<const char*>{reinterpret_cast<const char*>(&value)}));
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].caption, "Korbeth Load Error");
+    EXPECT_EQ(presenter.shown[0].text, "format mismatch");
+}
+
+TEST(SynthQueues, ANestedFlushReturnsAtOnceAndTheOuterOneFinishes)
+{
+    FakeHost host;
+    QueueSynth synth(FakeHost::callback());
+    synth.postIdleCommand(QueueSynth::kNestedFlushCommand, 1, 0, nullptr, nullptr, Synth::kPushAppend);
+    synth.postIdleCommand(41, 2, 0, nullptr, nullptr, Synth::kPushAppend);
+    synth.flushIdleQueue();
+    EXPECT_EQ(synth.editorCommands,
+              (std::vector<QueueSynth::Command>{{QueueSynth::kNestedFlushCommand, 1, 0}, {41, 2, 0}}));
+    EXPECT_EQ(synth.flushes, 2);
+}
+
+TEST(SynthQueues, EditorCommandsAndTheMappedCommandTypes)
+{
+    FakeHost host;
+    QueueSynth synth(FakeHost::callback());
+    synth.postIdleCommand(11, 0, 0, nullptr, nullptr, Synth::kPushAppend);
+    synth.flushIdleQueue();
+    EXPECT_TRUE(synth.mapCommandType(11));
+    EXPECT_TRUE(synth.mapCommandType(14));
+    EXPECT_FALSE(synth.mapCommandType(15));
+    EXPECT_EQ(synth.editorCommands,
+              (std::vector<QueueSynth::Command>{{11, 0, 0}, {16, 0, 0}, {15, 0, 0}}));
+}
+
+TEST(SynthQueues, TheEditorIsResizedOnThe21stFlushAfterTheSettingChanged)
+{
+    FakeHost host;
+    QueueSynth synth(FakeHost::callback());
+    synth.startEditorSizeCountdown();
+    for (int i = 0; i < 25; ++i)
+        synth.flushIdleQueue();
+    EXPECT_EQ(synth.resizedOnFlush, (std::vector<int>{21}));
+}
+
+TEST(SynthQueues, SetProgramWaitsForTheNextIdleFlush)
+{
+    FakeHost host;
+    QueueSynth synth(FakeHost::callback());
+    synth.open();
+    synth.setProgram(5);
+    synth.setProgram(6); // replaces the queued change
+    EXPECT_TRUE(synth.hostPrograms.empty());
+    synth.fxIdle();
+    EXPECT_EQ(synth.hostPrograms, (std::vector<int>{6}));
+}
+
+TEST(SynthQueues, AFullQueueRefusesAndFreesAMessageCommand)
+{
+    FakeHost host;
+    testsupport::ScriptedPresenter presenter;
+    QueueSynth synth(FakeHost::callback());
+    for (int i = 0; i < Synth::kCommandPlaces - 1; ++i)
+        synth.postIdleCommand(41, i, 0, nullptr, nullptr, Synth::kPushAppend);
+    // Refused: the text is freed here (the leak checker of the sanitizer tree
+    // would report it otherwise).
+    synth.postIdleCommand(Synth::kCmdMessageBox, 0, 0, ownedText("lost"), "Title", Synth::kPushAppend);
+    synth.flushIdleQueue();
+    EXPECT_EQ(synth.editorCommands.size(), static_cast<size_t>(Synth::kCommandPlaces - 1));
+    EXPECT_TRUE(presenter.shown.empty());
+}
+
+TEST(SynthQueues, CommandsLeftAtCloseAreDiscardedNotRunAfterReopening)
+{
+    FakeHost host;
+    testsupport::ScriptedPresenter presenter;
+    QueueSynth synth(FakeHost::callback());
+    synth.open();
+    synth.postIdleCommand(41, 1, 0, nullptr, nullptr, Synth::kPushAppend);
+    synth.postIdleCommand(Synth::kCmdMessageBox, 0, 0, ownedText("abandoned"), "Title", Synth::kPushAppend);
+    synth.postAudioCommand(74, 0, 1, nullptr, nullptr, Synth::kPushAppend);
+    synth.close();
+    synth.open();
+    synth.resume();
+    render(synth);
+    synth.flushIdleQueue();
+    EXPECT_TRUE(synth.editorCommands.empty());
+    EXPECT_TRUE(presenter.shown.empty());
+    EXPECT_TRUE(synth.programs.empty());
+}
