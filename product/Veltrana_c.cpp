@@ -29,7 +29,8 @@ void Veltrana_c::open()
     learnExcludedParameter = kLearnExcludedParameter;
     quickParameterBase = kQuickParameterBase;
     quickParameterStride = 1;
-    quickSingleParameter = kQuickSingleParameter;
+    quickSingleParameters[0] = kQuickSingleParameter;
+    addDisplayRange(kDisplayParameter, 0, 1, 0, 3);
     initInstrumentRange(0, getPartCount());
     isOpen = hasResources();
 }

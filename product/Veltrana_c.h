@@ -19,6 +19,7 @@ public:
     static constexpr int kLearnExcludedParameter = 1278;
     static constexpr int kQuickParameterBase = 1487;
     static constexpr int kQuickSingleParameter = 1526;
+    static constexpr int kDisplayParameter = 1233;
 
     // "1.1.1 64 bit" in the x64 build, "1.1.1 32 bit" in the x86 build.
     static const char* versionText();

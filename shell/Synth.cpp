@@ -5,6 +5,10 @@
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
 #include "services/SafeDivide.h"
+#include "shell/EPAS_c.h"
+#include "shell/SynGloIns_c.h"
+#include "shell/SynGlo_c.h"
+#include "shell/SysGlo_c.h"
 
 #include <cstring>
 #include <new>
@@ -15,7 +19,6 @@ namespace
 constexpr float kUsableRateAboveHz = 11000.0f;
 constexpr float kDefaultRateHz = 44100.0f;
 constexpr int kLoadPollMs = 15;
-constexpr int kLinksPerEntry = 16;
 constexpr int16_t kNoLink = -9999;
 constexpr int kMaxParts = 440;
 const char* const kVendorName = "Korbeth";
@@ -50,6 +53,9 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     this->voiceCount = voices > 0 ? voices : 0;
     this->effectSlotCount = effectSlots > 0 ? effectSlots : 0;
     figuresAccepted = true;
+    systemSettings = std::make_unique<SysGlo_c>(this->productName.c_str(), startupProgramEnabled);
+    synthSettings = std::make_unique<SynGlo_c>(stereoPairs + monoOutputs);
+    partSettings = std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs);
 
     ownBlockSize = kSubBlockFrames;
     setOutputConfiguration(stereoPairs, monoOutputs, inputs);
@@ -185,6 +191,7 @@ void Synth::freeResources()
     effects.reset();
     standInInstruments = false;
     parameterMapAllocated = false;
+    parameterMap.reset();
     linkTable.reset();
     isOpen = false;
     endLoading();

@@ -17,8 +17,14 @@
 #include <string>
 #include <thread>
 
+class EPAS_c;
 class Instrument_c;
 class MemC_c;
+class ParaSet_c;
+class Part_c;
+class SynGloIns_c;
+class SynGlo_c;
+class SysGlo_c;
 class PartGroup_c;
 class Tone_c;
 
@@ -104,7 +110,7 @@ public:
     virtual void effectProgramsChanged(int start, int end);
     virtual void onRateOrTempoChanged() {}
     virtual void rebuildRouting() {}
-    virtual void refreshEditor() {}
+    virtual void refreshEditor();
     virtual int getHostKind() const { return hostKind; }
 
     // Rendering.
@@ -174,6 +180,63 @@ public:
     const std::string& getHostProductText() const { return hostProductText; }
     const std::string& getHostVendorText() const { return hostVendorText; }
     float getOwnSampleRate() const { return ownSampleRate; }
+
+    // Parameter map lookups. A part of -1 in the entry stands for the
+    // current part; an unmapped index gives (null, -1, -1).
+    struct MappedParameter
+    {
+        Part_c* owner = nullptr;
+        int index = -1;
+        int part = -1;
+        bool display = false;
+    };
+    MappedParameter mapGlobalParameter(int l) const;
+    MappedParameter lookupParameterFlagged(int l) const { return mapGlobalParameter(l); }
+    void getParameterName(VstInt32 index, char* text) override;
+    int getCurrentPart() const { return currentPart; }
+    void parameterTouched(int l);
+    void parameterReleased(int l);
+
+    // Settings sets: system (registry), synth-wide and per-part (bank).
+    SysGlo_c* getSystemSettings() const { return systemSettings.get(); }
+    SynGlo_c* getSynthSettings() const { return synthSettings.get(); }
+    SynGloIns_c* getPartSettings() const { return partSettings.get(); }
+
+    // Parameter links: per map entry up to kLinksPerEntry entries that are
+    // redrawn with it, read up to the first value below -1; -1 asks for a
+    // full editor refresh.
+    static constexpr int kLinksPerEntry = 16;
+    void addParameterLink(int a, int b);
+    void linkTwoParameters(int a, int b);
+    void linkThreeParameters(int a, int b, int c);
+    void linkParameterList(const int* list); // ends with a negative value
+    void findLinkedParameters(Part_c* owner, int part, int parameterIndex, int l);
+    int getParameterLink(int l, int place) const;
+    bool hasFreeLinkPlace(int l) const;
+
+    // Editor notification.
+    void notifyParameterAndLinks(int l, bool immediate, bool withLinks);
+    void notifyModuleParameters(Part_c* owner, int parameterIndex, int part, bool immediate,
+                                bool withLinks);
+    virtual void refreshQuickParameter(int i);
+    void refreshQuickParameters(int part);
+    void notifyEditor(int a, int b, int c);
+    void setStatusText(std::string& target, const char* text);
+    bool isStatusTextNew() const { return statusTextNew; }
+    void clearStatusTextNew() { statusTextNew = false; }
+
+    // Value display: a text parameter showing the name, value and unit of the
+    // parameter changed last, for a countdown of idle ticks.
+    static constexpr int kMaxDisplayRanges = 2;
+    static constexpr int kDisplayTicks = 160;      // about 4 s of 25 ms ticks
+    static constexpr int kDisplayHeldTicks = 9999; // while the control is held
+    void addDisplayRange(int displayParameter, int firstPart, int endPart, int mode, int format);
+    void touchDisplayRange(int g);
+    bool updateDisplayRange(int range, int g);
+    bool buildRangeName(int range, int g);
+    bool buildRangeNameAlt(int range, int g);
+    void tickDisplayCountdown();
+    int getDisplayCountdown() const { return displayCountdown; }
 
     // State shared by the host's threads. The flags are sequentially
     // consistent atomics: resume raises isLoading and clears isReady before it
@@ -245,6 +308,15 @@ protected:
     void seamInstallStandInInstruments() { standInInstruments = true; }
     bool instrumentPresent(int part) const;
 
+    // The editor's side of notification, filled in by the editor.
+    virtual bool seamEditorExists() const { return false; }
+    virtual void seamEditorPostRefresh(int l, bool immediate) { (void)l, (void)immediate; }
+    virtual void seamEditorRefreshAll() {}
+    virtual void seamEditorUpdateGroups() {}
+    virtual void seamEditorNotify(int a, int b, int c) { (void)a, (void)b, (void)c; }
+    virtual void seamLearnTargetTouched(int part, int l) { (void)part, (void)l; }
+    virtual void seamUndoMarkChanged() {}
+
     // Figures.
     int instrumentProgramParts;
     int effectProgramSlots;
@@ -288,13 +360,39 @@ protected:
     // Special parameter indexes filled in by the product's open.
     int changeMarkerParameter = -1;
     int learnExcludedParameter = -1;
-    int quickParameterBase = -1;
+    int quickParameterBase = -1; // base A: part p's quick parameter is A + p x stride
+    int quickParameterBaseB = -1;
     int quickParameterStride = -1;
-    int quickSingleParameter = -1;
+    int quickSingleParameters[4] = {-1, -1, -1, -1};
+    int currentPart = 0;
+    int touchedParameter = -1; // the map entry whose control is held
+
+    // Settings sets and their parameter sets (the modules own them).
+    std::unique_ptr<SysGlo_c> systemSettings;
+    std::unique_ptr<SynGlo_c> synthSettings;
+    std::unique_ptr<SynGloIns_c> partSettings;
+    ParaSet_c* systemSettingsSet = nullptr;
+    ParaSet_c* synthSettingsSet = nullptr;
+    ParaSet_c* partSettingsSet = nullptr;
+
+    // Value display.
+    struct DisplayRange
+    {
+        int displayParameter; // local index of the text parameter that shows the text
+        int firstPart;
+        int endPart; // exclusive
+        int mode;    // 0: the changed part's text; above 0: every part of the range
+        int format;  // 3: name, value, unit; 2: value, unit; else value
+    };
+    DisplayRange displayRanges[kMaxDisplayRanges] = {};
+    int displayRangeCount = 0;
+    int displayCountdown = -1; // idle ticks, -1 idle
+    bool statusTextNew = false;
 
     // Tables of open; null until open, released by close.
     bool parameterMapAllocated = false;
-    std::unique_ptr<int16_t[]> linkTable; // 16 entries per map entry + 1 spare entry
+    std::unique_ptr<EPAS_c[]> parameterMap; // totalParameters entries
+    std::unique_ptr<int16_t[]> linkTable;   // 16 entries per map entry + 1 spare entry
     std::unique_ptr<MemC_c*[]> instrumentPrograms;
     std::unique_ptr<MemC_c*[]> effectPrograms;
     std::unique_ptr<Tone_c*[]> voices;

@@ -4,17 +4,45 @@
 // answers as an object without those modules would.
 #include "shell/Synth.h"
 
+#include "shell/EPAS_c.h"
+#include "shell/ParaSet_c.h"
+#include "shell/SynGloIns_c.h"
+#include "shell/SynGlo_c.h"
+#include "shell/SysGlo_c.h"
+
+#include <new>
+
 bool Synth::seamAllocateParameterMap()
 {
-    parameterMapAllocated = true;
-    return true;
+    parameterMap.reset(new (std::nothrow) EPAS_c[static_cast<size_t>(totalParameters)]);
+    parameterMapAllocated = parameterMap != nullptr;
+    return parameterMapAllocated;
 }
 
 void Synth::seamRegisterSettingsRows() {}
 
-void Synth::seamAttachSettingsSets() {}
+void Synth::seamAttachSettingsSets()
+{
+    if (!systemSettings || !synthSettings || !partSettings || systemSettingsSet)
+        return; // declared by an earlier open; the values stay
+    systemSettings->attach(this, nullptr);
+    systemSettings->declareGlobalParameters(systemSettingsSet);
+    synthSettings->attach(this, nullptr);
+    synthSettings->declareParameters(synthSettingsSet, 1);
+    partSettings->attach(this, nullptr);
+    partSettings->declareParameters(partSettingsSet, partCount > 0 ? partCount : 1);
+    for (ParaSet_c* set : {systemSettingsSet, synthSettingsSet, partSettingsSet})
+    {
+        if (!set) continue;
+        set->setOrder(0);
+        set->resetAll();
+    }
+}
 
-void Synth::seamLoadSystemSettings() {}
+void Synth::seamLoadSystemSettings()
+{
+    if (systemSettings) systemSettings->loadSettings();
+}
 
 void Synth::seamClearModuleTable() {}
 
