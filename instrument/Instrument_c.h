@@ -13,21 +13,22 @@
 #include "instrument/NoteC_c.h"
 #include "shell/Lock_c.h"
 #include "shell/Part_c.h"
+#include "shell/Synth.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
 class InBuffer2_c;
-class Synth;
 class Tone_c;
 class VoiceTable_c;
 
 class Instrument_c : public Part_c
 {
 public:
-    // Frames per sub-block: voices render at most this many at a time.
-    static constexpr int kSubBlockFrames = 64;
+    // Frames per sub-block: voices render at most this many at a time. The
+    // framework's one block constant, shared with the Synth's silence blocks.
+    static constexpr int kSubBlockFrames = Synth::kSubBlockFrames;
     static constexpr int kQueuePlaces = 384;
     static constexpr int kQueueCapacity = kQueuePlaces - 1;
     static constexpr int kChannels = 16;
