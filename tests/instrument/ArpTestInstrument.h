@@ -1,0 +1,135 @@
+// An arpeggiator instrument that records what reaches its voices: every
+// triggered and released note with the frame it happened at, and every
+// rendered piece. Its tempo, song position, gate modulation and sustain
+// pedal are set by the test; the Synth is a stand-in pointer nothing
+// dereferences.
+#pragma once
+
+#include "instrument/InstrumentWithSeq2_c.h"
+#include "shell/ParaSet_c.h"
+
+#include <memory>
+#include <vector>
+
+class ArpTestInstrument : public InstrumentWithSeq2_c
+{
+public:
+    struct Event
+    {
+        bool on;
+        int key;
+        int velocity;
+        int64_t frame;
+        bool legato;
+    };
+
+    // An arpeggiator that records the Synth calls it makes.
+    class Seq : public StepSeq2_c
+    {
+    public:
+        using StepSeq2_c::StepSeq2_c;
+        std::vector<int> allNotesOffPosts;
+        std::vector<int> moduleCommands;
+        float phaseAnswer = 0.0f;
+
+    protected:
+        void seamPostAllNotesOff(int part) override { allNotesOffPosts.push_back(part); }
+        float seamArpPhaseQuery(int, int) override { return phaseAnswer; }
+        void seamModuleCommand(int, int command, const char*) override { moduleCommands.push_back(command); }
+    };
+
+    explicit ArpTestInstrument(bool withArpeggiator = true) : InstrumentWithSeq2_c(2, false)
+    {
+        if (withArpeggiator)
+        {
+            setSequencer(0, std::make_unique<Seq>(100));
+            attachSequencers();
+            getSequencer(0)->declareParameters(seqParams_, 1);
+        }
+        chordMemory().declareParameters(chordParams_, 1);
+        init(standInSynth(), 0, 32, 0);
+        setSampleRate(44100.0f);
+    }
+    ~ArpTestInstrument() override
+    {
+        // The modules own their sets.
+        (void)seqParams_;
+        (void)chordParams_;
+    }
+
+    static Synth* standInSynth()
+    {
+        static char token;
+        return reinterpret_cast<Synth*>(&token);
+    }
+
+    Seq& seq() { return *static_cast<Seq*>(getSequencer(0)); }
+
+    void play(int key, int velocity = 100, int channel = 0)
+    {
+        NoteC_c n;
+        n.set(key, velocity, channel);
+        noteOn(n);
+    }
+    void release(int key, int channel = 0)
+    {
+        NoteC_c n;
+        n.set(key, 0, channel);
+        noteOff(n);
+    }
+    // Renders through the arpeggiator (as the block loop does between events).
+    void run(int frames) { renderSamples(frames); }
+
+    std::vector<int> playedKeys() const
+    {
+        std::vector<int> keys;
+        for (const Event& e : events)
+            if (e.on) keys.push_back(e.key);
+        return keys;
+    }
+
+    int triggerNote(NoteC_c played, NoteC_c) override
+    {
+        events.push_back({true, played.key, played.velocity, rendered, isLegatoTrigger()});
+        return -1;
+    }
+    void releaseNote(NoteC_c note) override { events.push_back({false, note.key, 0, rendered, false}); }
+    void renderSplit(int frames) override
+    {
+        splits.push_back(frames);
+        rendered += frames;
+        blockPosition_ += frames;
+    }
+    float getArpGateMod() override { return gateMod; }
+    bool getSongPosition(double* barLength, double* offset, int*, int*, int* barIndex) override
+    {
+        *barLength = songBarLength;
+        *offset = songOffset;
+        *barIndex = songBar;
+        return true;
+    }
+    bool holdNote(NoteC_c note) override
+    {
+        if (!heldNotes_ || heldNoteCount_ >= 64) return false;
+        heldNotes_[heldNoteCount_++] = note;
+        return true;
+    }
+
+    std::vector<Event> events;
+    std::vector<int> splits;
+    int64_t rendered = 0;
+    float gateMod = 0.0f;
+    double bpm = 120.0;
+    double songBarLength = 0.0;
+    double songOffset = 0.0;
+    int songBar = 0;
+    bool sustain[16] = {};
+
+protected:
+    double seamInverseTempo() override { return 1.0 / bpm; }
+    bool seamSustainDown(int channel) override { return channel >= 0 && channel < 16 && sustain[channel]; }
+
+private:
+    ParaSet_c* seqParams_ = nullptr;
+    ParaSet_c* chordParams_ = nullptr;
+};
