@@ -1,7 +1,8 @@
 // Wavetable rendering speed: one wave object's full render (Wave A and Wave B,
 // all 217 pitch steps, 256 partials each, with normalisation), as a program
 // load does it for each of the four wave objects, and one 36-step chunk of an
-// interactive edit. Reports milliseconds and the bytes one wave object holds.
+// interactive edit. The filter curve is flat, the worst case: no partial is
+// filtered away and skipped. Reports milliseconds and the bytes one wave object holds.
 // Goal: the four wave objects of a program load within 200 ms on one x64 core.
 #include "engine/FilterCurveShaper.h"
 #include "engine/SharedSineTables.h"
@@ -36,7 +37,7 @@ void WaveObjectFullRender(benchmark::State& state)
     WavetableSet_c set;
     set.bind();
     const LevelArray_c a = fullProfile(7), b = fullProfile(13);
-    const LevelArray_c curve = FilterCurveShaper().build(3);
+    const LevelArray_c curve = FilterCurveShaper().build(0);
     double totalMs = 0.0;
     for (auto _ : state)
     {
@@ -57,7 +58,7 @@ void EditingChunk(benchmark::State& state)
     WavetableSet_c set;
     set.bind();
     const LevelArray_c a = fullProfile(7);
-    const LevelArray_c curve = FilterCurveShaper().build(3);
+    const LevelArray_c curve = FilterCurveShaper().build(0);
     for (auto _ : state)
     {
         set.renderWavetables(0, 36, 71, a, curve);

@@ -161,7 +161,7 @@ void WaveROMVeltrana_c::finishBlend(int target, bool keep)
 {
     (void)target;
     (void)keep;
-    blendOpen_ = false;
+    blendOpen_.store(false);
 }
 
 void WaveROMVeltrana_c::selectShownWave(int store)

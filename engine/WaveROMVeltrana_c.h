@@ -17,6 +17,7 @@
 #include "instrument/LevelArray_c.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class ParaSet_c;
@@ -108,7 +109,7 @@ private:
     ParaSet_c* editorState_ = nullptr;
     std::array<float, kFilterDisplayPoints> filterDisplay_{}; // -1..1
     const float* filterDisplayPointer_ = nullptr;
-    bool blendOpen_ = false;
+    std::atomic<bool> blendOpen_{false}; // a "Wave Mix" change may close blends from the audio thread
     LevelArray_c blendWaveSnapshot_{WavetableSet_c::kWaveEntries, true};
     LevelArray_c blendFilterSnapshot_{WavetableSet_c::kFilterPoints, false};
 };
