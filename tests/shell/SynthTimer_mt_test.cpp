@@ -5,6 +5,8 @@
 #include "support/FakeHost.h"
 #include "support/StandInSynth.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,17 +35,6 @@ public:
     using Synth::idleTimer;
 };
 
-bool waitFor(auto&& condition, int ms = 2000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
 
 void render(Synth& synth, VstInt32 frames = 64)
 {
@@ -59,6 +50,8 @@ VstIntPtr dispatch(Synth& synth, VstInt32 opcode, VstIntPtr value = 0, float opt
 }
 
 } // namespace
+
+using testsupport::waitFor;
 
 TEST(SynthTimer, TheTimerDrainsTheIdleQueue)
 {

@@ -4,6 +4,8 @@
 #include "shell/Lock_c.h"
 #include "shell/Timer_c.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,19 +23,10 @@ void countTick(void* user, uint32_t message, uintptr_t timerId, uint32_t)
         static_cast<std::atomic<int>*>(user)->fetch_add(1);
 }
 
-bool waitFor(auto&& condition, int ms = 2000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
 
 } // namespace
+
+using testsupport::waitFor;
 
 TEST(Timer_c, FiresRepeatedlyUntilStopped)
 {
