@@ -436,7 +436,6 @@ protected:
     }
     virtual void seamSetCurrentPart(int part) { (void)part; }
     virtual void seamResizeEditorToSetting() {}
-    virtual void seamTickDisplayCountdown() {}
 
     // Command queues and the idle timer. The timer comes last, so it is
     // stopped before the queues and the lock it uses go.

@@ -70,7 +70,7 @@ void Synth::flushIdleQueue()
             seamResizeEditorToSetting();
         --editorSizeCountdown;
     }
-    seamTickDisplayCountdown();
+    tickDisplayCountdown();
     idleFlushDepth.fetch_sub(1);
 }
 

@@ -219,6 +219,16 @@ TEST_F(ValueDisplay, ShowsNameValueAndUnitFor160Ticks)
     EXPECT_EQ(synth.groupUpdates, 2);
 }
 
+TEST_F(ValueDisplay, EveryIdleFlushIsOneTick)
+{
+    synth.touchDisplayRange(kBendUp);
+    for (int i = 0; i < 159; ++i)
+        synth.flushIdleQueue();
+    EXPECT_TRUE(synth.displayActive());
+    synth.flushIdleQueue();
+    EXPECT_FALSE(synth.displayActive());
+}
+
 TEST_F(ValueDisplay, HoldsWhileTheControlIsHeld)
 {
     synth.parameterTouched(kBendUp);
