@@ -56,6 +56,10 @@ public:
     };
 
     static constexpr int kSubBlockFrames = 64; // frames of the shared constant blocks
+    // Shared, constant blocks of kSubBlockFrames floats: the source for clearing
+    // outputs and buses, and unity.
+    static const float* silenceBlock();
+    static const float* unityBlock();
     static constexpr int kMidiChannels = 16;
 
     Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int effectProgramSlots,
@@ -297,11 +301,6 @@ protected:
     // an admitted block renders the parts, until those modules exist.
     virtual void seamInitVoicesInstrumentsEffects() {}
     virtual void seamRenderParts(VstInt32 frames) { (void)frames; }
-
-    // Shared, constant blocks of kSubBlockFrames floats: the source for clearing
-    // outputs, and unity.
-    static const float* silenceBlock();
-    static const float* unityBlock();
 
     // Marks every instrument slot as filled by a stand-in, so readiness can be
     // reached while no real instrument is installed.

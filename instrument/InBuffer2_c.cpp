@@ -1,0 +1,522 @@
+// The audio bus: layout tracking, widening writers and readers, clearing of
+// the arrays a sub-block used.
+#include "instrument/InBuffer2_c.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kScratch1 = 1;
+constexpr int kScratch3 = 3;
+constexpr int kPadFloats = 5; // owned arrays hold capacity + 5 floats
+
+} // namespace
+
+InBuffer2_c::~InBuffer2_c() = default;
+
+// ------------------------------------------------------------------ set-up
+
+int InBuffer2_c::arrayCount() const
+{
+    if (channels_ <= 1) return 1;
+    if (channels_ == 2) return 3;
+    return channels_ + 2;
+}
+
+void InBuffer2_c::allocateOwned()
+{
+    for (auto& a : owned_) a.reset();
+    for (auto& p : arrays_) p = external_ ? p : nullptr;
+    const size_t floats = static_cast<size_t>(capacity_) + kPadFloats;
+    auto allocate = [&](int index)
+    {
+        owned_[index].reset(new (std::nothrow) float[floats]());
+        arrays_[index] = owned_[index].get();
+    };
+    if (external_)
+    {
+        if (channels_ >= 2) allocate(kScratch1);
+        if (channels_ >= 3) allocate(kScratch3);
+        return;
+    }
+    for (int i = 0; i < arrayCount(); ++i) allocate(i);
+}
+
+void InBuffer2_c::validate()
+{
+    bool allocated = true;
+    if (external_)
+    {
+        if (channels_ >= 2 && !owned_[kScratch1]) allocated = false;
+        if (channels_ >= 3 && !owned_[kScratch3]) allocated = false;
+    }
+    else
+    {
+        for (int i = 0; i < arrayCount(); ++i)
+            if (!owned_[i]) allocated = false;
+    }
+    valid_ = capacity_ > 0 && channels_ > 0 && allocated && silence_ != nullptr;
+}
+
+void InBuffer2_c::clearOwned()
+{
+    const size_t floats = static_cast<size_t>(capacity_) + kPadFloats;
+    for (auto& a : owned_)
+        if (a) std::fill_n(a.get(), floats, 0.0f);
+}
+
+void InBuffer2_c::initExternal(const char* name, int capacity, int channels, const float* silence)
+{
+    if (channels > kMaxChannels || channels < 1 || !silence || capacity <= 0) return;
+    name_ = name ? name : "unnamed";
+    external_ = true;
+    capacity_ = capacity;
+    channels_ = channels;
+    silence_ = silence;
+    clearPerVoice_ = false;
+    clearPerSubBlock_ = true;
+    for (auto& p : arrays_) p = nullptr;
+    allocateOwned();
+    validate();
+    clearOwned();
+}
+
+void InBuffer2_c::init(const char* name, int capacity, int channels, const float* silence,
+                       bool clearPerVoice, bool clearPerSubBlock)
+{
+    if (capacity <= 0 || channels < 1 || channels > kMaxChannels || !silence) return;
+    name_ = name ? name : "unnamed";
+    external_ = false;
+    capacity_ = capacity;
+    channels_ = channels;
+    silence_ = silence;
+    clearPerVoice_ = clearPerVoice;
+    clearPerSubBlock_ = clearPerSubBlock;
+    allocateOwned();
+    validate();
+    clearOwned();
+}
+
+void InBuffer2_c::setCapacity(int capacity)
+{
+    if (!valid_ || capacity <= 0) return;
+    capacity_ = capacity;
+    allocateOwned();
+    validate();
+    clearOwned();
+    previousLength_ = std::min(previousLength_, capacity_);
+    subBlockLength_ = std::min(subBlockLength_, capacity_);
+    writeOffset_ = 0;
+}
+
+void InBuffer2_c::setExternalChannels(float* const* channels)
+{
+    if (!external_ || !channels) return;
+    for (int c = 0; c < channels_; ++c) arrays_[kChannelArray[c]] = channels[c];
+}
+
+bool InBuffer2_c::usable(int minChannels) const
+{
+    if (!valid_ || channels_ < minChannels) return false;
+    for (int c = 0; c < channels_; ++c)
+        if (!arrays_[kChannelArray[c]]) return false; // external channels not given yet
+    return true;
+}
+
+// ------------------------------------------------------------------ helpers
+
+void InBuffer2_c::addInto(float* destination, const float* source, int n)
+{
+    for (int i = 0; i < n; ++i) destination[i] += source[i];
+}
+
+bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
+{
+    bool quiet = true;
+    for (int i = 0; i < n; ++i) quiet &= std::fabs(samples[i]) <= threshold;
+    return quiet;
+}
+
+void InBuffer2_c::clearArray(int index, int n)
+{
+    float* a = arrays_[index];
+    n = std::min(n, capacity_);
+    if (!a || n <= 0) return;
+    // Cleared from the shared silence block, one sub-block at a time.
+    for (int done = 0; done < n; done += kBlockFrames)
+        std::memcpy(a + done, silence_, sizeof(float) * std::min(kBlockFrames, n - done));
+}
+
+void InBuffer2_c::clearUsedArrays(int n)
+{
+    if (contentMono_)
+    {
+        clearArray(0, n);
+    }
+    else if (contentStereo_)
+    {
+        if (scratch1Used_) clearArray(kScratch1, n);
+        clearArray(0, n);
+        clearArray(2, n);
+    }
+    else if (contentSix_)
+    {
+        if (scratch1Used_ || scratch3Used_) clearArray(kScratch1, n);
+        if (scratch3Used_) clearArray(kScratch3, n);
+        for (int c = 0; c < kMaxChannels; ++c) clearArray(kChannelArray[c], n);
+    }
+}
+
+void InBuffer2_c::beginBlock(int n)
+{
+    if (!valid_ || n > capacity_ || n < 0) return;
+    subBlockLength_ = n;
+    if (external_)
+    {
+        if (scratch1Used_ || scratch3Used_) clearArray(kScratch1, previousLength_);
+        if (scratch3Used_) clearArray(kScratch3, previousLength_);
+    }
+    else if (lastAccess_ != kAccessNone)
+    {
+        clearUsedArrays(previousLength_);
+    }
+    previousLength_ = n;
+    contentMono_ = contentStereo_ = contentSix_ = false;
+    scratch1Used_ = scratch3Used_ = false;
+    monoIntoScratch_ = false;
+    lastAccess_ = kAccessNone;
+    writeOffset_ = 0;
+}
+
+int InBuffer2_c::regionLength() const
+{
+    return std::clamp(std::min(subBlockLength_, capacity_ - writeOffset_), 0, capacity_);
+}
+
+bool InBuffer2_c::fits(int n) const { return n > 0 && writeOffset_ >= 0 && n <= capacity_ - writeOffset_; }
+
+void InBuffer2_c::copyLeftToRight(int n)
+{
+    if (!usable(2) || !fits(n)) return;
+    std::memcpy(arrays_[2] + writeOffset_, arrays_[0] + writeOffset_, sizeof(float) * n);
+}
+
+void InBuffer2_c::advance(int n)
+{
+    if (external_ || (!clearPerVoice_ && !clearPerSubBlock_)) writeOffset_ += n;
+}
+
+// ------------------------------------------------------------------ writers
+
+bool InBuffer2_c::getMonoWrite(float** out, bool raw)
+{
+    if (!out || !usable(1) || (raw && !external_)) return false;
+    float* p = arrays_[0];
+    monoIntoScratch_ = false;
+    if (!raw && (contentStereo_ || contentSix_))
+    {
+        if (scratch1Used_) clearArray(kScratch1, writeOffset_ + regionLength());
+        p = arrays_[kScratch1];
+        scratch1Used_ = true;
+        monoIntoScratch_ = true;
+    }
+    lastAccess_ = kAccessMono;
+    *out = p + writeOffset_;
+    return true;
+}
+
+void InBuffer2_c::endMonoWrite()
+{
+    const int n = regionLength();
+    const int o = writeOffset_;
+    if (monoIntoScratch_ && contentStereo_)
+    {
+        addInto(arrays_[0] + o, arrays_[kScratch1] + o, n);
+        addInto(arrays_[2] + o, arrays_[kScratch1] + o, n);
+    }
+    else if (monoIntoScratch_ && contentSix_)
+    {
+        for (int c = 0; c < kMaxChannels; ++c)
+            addInto(arrays_[kChannelArray[c]] + o, arrays_[kScratch1] + o, n);
+    }
+    monoIntoScratch_ = false;
+    lastAccess_ = kAccessClosed;
+    if (!contentMono_ && !contentStereo_ && !contentSix_) contentMono_ = true;
+}
+
+bool InBuffer2_c::getStereoWrite(float** left, float** right)
+{
+    if (!left || !right || !usable(2)) return false;
+    const int o = writeOffset_;
+    if (contentMono_)
+    {
+        std::memcpy(arrays_[2] + o, arrays_[0] + o, sizeof(float) * regionLength());
+        contentMono_ = false;
+        contentStereo_ = true;
+        *left = arrays_[0];
+        *right = arrays_[2];
+    }
+    else if (contentSix_)
+    {
+        if (scratch1Used_ || scratch3Used_) clearArray(kScratch1, o + regionLength());
+        if (scratch3Used_) clearArray(kScratch3, o + regionLength());
+        scratch3Used_ = true;
+        *left = arrays_[kScratch1];
+        *right = arrays_[kScratch3];
+    }
+    else
+    {
+        *left = arrays_[0];
+        *right = arrays_[2];
+    }
+    *left += o;
+    *right += o;
+    lastAccess_ = kAccessStereo;
+    return true;
+}
+
+void InBuffer2_c::endStereoWrite()
+{
+    if (contentSix_ && lastAccess_ == kAccessStereo)
+    {
+        const int n = regionLength();
+        const int o = writeOffset_;
+        addInto(arrays_[0] + o, arrays_[kScratch1] + o, n);
+        addInto(arrays_[6] + o, arrays_[kScratch1] + o, n);
+        addInto(arrays_[2] + o, arrays_[kScratch3] + o, n);
+        addInto(arrays_[7] + o, arrays_[kScratch3] + o, n);
+    }
+    lastAccess_ = kAccessClosed;
+    if (!contentStereo_ && !contentSix_)
+    {
+        contentMono_ = false;
+        contentStereo_ = true;
+    }
+}
+
+bool InBuffer2_c::getSixWrite(float** out)
+{
+    if (!out || !usable(6)) return false;
+    const int o = writeOffset_;
+    const size_t bytes = sizeof(float) * regionLength();
+    if (contentMono_)
+    {
+        std::memcpy(arrays_[2] + o, arrays_[0] + o, bytes);
+        std::memcpy(arrays_[6] + o, arrays_[0] + o, bytes);
+        std::memcpy(arrays_[7] + o, arrays_[0] + o, bytes);
+    }
+    else if (contentStereo_)
+    {
+        std::memcpy(arrays_[6] + o, arrays_[0] + o, bytes);
+        std::memcpy(arrays_[7] + o, arrays_[2] + o, bytes);
+    }
+    contentMono_ = contentStereo_ = false;
+    contentSix_ = true;
+    for (int c = 0; c < kMaxChannels; ++c) out[c] = arrays_[kChannelArray[c]] + o;
+    lastAccess_ = kAccessSix;
+    return true;
+}
+
+void InBuffer2_c::endSixWrite()
+{
+    contentMono_ = contentStereo_ = false;
+    contentSix_ = true;
+    lastAccess_ = kAccessClosed;
+}
+
+void InBuffer2_c::writeMono(const float* samples, int n)
+{
+    if (!samples || !fits(n) || !usable(1)) return;
+    if (lastAccess_ != kAccessNone && lastAccess_ != kAccessClosed) return;
+    if (allQuiet(samples, n, kWriteThreshold)) return;
+    float* p = nullptr;
+    if (!getMonoWrite(&p, false)) return;
+    std::memcpy(p, samples, sizeof(float) * n);
+    endMonoWrite();
+}
+
+void InBuffer2_c::writeStereo(const float* left, const float* right, int n)
+{
+    if (!left || !right || !fits(n) || !usable(2)) return;
+    if (lastAccess_ != kAccessNone && lastAccess_ != kAccessClosed) return;
+    if (allQuiet(left, n, kWriteThreshold) && allQuiet(right, n, kWriteThreshold)) return;
+    float* l = nullptr;
+    float* r = nullptr;
+    if (!getStereoWrite(&l, &r)) return;
+    std::memcpy(l, left, sizeof(float) * n);
+    std::memcpy(r, right, sizeof(float) * n);
+    endStereoWrite();
+}
+
+// ------------------------------------------------------------------ mixing
+
+void InBuffer2_c::addScaled(float* destination, const float* source, int n, const float* gains) const
+{
+    for (int i = 0; i < n; ++i) destination[i] += source[i] * gains[i >> 3];
+}
+
+void InBuffer2_c::copyScaled(float* destination, const float* source, int n, const float* gains) const
+{
+    for (int i = 0; i < n; ++i) destination[i] = source[i] * gains[i >> 3];
+}
+
+void InBuffer2_c::combineArrays(float* const* to, float* const* from, int count, int n,
+                                const float* gains, bool add) const
+{
+    for (int c = 0; c < count; ++c)
+    {
+        if (gains)
+            add ? addScaled(to[c], from[c], n, gains) : copyScaled(to[c], from[c], n, gains);
+        else if (add)
+            addInto(to[c], from[c], n);
+        else
+            std::memmove(to[c], from[c], sizeof(float) * n);
+    }
+}
+
+bool InBuffer2_c::combine(InBuffer2_c& other, int n, bool forceWide, const float* gains, bool add)
+{
+    if (&other == this || !fits(n) || !other.fits(n)) return false;
+    bool opened = false;
+    float* to[kMaxChannels] = {};
+    float* from[kMaxChannels] = {};
+    if (!forceWide && other.contentMono_)
+    {
+        if ((opened = getMonoWrite(&to[0], false)))
+        {
+            if (other.getMonoRead(&from[0], false)) combineArrays(to, from, 1, n, gains, add);
+            endMonoWrite();
+        }
+    }
+    else if (other.contentStereo_ || forceWide)
+    {
+        if ((opened = getStereoWrite(&to[0], &to[1])))
+        {
+            if (other.getStereoRead(&from[0], &from[1])) combineArrays(to, from, 2, n, gains, add);
+            endStereoWrite();
+        }
+    }
+    else if (other.contentSix_)
+    {
+        if ((opened = getSixWrite(to)))
+        {
+            if (other.getSixRead(from)) combineArrays(to, from, kMaxChannels, n, gains, add);
+            endSixWrite();
+        }
+    }
+    if (lastAccess_ == kAccessNone) lastAccess_ = other.lastAccess_;
+    return opened;
+}
+
+bool InBuffer2_c::mixFrom(InBuffer2_c& other, int n, bool forceWide, const float* gains)
+{
+    return combine(other, n, forceWide, gains, true);
+}
+
+bool InBuffer2_c::copyFrom(InBuffer2_c& other, int n, bool forceWide, const float* gains)
+{
+    return combine(other, n, forceWide, gains, false);
+}
+
+void InBuffer2_c::mixStereoScaled(InBuffer2_c& other, int n, float gain)
+{
+    if (&other == this || !other.contentStereo_ || !fits(n) || !other.fits(n)) return;
+    float *l = nullptr, *r = nullptr, *sl = nullptr, *sr = nullptr;
+    if (!getStereoWrite(&l, &r)) return;
+    if (other.getStereoRead(&sl, &sr))
+    {
+        for (int i = 0; i < n; ++i) l[i] += sl[i] * gain;
+        for (int i = 0; i < n; ++i) r[i] += sr[i] * gain;
+    }
+    endStereoWrite();
+}
+
+void InBuffer2_c::mixInto(float* left, float* right, int n) const
+{
+    if (!left || !right || !valid_ || !fits(n)) return;
+    const int o = writeOffset_;
+    if (contentMono_ && arrays_[0])
+    {
+        addInto(left, arrays_[0] + o, n);
+        addInto(right, arrays_[0] + o, n);
+    }
+    else if (contentStereo_ && arrays_[0] && arrays_[2])
+    {
+        addInto(left, arrays_[0] + o, n);
+        addInto(right, arrays_[2] + o, n);
+    }
+}
+
+void InBuffer2_c::collapseToMono(bool average)
+{
+    if (!valid_ || !contentStereo_) return;
+    const int o = writeOffset_;
+    const int n = regionLength();
+    if (average)
+    {
+        float* a0 = arrays_[0] + o;
+        const float* a2 = arrays_[2] + o;
+        for (int i = 0; i < n; ++i) a0[i] = (a0[i] + a2[i]) * 0.5f;
+    }
+    contentStereo_ = false;
+    contentMono_ = true;
+    if (scratch1Used_) clearArray(kScratch1, o + n);
+    scratch1Used_ = false;
+    clearArray(2, o + n);
+}
+
+bool InBuffer2_c::isSilent() const
+{
+    const int o = writeOffset_;
+    const int n = regionLength();
+    if (contentMono_) return allQuiet(arrays_[0] + o, n, kSilentThreshold);
+    if (contentStereo_)
+        return allQuiet(arrays_[0] + o, n, kSilentThreshold) &&
+               allQuiet(arrays_[2] + o, n, kSilentThreshold);
+    return true;
+}
+
+// ------------------------------------------------------------------ readers
+
+bool InBuffer2_c::getMonoRead(float** out, bool allowDownmix)
+{
+    if (!out || !usable(1)) return false;
+    const int o = writeOffset_;
+    if (contentStereo_ || contentSix_)
+    {
+        if (!allowDownmix) return false;
+        const int n = regionLength();
+        float* s = arrays_[kScratch1] + o;
+        const float* l = arrays_[0] + o;
+        const float* r = arrays_[2] + o;
+        for (int i = 0; i < n; ++i) s[i] = (r[i] + l[i]) * 0.5f;
+        // The downmix now sits in scratch 1: a later mono writer must clear it.
+        scratch1Used_ = true;
+        *out = s;
+        return true;
+    }
+    *out = arrays_[0] + o;
+    return true;
+}
+
+bool InBuffer2_c::getStereoRead(float** left, float** right)
+{
+    if (!left || !right || !usable(2) || contentSix_) return false;
+    const int o = writeOffset_;
+    *left = arrays_[0] + o;
+    *right = (contentMono_ ? arrays_[0] : arrays_[2]) + o;
+    return true;
+}
+
+bool InBuffer2_c::getSixRead(float** out)
+{
+    if (!out || !usable(6)) return false;
+    static constexpr int kMonoMap[kMaxChannels] = {0, 0, 4, 5, 0, 0};
+    static constexpr int kStereoMap[kMaxChannels] = {0, 2, 4, 5, 0, 2};
+    const int* map = contentMono_ ? kMonoMap : contentStereo_ ? kStereoMap : kChannelArray;
+    for (int c = 0; c < kMaxChannels; ++c) out[c] = arrays_[map[c]] + writeOffset_;
+    return true;
+}

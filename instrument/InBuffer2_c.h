@@ -1,0 +1,133 @@
+// An audio bus of up to six channels that modules write into and read from.
+//
+// The bus remembers, per sub-block, which layout its content has (nothing,
+// mono, stereo or six channels) and widens it only when a wider writer or
+// reader comes: a mono signal read as stereo costs nothing (both channels point
+// at array 0), and a mono writer onto stereo content writes into a scratch array
+// that is added into both channels when the write closes. Begin-block clears
+// exactly the arrays the previous sub-block used, so a bus that stays silent
+// costs almost nothing.
+//
+// Channel c of the layout lives in array {0, 2, 4, 5, 6, 7}[c]; arrays 1 and 3
+// are scratch. A writer opens the bus (getMonoWrite / getStereoWrite /
+// getSixWrite), adds or copies its samples at the returned pointers and closes
+// it with the matching end call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class InBuffer2_c
+{
+public:
+    static constexpr int kMaxChannels = 6;
+    static constexpr int kArrays = 8;
+    static constexpr int kBlockFrames = 64;         // steps of the shared silence block
+    static constexpr float kWriteThreshold = 1e-5f; // plain signals at or below are not written
+    static constexpr float kSilentThreshold = 1e-4f;
+    static constexpr int kChannelArray[kMaxChannels] = {0, 2, 4, 5, 6, 7};
+
+    enum Access
+    {
+        kAccessNone = 0,
+        kAccessMono = 1,
+        kAccessStereo = 2,
+        kAccessSix = 3,
+        kAccessClosed = 4,
+    };
+
+    InBuffer2_c() = default;
+    virtual ~InBuffer2_c();
+    InBuffer2_c(const InBuffer2_c&) = delete;
+    InBuffer2_c& operator=(const InBuffer2_c&) = delete;
+
+    // A bus over channel arrays that come from outside (the host's outputs);
+    // only the scratch arrays are owned.
+    virtual void initExternal(const char* name, int capacity, int channels, const float* silence);
+    virtual void init(const char* name, int capacity, int channels, const float* silence,
+                      bool clearPerVoice, bool clearPerSubBlock);
+    virtual void setCapacity(int capacity);
+    virtual void setExternalChannels(float* const* channels);
+    virtual int getChannelCount() const { return channels_; }
+    virtual void copyLeftToRight(int n);
+    virtual void beginBlock(int n);
+    virtual void writeMono(const float* samples, int n);
+    virtual void writeStereo(const float* left, const float* right, int n);
+    // Add (mixFrom) or copy (copyFrom) another bus in its layout, widened to
+    // stereo when forceWide is set; gains, when given, hold one factor per 8
+    // samples. False when this bus could not be opened.
+    virtual bool mixFrom(InBuffer2_c& other, int n, bool forceWide, const float* gains);
+    virtual bool copyFrom(InBuffer2_c& other, int n, bool forceWide, const float* gains);
+    virtual void mixStereoScaled(InBuffer2_c& other, int n, float gain);
+    virtual void advance(int n);
+    virtual void resetOffset() { writeOffset_ = 0; }
+    virtual void mixInto(float* left, float* right, int n) const;
+    virtual void collapseToMono(bool average);
+    virtual bool isSilent() const;
+    virtual bool getMonoWrite(float** out, bool raw);
+    virtual bool getStereoWrite(float** left, float** right);
+    virtual bool getSixWrite(float** out);
+    virtual bool getMonoRead(float** out, bool allowDownmix);
+    virtual bool getStereoRead(float** left, float** right);
+    virtual bool getSixRead(float** out);
+    virtual void endMonoWrite();
+    virtual void endStereoWrite();
+    virtual void endSixWrite();
+    virtual void setUserFlag(bool on) { userFlag_ = on; }
+    // destination[i] += (or =) source[i] x gains[i / 8].
+    virtual void addScaled(float* destination, const float* source, int n, const float* gains) const;
+    virtual void copyScaled(float* destination, const float* source, int n, const float* gains) const;
+
+    const char* getName() const { return name_; }
+    bool isValid() const { return valid_; }
+    bool isExternal() const { return external_; }
+    bool clearsPerVoice() const { return clearPerVoice_; }
+    bool clearsPerSubBlock() const { return clearPerSubBlock_; }
+    bool getUserFlag() const { return userFlag_; }
+    int getCapacity() const { return capacity_; }
+    int getLastAccess() const { return lastAccess_; }
+    bool isMono() const { return contentMono_; }
+    bool isStereo() const { return contentStereo_; }
+    bool isSix() const { return contentSix_; }
+    int getSubBlockLength() const { return subBlockLength_; }
+    int getWriteOffset() const { return writeOffset_; }
+    const float* getArray(int i) const { return i >= 0 && i < kArrays ? arrays_[i] : nullptr; }
+
+private:
+    bool combine(InBuffer2_c& other, int n, bool forceWide, const float* gains, bool add);
+    void combineArrays(float* const* to, float* const* from, int count, int n, const float* gains,
+                       bool add) const;
+    void allocateOwned();
+    void validate();
+    void clearOwned();
+    void clearUsedArrays(int n);
+    void clearArray(int index, int n);
+    bool usable(int minChannels) const;
+    bool fits(int n) const;      // n samples fit from the write offset
+    int regionLength() const;    // the sub-block's length from the write offset, within capacity
+    int arrayCount() const;
+    static void addInto(float* destination, const float* source, int n);
+    static bool allQuiet(const float* samples, int n, float threshold);
+
+    const char* name_ = "unnamed";
+    bool clearPerVoice_ = false;
+    bool clearPerSubBlock_ = false;
+    bool userFlag_ = true;
+    const float* silence_ = nullptr; // shared block of kBlockFrames zeros
+    int channels_ = 0;               // 1..6 once initialised
+    int capacity_ = 0;               // samples per array
+    int lastAccess_ = kAccessNone;
+    bool valid_ = false;
+    bool external_ = false;
+    bool contentMono_ = false; // at most one of the three is set
+    bool contentStereo_ = false;
+    bool contentSix_ = false;
+    bool scratch1Used_ = false;
+    bool scratch3Used_ = false;
+    bool monoIntoScratch_ = false; // the open mono write went to scratch 1
+    int subBlockLength_ = 0;
+    int previousLength_ = 0; // length at which the arrays were last written
+    int writeOffset_ = 0;    // frames into the host block
+    float* arrays_[kArrays] = {};
+    std::unique_ptr<float[]> owned_[kArrays]; // capacity + 5 floats each
+};

@@ -1,0 +1,21 @@
+// Modulation inputs of the instrument-level variators.
+#include "instrument/VariatorInst_c.h"
+
+#include "shell/Synth.h"
+
+void VariatorInst_c::setModulationInput(int i, const float* stream)
+{
+    if (getSynth() && i >= 0 && i < inputCount_ && i < kMaxInputs) inputs_[i] = stream;
+}
+
+void VariatorInst_c::resetInputs()
+{
+    for (int i = 0; i < kMaxInputs; ++i)
+        inputs_[i] = savedInputs_[i] = isModulationAdditive(i) ? Synth::silenceBlock() : Synth::unityBlock();
+}
+
+void VariatorInst_c::snapshotInputs()
+{
+    for (int i = 0; i < kMaxInputs; ++i) savedInputs_[i] = inputs_[i];
+    inputPosition_ = 0;
+}

@@ -1,0 +1,173 @@
+#include "instrument/InBuffer2_c.h"
+
+#include "shell/Synth.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kN = 64;
+
+struct Bus : ::testing::Test
+{
+    InBuffer2_c stereo;
+    InBuffer2_c six;
+    std::vector<float> ramp = std::vector<float>(kN);
+
+    void SetUp() override
+    {
+        stereo.init("stereo", 128, 2, Synth::silenceBlock(), false, true);
+        six.init("six", 128, 6, Synth::silenceBlock(), false, true);
+        for (int i = 0; i < kN; ++i) ramp[i] = 0.01f * static_cast<float>(i + 1);
+        stereo.beginBlock(kN);
+        six.beginBlock(kN);
+    }
+};
+
+TEST_F(Bus, MonoWriterOntoStereoBusKeepsMonoContent)
+{
+    ASSERT_TRUE(stereo.isValid());
+    stereo.writeMono(ramp.data(), kN);
+    EXPECT_TRUE(stereo.isMono());
+    float *l = nullptr, *r = nullptr, *m = nullptr;
+    ASSERT_TRUE(stereo.getStereoRead(&l, &r));
+    EXPECT_EQ(l, r); // both sides read array 0
+    EXPECT_FLOAT_EQ(l[10], ramp[10]);
+    ASSERT_TRUE(stereo.getMonoRead(&m, false));
+    EXPECT_EQ(m, l);
+}
+
+TEST_F(Bus, MonoWriterOntoStereoContentGoesIntoBothSides)
+{
+    std::vector<float> right(kN, 0.5f);
+    stereo.writeStereo(ramp.data(), right.data(), kN);
+    float* w = nullptr;
+    ASSERT_TRUE(stereo.getMonoWrite(&w, false));
+    EXPECT_EQ(w, stereo.getArray(1)); // scratch
+    for (int i = 0; i < kN; ++i) w[i] += 0.25f;
+    stereo.endMonoWrite();
+    EXPECT_TRUE(stereo.isStereo());
+    EXPECT_FLOAT_EQ(stereo.getArray(0)[5], ramp[5] + 0.25f);
+    EXPECT_FLOAT_EQ(stereo.getArray(2)[5], 0.75f);
+}
+
+TEST_F(Bus, DownmixReadAveragesBothSidesOnlyWhenAllowed)
+{
+    std::vector<float> right(kN, 0.5f);
+    stereo.writeStereo(ramp.data(), right.data(), kN);
+    float* m = nullptr;
+    EXPECT_FALSE(stereo.getMonoRead(&m, false));
+    ASSERT_TRUE(stereo.getMonoRead(&m, true));
+    for (int i : {0, 31, 63}) EXPECT_FLOAT_EQ(m[i], (ramp[i] + 0.5f) * 0.5f);
+    // A later mono writer must not add onto the downmix left in scratch.
+    float* w = nullptr;
+    ASSERT_TRUE(stereo.getMonoWrite(&w, false));
+    for (int i = 0; i < kN; ++i) w[i] += 1.0f;
+    stereo.endMonoWrite();
+    EXPECT_FLOAT_EQ(stereo.getArray(2)[0], 1.5f);
+}
+
+TEST_F(Bus, NearSilentWritesLeaveTheBusEmpty)
+{
+    std::vector<float> quiet(kN, 1e-5f);
+    quiet[7] = -1e-5f;
+    stereo.writeMono(quiet.data(), kN);
+    stereo.writeStereo(quiet.data(), quiet.data(), kN);
+    EXPECT_EQ(stereo.getLastAccess(), InBuffer2_c::kAccessNone);
+    EXPECT_FALSE(stereo.isMono() || stereo.isStereo());
+    EXPECT_TRUE(stereo.isSilent());
+}
+
+TEST_F(Bus, BeginBlockBeyondCapacityChangesNothing)
+{
+    stereo.writeMono(ramp.data(), kN);
+    stereo.beginBlock(129);
+    EXPECT_TRUE(stereo.isMono());
+    EXPECT_EQ(stereo.getSubBlockLength(), kN);
+    EXPECT_FLOAT_EQ(stereo.getArray(0)[3], ramp[3]);
+    stereo.beginBlock(kN); // a real begin clears what was used
+    EXPECT_FALSE(stereo.isMono());
+    EXPECT_FLOAT_EQ(stereo.getArray(0)[3], 0.0f);
+}
+
+TEST_F(Bus, BeginBlockClearsEveryArrayTheContentUsed)
+{
+    std::vector<float> right(kN, 0.5f);
+    six.writeStereo(ramp.data(), right.data(), kN);
+    float* p[6];
+    ASSERT_TRUE(six.getSixWrite(p)); // widens: left into 6, right into 7
+    six.endSixWrite();
+    EXPECT_FLOAT_EQ(six.getArray(6)[1], ramp[1]);
+    EXPECT_FLOAT_EQ(six.getArray(7)[1], 0.5f);
+    six.writeMono(ramp.data(), kN); // scratch 1 into all six
+    EXPECT_FLOAT_EQ(six.getArray(4)[2], ramp[2]);
+    six.beginBlock(kN);
+    for (int a = 0; a < InBuffer2_c::kArrays; ++a)
+        for (int i = 0; i < kN; ++i) ASSERT_EQ(six.getArray(a)[i], 0.0f) << "array " << a;
+}
+
+TEST_F(Bus, MixFromFollowsTheSourceLayoutWithGains)
+{
+    InBuffer2_c source;
+    source.init("source", 128, 2, Synth::silenceBlock(), true, false);
+    source.beginBlock(kN);
+    source.writeMono(ramp.data(), kN);
+    std::vector<float> gains(kN / 8, 2.0f);
+    gains[0] = 0.0f;
+    ASSERT_TRUE(stereo.mixFrom(source, kN, false, gains.data()));
+    EXPECT_TRUE(stereo.isMono());
+    EXPECT_FLOAT_EQ(stereo.getArray(0)[7], 0.0f);
+    EXPECT_FLOAT_EQ(stereo.getArray(0)[8], 2.0f * ramp[8]);
+    ASSERT_TRUE(stereo.mixFrom(source, kN, true, nullptr)); // forced wide
+    EXPECT_TRUE(stereo.isStereo());
+    EXPECT_FLOAT_EQ(stereo.getArray(2)[8], 3.0f * ramp[8]);
+
+    InBuffer2_c empty;
+    empty.init("empty", 128, 2, Synth::silenceBlock(), false, true);
+    empty.beginBlock(kN);
+    InBuffer2_c target;
+    target.init("target", 128, 2, Synth::silenceBlock(), false, true);
+    target.beginBlock(kN);
+    EXPECT_FALSE(target.mixFrom(empty, kN, false, nullptr));
+    EXPECT_EQ(target.getLastAccess(), InBuffer2_c::kAccessNone);
+}
+
+TEST_F(Bus, SixReadMapsNarrowContent)
+{
+    six.writeMono(ramp.data(), kN);
+    float* p[6];
+    ASSERT_TRUE(six.getSixRead(p));
+    EXPECT_EQ(p[0], p[1]);
+    EXPECT_EQ(p[0], p[4]);
+    EXPECT_NE(p[0], p[2]);
+    float *l = nullptr, *r = nullptr;
+    ASSERT_TRUE(six.getSixWrite(p));
+    six.endSixWrite();
+    EXPECT_FALSE(six.getStereoRead(&l, &r));
+}
+
+TEST_F(Bus, CollapseAndExternalChannels)
+{
+    std::vector<float> right(kN, 0.5f);
+    stereo.writeStereo(ramp.data(), right.data(), kN);
+    stereo.collapseToMono(true);
+    EXPECT_TRUE(stereo.isMono());
+    EXPECT_FLOAT_EQ(stereo.getArray(0)[0], (ramp[0] + 0.5f) * 0.5f);
+    EXPECT_EQ(stereo.getArray(2)[0], 0.0f);
+
+    std::vector<float> hostL(kN), hostR(kN);
+    float* channels[2] = {hostL.data(), hostR.data()};
+    InBuffer2_c host;
+    host.initExternal("host", kN, 2, Synth::silenceBlock());
+    host.beginBlock(kN);
+    float* w = nullptr;
+    EXPECT_FALSE(host.getMonoWrite(&w, false)); // no channels given yet
+    host.setExternalChannels(channels);
+    host.writeStereo(ramp.data(), right.data(), kN);
+    EXPECT_FLOAT_EQ(hostL[9], ramp[9]);
+    EXPECT_FLOAT_EQ(hostR[9], 0.5f);
+}
+
+} // namespace
