@@ -1,5 +1,7 @@
 #include "services/FilePath_c.h"
 
+#include "services/RegistryValues.h"
+
 #include <vector>
 
 namespace
@@ -200,4 +202,17 @@ bool createFolderChain(const FilePath_c& path)
         if (pathExists(current.c_str()) != 1 && !createFolder(current.c_str())) return false;
     }
     return true;
+}
+
+bool readRegistryPath(std::string_view name, FilePath_c& path)
+{
+    std::string text;
+    const bool found = readRegistryString(name, text);
+    path.assign(found ? text : std::string());
+    return found;
+}
+
+bool writeRegistryPath(std::string_view name, const FilePath_c& path)
+{
+    return writeRegistryString(name, path.text());
 }

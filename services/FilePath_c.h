@@ -87,6 +87,11 @@ using os::openInputStream;
 using os::openOutputStream;
 using os::pathExists;
 
+// A path kept as a string value under the maker's key. Reading sanitises the
+// stored text as any assignment does; a missing value leaves an empty path.
+bool readRegistryPath(std::string_view name, FilePath_c& path);
+bool writeRegistryPath(std::string_view name, const FilePath_c& path);
+
 // Creates every missing level of the path; true when all exist afterwards.
 // A drive root gives false.
 bool createFolderChain(const FilePath_c& path);
