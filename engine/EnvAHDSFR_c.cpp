@@ -1,6 +1,8 @@
 // Stage machine of the voice envelope on top of the segment planner.
 #include "engine/EnvAHDSFR_c.h"
 
+#include "shell/ParaSet_c.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,16 +26,19 @@ constexpr double kEndlessReleaseSec = 10800.0;
 constexpr float kTimeLimitSec = 300.0f;
 } // namespace
 
-EnvAHDSFR_c::EnvAHDSFR_c()
-{
-    resetParams(kParams, kParamCount);
-}
+EnvAHDSFR_c::EnvAHDSFR_c() = default;
 
 EnvAHDSFR_c::~EnvAHDSFR_c() = default;
 
-void EnvAHDSFR_c::noteOn(int key, int velocity, bool reuse, bool legato)
+void EnvAHDSFR_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    Envelope_c::noteOn(key, velocity, reuse, legato);
+    // On an "Amp" envelope the maximum release shows as endless.
+    declareFrom(holder, setCount, kParams, kParamCount, amp_ ? kRTime : -1);
+}
+
+void EnvAHDSFR_c::noteOn(int row, Note_c note, int reuse, int legato)
+{
+    Envelope_c::noteOn(row, note, reuse, legato);
     if (!hasRow() || !bound_) return;
     float keyFactor = 1.0f;
     keyTimeFactor_ = applyKeyTracking(keyFactor, param(kPitScale) / 100.0f);
@@ -44,8 +49,9 @@ void EnvAHDSFR_c::noteOn(int key, int velocity, bool reuse, bool legato)
     sustainLevel_ = -1.0f;
 }
 
-void EnvAHDSFR_c::noteOff()
+void EnvAHDSFR_c::noteOff(int row, Note_c note)
 {
+    Envelope_c::noteOff(row, note);
     if (!bound_) return;
     if (ended_)
     {

@@ -54,14 +54,15 @@ public:
     EnvAHDSFR_c();
     ~EnvAHDSFR_c() override;
 
-    uint32_t getTypeId() const { return kTypeId; }
+    uint32_t getTypeId() const override { return kTypeId; }
+    void declareParameters(ParaSet_c*& holder, int setCount) override;
 
     // Set by the voice on its "Amp" envelopes: "R Time" at its maximum then
     // means an endless (10800 s) release.
     void setAmp(bool amp) { amp_ = amp; }
 
-    void noteOn(int key, int velocity, bool reuse, bool legato) override;
-    void noteOff();
+    void noteOn(int row, Note_c note, int reuse, int legato) override;
+    void noteOff(int row, Note_c note) override;
     void run() override;
     // time x 64^m, m = per-note value index; limited to 0..300 s.
     void scaleTimeUp(float& time, int index, float x = 0.0f) override;

@@ -5,6 +5,8 @@
 #include "engine/LfoRandomSource_c.h"
 #include "platform/os/Rand15.h"
 #include "services/SafeDivide.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +90,20 @@ const LFO5_c::Shape LFO5_c::kShapes[kWaveformCount] = {
 
 LFO5_c::LFO5_c()
 {
-    resetParams(kParams, kParamCount);
+    // The two "Frequency" parameters follow each other.
+    coupleParams(0, kFrequencyHz, kFrequencyNotes);
+    // The framework's tempo-synced time constants use the note-value table.
+    setNoteSyncSecondsSource(&LFO5_c::noteSyncSeconds);
+}
+
+void LFO5_c::declareParameters(ParaSet_c*& holder, int setCount)
+{
+    declareFrom(holder, setCount, kParams, kParamCount);
+}
+
+void LFO5_c::notify(int kind, int /*set*/, int /*parameter*/)
+{
+    if (kind != kNotifyChange) refreshSettings();
 }
 
 LFO5_c::~LFO5_c() = default;
@@ -119,20 +134,29 @@ void LFO5_c::refreshSettings()
     smoothTicks_ = param(kSmooth);
 }
 
-void LFO5_c::convertFormerFreeRun(int index)
+void LFO5_c::onParamChanged(int set, int parameter)
 {
-    if ((index == -1 || index == kFormerFreeRun) && param(kFormerFreeRun) != 0)
+    Part_c::onParamChanged(set, parameter);
+    if (!isActive() || (parameter != -1 && parameter != kFormerFreeRun)) return;
+    const Parameter_c* row = getParamRow(set);
+    if (row != nullptr && paraSet_ != nullptr && row[kFormerFreeRun].getValue() != 0)
     {
-        setParam(kFormerFreeRun, 0);
-        setParam(kFreeRun, kFreeRunFree);
+        paraSet_->setInt(set, kFormerFreeRun, 0);
+        paraSet_->setInt(set, kFreeRun, kFreeRunFree);
     }
 }
 
 double LFO5_c::frequencyHz() const
 {
-    const int notes = param(kFrequencyNotes);
+    return rowFrequencyHz(getCurrentRow());
+}
+
+double LFO5_c::rowFrequencyHz(const Parameter_c* row)
+{
+    if (row == nullptr) return 0.0;
+    const int notes = row[kFrequencyNotes].getValue();
     if (notes > kNotesOff) return seamSharedTempoBpm() / (60.0 * noteSyncBeats(notes));
-    return param(kFrequencyHz) / 100.0;
+    return row[kFrequencyHz].getValue() / 100.0;
 }
 
 double LFO5_c::scaledShare(int i) const
@@ -226,11 +250,11 @@ void LFO5_c::stepTo(int i)
     *count_ = ticks;
 }
 
-void LFO5_c::noteOn(int key, int velocity, bool reuse, bool /*legato*/)
+void LFO5_c::noteOn(int row, Note_c note, int reuse, int legato)
 {
-    startModuleNote(key, velocity);
+    Part_c::noteOn(row, note, reuse, legato);
     if (!hasRow() || !bound_) return;
-    refreshSettings();
+    notify(kNotifyNoteStart, row, -1);
     if (keepRunning_ && reuse && param(kFreeRun) != kFreeRunPhase) return;
     *value_ = 0.0f;
     *count_ = 0;
@@ -375,8 +399,10 @@ double LFO5_c::addRemainder(double x)
 void LFO5_c::getPhaseInfo(LfoPhaseInfo& info) const
 {
     info = LfoPhaseInfo{};
-    if (!hasRow()) return;
-    info.incrementPerSample = frequencyHz() / (8.0 * controlRateHz());
-    info.startPhase = param(kFreeRun) == kFreeRunFree ? 0.0 : param(kPhase) / 1000.0;
-    info.restartOnFirstNote = param(kFreeRun) == kFreeRunPhaseMon;
+    const Parameter_c* row = getParamRow(0);
+    if (row == nullptr) return;
+    const int freeRun = row[kFreeRun].getValue();
+    info.incrementPerSample = rowFrequencyHz(row) / (8.0 * controlRateHz());
+    info.startPhase = freeRun == kFreeRunFree ? 0.0 : row[kPhase].getValue() / 1000.0;
+    info.restartOnFirstNote = freeRun == kFreeRunPhaseMon;
 }

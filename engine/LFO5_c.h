@@ -79,7 +79,12 @@ public:
     LFO5_c();
     ~LFO5_c() override;
 
-    uint32_t getTypeId() const { return kTypeId; }
+    uint32_t getTypeId() const override { return kTypeId; }
+    void declareParameters(ParaSet_c*& holder, int setCount) override;
+    // Every notification but kind 5 refreshes the cached settings.
+    void notify(int kind, int set, int parameter) override;
+    // "Former Free Run" on (a program from an older version) becomes "FreeRun" "Free".
+    void onParamChanged(int set, int parameter) override;
 
     // Length in beats of note value index (-12..26); 1.0 for any other index.
     static double noteSyncBeats(int index);
@@ -91,11 +96,8 @@ public:
 
     // Caches waveform, symmetry, phase, polarity and smoothing from the row.
     void refreshSettings();
-    // "Former Free Run" on (a program from an older version) becomes "FreeRun"
-    // "Free"; index is the changed parameter, -1 for the whole set.
-    void convertFormerFreeRun(int index);
 
-    void noteOn(int key, int velocity, bool reuse, bool legato);
+    void noteOn(int row, Note_c note, int reuse, int legato) override;
     void run() override;
     // Speed modulation x: durations scale by 4^-x.
     void setSpeed(float x);
@@ -106,6 +108,7 @@ public:
     void getPhaseInfo(LfoPhaseInfo& info) const;
 
     double frequencyHz() const;
+    static double rowFrequencyHz(const Parameter_c* row);
     // -2 delay running, -1 fade-in running, 0 free running.
     int delayPhase() const { return delayPhase_; }
     double speedFactor() const { return speedFactor_; }

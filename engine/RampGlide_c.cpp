@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
+const char* const RampGlide_c::kGlideModeOldNames[2] = {"Off HeldOn  Bend", nullptr};
+
 const ModParamDecl RampGlide_c::kParams[kParamCount] = {
     {"Version", "", 200, 9900, 2, 200, 0},
-    {"Glide Mode", "", 0, 3, 0, 0, 0, "OFF HELDON  BEND", 4},
+    {"Glide Mode", "", 0, 3, 0, 0, 0, "OFF HELDON  BEND", 4, false, kGlideModeOldNames},
     {"Bend", "semi", -48, 48, 0, 0, 0},
     {"Time", "sec", 1, 4000, 3, 30, 5},
     {"Const", "", 0, 1, 0, 0, 0, "TimeRate", 4},
@@ -19,11 +21,11 @@ const ModParamDecl RampGlide_c::kParams[kParamCount] = {
     {"Curve", "", 10, 190, 2, 100, 0},
 };
 
-const char* const RampGlide_c::kGlideModeOldNames[4] = {"Off", "Held", "On", "Bend"};
+RampGlide_c::RampGlide_c() = default;
 
-RampGlide_c::RampGlide_c()
+void RampGlide_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    resetParams(kParams, kParamCount);
+    declareFrom(holder, setCount, kParams, kParamCount);
 }
 
 RampGlide_c::~RampGlide_c() = default;
@@ -40,9 +42,9 @@ void RampGlide_c::setFromKey(int key, bool allowed)
     allowed_ = allowed;
 }
 
-void RampGlide_c::noteOn(int key, int velocity, bool reuse, bool legato)
+void RampGlide_c::noteOn(int row, Note_c note, int reuse, int legato)
 {
-    Envelope_c::noteOn(key, velocity, reuse, legato);
+    Envelope_c::noteOn(row, note, reuse, legato);
     if (plugin_ == nullptr || fraction_ == nullptr || !hasRow() || !bound_) return;
     glideActive_ = false;
     *value_ = 0.0f;

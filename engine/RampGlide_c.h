@@ -39,12 +39,13 @@ public:
     static constexpr float kValueLimit = 1.25f;     // 60 semitones
     static const ModParamDecl kParams[kParamCount];
     // Alternative names of the "Glide Mode" entries in older programs.
-    static const char* const kGlideModeOldNames[4];
+    static const char* const kGlideModeOldNames[2]; // older entry names, null-ended
 
     RampGlide_c();
     ~RampGlide_c() override;
 
-    uint32_t getTypeId() const { return kTypeId; }
+    uint32_t getTypeId() const override { return kTypeId; }
+    void declareParameters(ParaSet_c*& holder, int setCount) override;
 
     // plugin: needed for the tuning; fraction: the voice's per-tick fraction output.
     void bindPlugin(Synth* plugin, float* fraction);
@@ -52,7 +53,7 @@ public:
     // there is none) and whether a glide is allowed ("HELD" mode).
     void setFromKey(int key, bool allowed);
 
-    void noteOn(int key, int velocity, bool reuse, bool legato) override;
+    void noteOn(int row, Note_c note, int reuse, int legato) override;
     // After the voice's note-start routings (which may have set per-note value 0).
     void startGlide();
     void run() override;

@@ -11,9 +11,9 @@
 Envelope_c::Envelope_c() = default;
 Envelope_c::~Envelope_c() = default;
 
-void Envelope_c::noteOn(int key, int velocity, bool /*reuse*/, bool legato)
+void Envelope_c::noteOn(int row, Note_c note, int reuse, int legato)
 {
-    startModuleNote(key, velocity);
+    Part_c::noteOn(row, note, reuse, legato);
     if (!legato)
     {
         current_ = 0;

@@ -26,8 +26,8 @@ public:
     Envelope_c();
     ~Envelope_c() override;
 
-    // Clears the plan unless legato.
-    virtual void noteOn(int key, int velocity, bool reuse, bool legato);
+    // The module's note start; clears the plan unless legato (extra).
+    void noteOn(int row, Note_c note, int reuse, int legato) override;
 
     // Advances to the next planned segment (not while stopping after all notes
     // off); writes its increment and ticks and returns true, else writes 0, 0

@@ -3,6 +3,8 @@
 #include "instrument/Modulator_c.h"
 
 #include "services/SafeDivide.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +20,7 @@ Modulator_c::~Modulator_c() = default;
 
 void Modulator_c::setSampleRate(float rateHz)
 {
-    controlRateHz_ = rateHz * 0.125f;
+    Part_c::setSampleRate(rateHz * 0.125f);
 }
 
 void Modulator_c::bindOutputs(float* value, float* increment, int* count)
@@ -38,59 +40,41 @@ void Modulator_c::allNotesOff()
     if (!bound_) return;
     state_ = kStateStopping;
     targetLevel_ = 0.0f;
-    *count_ = static_cast<int>(controlRateHz_ * 0.01 + 0.5); // the ticks of 10 ms
+    *count_ = static_cast<int>(controlRateHz() * 0.01 + 0.5); // the ticks of 10 ms
     *increment_ = safeDivide(-*value_, static_cast<float>(*count_));
-}
-
-void Modulator_c::setParam(int index, int raw)
-{
-    if (index >= 0 && index < kMaxParams) params_[index] = raw;
 }
 
 int Modulator_c::param(int index) const
 {
-    return index >= 0 && index < kMaxParams ? params_[index] : 0;
+    const Parameter_c* row = getCurrentRow();
+    const ParaSet_c* set = getParaSet();
+    if (row == nullptr || set == nullptr || index < 0 || index >= set->getParamsPerSet()) return 0;
+    return row[index].getValue();
 }
 
-void Modulator_c::resetParams(const ModParamDecl* decls, int count)
+void Modulator_c::declareFrom(ParaSet_c*& holder, int setCount, const ModParamDecl* decls,
+                              int count, int maxInfiniteIndex)
 {
+    createParaSet(holder, setCount, count);
+    if (paraSet_ == nullptr || paraSet_->isDeclared()) return;
+    Parameter_c* r = paraSet_->getRow(0);
     for (int i = 0; i < count; ++i)
-        setParam(i, decls[i].defaultValue);
-}
-
-float* Modulator_c::noteValue(int index)
-{
-    return index >= 0 && index < kNoteValueCount ? &noteValues_[index] : nullptr;
-}
-
-void Modulator_c::startModuleNote(int key, int velocity)
-{
-    key_ = std::clamp(key, 0, 127);
-    velocity = std::clamp(velocity, 0, 127);
-    keyTracking_ = static_cast<float>(key_ - 60) * 0.010416667f;
-    // Close to 2^x: 0.25 at velocity 0, 1 in the middle, 4 at 127.
-    const float x = static_cast<float>(velocity) * 0.031496f - 2.0f;
-    const double p =
-        ((0.000837907344980747 * x + 0.0155045803798573) * x + 0.173804692740267) * x + 1.0;
-    velocityFactor_ = static_cast<float>(p * p * p * p);
-    noteValues_.fill(0.0f);
-}
-
-float Modulator_c::applyKeyTracking(float& value, float amount) const
-{
-    const float factor = std::exp2(amount * keyTracking_ * 8.0f);
-    value *= factor;
-    return factor;
-}
-
-float Modulator_c::applyVelocity(float& value, float amount) const
-{
-    const float k = velocityFactor_;
-    const float scaled = amount > 0.0f ? ((k - 1.0f) * amount + 1.0f) * value
-                                       : safeDivide(value, -(k - 1.0f) * amount + 1.0f);
-    value = std::clamp(scaled, 0.0f, 1e9f);
-    if (std::isnan(scaled)) value = 0.0f;
-    return scaled;
+    {
+        const ModParamDecl& d = decls[i];
+        const char* unit = d.unit[0] != '\0' ? d.unit : nullptr;
+        if (d.onOff)
+            r[i].defineOnOff(d.name, d.defaultValue);
+        else if (d.entries != nullptr)
+            r[i].defineEnum(d.name, unit, d.minimum, d.maximum, d.entryWidth, d.defaultValue,
+                            d.entries, d.altNames);
+        else
+            r[i].defineNumeric(d.name, unit, static_cast<float>(d.displayCurve), d.minimum,
+                               d.maximum, d.decimals, d.defaultValue);
+    }
+    if (maxInfiniteIndex >= 0 && maxInfiniteIndex < count)
+        r[maxInfiniteIndex].setMaxIsInfinite(true);
+    paraSet_->finishDeclaration();
+    paraSet_->resetAll();
 }
 
 int Modulator_c::ticksFrom(double ticks)

@@ -7,13 +7,15 @@
 // and count. So a modulator costs one addition per tick and a call every few
 // ticks.
 //
-// Until the module tree carries them, the module's parameter row, per-note
-// values and key/velocity factors are kept here behind small accessors; the
-// subclasses use nothing else of the module.
+// A modulator is a module: its stored sample rate is the control rate, and
+// its parameters come from the row of the note being played.
 #pragma once
 
-#include <array>
+#include "shell/Part_c.h"
+
 #include <cstdint>
+
+class ParaSet_c;
 
 // One parameter column of a modulator, in raw integer units.
 struct ModParamDecl
@@ -28,58 +30,42 @@ struct ModParamDecl
     const char* entries = nullptr; // list entries, cells of entryWidth characters
     int entryWidth = 0;
     bool onOff = false;
+    const char* const* altNames = nullptr; // older entry names
 };
 
-class Modulator_c
+class Modulator_c : public Part_c
 {
 public:
     // A count that never runs out in practice (hexadecimal 7FFFFBFF).
     static constexpr int kNever = 2147482623;
-    static constexpr int kMaxParams = 24;
-    static constexpr int kNoteValueCount = 16;
     // State while stopping after all notes off.
     static constexpr int kStateStopping = 99;
 
     Modulator_c();
-    virtual ~Modulator_c();
-    Modulator_c(const Modulator_c&) = delete;
-    Modulator_c& operator=(const Modulator_c&) = delete;
+    ~Modulator_c() override;
 
     // rate: the voice's sample rate; the modulator runs at one eighth of it.
-    virtual void setSampleRate(float rateHz);
+    void setSampleRate(float rateHz) override;
     // Ramps the value to 0 within 10 ms, then stops (state 99).
-    virtual void allNotesOff();
+    void allNotesOff() override;
     // Ignored when any reference is null. Sets value 0, increment 0, count never.
     virtual void bindOutputs(float* value, float* increment, int* count);
     // Called by the voice when the count has reached 0 or less.
     virtual void run() {}
 
-    float controlRateHz() const { return controlRateHz_; }
+    float controlRateHz() const { return getSampleRate(); }
     bool isBound() const { return bound_; }
     bool hasEnded() const { return ended_; }
     int state() const { return state_; }
     float targetLevel() const { return targetLevel_; }
 
-    // Module parameter row (raw integer units: shown value x 10^decimals).
-    void setParam(int index, int raw);
+    // Raw integer value (shown value x 10^decimals) of parameter index in the
+    // row of the current note; 0 without a row.
     int param(int index) const;
-    // Sets every parameter to its declared default.
-    void resetParams(const ModParamDecl* decls, int count);
-    void setHasRow(bool present) { hasRow_ = present; }
-    bool hasRow() const { return hasRow_; }
-
-    // Per-note values, cleared at every note start and written by the voice's
-    // note-start routings. Null outside 0..15.
-    float* noteValue(int index);
-
-    // Note start of the module: key and velocity clamped to 0..127, key
-    // tracking and velocity factor computed, per-note values cleared.
-    void startModuleNote(int key, int velocity);
-    int noteKey() const { return key_; }
-    // value x 2^(amount x (key - 60) / 12); returns the factor.
-    float applyKeyTracking(float& value, float amount) const;
-    // Scales value by the velocity factor and amount (clamped to 0..1e9).
-    float applyVelocity(float& value, float amount) const;
+    bool hasRow() const { return getCurrentRow() != nullptr; }
+    // Per-note value index (0..15), null outside.
+    float* noteValue(int index) { return getNoteValue(index); }
+    int noteKey() const { return getCurrentNote().key; }
 
     // The process-wide host tempo in beats per minute (120 until a host
     // reports one), kept by the render driver.
@@ -87,6 +73,9 @@ public:
     static void seamSetSharedTempoBpm(double bpm);
 
 protected:
+    // Creates the set and declares the columns from decls (once per set).
+    void declareFrom(ParaSet_c*& holder, int setCount, const ModParamDecl* decls, int count,
+                     int maxInfiniteIndex = -1);
     // Converts a tick count held in floating point to an int, clamped to
     // 0..never first so that no time or speed overflows the conversion.
     static int ticksFrom(double ticks);
@@ -99,13 +88,4 @@ protected:
     int state_ = 0;            // subclass stage or breakpoint; kStateStopping after all notes off
     float targetLevel_ = 0.0f; // level the current step ends at
     bool bound_ = false;
-
-private:
-    float controlRateHz_ = 0.0f; // sample rate x 0.125
-    std::array<int, kMaxParams> params_{};
-    bool hasRow_ = true;
-    std::array<float, kNoteValueCount> noteValues_{};
-    int key_ = -1;
-    float keyTracking_ = 1.0f;    // (key - 60) / 96
-    float velocityFactor_ = 1.0f; // about 2^(velocity / 32 - 2)
 };

@@ -3,6 +3,9 @@
 #include "instrument/Tone_c.h"
 
 #include "platform/os/Rand15.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Part_c.h"
+#include "shell/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +30,7 @@ Tone_c::~Tone_c() = default;
 
 void Tone_c::setSampleRate(float rateHz)
 {
-    sampleRateHz_ = rateHz;
+    PartGroup_c::setSampleRate(rateHz);
     const float c = 1400.0f / rateHz;
     pressureCoefficient_ = std::isnan(c) ? 0.25f : std::clamp(c, 0.0025f, 0.25f);
 }
@@ -37,7 +40,7 @@ void Tone_c::bind(Synth* synth, ParaSet_c* globalSet, int voiceIndex, void* save
 {
     if (synth == nullptr || globalSet == nullptr) return;
     if (blockBytes != 0 && (savedBlock == nullptr || workingBlock == nullptr)) return;
-    synth_ = synth;
+    owner_ = synth;
     globalSet_ = globalSet;
     voiceIndex_ = voiceIndex;
     savedBlock_ = savedBlock;
@@ -52,12 +55,10 @@ bool Tone_c::seamPartContext(int /*part*/, TonePartContext& /*context*/)
     return false;
 }
 
-void Tone_c::seamNoteOnToModules(int, const NoteC_c&, bool, bool) {}
-
 void Tone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
 {
     TonePartContext context;
-    if (synth_ == nullptr || !seamPartContext(part, context)) return;
+    if (owner_ == nullptr || !seamPartContext(part, context)) return;
     partIndex_ = part;
     note_.key = note.key;
     note_.velocity = note.velocity;
@@ -82,10 +83,10 @@ void Tone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
     randomUnipolar = static_cast<float>(os::rand15()) / 32767.0f;
     randomBipolar = static_cast<float>(os::rand15()) * 2.0f / 32767.0f - 1.0f;
 
-    NoteC_c clamped = note;
+    Note_c clamped;
     clamped.key = std::clamp(note.key, 0, 127);
     clamped.velocity = std::clamp(note.velocity, 0, 127);
-    seamNoteOnToModules(part, clamped, reuse, legato);
+    PartGroup_c::noteOn(part, clamped, reuse, legato);
     subTickSamples_ = 0;
 }
 
@@ -164,8 +165,35 @@ bool Tone_c::isSteadySlot(const ParamRowReader* row, int slot, int depth, int so
     return true;
 }
 
-void Tone_c::buildRouting(const ParamRowReader* row, int sourceFirst, int amountFirst,
-                          int destFirst, int firstAmountId, int slotCount, int amountIdCount)
+namespace
+{
+class ParameterRow : public ParamRowReader
+{
+public:
+    ParameterRow(const Parameter_c* row, int size) : row_(row), size_(size) {}
+    int value(int index) const override
+    {
+        return index >= 0 && index < size_ ? row_[index].getValue() : -1;
+    }
+
+private:
+    const Parameter_c* row_;
+    int size_;
+};
+} // namespace
+
+void Tone_c::buildRouting(Part_c* matrix, int sourceFirst, int amountFirst, int destFirst,
+                          int firstAmountId, int slotCount, int amountIdCount)
+{
+    const Parameter_c* row = matrix != nullptr ? matrix->getParamRow(partIndex_) : nullptr;
+    if (row == nullptr || matrix->getParaSet() == nullptr) return;
+    const ParameterRow reader(row, matrix->getParaSet()->getParamsPerSet());
+    buildRoutingFromRow(&reader, sourceFirst, amountFirst, destFirst, firstAmountId, slotCount,
+                        amountIdCount);
+}
+
+void Tone_c::buildRoutingFromRow(const ParamRowReader* row, int sourceFirst, int amountFirst,
+                                 int destFirst, int firstAmountId, int slotCount, int amountIdCount)
 {
     (void)amountFirst; // the amounts are copied into the working amounts per render call
     if (row == nullptr) return;

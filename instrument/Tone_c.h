@@ -13,12 +13,13 @@
 #pragma once
 
 #include "instrument/NoteC_c.h"
+#include "shell/PartGroup_c.h"
 
 #include <array>
 #include <cstdint>
 
-class Synth;
 class ParaSet_c;
+class Part_c;
 
 // One routing: destination += source x amount (or a multiplying form).
 struct ModRouting
@@ -54,7 +55,7 @@ struct TonePartContext
     const float* pressureSource[2] = {}; // the same for the pressure
 };
 
-class Tone_c
+class Tone_c : public PartGroup_c
 {
 public:
     static constexpr int kSourceCount = 48;
@@ -78,11 +79,9 @@ public:
     };
 
     explicit Tone_c(bool scaledMultiply);
-    virtual ~Tone_c();
-    Tone_c(const Tone_c&) = delete;
-    Tone_c& operator=(const Tone_c&) = delete;
+    ~Tone_c() override;
 
-    virtual void setSampleRate(float rateHz);
+    void setSampleRate(float rateHz) override;
     // Stores the bindings; nothing is stored without a synth or global set, or
     // with a block size but a missing block.
     virtual void bind(Synth* synth, ParaSet_c* globalSet, int voiceIndex, void* savedBlock,
@@ -92,8 +91,11 @@ public:
     // Renders samples; true when the voice has ended. The base renders nothing.
     virtual bool render(int samples);
     virtual void registerAuxDestination(int id, int k, bool additive);
-    virtual void buildRouting(const ParamRowReader* matrixRow, int sourceFirst, int amountFirst,
-                              int destFirst, int firstAmountId, int slotCount, int amountIdCount);
+    // From the matrix module's row for the voice's part.
+    virtual void buildRouting(Part_c* matrix, int sourceFirst, int amountFirst, int destFirst,
+                              int firstAmountId, int slotCount, int amountIdCount);
+    void buildRoutingFromRow(const ParamRowReader* matrixRow, int sourceFirst, int amountFirst,
+                             int destFirst, int firstAmountId, int slotCount, int amountIdCount);
     virtual float* amountPointer(int slot);
     virtual bool isUnipolarSource(int id) const;
     virtual bool isOffsetSource(int id) const;
@@ -143,8 +145,6 @@ protected:
     // The part's instrument state at note start; false when the part has no
     // instrument. The Synth's part table fills it.
     virtual bool seamPartContext(int part, TonePartContext& context);
-    // Note-on to the modules of the voice.
-    virtual void seamNoteOnToModules(int part, const NoteC_c& note, bool reuse, bool legato);
 
     bool isSteadySlot(const ParamRowReader* row, int slot, int depth, int sourceFirst,
                       int destFirst, int firstAmountId, int slotCount) const;
@@ -167,7 +167,6 @@ protected:
     NoteC_c note_;
     int partIndex_ = -1;
     int voiceIndex_ = -1;
-    Synth* synth_ = nullptr;
     ParaSet_c* globalSet_ = nullptr;
 
     float pressure_ = 0.0f;          // smoothed, 0..1
@@ -177,7 +176,6 @@ protected:
     int leadVoice_ = 0;
     int controlTicks_ = 0; // samples since note start, in steps of 8
     int subTickSamples_ = 0;
-    float sampleRateHz_ = -1.0f;
 
     const float one_ = 1.0f; // what unregistered sources read
     float scratch_ = 0.0f;   // what unregistered destinations write

@@ -46,7 +46,7 @@ protected:
 TEST_F(EnvTest, AttackOfOneSecondReaches1After5512TicksIn32Segments)
 {
     E& e = d.envelope(kMod);
-    e.setParam(E::kATime, 1000);
+    e.setInt(0, E::kATime, 1000);
     d.noteOn(60, 100);
     EXPECT_EQ(e.segmentCount(), 32);
     d.renderTicks(6000);
@@ -72,8 +72,8 @@ TEST_F(EnvTest, AttackCurveSetsTheSegmentEnds)
     {
         ModulatorDriver dr;
         E& e = dr.envelope(kMod);
-        e.setParam(E::kATime, 1000);
-        e.setParam(E::kACurve, c.curve);
+        e.setInt(0, E::kATime, 1000);
+        e.setInt(0, E::kACurve, c.curve);
         dr.noteOn(60, 100);
         dr.renderTicks(5512);
         const std::vector<float>& v = dr.envelopeTrace(kMod);
@@ -90,7 +90,7 @@ TEST_F(EnvTest, AttackCurveSetsTheSegmentEnds)
 TEST_F(EnvTest, ReleaseFromSustainLastsRTime)
 {
     E& e = d.envelope(kMod);
-    e.setParam(E::kSLevel, 500);
+    e.setInt(0, E::kSLevel, 500);
     d.noteOn(60, 100);
     d.renderTicks(100);
     EXPECT_FLOAT_EQ(d.envelopeValue(kMod), 0.5f);
@@ -106,8 +106,8 @@ TEST_F(EnvTest, ReleaseFromSustainLastsRTime)
 TEST_F(EnvTest, NoteOffDuringAttackReleasesOnTheCurveFromTheTop)
 {
     E& e = d.envelope(kMod);
-    e.setParam(E::kATime, 1000);
-    e.setParam(E::kRTime, 1000);
+    e.setInt(0, E::kATime, 1000);
+    e.setInt(0, E::kRTime, 1000);
     d.noteOn(60, 100);
     d.renderTicks(1654); // about 0.3
     const float level = d.envelopeValue(kMod);
@@ -133,8 +133,8 @@ TEST_F(EnvTest, PitScaleDoublesTimesAnOctaveUpAndHalvesThemAnOctaveDown)
     {
         ModulatorDriver dr;
         E& e = dr.envelope(kMod);
-        e.setParam(E::kATime, 500);
-        e.setParam(E::kPitScale, 100);
+        e.setInt(0, E::kATime, 500);
+        e.setInt(0, E::kPitScale, 100);
         dr.noteOn(c.key, 100);
         dr.renderTicks(6000);
         EXPECT_NEAR(ticksToReach(dr.envelopeTrace(kMod), 0.9999f), c.ticks, 1) << c.key;
@@ -145,11 +145,11 @@ TEST_F(EnvTest, SyncCountsSixteenthsAtTheTempoWhateverKeyAndVelocity)
 {
     Modulator_c::seamSetSharedTempoBpm(120.0);
     E& e = d.envelope(kMod);
-    e.setParam(E::kSync, 1);
-    e.setParam(E::kASync, 400);
-    e.setParam(E::kATime, 3000); // ignored while synced
-    e.setParam(E::kPitScale, 100);
-    e.setParam(E::kVelScale, 100);
+    e.setInt(0, E::kSync, 1);
+    e.setInt(0, E::kASync, 400);
+    e.setInt(0, E::kATime, 3000); // ignored while synced
+    e.setInt(0, E::kPitScale, 100);
+    e.setInt(0, E::kVelScale, 100);
     d.noteOn(84, 127);
     d.renderTicks(3000);
     EXPECT_EQ(ticksToReach(d.envelopeTrace(kMod), 0.9999f), 2756); // 0.5 s
@@ -158,8 +158,8 @@ TEST_F(EnvTest, SyncCountsSixteenthsAtTheTempoWhateverKeyAndVelocity)
 TEST_F(EnvTest, ZeroSustainWithoutFallEndsAfterTheDecayWhileHeld)
 {
     E& e = d.envelope(kMod);
-    e.setParam(E::kDTime, 100); // 551 ticks
-    e.setParam(E::kSLevel, 0);
+    e.setInt(0, E::kDTime, 100); // 551 ticks
+    e.setInt(0, E::kSLevel, 0);
     d.noteOn(60, 100);
     EXPECT_EQ(ticksToEnd(d, kMod, 2000), 551);
     EXPECT_EQ(d.envelopeValue(kMod), 0.0f);
@@ -173,8 +173,8 @@ TEST_F(EnvTest, FallRisesToTheTopAndHoldsOrFallsAndEnds)
 {
     {
         E& e = d.envelope(kMod);
-        e.setParam(E::kSLevel, 500);
-        e.setParam(E::kFTime, 1000); // +10.00: 0.01 s to the top
+        e.setInt(0, E::kSLevel, 500);
+        e.setInt(0, E::kFTime, 1000); // +10.00: 0.01 s to the top
         d.noteOn(60, 100);
         d.renderTicks(200);
         EXPECT_EQ(d.envelopeValue(kMod), 1.0f);
@@ -182,8 +182,8 @@ TEST_F(EnvTest, FallRisesToTheTopAndHoldsOrFallsAndEnds)
     }
     ModulatorDriver dr;
     E& e = dr.envelope(kMod);
-    e.setParam(E::kSLevel, 500);
-    e.setParam(E::kFTime, -1); // -0.01: 10 s from the sustain level down
+    e.setInt(0, E::kSLevel, 500);
+    e.setInt(0, E::kFTime, -1); // -0.01: 10 s from the sustain level down
     dr.noteOn(60, 100);
     const int ticks = ticksToEnd(dr, kMod, 70000);
     EXPECT_NEAR(ticks, 5 + 10.0 * 5512.5, 3);
@@ -193,8 +193,8 @@ TEST_F(EnvTest, AmpReleaseAtItsMaximumLasts10800Seconds)
 {
     E& amp = d.envelope(kAmp);
     E& mod = d.envelope(kMod);
-    amp.setParam(E::kRTime, 15000);
-    mod.setParam(E::kRTime, 15000);
+    amp.setInt(0, E::kRTime, 15000);
+    mod.setInt(0, E::kRTime, 15000);
     d.setRecording(false);
     d.noteOn(60, 100);
     d.renderTicks(100);
@@ -216,7 +216,7 @@ TEST_F(EnvTest, AmpReleaseAtItsMaximumLasts10800Seconds)
 TEST_F(EnvTest, PerNoteAttackModulationMultipliesBy64AtMost300Seconds)
 {
     E& e = d.envelope(kMod);
-    e.setParam(E::kATime, 100);
+    e.setInt(0, E::kATime, 100);
     d.noteOn(60, 100);
     *e.noteValue(0) = 1.0f; // as the voice's note-start routing writes it
     e.enterStage(E::kAttack);
@@ -225,7 +225,7 @@ TEST_F(EnvTest, PerNoteAttackModulationMultipliesBy64AtMost300Seconds)
 
     ModulatorDriver dr;
     E& f = dr.envelope(kMod);
-    f.setParam(E::kATime, 15000);
+    f.setInt(0, E::kATime, 15000);
     dr.noteOn(60, 100);
     *f.noteValue(0) = 1.0f;
     f.enterStage(E::kAttack);
@@ -235,9 +235,9 @@ TEST_F(EnvTest, PerNoteAttackModulationMultipliesBy64AtMost300Seconds)
 TEST_F(EnvTest, ZeroAttackJumpsToTheTopAndReusedVoicesStartWhereTheyAre)
 {
     E& e = d.envelope(kMod);
-    e.setParam(E::kATime, 0);
-    e.setParam(E::kSLevel, 400);
-    e.setParam(E::kDTime, 1000);
+    e.setInt(0, E::kATime, 0);
+    e.setInt(0, E::kSLevel, 400);
+    e.setInt(0, E::kDTime, 1000);
     d.noteOn(60, 100);
     EXPECT_EQ(d.envelopeValue(kMod), 1.0f);
     EXPECT_EQ(e.state(), E::kDecay);
@@ -245,7 +245,7 @@ TEST_F(EnvTest, ZeroAttackJumpsToTheTopAndReusedVoicesStartWhereTheyAre)
     const float level = d.envelopeValue(kMod);
     ASSERT_GT(level, 0.5f);
 
-    e.setParam(E::kATime, 1000);
+    e.setInt(0, E::kATime, 1000);
     d.clearTraces();
     d.noteOn(62, 100, /*reuse=*/true);
     d.renderTicks(1);
@@ -269,7 +269,7 @@ TEST_F(EnvTest, EndlessFallStaysFiniteAtHighRates)
     {
         ModulatorDriver dr(rate);
         E& e = dr.envelope(kMod);
-        e.setParam(E::kSLevel, 500); // "F Time" 0: the sustain lasts 99999 s
+        e.setInt(0, E::kSLevel, 500); // "F Time" 0: the sustain lasts 99999 s
         dr.noteOn(60, 100);
         dr.renderTicks(1000);
         EXPECT_FLOAT_EQ(dr.envelopeValue(kMod), 0.5f);

@@ -3,6 +3,7 @@
 #include "engine/LFO5_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "platform/os/Rand15.h"
+#include "shell/ParaSet_c.h"
 #include "support/ModulatorDriver.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
     L& sine()
     {
         L& l = d.lfo(0);
-        l.setParam(L::kWaveform, L::kSine);
+        l.setInt(0, L::kWaveform, L::kSine);
         return l;
     }
 
@@ -116,9 +117,9 @@ TEST_F(LfoTest, QuarterNoteAt120IsTwoHertz)
 {
     Modulator_c::seamSetSharedTempoBpm(120.0);
     L& l = sine();
-    l.setParam(L::kFrequencyNotes, 7); // "1/4"
-    EXPECT_DOUBLE_EQ(l.frequencyHz(), 2.0);
+    l.setInt(0, L::kFrequencyNotes, 7); // "1/4"
     d.noteOn(60, 100);
+    EXPECT_DOUBLE_EQ(l.frequencyHz(), 2.0);
     d.render(44100 * 3);
     for (int c : differences(risingZeros(d.lfoTrace(0))))
         EXPECT_TRUE(c == 2756 || c == 2757) << c;
@@ -127,7 +128,7 @@ TEST_F(LfoTest, QuarterNoteAt120IsTwoHertz)
 TEST_F(LfoTest, DelayGivesExactZerosThenTheCycle)
 {
     L& l = sine();
-    l.setParam(L::kDelay, 1000);
+    l.setInt(0, L::kDelay, 1000);
     d.noteOn(60, 100);
     d.renderTicks(6000);
     const std::vector<float>& v = d.lfoTrace(0);
@@ -139,7 +140,7 @@ TEST_F(LfoTest, DelayGivesExactZerosThenTheCycle)
 TEST_F(LfoTest, FadeInScalesTheLevelsByTheElapsedShare)
 {
     L& l = sine();
-    l.setParam(L::kAttack, 2000);
+    l.setInt(0, L::kAttack, 2000);
     d.noteOn(60, 100);
     d.render(44100 * 4);
     const std::vector<float>& v = d.lfoTrace(0);
@@ -163,8 +164,8 @@ TEST_F(LfoTest, PolarModesKeepTheirRanges)
     {
         ModulatorDriver dr;
         L& l = dr.lfo(0);
-        l.setParam(L::kWaveform, L::kSine);
-        l.setParam(L::kPolar, c.polar);
+        l.setInt(0, L::kWaveform, L::kSine);
+        l.setInt(0, L::kPolar, c.polar);
         dr.noteOn(60, 100);
         dr.render(44100 * 3);
         const std::vector<float>& v = dr.lfoTrace(0);
@@ -176,8 +177,8 @@ TEST_F(LfoTest, PolarModesKeepTheirRanges)
     // "UNI +" starts from 0 and ramps to the first level (0.63), as every shape does.
     ModulatorDriver dr;
     L& l = dr.lfo(0);
-    l.setParam(L::kWaveform, L::kSine);
-    l.setParam(L::kPolar, L::kUniPlus);
+    l.setInt(0, L::kWaveform, L::kSine);
+    l.setInt(0, L::kPolar, L::kUniPlus);
     dr.noteOn(60, 100);
     dr.renderTicks(230);
     EXPECT_NEAR(dr.lfoTrace(0)[0], 0.63f / 229.6875f, 1e-4);
@@ -205,8 +206,8 @@ TEST_F(LfoTest, SpeedModulationOfMinusOneRunsFourTimesSlower)
 TEST_F(LfoTest, StackedSpeedModulationStaysFinite)
 {
     L& l = sine();
-    l.setParam(L::kFrequencyHz, 1); // 0.01 Hz
-    d.setLfoSpeed(0, -40.0f);       // far beyond any single routing
+    l.setInt(0, L::kFrequencyHz, 1); // 0.01 Hz
+    d.setLfoSpeed(0, -40.0f);        // far beyond any single routing
     d.noteOn(60, 100);
     d.render(4096);
     EXPECT_GT(d.lfoCount(0), 0);
@@ -221,8 +222,8 @@ TEST_F(LfoTest, StackedSpeedModulationStaysFinite)
 TEST_F(LfoTest, RandomShapesUseTheFifteenBitGenerator)
 {
     L& l = d.lfo(0);
-    l.setParam(L::kWaveform, L::kSampleHold);
-    l.setParam(L::kFrequencyHz, 1000); // 10 Hz: 551.25 ticks a cycle
+    l.setInt(0, L::kWaveform, L::kSampleHold);
+    l.setInt(0, L::kFrequencyHz, 1000); // 10 Hz: 551.25 ticks a cycle
     os::srand15(4242);
     const float a1 = bipolar(os::rand15());
     const float b1 = bipolar(os::rand15());
@@ -261,7 +262,7 @@ TEST_F(LfoTest, SharedRandomPairsComeFromTheInstrument)
     SharedPairs pairs;
     L& l = d.lfo(3);
     l.bindRandomSource(3, &pairs);
-    l.setParam(L::kWaveform, L::kRandomPulse);
+    l.setInt(0, L::kWaveform, L::kRandomPulse);
     d.noteOn(60, 100);
     EXPECT_EQ(pairs.lastLfo, 3);
     EXPECT_TRUE(pairs.forced); // note start takes the stored pair as it is
@@ -275,7 +276,7 @@ TEST_F(LfoTest, SharedRandomPairsComeFromTheInstrument)
 TEST_F(LfoTest, FreeRunStartsAtARandomPhaseExceptForRandomShapes)
 {
     L& l = sine();
-    l.setParam(L::kFreeRun, L::kFreeRunFree);
+    l.setInt(0, L::kFreeRun, L::kFreeRunFree);
     std::vector<float> starts;
     for (int n = 0; n < 4; ++n)
     {
@@ -287,8 +288,8 @@ TEST_F(LfoTest, FreeRunStartsAtARandomPhaseExceptForRandomShapes)
 
     ModulatorDriver dr;
     L& s = dr.lfo(0);
-    s.setParam(L::kWaveform, L::kNoise);
-    s.setParam(L::kFreeRun, L::kFreeRunFree);
+    s.setInt(0, L::kWaveform, L::kNoise);
+    s.setInt(0, L::kFreeRun, L::kFreeRunFree);
     dr.noteOn(60, 100);
     EXPECT_EQ(dr.lfoValue(0), 0.0f);
 }
@@ -296,7 +297,7 @@ TEST_F(LfoTest, FreeRunStartsAtARandomPhaseExceptForRandomShapes)
 TEST_F(LfoTest, PhaseAndSeekPhasePlaceTheCycle)
 {
     L& l = sine();
-    l.setParam(L::kPhase, 250); // 25 %: the top of the sine
+    l.setInt(0, L::kPhase, 250); // 25 %: the top of the sine
     d.noteOn(60, 100);
     EXPECT_FLOAT_EQ(d.lfoValue(0), 1.0f);
     d.renderTicks(1379);
@@ -311,8 +312,8 @@ TEST_F(LfoTest, PhaseAndSeekPhasePlaceTheCycle)
 TEST_F(LfoTest, SymmetrySkewsTheTwoParts)
 {
     L& l = d.lfo(0);
-    l.setParam(L::kWaveform, L::kTriangle);
-    l.setParam(L::kSymmetry, 25);
+    l.setInt(0, L::kWaveform, L::kTriangle);
+    l.setInt(0, L::kSymmetry, 25);
     d.noteOn(60, 100);
     d.renderTicks(5600);
     const std::vector<float>& v = d.lfoTrace(0);
@@ -325,8 +326,8 @@ TEST_F(LfoTest, SymmetrySkewsTheTwoParts)
 TEST_F(LfoTest, SmoothLengthensEdgesAndKeepsTheCycle)
 {
     L& l = d.lfo(0);
-    l.setParam(L::kWaveform, L::kSawtooth);
-    l.setParam(L::kSmooth, 20);
+    l.setInt(0, L::kWaveform, L::kSawtooth);
+    l.setInt(0, L::kSmooth, 20);
     d.noteOn(60, 100);
     d.render(44100 * 3);
     const std::vector<float>& v = d.lfoTrace(0);
@@ -344,14 +345,14 @@ TEST_F(LfoTest, SmoothLengthensEdgesAndKeepsTheCycle)
 TEST_F(LfoTest, KeepRunningOnReusedLegatoVoices)
 {
     L& l = sine();
-    l.setParam(L::kFreeRun, L::kFreeRunFree);
+    l.setInt(0, L::kFreeRun, L::kFreeRunFree);
     d.noteOn(60, 100);
     d.renderTicks(700);
     const float running = d.lfoValue(0);
     l.setKeepRunning(true);
     d.noteOn(62, 100, /*reuse=*/true);
     EXPECT_EQ(d.lfoValue(0), running);
-    l.setParam(L::kFreeRun, L::kFreeRunPhase); // "Phase" always restarts
+    l.setInt(0, L::kFreeRun, L::kFreeRunPhase); // "Phase" always restarts
     d.noteOn(64, 100, /*reuse=*/true);
     EXPECT_EQ(d.lfoValue(0), 0.0f);
 }
@@ -359,28 +360,48 @@ TEST_F(LfoTest, KeepRunningOnReusedLegatoVoices)
 TEST(LfoParams, FormerFreeRunBecomesFree)
 {
     L l;
-    l.setParam(L::kFormerFreeRun, 1);
-    l.convertFormerFreeRun(L::kPhase);
-    EXPECT_EQ(l.param(L::kFormerFreeRun), 1);
-    l.convertFormerFreeRun(-1);
-    EXPECT_EQ(l.param(L::kFormerFreeRun), 0);
-    EXPECT_EQ(l.param(L::kFreeRun), L::kFreeRunFree);
+    ParaSet_c* holder = nullptr;
+    l.declareParameters(holder, 2);
+    l.setSampleRate(44100.0f); // active
+    l.setInt(1, L::kFormerFreeRun, 1);
+    EXPECT_EQ(l.getInt(1, L::kFormerFreeRun), 0);
+    EXPECT_EQ(l.getInt(1, L::kFreeRun), L::kFreeRunFree);
+    EXPECT_EQ(l.getInt(0, L::kFreeRun), L::kFreeRunPhase);
 }
 
 TEST(LfoParams, PhaseInfoForTheInstrumentChannels)
 {
     L l;
+    ParaSet_c* holder = nullptr;
+    l.declareParameters(holder, 1);
     l.setSampleRate(44100.0f);
-    l.setParam(L::kFrequencyHz, 441);
-    l.setParam(L::kPhase, 500);
-    l.setParam(L::kFreeRun, L::kFreeRunPhaseMon);
+    l.setInt(0, L::kFrequencyHz, 441);
+    l.setInt(0, L::kPhase, 500);
+    l.setInt(0, L::kFreeRun, L::kFreeRunPhaseMon);
     LfoPhaseInfo info;
     l.getPhaseInfo(info);
     EXPECT_DOUBLE_EQ(info.incrementPerSample, 4.41 / 44100.0);
     EXPECT_DOUBLE_EQ(info.startPhase, 0.5);
     EXPECT_TRUE(info.restartOnFirstNote);
-    l.setParam(L::kFreeRun, L::kFreeRunFree);
+    l.setInt(0, L::kFreeRun, L::kFreeRunFree);
     l.getPhaseInfo(info);
     EXPECT_EQ(info.startPhase, 0.0);
     EXPECT_FALSE(info.restartOnFirstNote);
+}
+
+TEST(LfoParams, DeclaredAsTheProgramsStoreThem)
+{
+    L l;
+    ParaSet_c* holder = nullptr;
+    l.declareParameters(holder, 1);
+    EXPECT_EQ(l.getTypeId(), Part_c::makeTypeCode("ML05"));
+    char name[32];
+    l.getName(0, L::kFrequencyNotes, name);
+    EXPECT_STREQ(name, "Frequency");
+    EXPECT_EQ(l.getInt(0, L::kWaveform), L::kTriangle);
+    EXPECT_EQ(l.getInt(0, L::kFrequencyHz), 100);
+    EXPECT_EQ(l.getInt(0, L::kFrequencyNotes), L::kNotesOff);
+    EXPECT_EQ(l.getInt(0, L::kSymmetry), 50);
+    l.setInt(0, L::kSmooth, 90);
+    EXPECT_EQ(l.getInt(0, L::kSmooth), 50);
 }

@@ -1,5 +1,6 @@
 // The glide ramp measured on its outputs at 44.1 kHz (control rate 5512.5 Hz).
 #include "engine/RampGlide_c.h"
+#include "shell/ParaSet_c.h"
 #include "support/ModulatorDriver.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
     G& glide(int mode)
     {
         G& g = d.glide();
-        g.setParam(G::kGlideMode, mode);
+        g.setInt(0, G::kGlideMode, mode);
         return g;
     }
 
@@ -77,11 +78,11 @@ TEST_F(GlideTest, TimeVariants)
         Modulator_c::seamSetSharedTempoBpm(c.bpm);
         ModulatorDriver dr;
         G& g = dr.glide();
-        g.setParam(G::kGlideMode, c.mode);
-        g.setParam(G::kTime, c.time);
-        g.setParam(G::kConst, c.constMode);
-        g.setParam(G::kTimeSync, c.timeSync);
-        g.setParam(G::kBend, 12);
+        g.setInt(0, G::kGlideMode, c.mode);
+        g.setInt(0, G::kTime, c.time);
+        g.setInt(0, G::kConst, c.constMode);
+        g.setInt(0, G::kTimeSync, c.timeSync);
+        g.setInt(0, G::kBend, 12);
         g.setFromKey(c.from, true);
         dr.noteOn(c.key, 100);
         EXPECT_EQ(ticksToArrive(dr, 10000), c.ticks) << c.what;
@@ -91,7 +92,7 @@ TEST_F(GlideTest, TimeVariants)
 TEST_F(GlideTest, BendStartsHighWithoutGlidingTheSources)
 {
     G& g = glide(G::kBendMode);
-    g.setParam(G::kBend, 12);
+    g.setInt(0, G::kBend, 12);
     g.setFromKey(40, false);
     d.noteOn(60, 100);
     EXPECT_FLOAT_EQ(d.glideValue(), 0.25f);
@@ -134,8 +135,8 @@ TEST_F(GlideTest, DistanceIsLimitedTo60Semitones)
 TEST_F(GlideTest, CurveBendsTheValueButNotTheFraction)
 {
     G& g = glide(G::kOn);
-    g.setParam(G::kTime, 200); // 1103 ticks
-    g.setParam(G::kCurve, 10);
+    g.setInt(0, G::kTime, 200); // 1103 ticks
+    g.setInt(0, G::kCurve, 10);
     g.setFromKey(48, false);
     d.noteOn(60, 100);
     const int ticks = ticksToArrive(d, 5000);
@@ -161,11 +162,11 @@ TEST_F(GlideTest, PerNoteTimeModulationScalesBy16ToThreeQuarters)
 TEST_F(GlideTest, LegatoStraightRampDoesNotRunIntoAnEarlierCurve)
 {
     G& g = glide(G::kOn);
-    g.setParam(G::kCurve, 50);
+    g.setInt(0, G::kCurve, 50);
     g.setFromKey(48, false);
     d.noteOn(60, 100);
     d.renderTicks(20);
-    g.setParam(G::kCurve, 100);
+    g.setInt(0, G::kCurve, 100);
     g.setFromKey(60, false);
     d.noteOn(64, 100, /*reuse=*/true, /*legato=*/true);
     EXPECT_FLOAT_EQ(d.glideValue(), -4.0f / 48);
@@ -177,9 +178,9 @@ TEST_F(GlideTest, LongSyncedRateGlidesAtSlowTempoDoNotOverflow)
     Modulator_c::seamSetSharedTempoBpm(2.0);
     ModulatorDriver dr(192000.0f);
     G& g = dr.glide();
-    g.setParam(G::kGlideMode, G::kOn);
-    g.setParam(G::kConst, G::kConstRate);
-    g.setParam(G::kTimeSync, -12); // "16/1*": 96 beats, 2880 s a semitone
+    g.setInt(0, G::kGlideMode, G::kOn);
+    g.setInt(0, G::kConst, G::kConstRate);
+    g.setInt(0, G::kTimeSync, -12); // "16/1*": 96 beats, 2880 s a semitone
     g.setFromKey(0, false);
     dr.noteOn(120, 100); // 120 semitones: far beyond any tick count
     EXPECT_GT(dr.glideCount(), 1000000000);
@@ -194,12 +195,30 @@ TEST_F(GlideTest, WithoutPluginNothingHappens)
     G g;
     float value = 0.5f, increment = 0.0f, fraction = 0.0f;
     int count = 0;
+    ParaSet_c* holder = nullptr;
+    g.declareParameters(holder, 1);
     g.setSampleRate(44100.0f);
     g.bindOutputs(&value, &increment, &count);
-    g.setParam(G::kGlideMode, G::kOn);
+    g.setInt(0, G::kGlideMode, G::kOn);
     g.setFromKey(48, false);
-    g.noteOn(60, 100, false, false);
+    Note_c note;
+    note.setKeyVelocity(60, 100);
+    g.noteOn(0, note, false, false);
     EXPECT_EQ(value, 0.0f); // as bound, untouched by the note
     EXPECT_EQ(count, Modulator_c::kNever);
     (void)fraction;
+}
+
+TEST(GlideParams, OlderModeNamesAreRead)
+{
+    G g;
+    ParaSet_c* holder = nullptr;
+    g.declareParameters(holder, 1);
+    EXPECT_EQ(g.getTypeId(), Part_c::makeTypeCode("MRG0"));
+    EXPECT_EQ(g.getInt(0, G::kTime), 30);
+    EXPECT_EQ(g.getInt(0, G::kTimeSync), -13);
+    g.getParaSet()->getParam(0, G::kGlideMode)->setEntryByText("Bend");
+    EXPECT_EQ(g.getInt(0, G::kGlideMode), G::kBendMode);
+    g.getParaSet()->getParam(0, G::kGlideMode)->setEntryByText("HELD");
+    EXPECT_EQ(g.getInt(0, G::kGlideMode), G::kHeld);
 }

@@ -17,7 +17,7 @@ protected:
     {
         env.setSampleRate(44100.0f); // control rate 5512.5 Hz, segments of 68 ticks
         env.bindOutputs(&value, &increment, &count);
-        env.noteOn(60, 100, false, false);
+        env.noteOn(0, note60, false, false);
     }
 
     // Plays the plan to its end; returns the value after each tick.
@@ -40,6 +40,12 @@ protected:
     }
 
     Envelope_c env;
+    const Note_c note60 = []
+    {
+        Note_c n;
+        n.setKeyVelocity(60, 100);
+        return n;
+    }();
     float value = 0.0f;
     float increment = 0.0f;
     int count = 0;
@@ -138,7 +144,7 @@ TEST_F(PlanTest, PerNoteValuesScaleTimesBy16ToTheY)
     EXPECT_FLOAT_EQ(env.offsetLevel(0.5f, 2), 1.0f);
     EXPECT_EQ(env.noteValue(16), nullptr);
     // The values are cleared at the next note start.
-    env.noteOn(60, 100, false, false);
+    env.noteOn(0, note60, false, false);
     float same = 2.0f;
     env.scaleTimeUp(same, 2, 1.0f);
     EXPECT_FLOAT_EQ(same, 2.0f);

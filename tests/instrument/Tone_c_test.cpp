@@ -3,6 +3,7 @@
 // the note-derived values.
 #include "instrument/Tone_c.h"
 #include "platform/os/Rand15.h"
+#include "shell/Part_c.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ class TestTone : public Tone_c
 public:
     explicit TestTone(bool scaled = false) : Tone_c(scaled)
     {
+        addChild(0, &module);
         bind(reinterpret_cast<Synth*>(&synthStandIn), reinterpret_cast<ParaSet_c*>(&setStandIn), 3,
              saved.data(), working.data(), sizeof(working), 96);
         for (int j = 0; j < kSlotCount; ++j)
@@ -46,16 +48,11 @@ public:
         c = context;
         return true;
     }
-    void seamNoteOnToModules(int part, const NoteC_c& note, bool reuse, bool legato) override
-    {
-        modulesKey = note.key;
-        modulesVelocity = note.velocity;
-        modulesPart = part;
-        (void)reuse;
-        (void)legato;
-    }
 
-    void build(const MatrixRow& row) { buildRouting(&row, kSrc, kAmt, kDst, kAmountFirst, 24, 24); }
+    void build(const MatrixRow& row)
+    {
+        buildRoutingFromRow(&row, kSrc, kAmt, kDst, kAmountFirst, 24, 24);
+    }
     // One render call's passes with the working values reset to base first.
     void blockPass(const std::array<float, 24>& amounts)
     {
@@ -66,10 +63,10 @@ public:
     }
 
     TonePartContext context;
+    Part_c module; // hears the note-on
     std::array<float, 8> base{};
     std::array<float, 8> working{};
     std::array<float, 8> saved{};
-    int modulesKey = -1, modulesVelocity = -1, modulesPart = -1;
     int synthStandIn = 0, setStandIn = 0;
 };
 
@@ -383,7 +380,8 @@ TEST_F(ToneTest, NoteStartComputesTheNoteValues)
     EXPECT_EQ(tone.alternate, 1.0f);
     EXPECT_FLOAT_EQ(tone.randomUnipolar, r1 / 32767.0f);
     EXPECT_FLOAT_EQ(tone.randomBipolar, r2 * 2.0f / 32767.0f - 1.0f);
-    EXPECT_EQ(tone.modulesKey, 127);
+    EXPECT_EQ(tone.module.getCurrentNote().key, 127);
+    EXPECT_EQ(tone.module.getRowIndex(), 0);
     EXPECT_EQ(tone.partIndex(), 0);
     EXPECT_EQ(tone.note().channel, 2);
 
@@ -400,5 +398,5 @@ TEST_F(ToneTest, NoteStartComputesTheNoteValues)
     note.set(30, 30, 0);
     tone.startNote(5, note, false, false);
     EXPECT_EQ(tone.partIndex(), 0);
-    EXPECT_EQ(tone.modulesKey, 64);
+    EXPECT_EQ(tone.module.getCurrentNote().key, 64);
 }

@@ -16,9 +16,9 @@ EnvAHDSFR_c& ModulatorDriver::envelope(int i)
     if (!env_[i])
     {
         env_[i] = std::make_unique<EnvAHDSFR_c>();
-        env_[i]->setSampleRate(sampleRateHz_);
-        env_[i]->bindOutputs(&envOut_[i].value, &envOut_[i].increment, &envOut_[i].count);
         env_[i]->setAmp(i < 4);
+        declare(*env_[i]);
+        env_[i]->bindOutputs(&envOut_[i].value, &envOut_[i].increment, &envOut_[i].count);
     }
     return *env_[i];
 }
@@ -28,7 +28,7 @@ LFO5_c& ModulatorDriver::lfo(int i)
     if (!lfo_[i])
     {
         lfo_[i] = std::make_unique<LFO5_c>();
-        lfo_[i]->setSampleRate(sampleRateHz_);
+        declare(*lfo_[i]);
         lfo_[i]->bindOutputs(&lfoOut_[i].value, &lfoOut_[i].increment, &lfoOut_[i].count);
         lfo_[i]->bindRandomSource(i, nullptr);
     }
@@ -40,20 +40,29 @@ RampGlide_c& ModulatorDriver::glide()
     if (!glide_)
     {
         glide_ = std::make_unique<RampGlide_c>();
-        glide_->setSampleRate(sampleRateHz_);
+        declare(*glide_);
         glide_->bindOutputs(&glideOut_.value, &glideOut_.increment, &glideOut_.count);
         glide_->bindPlugin(reinterpret_cast<Synth*>(gPluginStandIn), &fraction_);
     }
     return *glide_;
 }
 
+void ModulatorDriver::declare(Modulator_c& m)
+{
+    ParaSet_c* holder = nullptr; // the module owns the set it creates
+    m.declareParameters(holder, 1);
+    m.setSampleRate(sampleRateHz_);
+}
+
 void ModulatorDriver::noteOn(int key, int velocity, bool reuse, bool legato)
 {
+    Note_c note;
+    note.setKeyVelocity(key, velocity);
     for (auto& l : lfo_)
-        if (l) l->noteOn(key, velocity, reuse, legato);
+        if (l) l->noteOn(kRow, note, reuse, legato);
     for (auto& e : env_)
-        if (e) e->noteOn(key, velocity, reuse, legato);
-    if (glide_) glide_->noteOn(key, velocity, reuse, legato);
+        if (e) e->noteOn(kRow, note, reuse, legato);
+    if (glide_) glide_->noteOn(kRow, note, reuse, legato);
     subTickDebt_ = 0;
     if (!legato)
         for (auto& e : env_)
@@ -63,8 +72,9 @@ void ModulatorDriver::noteOn(int key, int velocity, bool reuse, bool legato)
 
 void ModulatorDriver::noteOff()
 {
+    const Note_c note;
     for (auto& e : env_)
-        if (e) e->noteOff();
+        if (e) e->noteOff(kRow, note);
 }
 
 void ModulatorDriver::allNotesOff()

@@ -20,6 +20,7 @@ public:
     static constexpr int kEnvelopes = 12;
     static constexpr int kLfos = 5;
     static constexpr int kSubBlock = 64;
+    static constexpr int kRow = 0; // parameter row (instrument slot) of the notes
 
     explicit ModulatorDriver(float sampleRateHz = 44100.0f);
 
@@ -68,6 +69,7 @@ private:
         int count = 0;
     };
 
+    void declare(Modulator_c& m);
     void advance(int ticks, float fraction);
     void record();
 
