@@ -1,6 +1,8 @@
 // The voice envelope measured on its output, driven tick by tick as the voice
 // drives it, at 44.1 kHz (control rate 5512.5 Hz).
 #include "engine/EnvAHDSFR_c.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
 #include "support/ModulatorDriver.h"
 
 #include <gtest/gtest.h>
@@ -276,4 +278,24 @@ TEST_F(EnvTest, EndlessFallStaysFiniteAtHighRates)
         EXPECT_GT(dr.envelopeCount(kMod), 1000000);
         EXPECT_FALSE(e.hasEnded());
     }
+}
+
+TEST(EnvParams, DeclaredWithTheirDefaultsAndTheAmpReleaseEndless)
+{
+    EnvAHDSFR_c amp, mod;
+    amp.setAmp(true);
+    ParaSet_c* ampSet = nullptr;
+    ParaSet_c* modSet = nullptr;
+    amp.declareParameters(ampSet, 2);
+    mod.declareParameters(modSet, 2);
+    EXPECT_EQ(amp.getTypeId(), Part_c::makeTypeCode("ME05"));
+    EXPECT_EQ(mod.getInt(1, E::kDTime), 1);
+    EXPECT_EQ(mod.getInt(1, E::kSLevel), 1000);
+    EXPECT_EQ(mod.getInt(1, E::kRTime), 40);
+    EXPECT_EQ(mod.getInt(1, E::kRSync), 100);
+    EXPECT_FALSE(mod.isOn(1, E::kSync));
+    mod.setInt(0, E::kRTime, 1);
+    EXPECT_EQ(mod.getInt(0, E::kRTime), 4); // 0.004 s at least
+    EXPECT_TRUE(amp.getParam(0, E::kRTime)->getInfo()->hasFlag(ParaInfo::kMaxIsInfinite));
+    EXPECT_FALSE(mod.getParam(0, E::kRTime)->getInfo()->hasFlag(ParaInfo::kMaxIsInfinite));
 }
