@@ -1,0 +1,825 @@
+// The harmonic oscillator: parameters, note start, control ticks and the
+// per-sample oscillator, filter, routing and FM high-pass.
+#include "engine/GenVeltrana_c.h"
+
+#include "engine/WaveROMVeltrana_c.h"
+#include "engine/WavetableSet_c.h"
+#include "instrument/InBuffer2_c.h"
+#include "platform/os/Rand15.h"
+#include "shell/CodedEnuData_c.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kDetuneP2[] = {1.0, -1.0, 0.5, -0.5};
+constexpr double kDetuneP3[] = {0.0, 0.94, -1.0, -0.48145, 0.51145};
+constexpr double kDetuneP4[] = {0.94, -1.0, -0.48145, 0.51145, 0.7521, -0.7333};
+constexpr float kPanPattern[] = {0.0f, -1.0f, 1.0f, -0.5f, 0.5f, -0.82f, 0.82f};
+
+// Pseudo-random start phases of the detune accumulator for free-running
+// notes, so that spread voices never start in step.
+const std::array<double, GenVeltrana_c::kStartPhases>& startPhases()
+{
+    static const auto table = []
+    {
+        std::array<double, GenVeltrana_c::kStartPhases> t{};
+        t[0] = 257111.407;
+        t[1] = 58548.787;
+        t[2] = 31997.039;
+        t[3] = 250483.393;
+        uint32_t x = 0x9E3779B9u;
+        for (int i = 4; i < GenVeltrana_c::kStartPhases; ++i)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            const double u = static_cast<double>(x % 1000000u) / 1000000.0;
+            t[i] = 13295.7 + u * (259500.7 - 13295.7);
+        }
+        return t;
+    }();
+    return table;
+}
+
+const char* const kSourceRows[] = {"Osc 1", "OSC 1", nullptr, "Osc 2", "OSC 2", nullptr, "Osc 3", "OSC 3", nullptr,
+                                   "Osc 4", "OSC 4", nullptr, "Fil 1", "FIL 1", nullptr, "Fil 2", "FIL 2", nullptr,
+                                   "Fil 3", "FIL 3", nullptr, "Fil 4", "FIL 4", nullptr, nullptr};
+
+CodedEnuData_c& sourceNames()
+{
+    static CodedEnuData_c names(kSourceRows);
+    return names;
+}
+
+// About 2^t for t in -1..1.
+inline double cubicExp2(double t)
+{
+    return ((0.05362607007876781 * t + 0.2480732860777168) * t + 0.695218770961068) * t + 1.0;
+}
+
+inline double saturate(double x) { return (1.0 / (0.38 * x * x + 1.11111111111) + 0.1) * x; }
+
+inline float rampStep(float target, float current, float limit)
+{
+    return std::clamp((target - current) * (1.0f / 16.0f), -limit, limit);
+}
+
+} // namespace
+
+double GenVeltrana_c::startPhase(int index) { return startPhases()[static_cast<size_t>(std::clamp(index, 0, kStartPhases - 1))]; }
+
+GenVeltrana_c::GenVeltrana_c()
+{
+    for (auto& d : destinations_)
+        d[kDestAm] = 1.0f;
+    startIndex_ = os::rand15() % kStartPhases;
+    for (auto& p : pairs_)
+    {
+        p.detune = kDetuneP3;
+        p.pan = kPanPattern;
+    }
+}
+
+GenVeltrana_c::~GenVeltrana_c() = default;
+
+// ------------------------------------------------------------------ parameters
+
+void GenVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
+{
+    createParaSet(holder, setCount, kParams);
+    ParaSet_c* set = getParaSet();
+    if (!set || set->isDeclared())
+        return;
+    Parameter_c* p = set->getRow(0);
+    CodedEnuData_c& sources = sourceNames();
+    p[0].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
+    for (int i = 1; i <= 3; ++i)
+        p[i].defineNumeric("Reserved", "", 0.0f, -1, -1, 0, -1);
+    p[4].defineStringObject("Reserved", false, false);
+    for (int k = 0; k < kPairs; ++k)
+    {
+        p[kOscOn + k].defineOnOff("Osc On/Off", k == 0 ? 1 : 0);
+        p[kOscCent + k].defineNumeric("Osc Cent", "cent", 0.0f, -100, 100, 0, 0);
+        p[kOscSemitone + k].defineNumeric("Osc Semitone", "semitones", 0.0f, -72, 72, 0, 0);
+        p[kOscTrack + k].defineOnOff("Osc Track", 1);
+        p[kOscFreeRunSwitch + k].defineOnOff("osc FreeRun", 0);
+        p[kOscSymmetry + k].defineNumeric("Osc Symmetry", "%", 0.0f, 4, 96, 2, 50);
+        p[kOscPhase + k].defineNumeric("Osc Phase", "%", 0.0f, 0, 999, 1, 0);
+        p[kOscSpread + k].defineNumeric("Osc Spread", "cent", 4.0f, 0, 5000, 2, 0);
+        p[kOscSpreadVol + k].defineNumeric("Osc Spread Vol", "%", 0.0f, 1, 100, 2, 100);
+        p[kOscStereo + k].defineNumeric("Osc Stereo", "%", 0.0f, 0, 100, 2, 50);
+        p[kOscVoices + k].defineEnum("Osc Voices/Mode", "", 2, 7, 3, 3, " 2  3  4a 4b 5  6 ", nullptr);
+        p[kOscVolume + k].defineDecibel("Osc Volume", -12, 12, 0, false);
+        p[kOscXMod1Type + k].defineEnum("Osc XMod 1 Type", "", 0, 2, 4, 0, " AM  FM  PM ", nullptr);
+        p[kOscXMod1Src + k].defineEnum("Osx XMod 1 Src", "", 0, 7, 5, 0, sources.getNames(),
+                                       sources.getAltNames());
+        p[kOscXMod1Amt + k].defineNumeric("Osc XMod 1 Amt", "%", 4.0f, 0, 1000, 1, 0);
+        p[kOscXMod2Type + k].defineEnum("Osc XMod 2 Type", "", 0, 2, 4, 1, " AM  FM  PM ", nullptr);
+        p[kOscXMod2Src + k].defineEnum("Osx XMod 2 Src", "", 0, 7, 5, 0, sources.getNames(),
+                                       sources.getAltNames());
+        p[kOscXMod2Amt + k].defineNumeric("Osc XMod 2 Amt", "%", 4.0f, 0, 1000, 1, 0);
+        p[kFilOn + k].defineOnOff("Fil On/Bypass", 1);
+        p[kFilFreq + k].defineNumeric("Fil Freq", "Hz", 5.0f, 20, 20480, 0, 640);
+        p[kFilPitTrack + k].defineNumeric("Fil Pit Track", "%", 0.0f, -100, 100, 2, 0);
+        p[kFilEnvDepth + k].defineNumeric("Fil Env Depth", "%", 0.0f, -100, 100, 2, 0);
+        p[kFilVelTrack + k].defineNumeric("Fil Vel Track", "%", 0.0f, -100, 100, 2, 0);
+        p[kFilResonance + k].defineNumeric("Fil Resonance", "%", 0.0f, 0, 100, 0, 0);
+        p[kFilXMod1Type + k].defineEnum("Fil XMod 1 Type", "", 3, 4, 4, 3, " FM  RM ", nullptr);
+        p[kFilXMod1Src + k].defineEnum("Fil XMod 1 Src", "", 0, 7, 5, 0, sources.getNames(),
+                                       sources.getAltNames());
+        p[kFilXMod1Amt + k].defineNumeric("Fil XMod 1 Amt", "%", 4.0f, 0, 1000, 1, 0);
+        p[kFilXMod2Type + k].defineEnum("Fil XMod 2 Type", "", 3, 4, 4, 4, " FM  RM ", nullptr);
+        p[kFilXMod2Src + k].defineEnum("Fil XMod 2 Src", "", 0, 7, 5, 0, sources.getNames(),
+                                       sources.getAltNames());
+        p[kFilXMod2Amt + k].defineNumeric("Fil XMod 2 Amt", "%", 4.0f, 0, 1000, 1, 0);
+        p[kFilVolume + k].defineDecibel("Fil Volume", -54, 12, -30, true);
+        p[kFilPan + k].defineBipolar("Fil Pan", 0);
+        p[kFilRoute1 + k].defineEnum("Fil Route 1", "", 0, 6, 4, 0, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ", nullptr);
+        p[kFilRoute2 + k].defineEnum("Fil Route 2", "", 0, 6, 4, 1, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ", nullptr);
+        p[kFilRouteBalance + k].defineNumeric("Fil Route Balance", "%", 0.0f, -100, 100, 2, 0);
+        p[kLpOffset + k].defineNumeric("LP Offset", "semitones", 0.0f, 0, 61, 0, 61);
+        p[kLpOffset + k].setMaxIsInfinite(true);
+        p[kOscFreeRunMode + k].defineEnum("Osc FreeRun", "", 0, 2, 5, 0, "PhaseFree Pha/M", nullptr);
+        p[kLpType + k].defineEnum("LP Type", "", 0, 3, 5, 2, "LP+ 6LP+12LP+18LP+24", nullptr);
+    }
+    set->finishDeclaration();
+    set->resetAll();
+}
+
+Parameter_c* GenVeltrana_c::paramRow() const
+{
+    if (currentRow_)
+        return currentRow_;
+    return paraSet_ ? paraSet_->getRow(0) : nullptr;
+}
+
+float GenVeltrana_c::getBaseValue(int index) const
+{
+    return baseValues_[static_cast<size_t>(std::clamp(index, 0, kBaseValues - 1))];
+}
+
+void GenVeltrana_c::applyParameters(int kind, int, int)
+{
+    if (kind == kNotifyChange)
+        return;
+    const Parameter_c* row = paramRow();
+    if (!row)
+        return;
+    for (int k = 0; k < kPairs; ++k)
+    {
+        Pair& p = pairs_[k];
+        auto base = [&](int r) -> float& { return baseValues_[static_cast<size_t>(r * kPairs + k)]; };
+        p.active = row[kOscOn + k].isOn();
+        p.filterOn = row[kFilOn + k].isOn();
+        p.freeRun = row[kOscFreeRunSwitch + k].isOn();
+        p.lpEnabled = row[kLpOffset + k].getValue() < row[kLpOffset + k].getMax();
+        p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
+        p.velocityTrack = row[kFilVelTrack + k].getScaled();
+        p.keyTrack = row[kFilPitTrack + k].getScaled();
+        p.filterVolumeTarget = row[kFilVolume + k].getGain();
+        p.oscVolumeGain = row[kOscVolume + k].getGain();
+        base(2) = 1.0f;
+        base(4) = row[kOscSymmetry + k].getScaled() * 2.0f;
+        base(5) = row[kOscSpread + k].getScaled() * 0.02f;
+        base(6) = row[kOscSpreadVol + k].getScaled();
+        base(7) = row[kOscStereo + k].getScaled();
+        base(8) = row[kOscXMod1Amt + k].getScaled() * 0.00999f;
+        base(9) = row[kOscXMod2Amt + k].getScaled() * 0.00999f;
+        base(10) = p.oscVolumeGain;
+        const float freqHz = std::max(row[kFilFreq + k].getScaled(), 1.0f);
+        base(11) = static_cast<float>((std::log(static_cast<double>(freqHz)) - 6.461468176) * 0.144269504088895 + 0.5);
+        base(13) = static_cast<float>(row[kLpOffset + k].getValue()) * 0.01666666f;
+        base(14) = row[kFilXMod1Amt + k].getScaled() * 0.00999f;
+        base(15) = row[kFilXMod2Amt + k].getScaled() * 0.00999f;
+        base(17) = row[kFilPan + k].getScaled();
+        base(18) = row[kFilRouteBalance + k].getScaled();
+        InBuffer2_c* buses[2] = {};
+        for (int r = 0; r < 2; ++r)
+        {
+            const int index = std::clamp(row[(r == 0 ? kFilRoute1 : kFilRoute2) + k].getValue(), 0, kBuses - 1);
+            buses[r] = buses_[index];
+            if (buses[r])
+                buses[r]->setUserFlag(true);
+        }
+        p.bus1 = buses[0];
+        p.bus2 = buses[1];
+    }
+    routesDirty_ = true;
+}
+
+void GenVeltrana_c::onParamChanged(int set, int parameter)
+{
+    Part_c::onParamChanged(set, parameter);
+    if (!ready_ || parameter != -1 || !paraSet_ || !paraSet_->isValidSet(set))
+        return;
+    for (int k = 0; k < kPairs; ++k)
+    {
+        if (paraSet_->getInt(set, kOscFreeRunMode + k) == 1)
+            paraSet_->setBool(set, kOscFreeRunSwitch + k, true);
+        paraSet_->setInt(set, kOscFreeRunMode + k, 0);
+    }
+}
+
+// ------------------------------------------------------------------ binding
+
+void GenVeltrana_c::bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves, const float* firstInput, int stride,
+                               InBuffer2_c* const* buses, const uint8_t* xmodFlags)
+{
+    Generator_c::attach(plugin, gateBuffers_);
+    for (int k = 0; k < kPairs; ++k)
+        waves_[k] = waves ? waves[k] : nullptr;
+    for (int b = 0; b < kBuses; ++b)
+        buses_[b] = buses ? buses[b] : nullptr;
+    stride_ = std::max(stride, 1);
+    for (int j = 0; j < kInputs; ++j)
+        inputs_[j] = firstInput ? firstInput + static_cast<ptrdiff_t>(j) * stride_ : nullptr;
+    xmodFlags_ = xmodFlags;
+    routesDirty_ = true;
+    activateAndNotify(kNotifyInit);
+}
+
+void GenVeltrana_c::activate()
+{
+    bool inputsBound = true;
+    for (const float* in : inputs_)
+        inputsBound = inputsBound && in != nullptr;
+    ready_ = getSampleRate() > kLowestUsableRateHz && inputsBound && xmodFlags_ != nullptr;
+    active_ = ready_;
+}
+
+void GenVeltrana_c::setSampleRate(float rateHz)
+{
+    Part_c::setSampleRate(rateHz);
+    buildCutoffTables();
+    activate(); // readiness follows the rate
+    setFmHighPassMode(fmMode_);
+}
+
+// ------------------------------------------------------------------ filter tables and FM high-pass
+
+void GenVeltrana_c::buildCutoffTables()
+{
+    const double rho = std::min(1.0, 44100.0 / std::max(1.0, static_cast<double>(getSampleRate())));
+    const double resonantScale = std::pow(rho, 0.93);
+    for (int i = 0; i < kCutoffTableSize; ++i)
+    {
+        const double x = std::exp2(i * 0.004885197850512946 - 5.0) * 0.028444500640034676;
+        const double s = std::sin(x * 1.570796);
+        double boost = 1.0;
+        if (i > 1024)
+        {
+            const double c = 20.48 * x;
+            const double high = std::max((c - 2.0) * 0.1, 0.0);
+            boost = std::min(1.0 + 0.1 * high * high * high * high +
+                                 0.01 * (std::max((c - 1.0) * 0.7, 0.0) + std::clamp(c * 0.5, 0.0, 0.8)),
+                             1.3);
+        }
+        resonantTable_[static_cast<size_t>(i)] = static_cast<float>(s * boost * resonantScale);
+        lpTable_[static_cast<size_t>(i)] = static_cast<float>(s * rho);
+    }
+}
+
+void GenVeltrana_c::setFmHighPassMode(int mode)
+{
+    if (!ready_)
+        return;
+    fmMode_ = mode;
+    const float rate = getSampleRate();
+    switch (mode)
+    {
+    case 0:
+        fmStartCoefficient_ = fmEndCoefficient_ = 0.0f;
+        fmDecay_ = 1.0f;
+        for (auto& p : pairs_)
+            p.fmHighPass = 0.0f;
+        break;
+    case 1:
+        fmStartCoefficient_ = fmEndCoefficient_ = 50.0f / rate;
+        fmDecay_ = 1.0f;
+        break;
+    case 2:
+        fmStartCoefficient_ = 200.0f / rate;
+        fmEndCoefficient_ = 40.0f / rate;
+        fmDecay_ = static_cast<float>(std::pow(0.2, 1.0 / (static_cast<double>(rate) * 0.36)));
+        break;
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------------ note start
+
+void GenVeltrana_c::setSpreadPattern(Pair& p, const Parameter_c* row, int k)
+{
+    int count = 1;
+    const double* detune = kDetuneP3;
+    if (row[kOscSpread + k].getValue() > 0)
+    {
+        switch (row[kOscVoices + k].getValue())
+        {
+        case 2: count = 2; detune = kDetuneP2; break;
+        case 4: count = 4; detune = kDetuneP2; break;
+        case 5: count = 4; detune = kDetuneP4; break;
+        case 6: count = 5; detune = kDetuneP3; break;
+        case 7: count = 6; detune = kDetuneP4; break;
+        default: count = 3; detune = kDetuneP3; break;
+        }
+    }
+    p.spreadCount = count;
+    p.detune = detune;
+    p.pan = (count & 1) ? kPanPattern : kPanPattern + 1;
+}
+
+void GenVeltrana_c::startNote(int row, Note_c note, int flag)
+{
+    Generator_c::startNote(row, note, flag);
+    const Parameter_c* r = currentRow_;
+    if (!ready_ || !r)
+        return;
+    const bool legato = flag != 0;
+    for (int k = 0; k < kPairs; ++k)
+    {
+        Pair& p = pairs_[k];
+        p.basePitchPosition = noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 - 15.5;
+        if (legato)
+            continue;
+        if (!r[kOscFreeRunSwitch + k].isOn())
+        {
+            p.phase = r[kOscPhase + k].getScaled() * 20.48;
+            p.detunePhase = p.phase * 0.5;
+        }
+        else
+        {
+            p.phase = os::rand15() % 2048;
+            startIndex_ = (startIndex_ + 1) % kStartPhases;
+            p.detunePhase = startPhases()[static_cast<size_t>(startIndex_)];
+        }
+    }
+    if (legato)
+        return;
+    firstBlock_ = true;
+    fmCoefficient_ = fmStartCoefficient_;
+    mainLevel_ = 0.0f;
+    for (int k = 0; k < kPairs; ++k)
+    {
+        Pair& p = pairs_[k];
+        p.pitchPosition = p.basePitchPosition;
+        p.weightA = 0.5f;
+        setSpreadPattern(p, r, k);
+        p.phaseOffset = 0.0;
+        p.fmPhase = 0.0;
+        p.filterVolume = r[kFilVolume + k].getGain();
+        p.amplitude = p.gain = p.filterAmplitude = p.panValue = 0.0f;
+        p.balance = 1.0f;
+        std::fill(std::begin(p.lpLeft), std::end(p.lpLeft), 0.0f);
+        std::fill(std::begin(p.lpRight), std::end(p.lpRight), 0.0f);
+        p.bandLeft = p.lowLeft = p.bandRight = p.lowRight = 0.0f;
+        p.fmHighPass = 0.0f;
+        p.lastOsc = p.lastFilter = 0.0f;
+    }
+}
+
+// ------------------------------------------------------------------ routes
+
+void GenVeltrana_c::buildRoutes()
+{
+    routesDirty_ = false;
+    routeCount_ = 0;
+    const Parameter_c* row = paramRow();
+    if (!row || !ready_)
+        return;
+    static constexpr int kTypeIndex[kRouteSlots] = {kOscXMod1Type, kOscXMod2Type, kFilXMod1Type, kFilXMod2Type};
+    static constexpr int kSourceIndex[kRouteSlots] = {kOscXMod1Src, kOscXMod2Src, kFilXMod1Src, kFilXMod2Src};
+    static constexpr int kAmountIndex[kRouteSlots] = {kOscXMod1Amt, kOscXMod2Amt, kFilXMod1Amt, kFilXMod2Amt};
+    static constexpr int kAmountInput[kRouteSlots] = {kInOscXMod1, kInOscXMod2, kInFilXMod1, kInFilXMod2};
+    for (int k = 0; k < kPairs; ++k)
+    {
+        if (!pairs_[k].active)
+            continue;
+        for (int slot = 0; slot < kRouteSlots; ++slot)
+        {
+            const bool used = std::fabs(row[kAmountIndex[slot] + k].getScaled()) > 0.0001f ||
+                              xmodFlags_[k * kRouteSlots + slot] != 0;
+            if (!used || routeCount_ >= kMaxRoutes)
+                continue;
+            Route& route = routes_[routeCount_++];
+            route.source = std::clamp(row[kSourceIndex[slot] + k].getValue(), 0, 2 * kPairs - 1);
+            route.pair = k;
+            route.destination = std::clamp(row[kTypeIndex[slot] + k].getValue(), 0, kDestinations - 1);
+            route.amount = inputs_[k * kInputsPerPair + kAmountInput[slot]];
+        }
+    }
+    for (int i = routeCount_; i < kMaxRoutes; ++i)
+        routes_[i] = Route{};
+}
+
+// ------------------------------------------------------------------ render
+
+void GenVeltrana_c::controlTick(int tick, bool first)
+{
+    tick_ = tick;
+    mainLevelStep_ = (inputs_[kMainLevelInput][tick] - mainLevel_) * (1.0f / 16.0f);
+    for (int k = 0; k < kPairs; ++k)
+    {
+        Pair& p = pairs_[k];
+        if (!p.active)
+            continue;
+        const float amplitude = std::clamp(input(k, kInAmplitude, tick), -32.0f, 32.0f);
+        p.amplitudeStep = rampStep(amplitude, p.amplitude, 0.02f);
+        p.gainStep = rampStep(input(k, kInGain, tick), p.gain, 0.02f);
+        p.filterAmplitudeStep = rampStep(input(k, kInFilterAmplitude, tick), p.filterAmplitude, 0.02f);
+        p.panStep = rampStep(std::clamp(input(k, kInPan, tick), -1.0f, 1.0f), p.panValue, 0.002f);
+
+        const double t = std::clamp(static_cast<double>(input(k, kInPitch, tick)), -1.0, 1.0);
+        const double p2 = cubicExp2(t) * cubicExp2(t);
+        const double u = std::max(0.0, p2 * p2 * p.baseIncrement);
+
+        p.spreadVolume = std::clamp(0.047f * input(k, kInSpreadVolume, tick) + 0.9f * p.spreadVolume, 0.0f, 0.47f);
+        p.stereoWidth = std::clamp(0.1f * input(k, kInStereo, tick) + 0.9f * p.stereoWidth, 0.0f, 1.0f);
+        p.detuneRate = input(k, kInSpreadDetune, tick) * 0.0293;
+
+        // Filter: cutoff, resonance, LP+ offset, route balance.
+        p.cutoff = 0.9f * p.cutoff + 0.1f * std::clamp(p.keyVelocityOffset + input(k, kInCutoff, tick), 0.0f, 1.0f);
+        const float r = std::clamp(input(k, kInResonance, tick), 0.0f, 1.0f);
+        const float d = 1.0f - r;
+        if (p.filterOn)
+        {
+            const float kc = p.cutoff;
+            p.resonanceAmount = (4.0f - 4.4f * kc + 0.6f * kc * kc * kc) * (1.0f - d * d);
+            p.lpOffset = 0.9f * p.lpOffset + 0.05f * std::clamp(input(k, kInLpOffset, tick), -1.0f, 1.0f);
+        }
+        else
+        {
+            p.resonanceAmount = 0.0f;
+        }
+        p.damping = 1.08f * d * d - 0.08f;
+        p.balanceStep = std::clamp((input(k, kInRouteBalance, tick) + 1.0f - p.balance) * (1.0f / 16.0f), -0.005f, 0.005f);
+
+        // Pitch position: the note, the pitch input and the filter curve's placement.
+        const float m = std::clamp(input(k, kInWaveMix, tick), -1.0f, 1.0f);
+        const double target = p.basePitchPosition + 48.0 * t + 60.0 - 120.0 * static_cast<double>(p.cutoff);
+        if (first)
+        {
+            p.pitchPosition = target;
+            p.weightA = (1.0f - m) * 0.5f;
+            p.phaseOffset = input(k, kInPhase, tick);
+        }
+        p.pitchStep = std::clamp((target - p.pitchPosition) * (1.0 / 16.0), -0.25, 0.25);
+        p.weightA = std::clamp(0.8f * p.weightA + 0.1f * (1.0f - m), 0.0f, 1.0f);
+
+        // A new mip level when the increment leaves the current one's bounds;
+        // above 1024 the wave object halves it (an octave down, never aliasing).
+        double increment = u;
+        if (increment > p.upperBound || increment < p.lowerBound)
+        {
+            WaveROMVeltrana_c* wave = waves_[k];
+            p.tablesOk = wave && wave->isReady();
+            if (p.tablesOk)
+                p.levelOffset = wave->selectMipLevel(increment, p.upperBound, p.lowerBound, p.stepFactor, p.mask);
+            p.lastPitchStep = -999999;
+            p.lastPitch = -999999.9;
+        }
+        p.increment = increment;
+
+        p.symmetry = std::clamp(input(k, kInSymmetry, tick), 0.05f, 1.95f);
+        if (p.symmetry != 1.0f)
+        {
+            p.slopeLow = 1.0f / p.symmetry;
+            p.slopeHigh = 1.0f / (2.0f - p.symmetry);
+            p.splitPoint = p.symmetry * 1024.0f;
+        }
+        else
+        {
+            p.slopeLow = p.slopeHigh = 1.0f;
+            p.splitPoint = 1024.0f;
+        }
+        p.phaseOffsetStep = (input(k, kInPhase, tick) - p.phaseOffset) * (1.0 / 16.0);
+        if (p.fmPhase > 2048.0)
+            p.fmPhase -= 2048.0;
+        else if (p.fmPhase < -2048.0)
+            p.fmPhase += 2048.0;
+    }
+}
+
+namespace {
+
+inline float readTable(const float* table, int i0, int i1, float r)
+{
+    return r * WavetableSet_c::readSample(table + i1) + (1.0f - r) * WavetableSet_c::readSample(table + i0);
+}
+
+} // namespace
+
+void GenVeltrana_c::renderSample()
+{
+    // Cross-modulation from the previous sample's outputs.
+    for (int k = 0; k < kPairs; ++k)
+    {
+        destinations_[k][kDestAm] = 1.0f;
+        destinations_[k][kDestFm] = destinations_[k][kDestPm] = 0.0f;
+        destinations_[k][kDestFilterFm] = destinations_[k][kDestFilterRm] = 0.0f;
+    }
+    for (int i = 0; i < routeCount_; ++i)
+    {
+        const Route& route = routes_[i];
+        const float source = route.source < kPairs ? pairs_[route.source].lastOsc
+                                                   : pairs_[route.source - kPairs].lastFilter;
+        float& d = destinations_[route.pair][route.destination];
+        const float amount = route.amount[tick_];
+        if (route.destination == kDestAm)
+            d = ((source - 1.0f) * amount + 1.0f) * d;
+        else
+            d += amount * source;
+    }
+    mainLevel_ += mainLevelStep_;
+
+    for (int k = 0; k < kPairs; ++k)
+    {
+        Pair& p = pairs_[k];
+        if (!p.active)
+            continue;
+        const float* dest = destinations_[k];
+        if (p.phase > 2048.0)
+            p.phase -= 2048.0;
+        p.pitchPosition += p.pitchStep;
+        const double b = p.pitchPosition - 48.0 * dest[kDestFilterFm];
+        if (b != p.lastPitch)
+        {
+            const int step = static_cast<int>(b);
+            if (step != p.lastPitchStep && p.tablesOk)
+                waves_[k]->getTablePointers(b, p.levelOffset, p.tables);
+            p.lastPitch = b;
+            p.lastPitchStep = step;
+            p.stepFraction = b - step;
+        }
+        p.amplitude += p.amplitudeStep;
+        p.gain += p.gainStep;
+        p.filterAmplitude += p.filterAmplitudeStep;
+        p.panValue += p.panStep;
+        p.balance += p.balanceStep;
+        p.phaseOffset += p.phaseOffsetStep;
+
+        const float am = dest[kDestAm];
+        const float level = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am * p.amplitude;
+        const double base = p.phase + (8.0 * dest[kDestPm] + p.phaseOffset) * 2048.0 + p.fmPhase + 204800000.0;
+        const float a = p.weightA;
+        const float f = static_cast<float>(p.stepFraction);
+        const float stepFactor = static_cast<float>(p.stepFactor);
+        const int mask = p.mask;
+        const bool tables = p.tablesOk && p.tables[0];
+        const int count = p.spreadCount;
+        float left = 0.0f, right = 0.0f, s0 = 0.0f, e0 = 0.0f;
+        for (int l = count - 1; l >= 0; --l)
+        {
+            float e = 0.0f;
+            float s = 0.0f;
+            if (tables)
+            {
+                const double x = (p.detunePhase * p.detune[l] + base) * (1.0 / 2048.0);
+                const float h = static_cast<float>((x - std::trunc(x)) * 2048.0);
+                const float q = h >= p.splitPoint ? (h - p.splitPoint) * p.slopeHigh + 1024.0f : h * p.slopeLow;
+                const float qs = q * stepFactor;
+                const int i = static_cast<int>(qs);
+                const float r = qs - static_cast<float>(i);
+                const int i0 = i & mask;
+                const int i1 = (i + 1) & mask;
+                if (!p.filterOn || l == 0)
+                    e = (a * readTable(p.tables[0], i0, i1, r) + (1.0f - a) * readTable(p.tables[1], i0, i1, r)) * level;
+                if (p.filterOn)
+                {
+                    const float ab = readTable(p.tables[2], i0, i1, r);
+                    const float ac = readTable(p.tables[3], i0, i1, r);
+                    const float bb = readTable(p.tables[4], i0, i1, r);
+                    const float bc = readTable(p.tables[5], i0, i1, r);
+                    s = (a * (f * ac + (1.0f - f) * ab) + (1.0f - a) * (f * bc + (1.0f - f) * bb)) * level;
+                }
+                else
+                {
+                    s = e;
+                }
+                s *= p.gain;
+            }
+            if (l == 0)
+            {
+                s0 = s;
+                e0 = e;
+            }
+            if (count > 1)
+            {
+                const float pos = (1.0f - std::fabs(p.panValue)) * p.stereoWidth * p.pan[l] + p.panValue;
+                const float lv = l == 0 ? s * (1.0f - 1.12766f * p.spreadVolume) : s * p.spreadVolume;
+                left += (1.0f - pos) * lv;
+                right += (1.0f + pos) * lv;
+            }
+            else
+            {
+                left = s;
+            }
+        }
+        p.lastOsc = e0;
+
+        // Filter and output stage.
+        const float g = p.filterVolume * mainLevel_ * p.filterAmplitude;
+        const float h = p.cutoff + 0.4f * dest[kDestFilterFm];
+        const bool spread = count > 1;
+        float t = left;
+        float u = right;
+        if (p.filterOn && p.lpEnabled)
+        {
+            const float cut = p.lpOffset + h;
+            if (cut < 1.0f)
+            {
+                const float c = lpTable_[static_cast<size_t>(std::max(cut, 0.0f) * 2047.45f)];
+                for (int stage = kRouteSlots - p.lpPoles; stage < 4; ++stage)
+                {
+                    p.lpLeft[stage] += (t - p.lpLeft[stage]) * c;
+                    t = p.lpLeft[stage];
+                }
+                if (spread)
+                    for (int stage = kRouteSlots - p.lpPoles; stage < 4; ++stage)
+                    {
+                        p.lpRight[stage] += (u - p.lpRight[stage]) * c;
+                        u = p.lpRight[stage];
+                    }
+            }
+        }
+        float outLeft, outRight;
+        if (spread)
+        {
+            outLeft = t * g;
+            outRight = u * g;
+        }
+        else
+        {
+            outLeft = t * (1.0f - p.panValue) * g;
+            outRight = t * (1.0f + p.panValue) * g;
+        }
+        float filterOut = s0;
+        if (p.resonanceAmount > 0.01f)
+        {
+            const double e = static_cast<double>(e0) * std::min(p.oscVolumeGain, 1.0f);
+            const double cut = std::clamp(static_cast<double>(h) - 0.0032 * e, 0.0, 1.0);
+            const double fc = resonantTable_[static_cast<size_t>(cut * 2047.45)];
+            const double q = 0.5 * dest[kDestFilterRm] + p.damping + 0.15 * e;
+            const double inLeft = spread ? t : s0;
+            double hp = inLeft - p.lowLeft - p.bandLeft * q;
+            p.bandLeft = static_cast<float>(saturate(hp * fc + p.bandLeft));
+            p.lowLeft = static_cast<float>(p.lowLeft + p.bandLeft * fc);
+            const float bl = p.bandLeft * p.resonanceAmount;
+            float br = bl;
+            if (spread)
+            {
+                hp = u - p.lowRight - p.bandRight * q;
+                p.bandRight = static_cast<float>(saturate(hp * fc + p.bandRight));
+                p.lowRight = static_cast<float>(p.lowRight + p.bandRight * fc);
+                br = p.bandRight * p.resonanceAmount;
+            }
+            outLeft += bl * (1.0f - p.panValue) * g;
+            outRight += br * (1.0f + p.panValue) * g;
+            filterOut = bl + br + s0;
+        }
+        p.lastFilter = filterOut;
+
+        const float w1 = 2.0f - p.balance;
+        const float w2 = p.balance;
+        *p.out[0]++ += w1 * outLeft;
+        *p.out[1]++ += w1 * outRight;
+        *p.out[2]++ += w2 * outLeft;
+        *p.out[3]++ += w2 * outRight;
+
+        // FM through the high-pass; the coefficient decays once per active pair.
+        const float fmIn = 12.0f * dest[kDestFm];
+        const float y = fmIn - p.fmHighPass;
+        p.fmHighPass += fmCoefficient_ * y;
+        if (fmCoefficient_ > fmEndCoefficient_)
+            fmCoefficient_ *= fmDecay_;
+        p.phase += p.increment;
+        p.detunePhase += p.detuneRate * p.increment;
+        p.fmPhase += static_cast<double>(y) * p.increment;
+    }
+}
+
+int GenVeltrana_c::render(int n)
+{
+    if (!ready_ || n <= 0 || !beginBlock())
+        return 0;
+    const Parameter_c* row = paramRow();
+    if (!row)
+    {
+        endBlock();
+        return 0;
+    }
+    const float hostRate = getSampleRate();
+    for (int k = 0; k < kPairs; ++k)
+    {
+        Pair& p = pairs_[k];
+        p.active = row[kOscOn + k].isOn();
+        p.filterVolume += 0.02f * (row[kFilVolume + k].getGain() - p.filterVolume);
+        p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
+        const float f = noteFrequency(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k, kOscCent + k);
+        p.baseIncrement = static_cast<double>(f) / hostRate * 1024.0;
+        p.basePitchPosition = noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 - 15.5;
+    }
+    if (routesDirty_)
+        buildRoutes();
+
+    // Every active pair needs both of its buses, with room for the block;
+    // otherwise nothing sounds.
+    const int samples = 2 * n;
+    auto fits = [samples](const InBuffer2_c* b)
+    { return b && b->getWriteOffset() >= 0 && samples <= b->getCapacity() - b->getWriteOffset(); };
+    int opened = 0;
+    bool missing = false;
+    for (int k = 0; k < kPairs && !missing; ++k)
+    {
+        Pair& p = pairs_[k];
+        if (!p.active)
+            continue;
+        if (!fits(p.bus1) || !fits(p.bus2) || !p.bus1->getStereoWrite(&p.out[0], &p.out[1]))
+        {
+            missing = true;
+            break;
+        }
+        if (!p.bus2->getStereoWrite(&p.out[2], &p.out[3]))
+        {
+            p.bus1->endStereoWrite();
+            missing = true;
+            break;
+        }
+        opened = k + 1;
+    }
+    if (missing)
+    {
+        for (int k = 0; k < opened; ++k)
+            if (pairs_[k].active)
+            {
+                pairs_[k].bus1->endStereoWrite();
+                pairs_[k].bus2->endStereoWrite();
+            }
+        endBlock();
+        return 0;
+    }
+
+    const float velocity = static_cast<float>(std::clamp(note_.velocity, 0, 127)) * (1.0f / 127.0f);
+    for (int k = 0; k < kPairs; ++k)
+    {
+        Pair& p = pairs_[k];
+        if (!p.active)
+            continue;
+        p.lastPitch = -999999.9;
+        p.lastPitchStep = -999999;
+        p.upperBound = -2.0;
+        p.lowerBound = -1.0;
+        p.keyVelocityOffset = velocity * p.velocityTrack * 0.5f +
+                              static_cast<float>(note_.key - 60) * p.keyTrack * (1.0f / 120.0f);
+    }
+
+    const bool first = firstBlock_;
+    if (first)
+    {
+        const float mainLevel = inputs_[kMainLevelInput][0];
+        if (mainLevel > 0.5f)
+            mainLevel_ = mainLevel;
+        for (int k = 0; k < kPairs; ++k)
+        {
+            Pair& p = pairs_[k];
+            if (!p.active)
+                continue;
+            const float amplitude = input(k, kInAmplitude, 0);
+            const float filterAmplitude = input(k, kInFilterAmplitude, 0);
+            if (amplitude > 0.5f)
+                p.amplitude = std::min(amplitude, 32.0f);
+            if (filterAmplitude > 0.5f)
+                p.filterAmplitude = filterAmplitude;
+            p.gain = input(k, kInGain, 0);
+            p.panValue = std::clamp(input(k, kInPan, 0), -1.0f, 1.0f);
+            p.spreadVolume = input(k, kInSpreadVolume, 0) * 0.47f;
+            p.stereoWidth = std::clamp(input(k, kInStereo, 0), 0.0f, 1.0f);
+            p.cutoff = std::clamp(input(k, kInCutoff, 0), 0.0f, 1.0f);
+            p.lpOffset = std::clamp(input(k, kInLpOffset, 0) * 0.5f, -0.5f, 0.5f);
+            p.balance = input(k, kInRouteBalance, 0) + 1.0f;
+        }
+        firstBlock_ = false;
+    }
+
+    for (int i = 0; i < samples; ++i)
+    {
+        // A stream holds `stride` ticks; a longer call keeps reading the last.
+        if ((i & (kTickSamples - 1)) == 0)
+            controlTick(std::min(i / kTickSamples, stride_ - 1), first && i == 0);
+        renderSample();
+    }
+
+    for (int k = 0; k < kPairs; ++k)
+        if (pairs_[k].active)
+        {
+            pairs_[k].bus1->endStereoWrite();
+            pairs_[k].bus2->endStereoWrite();
+        }
+    endBlock();
+    return 0;
+}

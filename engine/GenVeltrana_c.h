@@ -1,0 +1,274 @@
+// The sound generator of one voice: four oscillator/filter pairs at twice the
+// host rate.
+//
+// Each oscillator reads the band-limited tables of its wave object, blends
+// Wave A and Wave B, splits into up to six detuned and panned spread voices,
+// warps its phase by a symmetry control and takes AM, FM and PM from the other
+// oscillators and filters of the voice (sources from the previous sample, at
+// most 16 routes). Its filter places the wave object's harmonic curve by
+// reading the pitch step the cutoff asks for, adds one to four one-pole "LP+"
+// stages and a saturating resonant stage, then applies volume, pan and the
+// voice's level and adds the result into two of the instrument's seven buses
+// with a balance between them. FM passes a high-pass before it moves the phase.
+//
+// The voice supplies 77 control inputs, one value per control tick of 16
+// generator samples (8 host samples), already modulated; the generator ramps
+// them linearly across the tick. No transcendental functions per sample: a
+// cubic 2^t per tick, table lookups with linear interpolation, masks.
+#pragma once
+
+#include "shell/Generator_c.h"
+
+#include <array>
+#include <cstdint>
+
+class InBuffer2_c;
+class WaveROMVeltrana_c;
+
+class GenVeltrana_c : public Generator_c
+{
+public:
+    static constexpr int kPairs = 4;
+    static constexpr int kParams = 157;
+    static constexpr int kInputsPerPair = 19;
+    static constexpr int kInputs = 77; // 19 per pair, then the main level
+    static constexpr int kMainLevelInput = 76;
+    static constexpr int kBaseValues = 76;
+    static constexpr int kTickSamples = 16; // generator samples per control tick
+    static constexpr int kMaxRoutes = 16;
+    static constexpr int kMaxSpread = 6;
+    static constexpr int kBuses = 7;
+    static constexpr int kRouteSlots = 4;
+    static constexpr int kStartPhases = 162;
+    static constexpr int kCutoffTableSize = 2048;
+
+    // Parameter index = base + pair.
+    enum Param
+    {
+        kVersion = 0,
+        kOscOn = 5,
+        kOscCent = 9,
+        kOscSemitone = 13,
+        kOscTrack = 17,
+        kOscFreeRunSwitch = 21,
+        kOscSymmetry = 25,
+        kOscPhase = 29,
+        kOscSpread = 33,
+        kOscSpreadVol = 37,
+        kOscStereo = 41,
+        kOscVoices = 45,
+        kOscVolume = 49,
+        kOscXMod1Type = 53,
+        kOscXMod1Src = 57,
+        kOscXMod1Amt = 61,
+        kOscXMod2Type = 65,
+        kOscXMod2Src = 69,
+        kOscXMod2Amt = 73,
+        kFilOn = 77,
+        kFilFreq = 81,
+        kFilPitTrack = 85,
+        kFilEnvDepth = 89,
+        kFilVelTrack = 93,
+        kFilResonance = 97,
+        kFilXMod1Type = 101,
+        kFilXMod1Src = 105,
+        kFilXMod1Amt = 109,
+        kFilXMod2Type = 113,
+        kFilXMod2Src = 117,
+        kFilXMod2Amt = 121,
+        kFilVolume = 125,
+        kFilPan = 129,
+        kFilRoute1 = 133,
+        kFilRoute2 = 137,
+        kFilRouteBalance = 141,
+        kLpOffset = 145,
+        kOscFreeRunMode = 149,
+        kLpType = 153,
+    };
+
+    // Input j of a pair (buffer 19 k + j).
+    enum Input
+    {
+        kInPitch = 0,
+        kInPhase = 1,
+        kInAmplitude = 2,
+        kInWaveMix = 3,
+        kInSymmetry = 4,
+        kInSpreadDetune = 5,
+        kInSpreadVolume = 6,
+        kInStereo = 7,
+        kInOscXMod1 = 8,
+        kInOscXMod2 = 9,
+        kInGain = 10,
+        kInCutoff = 11,
+        kInResonance = 12,
+        kInLpOffset = 13,
+        kInFilXMod1 = 14,
+        kInFilXMod2 = 15,
+        kInFilterAmplitude = 16,
+        kInPan = 17,
+        kInRouteBalance = 18,
+    };
+
+    // Cross-modulation destinations of a pair.
+    enum Destination
+    {
+        kDestAm = 0,
+        kDestFm = 1,
+        kDestPm = 2,
+        kDestFilterFm = 3,
+        kDestFilterRm = 4,
+        kDestinations = 5,
+    };
+
+    GenVeltrana_c();
+    ~GenVeltrana_c() override;
+
+    void setSampleRate(float rateHz) override;
+    void notify(int kind, int set, int parameter) override { applyParameters(kind, set, parameter); }
+    void activate() override;
+    void declareParameters(ParaSet_c*& holder, int setCount) override;
+    uint32_t getTypeId() const override { return makeTypeCode("GOS0"); }
+    void onParamChanged(int set, int parameter) override;
+    // flag: legato (non-zero) keeps phases, spread state and smoothing.
+    void startNote(int row, Note_c note, int flag) override;
+
+    // The unmodulated value of destination row r x 4 + pair (index clamped).
+    float getBaseValue(int index) const;
+    // Binds the plug-in, the four wave objects, the 77 input streams (the
+    // first and the stride in floats), the seven buses and the 16-byte
+    // cross-modulation flag table, then activates.
+    void bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves, const float* firstInput, int stride,
+                    InBuffer2_c* const* buses, const uint8_t* xmodFlags);
+    void applyParameters(int kind, int set, int parameter);
+    // n host samples: 2n generator samples. Returns 0.
+    int render(int n);
+    // 0 "Off", 1 "F100", 2 "D 40".
+    void setFmHighPassMode(int mode);
+
+    bool isReady() const { return ready_; }
+    int getRouteCount() const { return routeCount_; }
+    int getSpreadCount(int pair) const { return pairs_[clampPair(pair)].spreadCount; }
+    const double* getDetunePattern(int pair) const { return pairs_[clampPair(pair)].detune; }
+    const float* getPanPattern(int pair) const { return pairs_[clampPair(pair)].pan; }
+    double getPhase(int pair) const { return pairs_[clampPair(pair)].phase; }
+    double getDetunePhase(int pair) const { return pairs_[clampPair(pair)].detunePhase; }
+    double getBaseIncrement(int pair) const { return pairs_[clampPair(pair)].baseIncrement; }
+    int getStartIndex() const { return startIndex_; }
+    float getFmHighPassCoefficient() const { return fmCoefficient_; }
+    // Process-wide start phases of free-running notes.
+    static double startPhase(int index);
+
+private:
+    struct Route
+    {
+        int source = 0;      // 0..3 oscillator, 4..7 filter output
+        int pair = 0;
+        int destination = 0; // Destination
+        const float* amount = nullptr; // the pair's amount input stream, one value per tick
+    };
+
+    struct Pair
+    {
+        // Flags and settings from the parameters.
+        bool active = false;
+        bool filterOn = true;
+        bool freeRun = false;
+        bool lpEnabled = false;
+        int lpPoles = 3;
+        int spreadCount = 1;
+        const double* detune = nullptr;
+        const float* pan = nullptr;
+        float velocityTrack = 0.0f;
+        float keyTrack = 0.0f;
+        float filterVolumeTarget = 0.0f; // "Fil Volume" gain
+        float oscVolumeGain = 1.0f;      // "Osc Volume" gain
+        InBuffer2_c* bus1 = nullptr;
+        InBuffer2_c* bus2 = nullptr;
+        // Per block.
+        double baseIncrement = 0.0;     // table samples per generator sample
+        double basePitchPosition = 0.0; // note + 96 - 15.5
+        float keyVelocityOffset = 0.0f; // cutoff units
+        float* out[4] = {};             // bus 1 left/right, bus 2 left/right
+        // Mip level and tables.
+        double increment = 0.0;
+        double upperBound = -2.0;
+        double lowerBound = -1.0;
+        double stepFactor = 1.0;
+        int mask = 2047;
+        int levelOffset = 0;
+        const float* tables[6] = {};
+        bool tablesOk = false;
+        double lastPitch = -999999.9;
+        int lastPitchStep = -999999;
+        double stepFraction = 0.0;
+        // Running states.
+        double phase = 0.0;          // 0..2048
+        double detunePhase = 0.0;
+        double fmPhase = 0.0;
+        double pitchPosition = 0.0;  // smoothed
+        double pitchStep = 0.0;
+        double phaseOffset = 0.0;    // cycles
+        double phaseOffsetStep = 0.0;
+        float amplitude = 0.0f, amplitudeStep = 0.0f;
+        float gain = 0.0f, gainStep = 0.0f;
+        float filterAmplitude = 0.0f, filterAmplitudeStep = 0.0f;
+        float panValue = 0.0f, panStep = 0.0f;
+        float filterVolume = 0.0f;   // smoothed "Fil Volume" gain
+        float weightA = 0.5f;
+        float spreadVolume = 0.0f;
+        float stereoWidth = 0.0f;
+        double detuneRate = 0.0;
+        float symmetry = 1.0f;
+        float splitPoint = 1024.0f;
+        float slopeLow = 1.0f, slopeHigh = 1.0f;
+        float cutoff = 0.0f;         // Kc, 0..1
+        float lpOffset = 0.0f;
+        float resonanceAmount = 0.0f; // R
+        float damping = 0.0f;        // d0
+        float balance = 1.0f, balanceStep = 0.0f; // 0..2
+        // Filter states.
+        float lpLeft[4] = {}, lpRight[4] = {};
+        float bandLeft = 0.0f, lowLeft = 0.0f, bandRight = 0.0f, lowRight = 0.0f;
+        float fmHighPass = 0.0f;
+        // Cross-modulation sources.
+        float lastOsc = 0.0f;
+        float lastFilter = 0.0f;
+    };
+
+    static int clampPair(int pair) { return pair < 0 ? 0 : pair > kPairs - 1 ? kPairs - 1 : pair; }
+    Parameter_c* paramRow() const;
+    void buildRoutes();
+    void buildCutoffTables();
+    void setSpreadPattern(Pair& p, const Parameter_c* row, int k);
+    void controlTick(int tick, bool first);
+    void renderSample();
+    float input(int pair, int j, int tick) const { return inputs_[pair * kInputsPerPair + j][tick]; }
+
+    std::array<Pair, kPairs> pairs_{};
+    std::array<float, kBaseValues> baseValues_{};
+    float destinations_[kPairs][kDestinations] = {};
+    Route routes_[kMaxRoutes];
+    int routeCount_ = 0;
+    bool routesDirty_ = true;
+    const float* inputs_[kInputs] = {};
+    int stride_ = 1; // floats per input stream: ticks one render call can read
+    int tick_ = 0;   // control tick being rendered
+    WaveROMVeltrana_c* waves_[kPairs] = {};
+    InBuffer2_c* buses_[kBuses] = {};
+    const uint8_t* xmodFlags_ = nullptr;
+    bool ready_ = false;
+    bool firstBlock_ = false;
+    int startIndex_ = 0;
+    float mainLevel_ = 0.0f;
+    float mainLevelStep_ = 0.0f;
+    // FM high-pass, shared by the pairs.
+    int fmMode_ = 0;
+    float fmStartCoefficient_ = 0.0f;
+    float fmEndCoefficient_ = 0.0f;
+    float fmDecay_ = 1.0f;
+    float fmCoefficient_ = 0.0f;
+    // Coefficients over the cutoff 20 Hz .. 20480 Hz.
+    std::array<float, kCutoffTableSize> resonantTable_{};
+    std::array<float, kCutoffTableSize> lpTable_{};
+};
