@@ -3,6 +3,7 @@
 #include "instrument/Instrument_c.h"
 
 #include "instrument/VoiceTable_c.h"
+#include "shell/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -466,7 +467,7 @@ float** Instrument_c::seamCurrentOutputs()
 }
 double Instrument_c::seamInverseTempo()
 {
-    return 1.0 / 120.0;
+    return Synth::getSharedBeatPeriod();
 }
 void Instrument_c::seamReleasePartVoices() {}
 void Instrument_c::seamNoteFinished(int) {}
