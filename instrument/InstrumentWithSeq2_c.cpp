@@ -2,6 +2,8 @@
 // arpeggiators, and rendering through the arpeggiator in place 0.
 #include "instrument/InstrumentWithSeq2_c.h"
 
+#include "shell/Synth.h"
+
 #include <algorithm>
 
 InstrumentWithSeq2_c::InstrumentWithSeq2_c(int outputChannelWidth, bool routeFlag)
@@ -132,6 +134,12 @@ void InstrumentWithSeq2_c::setArpModValue(int index, float value, bool)
         arpModValues_[index].store(value, std::memory_order_relaxed);
 }
 
+void InstrumentWithSeq2_c::restartNoteClock()
+{
+    if (Synth* synth = getSynth())
+        synth->restartSampleClock(blockPosition_);
+}
+
 bool InstrumentWithSeq2_c::seamSustainDown(int)
 {
     return false;
@@ -141,7 +149,7 @@ void InstrumentWithSeq2_c::noteOn(NoteC_c note)
 {
     if (!owner_)
         return;
-    seamRestartSampleClock();
+    restartNoteClock();
     updateSyncPhases();
     double barLength = 0.0;
     double offset = 0.0;

@@ -56,9 +56,9 @@ public:
     double arpInverseTempo() { return seamInverseTempo(); }
 
 protected:
-    // The Synth's note clock restart and the per-channel sustain pedal, whose
-    // other sides the render driver and the note handling provide.
-    virtual void seamRestartSampleClock() {}
+    // Tells the Synth that a note starts at the current block position.
+    virtual void restartNoteClock();
+    // The per-channel sustain pedal, whose other side the note handling provides.
     virtual bool seamSustainDown(int channel);
 
     void sendNoteOff(NoteC_c note);

@@ -7,6 +7,7 @@
 #include "platform/os/Rand15.h"
 #include "services/MessageBoxes.h"
 #include "shell/ParaSet_c.h"
+#include "shell/Synth.h"
 
 #include <algorithm>
 #include <array>
@@ -360,7 +361,7 @@ void StepSeq2_c::applyPending()
     if (pendingStop_.load() && pendingStop_.exchange(false))
     {
         if (place_ == 0 && instrument_)
-            seamPostAllNotesOff(instrument_->getPartIndex());
+            postAllNotesOff(instrument_->getPartIndex());
         reset(true);
     }
     if (pendingReset_.load())
@@ -974,7 +975,12 @@ float StepSeq2_c::getSyncOffset(bool useBlockStart, int resolution)
 
 // ---------------------------------------------------------------- Synth links
 
-void StepSeq2_c::seamPostAllNotesOff(int) {}
+void StepSeq2_c::postAllNotesOff(int part)
+{
+    if (owner_)
+        owner_->postAudioCommand('S', part, 0, nullptr, nullptr, Synth::kPushAppend);
+}
+
 float StepSeq2_c::seamArpPhaseQuery(int, int)
 {
     return 0.0f;

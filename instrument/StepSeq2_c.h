@@ -131,11 +131,11 @@ public:
     Step getStep(int i) const;
 
 protected:
-    // Links to the Synth that its command queues, module presets and editor
-    // provide: the audio command 'S' (all notes off) for a part, the phase
-    // query across instruments, the running-step display and the module
-    // preset commands (0 Load .. 4 Init).
-    virtual void seamPostAllNotesOff(int part);
+    // Posts the audio command 'S' (all notes off) for a part.
+    virtual void postAllNotesOff(int part);
+    // Links to the Synth that its module presets and editor provide: the
+    // phase query across instruments, the running-step display and the
+    // module preset commands (0 Load .. 4 Init).
     virtual float seamArpPhaseQuery(int part, int resolution);
     virtual void seamShowRunningStep(int place, int step);
     virtual void seamModuleCommand(int set, int command, const char* moduleName);

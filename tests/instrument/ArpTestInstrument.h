@@ -33,7 +33,7 @@ public:
         float phaseAnswer = 0.0f;
 
     protected:
-        void seamPostAllNotesOff(int part) override { allNotesOffPosts.push_back(part); }
+        void postAllNotesOff(int part) override { allNotesOffPosts.push_back(part); }
         float seamArpPhaseQuery(int, int) override { return phaseAnswer; }
         void seamModuleCommand(int, int command, const char*) override { moduleCommands.push_back(command); }
     };
@@ -127,6 +127,7 @@ public:
 
 protected:
     double seamInverseTempo() override { return 1.0 / bpm; }
+    void restartNoteClock() override {}
     bool seamSustainDown(int channel) override { return channel >= 0 && channel < 16 && sustain[channel]; }
 
 private:
