@@ -1,0 +1,178 @@
+// VeltranaInst_c: construction of the rack, the sub-block's effect chain,
+// the arpeggiator values shared with the voices and the LFO random pairs.
+#include "engine/VeltranaInst_c.h"
+
+#include "instrument/InBuffer2_c.h"
+#include "instrument/VoiceTable_c.h"
+#include "platform/os/Rand15.h"
+#include "shell/Parameter_c.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+float drawRandom()
+{
+    return static_cast<float>(os::rand15()) * 0.00006103702f - 1.0f;
+}
+} // namespace
+
+VeltranaInst_c::VeltranaInst_c() : InstrumentWithSeq2_c(6, true)
+{
+    setSequencer(0, std::make_unique<StepSeq2_c>(100));
+    attachSequencers();
+    getSequencer(0)->setGateModulation(true);
+    // Child modules in their fixed order: the decimators, the slots' effects
+    // (once their kinds exist), the master equaliser and the limiter.
+    int place = 0;
+    for (Downsample_c& d : decimators_)
+        addChild(place++, &d);
+    addChild(place++, &masterEq_);
+    addChild(place++, &limiter_);
+    for (auto& pair : lfoPairs_)
+    {
+        pair[0] = drawRandom();
+        pair[1] = drawRandom();
+    }
+}
+
+VeltranaInst_c::~VeltranaInst_c() = default;
+
+Downsample_c& VeltranaInst_c::decimator(int i)
+{
+    return decimators_[std::clamp(i, 0, kDecimators - 1)];
+}
+
+void VeltranaInst_c::setCurrentEffect(int slot, VariatorInst_c* effect)
+{
+    if (slot >= 0 && slot < kSlots)
+        currentEffect_[slot] = effect;
+}
+
+VariatorInst_c* VeltranaInst_c::getCurrentEffect(int slot) const
+{
+    return slot >= 0 && slot < kSlots ? currentEffect_[slot] : nullptr;
+}
+
+void VeltranaInst_c::init(Synth* synth, Part_c* global)
+{
+    InstrumentWithSeq2_c::init(synth, 0, kVoices, 0);
+    rackSynth_ = synth;
+    settings_ = global ? global->getParamRow(0) : nullptr;
+    Note_c start;
+    start.key = 60;
+    start.velocity = 100;
+    for (int i = 0; i < getChildCount(); ++i)
+        if (Part_c* child = getChild(i))
+        {
+            child->setSynth(synth);
+            child->startNote(0, start, 0);
+        }
+}
+
+bool VeltranaInst_c::updateSyncPhases()
+{
+    // The gators' note-start flags are raised here once the effect kinds exist.
+    return InstrumentWithSeq2_c::updateSyncPhases();
+}
+
+InBuffer2_c* VeltranaInst_c::getOutputBus(int index)
+{
+    return index == 0 ? seamHostOutputBus() : nullptr;
+}
+
+void VeltranaInst_c::renderVoices(int frames)
+{
+    for (int i = 0; i < kDecimators; ++i)
+        if (InBuffer2_c* bus = seamVoiceBus(i))
+            bus->beginBlock(2 * frames);
+    InstrumentWithSeq2_c::renderVoices(frames);
+}
+
+void VeltranaInst_c::finishBlock(int frames)
+{
+    if (!rackSynth_ || !settings_)
+        return;
+    audible_ = audible_ || voicesInUse_ > 0;
+    if (audible_)
+        for (Downsample_c& d : decimators_)
+            d.renderEffect(frames);
+    for (int i = 0; i < kSlots; ++i)
+    {
+        VariatorInst_c* effect = currentEffect_[i];
+        if (!effect)
+            return; // the chain ends here for this sub-block
+        if (settings_[kFirstFxOn + 4 * i].isOn())
+        {
+            if (audible_)
+                effect->renderEffect(frames);
+            else
+                effect->idle(frames);
+        }
+        else
+            effect->bypass(frames);
+    }
+    const float gain = (1.0f + seamVolumeApplied()) * settings_[kMainVolume].getGain();
+    if (settings_[kMasterEqOn].isOn())
+        masterEq_.renderEffect(frames);
+    limiter_.processWithGainGlide(frames, gain);
+    audible_ = limiter_.getSilenceSeconds() < kSilentSecondsToStop;
+}
+
+float VeltranaInst_c::getArpGateMod()
+{
+    return arpGateMod_.load(std::memory_order_relaxed);
+}
+
+void VeltranaInst_c::setArpModValue(int index, float value, bool applyToVoices)
+{
+    if (index < 0 || index >= kArpModValues)
+        return;
+    const float old = getArpModValue(index);
+    InstrumentWithSeq2_c::setArpModValue(index, value, applyToVoices);
+    if (!applyToVoices)
+        return;
+    VoiceTable_c* table = seamVoiceTable();
+    if (!table)
+        return;
+    int key = 0;
+    for (int v = table->firstOfPart(partIndex_, &key); v >= 0; v = table->nextOfPart(partIndex_, &key))
+        seamMoveVoiceArpValue(v, index, value - old);
+}
+
+void VeltranaInst_c::getLfoRandomPair(int lfo, bool force, float& a, float& b)
+{
+    if (!rackSynth_ || lfo < 0 || lfo >= kLfos)
+        return;
+    const int64_t t = seamRenderedSamples() + blockPosition_;
+    const bool mon = settings_ && settings_[kFirstLfoMode + lfo].getValue() == kLfoModeMon;
+    if (!(mon && (t == lfoPairTime_[lfo] || force)))
+    {
+        lfoPairs_[lfo][0] = drawRandom();
+        lfoPairs_[lfo][1] = drawRandom();
+    }
+    a = lfoPairs_[lfo][0];
+    b = lfoPairs_[lfo][1];
+    lfoPairTime_[lfo] = t;
+}
+
+// ---------------------------------------------------------------- Synth links
+
+InBuffer2_c* VeltranaInst_c::seamVoiceBus(int)
+{
+    return nullptr;
+}
+InBuffer2_c* VeltranaInst_c::seamHostOutputBus()
+{
+    return nullptr;
+}
+int64_t VeltranaInst_c::seamRenderedSamples()
+{
+    return 0;
+}
+void VeltranaInst_c::seamMoveVoiceArpValue(int, int, float) {}
+float VeltranaInst_c::seamVolumeApplied()
+{
+    return 0.0f;
+}

@@ -1,0 +1,85 @@
+// The product's one instrument: the arpeggiator instrument that also owns
+// the audio chain behind the voices. Every sub-block, after the voices have
+// rendered into the seven double-rate voice buses, it runs the seven 2:1
+// decimators, the effect chosen in each of the six slots, the master
+// equaliser and the limiter, which writes the host outputs. The decimators
+// run only while the rack is audible: while a voice is in use, and until the
+// limiter has reported three seconds of silence. It also keeps the values the
+// product's voices and LFOs share: the random start pairs of "Mon" LFOs and
+// the arpeggiator's gate modulation.
+#pragma once
+
+#include "effects/Downsample_c.h"
+#include "effects/EQ4R_c.h"
+#include "effects/LimiterR_c.h"
+#include "engine/LfoRandomSource_c.h"
+#include "instrument/InstrumentWithSeq2_c.h"
+
+#include <atomic>
+#include <cstdint>
+
+class Parameter_c;
+
+class VeltranaInst_c : public InstrumentWithSeq2_c, public LfoRandomSource_c
+{
+public:
+    static constexpr int kDecimators = 7;
+    static constexpr int kSlots = 6;
+    static constexpr int kLfos = 5;
+    static constexpr int kVoices = 32;
+    static constexpr double kSilentSecondsToStop = 3.0;
+    // Parameters of the product's global row that the rack reads.
+    static constexpr int kMainVolume = 1;
+    static constexpr int kFirstLfoMode = 14;
+    static constexpr int kLfoModeMon = 1;
+    static constexpr int kFirstFxOn = 20; // slot i at 20 + 4i
+    static constexpr int kMasterEqOn = 61;
+
+    VeltranaInst_c();
+    ~VeltranaInst_c() override;
+
+    // Binds the rack as part 0 with 32 voices; `global` is the product's
+    // global module, whose set-0 row holds the settings read here.
+    virtual void init(Synth* synth, Part_c* global);
+    using InstrumentWithSeq2_c::init;
+
+    bool updateSyncPhases() override;
+    void finishBlock(int frames) override;
+    InBuffer2_c* getOutputBus(int index) override;
+    void renderVoices(int frames) override;
+    float getArpGateMod() override;
+    void setArpModValue(int index, float value, bool applyToVoices) override;
+    void getLfoRandomPair(int lfo, bool force, float& a, float& b) override;
+
+    // The product chooses each slot's effect by its "Fx Type".
+    void setCurrentEffect(int slot, VariatorInst_c* effect);
+    VariatorInst_c* getCurrentEffect(int slot) const;
+    // Written by the voices.
+    void setArpGateModValue(float x) { arpGateMod_.store(x, std::memory_order_relaxed); }
+
+    Downsample_c& decimator(int i);
+    EQ4R_c& masterEqualiser() { return masterEq_; }
+    LimiterR_c& limiter() { return limiter_; }
+
+protected:
+    // The Synth's side: its seven double-rate voice buses and its host output
+    // bus, its count of rendered samples, the voices' copies of the
+    // arpeggiator values, and the MIDI volume offset (-1..0) of the note and
+    // controller handling.
+    virtual InBuffer2_c* seamVoiceBus(int index);
+    virtual InBuffer2_c* seamHostOutputBus();
+    virtual int64_t seamRenderedSamples();
+    virtual void seamMoveVoiceArpValue(int voice, int index, float delta);
+    virtual float seamVolumeApplied();
+
+private:
+    Downsample_c decimators_[kDecimators];
+    EQ4R_c masterEq_;
+    LimiterR_c limiter_;
+    VariatorInst_c* currentEffect_[kSlots] = {};
+    Synth* rackSynth_ = nullptr;
+    const Parameter_c* settings_ = nullptr;
+    float lfoPairs_[kLfos][2] = {};
+    int64_t lfoPairTime_[kLfos] = {};
+    std::atomic<float> arpGateMod_{0.0f};
+};
