@@ -128,7 +128,7 @@ int EnvAHDSFR_c::stageTicks(int stage)
     {
         static constexpr Param kSyncParam[] = {kASync, kHSync, kDSync, kFSync, kRSync};
         // The value counts sixteenth notes.
-        seconds = std::abs(param(kSyncParam[stage])) / 100.0 * 15.0 / seamSharedTempoBpm();
+        seconds = std::abs(param(kSyncParam[stage])) / 100.0 * 15.0 / sharedTempoBpm();
         if (stage == kSustain && seconds == 0.0) seconds = kFallForeverSec;
     }
     else

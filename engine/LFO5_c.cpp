@@ -116,7 +116,7 @@ double LFO5_c::noteSyncBeats(int index)
 
 double LFO5_c::noteSyncSeconds(int index)
 {
-    return noteSyncBeats(index) * 60.0 / seamSharedTempoBpm();
+    return noteSyncBeats(index) * 60.0 / sharedTempoBpm();
 }
 
 void LFO5_c::bindRandomSource(int lfoIndex, LfoRandomSource_c* source)
@@ -155,7 +155,7 @@ double LFO5_c::rowFrequencyHz(const Parameter_c* row)
 {
     if (row == nullptr) return 0.0;
     const int notes = row[kFrequencyNotes].getValue();
-    if (notes > kNotesOff) return seamSharedTempoBpm() / (60.0 * noteSyncBeats(notes));
+    if (notes > kNotesOff) return sharedTempoBpm() / (60.0 * noteSyncBeats(notes));
     return row[kFrequencyHz].getValue() / 100.0;
 }
 

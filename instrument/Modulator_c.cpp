@@ -1,6 +1,7 @@
 // Base of the voice's control-rate modulators: output binding, the 10 ms
 // all-notes-off ramp, and the module values the modulators read.
 #include "instrument/Modulator_c.h"
+#include "shell/Synth.h"
 
 #include "services/SafeDivide.h"
 #include "shell/ParaSet_c.h"
@@ -10,10 +11,6 @@
 #include <atomic>
 #include <cmath>
 
-namespace
-{
-std::atomic<double> gSharedTempoBpm{120.0};
-}
 
 Modulator_c::Modulator_c() = default;
 Modulator_c::~Modulator_c() = default;
@@ -85,12 +82,12 @@ int Modulator_c::ticksFrom(double ticks)
     return static_cast<int>(ticks);
 }
 
-double Modulator_c::seamSharedTempoBpm()
+double Modulator_c::sharedTempoBpm()
 {
-    return gSharedTempoBpm.load(std::memory_order_relaxed);
+    return Synth::getSharedTempo();
 }
 
-void Modulator_c::seamSetSharedTempoBpm(double bpm)
+void Modulator_c::setSharedTempoBpm(double bpm)
 {
-    if (bpm > 1.0) gSharedTempoBpm.store(bpm, std::memory_order_relaxed);
+    Synth::setSharedTempo(bpm);
 }

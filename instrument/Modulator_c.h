@@ -69,8 +69,8 @@ public:
 
     // The process-wide host tempo in beats per minute (120 until a host
     // reports one), kept by the render driver.
-    static double seamSharedTempoBpm();
-    static void seamSetSharedTempoBpm(double bpm);
+    static double sharedTempoBpm();
+    static void setSharedTempoBpm(double bpm);
 
 protected:
     // Creates the set and declares the columns from decls (once per set).

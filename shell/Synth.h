@@ -138,6 +138,8 @@ public:
     // (120 until a host reports one) and its reciprocal.
     static double getSharedTempo();
     static double getSharedBeatPeriod();
+    // Stores a tempo above 1 BPM with its reciprocal; lower values are ignored.
+    static void setSharedTempo(double bpm);
     static void resetSharedTempo();
 
     // Command queues between the threads and the idle timer (SynthQueues.cpp).

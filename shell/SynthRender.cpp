@@ -56,6 +56,14 @@ double Synth::getSharedTempo() { return gSharedTempoBpm.load(std::memory_order_r
 
 double Synth::getSharedBeatPeriod() { return gSharedBeatPeriod.load(std::memory_order_relaxed); }
 
+void Synth::setSharedTempo(double bpm)
+{
+    if (!(bpm > 1.0))
+        return;
+    gSharedTempoBpm.store(bpm, std::memory_order_relaxed);
+    gSharedBeatPeriod.store(1.0 / bpm, std::memory_order_relaxed);
+}
+
 void Synth::resetSharedTempo()
 {
     gSharedTempoBpm.store(kStartTempoBpm, std::memory_order_relaxed);
@@ -186,10 +194,7 @@ void Synth::readHostTempo()
         // construction resets it); this instance's own modules follow their
         // own last tempo.
         if (tempo != gSharedTempoBpm.load(std::memory_order_relaxed))
-        {
-            gSharedTempoBpm.store(tempo, std::memory_order_relaxed);
-            gSharedBeatPeriod.store(1.0 / tempo, std::memory_order_relaxed);
-        }
+            setSharedTempo(tempo);
         if (!tempoKnown || tempo != ownTempoBpm)
         {
             tempoKnown = true;

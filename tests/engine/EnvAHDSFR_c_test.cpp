@@ -40,7 +40,7 @@ int ticksToEnd(ModulatorDriver& d, int env, int limit)
 class EnvTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Modulator_c::seamSetSharedTempoBpm(120.0); }
+    void TearDown() override { Modulator_c::setSharedTempoBpm(120.0); }
     ModulatorDriver d;
 };
 } // namespace
@@ -145,7 +145,7 @@ TEST_F(EnvTest, PitScaleDoublesTimesAnOctaveUpAndHalvesThemAnOctaveDown)
 
 TEST_F(EnvTest, SyncCountsSixteenthsAtTheTempoWhateverKeyAndVelocity)
 {
-    Modulator_c::seamSetSharedTempoBpm(120.0);
+    Modulator_c::setSharedTempoBpm(120.0);
     E& e = d.envelope(kMod);
     e.setInt(0, E::kSync, 1);
     e.setInt(0, E::kASync, 400);

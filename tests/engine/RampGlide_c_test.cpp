@@ -26,7 +26,7 @@ int ticksToArrive(ModulatorDriver& d, int limit)
 class GlideTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Modulator_c::seamSetSharedTempoBpm(120.0); }
+    void TearDown() override { Modulator_c::setSharedTempoBpm(120.0); }
 
     G& glide(int mode)
     {
@@ -75,7 +75,7 @@ TEST_F(GlideTest, TimeVariants)
     };
     for (const Case& c : cases)
     {
-        Modulator_c::seamSetSharedTempoBpm(c.bpm);
+        Modulator_c::setSharedTempoBpm(c.bpm);
         ModulatorDriver dr;
         G& g = dr.glide();
         g.setInt(0, G::kGlideMode, c.mode);
@@ -175,7 +175,7 @@ TEST_F(GlideTest, LegatoStraightRampDoesNotRunIntoAnEarlierCurve)
 
 TEST_F(GlideTest, LongSyncedRateGlidesAtSlowTempoDoNotOverflow)
 {
-    Modulator_c::seamSetSharedTempoBpm(2.0);
+    Modulator_c::setSharedTempoBpm(2.0);
     ModulatorDriver dr(192000.0f);
     G& g = dr.glide();
     g.setInt(0, G::kGlideMode, G::kOn);
