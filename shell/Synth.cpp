@@ -6,6 +6,7 @@
 #include "platform/vst/AEffEditor.h"
 #include "services/SafeDivide.h"
 #include "shell/EPAS_c.h"
+#include "shell/Part_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/SysGlo_c.h"
@@ -183,7 +184,7 @@ void Synth::freeResources()
 {
     beginLoading();
     stopIdleTimer();
-    seamClearModuleTable();
+    clearModuleTable();
     instrumentPrograms.reset();
     effectPrograms.reset();
     voices.reset();
@@ -256,7 +257,7 @@ void Synth::setSampleRate(float rate)
         rateUsable = rate > kUsableRateAboveHz;
     }
     updateReadyState();
-    seamHandRateToModules();
+    handRateToModuleRows(rate);
     onRateOrTempoChanged();
 }
 

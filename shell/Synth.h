@@ -11,6 +11,7 @@
 #include "shell/Lock_c.h"
 #include "shell/Timer_c.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,10 @@
 #include <thread>
 
 class EPAS_c;
+class FilePath_c;
+class InBuffer2_c;
+class NoteFreqTable_c;
+class Parameter_c;
 class Instrument_c;
 class MemC_c;
 class ParaSet_c;
@@ -187,6 +192,128 @@ public:
     const std::string& getHostVendorText() const { return hostVendorText; }
     float getOwnSampleRate() const { return ownSampleRate; }
 
+    // Module table: one row per kind of module, holding every object of
+    // that kind and the parameter set they share.
+    static constexpr int kMaxModuleRows = 1024;
+    static constexpr int kMaxBusBuffers = 128;
+    enum SetCountKind : int
+    {
+        kSetsPerPart = 0,       // one set per instrument part with program memory
+        kSetsPerEffectSlot = 1, // one set per effect slot
+        kSingleSet = 2,
+    };
+    enum Membership : int
+    {
+        kStoredInPrograms = 0,
+        kNeverInPrograms = 1,
+        kStoredWhileActive = 2, // only while the row's first object is active
+    };
+    // Notification kinds the table hands to objects.
+    static constexpr int kNotifyChange = 1;
+    static constexpr int kNotifyBlockReplaced = 2;
+    static constexpr uint32_t kEmptyRowTag = 0x20202020; // "    "
+
+    struct ModuleRow
+    {
+        std::unique_ptr<Part_c*[]> objects; // count + 1 places, column 0 first
+        uint32_t tag = kEmptyRowTag;        // the first object's type code
+        int32_t order = -1;                 // written into the row's chunk records
+        int32_t count = 0;                  // columns
+        int32_t setCountKind = 0;           // SetCountKind
+        int32_t membership = 0;             // Membership
+        ParaSet_c* sharedSet = nullptr;     // created by the first object at init
+    };
+
+    bool registerModuleRow(int* row, Part_c* object, int order, int count, int setCountKind,
+                           int membership);
+    bool registerModuleRowStrided(int* row, Part_c* first, int strideBytes, int order, int count,
+                                  int setCountKind);
+    bool setModuleRowObject(int row, int column, Part_c* object);
+    bool registerOrSetModuleRow(int* row, int column, Part_c* object, int order, int count,
+                                int setCountKind);
+    void initModuleRow(int row);
+    int getModuleRowCount() const { return moduleRowCount; }
+    // Null outside the table.
+    const ModuleRow* getModuleRow(int row) const;
+    int getModuleKindOfParaSet(const ParaSet_c* set) const;
+    int findRowOfObject(const Part_c* object) const;
+    bool nextRowObjectOfPart(int part, Part_c** object, int row, int* position) const;
+    bool forEachObjectOfParameter(bool* firstCall, int part, int localIndex, Part_c** object,
+                                  int* row, int* position) const;
+    bool forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object,
+                            int* row, int* position) const;
+    void notifyObjectsOfParameter(int kind, int part, int localIndex, int parameterIndex);
+    void notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex);
+    void resetPartModules(int part, int setCountKind);
+    void connectBufferToRow(int row, InBuffer2_c* buffer, bool output, int column);
+    int getBusBufferCount() const { return busBufferCount; }
+    InBuffer2_c* getBusBuffer(int i) const
+    {
+        return i >= 0 && i < busBufferCount ? busBuffers[i] : nullptr;
+    }
+    void emptyHook() {}
+
+    // Parameter operations: a global index g addresses part g / stride and
+    // local entry g % stride; the host sees local entries 0..automatable-1.
+    static constexpr int kModuleKindInstrument = 0;
+    static constexpr int kModuleKindEffect = 1;
+    static constexpr int kModuleKindOther = 2;
+    // Entry l of the map, null without a map or outside it.
+    EPAS_c* parameterMapEntry(int localIndex) const;
+    // The lookup with out-values, untouched while the object is not open.
+    bool mapGlobalParameter(int localIndex, Part_c** owner, int* parameterIndex, int* part) const;
+    int getParameterFlag(int localIndex) const;
+    Parameter_c* getParameterObject(int localIndex) const;
+    int getParameterInt(int localIndex) const;
+    int getParameterWidth(int localIndex) const;
+    const char* getParameterNames(int localIndex) const;
+    int getParameterType(int localIndex) const;
+    void getParameterString(int localIndex, std::string& text) const;
+    void getParameterPath(int localIndex, FilePath_c& path) const;
+    float getParameterNormalized(int localIndex) const;
+    int getParameterMin(int localIndex) const;
+    int getParameterMax(int localIndex) const;
+    float getParameterFloat(int localIndex) const;
+    void setParameterInt(int localIndex, int value);
+    Instrument_c* getInstrument(int part) const;
+    int programOfPart(int part) const;
+    int programOfCurrentPart() const { return programOfPart(currentPart); }
+    void setProgramOfCurrentPart(int program);
+
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void setParameterAutomated(VstInt32 index, float value) override;
+    bool beginEdit(VstInt32 index) override;
+    bool endEdit(VstInt32 index) override;
+    void getParameterLabel(VstInt32 index, char* text) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+
+    float getParameterRaw(int g);
+    void setParameterInternal(int g, float value, bool record);
+    void setParameterFromControllerCore(int localIndex, Part_c* owner, int part, int parameterIndex,
+                                        float value, bool notifyLinks);
+    // The learned-controller path: no undo record, no link notification.
+    void setParameterFromController(int localIndex, Part_c* owner, int part, int parameterIndex,
+                                    float value);
+    void setParameterFromValue(int localIndex, const char* text);
+    void setParameterValue(int localIndex, const FilePath_c& path);
+    void afterParameterSet(int localIndex, Part_c* owner, int parameterIndex, int part);
+    void getParameterText(int g, std::string& text);
+    void getParameterDisplayString(int displayId, float value, std::string& text);
+    virtual int displayTargetOf(int displayId, float value);
+    float getParameterStep(int localIndex, int direction) const;
+    void nudgeParameter(int localIndex, int direction);
+    int getTouchedParameter() const { return touchedParameter; }
+    void setCurrentPart(int part);
+    static std::string formatNameNumberText(const char* prefix, int n, const char* item);
+    // list ends with a negative entry.
+    void randomizeParameters(int part, const int* list);
+
+    // Reactions to a set parameter, for the product.
+    virtual void onParameterChanged(int part, Part_c* owner, int parameterIndex);
+    virtual void onEffectParameterChanged(int part, Part_c* owner, int parameterIndex);
+    virtual void initInstrumentAfterProgram(int part);
+
     // Parameter map lookups. A part of -1 in the entry stands for the
     // current part; an unmapped index gives (null, -1, -1).
     struct MappedParameter
@@ -301,6 +428,32 @@ protected:
 
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
+    // Module table and bus buffers.
+    std::array<ModuleRow, kMaxModuleRows> moduleRows;
+    int moduleRowCount = 0;
+    std::array<InBuffer2_c*, kMaxBusBuffers> busBuffers{};
+    int busBufferCount = 0;
+    NoteFreqTable_c* tuningTable = nullptr; // handed to every module at row initialisation
+    void clearModuleTable();
+    void handRateToModuleRows(float rateHz);
+    Part_c* firstObjectOfTag(uint32_t tag) const;
+    // The instrument part a row object serves; every object serves part 0
+    // until the product's parts tell their objects apart.
+    virtual int partOfObject(const Part_c* object) const;
+    // The parameter-set mutex that guards a module of this kind (instrument
+    // or effect) for part; null when nothing renders it.
+    virtual Lock_c* paramSetLockOf(int moduleKind, int part);
+    // What the set path reports after a write: the editor, with or without
+    // the parameter's links.
+    virtual void reportParameterChange(int localIndex, bool withLinks);
+
+    // Places where later parts of the shell join the parameter operations.
+    virtual void seamRecordUndo(int g, Part_c* owner, int parameterIndex, float value);
+    virtual void seamRecordUndoText(int localIndex, Part_c* owner, int parameterIndex,
+                                    const char* text);
+    virtual Lock_c* seamEffectSlotParamSetLock(int slot);
+    virtual void seamTellEditorEditedPart(int part) { (void)part; }
+
     virtual void seamInitVoicesInstrumentsEffects() {}
     virtual void seamRenderParts(VstInt32 frames) { (void)frames; }
 
@@ -462,13 +615,11 @@ private:
     void readHostTempo();
     void renderInstrumentsAndEffects(VstInt32 frames);
     void measurePeak(VstInt32 frames);
-    void seamClearModuleTable();
     void seamSuspendModules();
     void seamApplySystemSettingReactions();
     void seamReloadMidiLearnMap();
     void seamAllSoundOff();
     void seamLoadStartupProgram();
-    void seamHandRateToModules();
     void seamSetProgramNameParameter(const char* name);
     void seamResetOutputSelections();
     void seamApplyOutputAssignment(int part);

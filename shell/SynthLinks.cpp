@@ -41,7 +41,7 @@ void Synth::getParameterName(VstInt32 index, char* text)
     }
     if (!parameterMap) return;
     HostBusyScope busy(*this);
-    const int l = static_cast<int>(index % parameterStride);
+    const int l = index < 0 ? -1 : static_cast<int>(index % parameterStride);
     const char* name =
         l >= 0 && l < totalParameters ? parameterMap[static_cast<size_t>(l)].getName() : nullptr;
     if (!name || !*name || *name == '-') name = "hidden/reserved";

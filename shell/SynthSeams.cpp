@@ -44,8 +44,6 @@ void Synth::seamLoadSystemSettings()
     if (systemSettings) systemSettings->loadSettings();
 }
 
-void Synth::seamClearModuleTable() {}
-
 void Synth::seamSuspendModules() {}
 
 void Synth::seamApplySystemSettingReactions() {}
@@ -56,8 +54,6 @@ void Synth::seamAllSoundOff() {}
 
 void Synth::seamLoadStartupProgram() {}
 
-void Synth::seamHandRateToModules() {}
-
 void Synth::seamSetProgramNameParameter(const char*) {}
 
 void Synth::seamResetOutputSelections() {}
@@ -65,3 +61,12 @@ void Synth::seamResetOutputSelections() {}
 void Synth::seamApplyOutputAssignment(int) {}
 
 void Synth::seamSetInstrumentRangeSettings(int, int) {}
+
+void Synth::seamRecordUndo(int, Part_c*, int, float) {}
+
+void Synth::seamRecordUndoText(int, Part_c*, int, const char*) {}
+
+Lock_c* Synth::seamEffectSlotParamSetLock(int)
+{
+    return nullptr;
+}

@@ -72,8 +72,8 @@ public:
     // Host services.
     VstInt32 getMasterVersion();
     void updateDisplay();
-    bool beginEdit(VstInt32 index);
-    bool endEdit(VstInt32 index);
+    virtual bool beginEdit(VstInt32 index);
+    virtual bool endEdit(VstInt32 index);
 
     // Scratch size handed to the text operations above.
     static constexpr size_t kTextScratch = 256;

@@ -1,0 +1,268 @@
+// The module table: one row per kind of module with its objects, type code,
+// order word, set-count kind and program membership. Rows are registered
+// while the plug-in opens; a row is initialised (objects attached, their
+// shared parameter set declared, tuning and rate handed over) once its last
+// column is filled. Lookups walk column 0 of every row before the further
+// columns, so a row's first object is always found in its own row. The
+// table also lists the audio bus buffers handed to the rows' objects.
+#include "shell/Synth.h"
+
+#include "shell/EPAS_c.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Part_c.h"
+
+#include <new>
+
+namespace
+{
+
+// Parameter change of a whole set.
+constexpr int kAllParameters = -1;
+
+} // namespace
+
+bool Synth::registerModuleRow(int* row, Part_c* object, int order, int count, int setCountKind,
+                              int membership)
+{
+    if (!object || count <= 0 || moduleRowCount < 0 || moduleRowCount >= kMaxModuleRows)
+        return false;
+    std::unique_ptr<Part_c*[]> objects(new (std::nothrow)
+                                           Part_c*[static_cast<size_t>(count) + 1]());
+    if (!objects) return false;
+    objects[0] = object;
+    const int number = moduleRowCount;
+    ModuleRow& r = moduleRows[number];
+    r.objects = std::move(objects);
+    r.tag = object->getTypeId();
+    r.order = order;
+    r.count = count;
+    r.setCountKind = setCountKind;
+    r.membership = membership;
+    r.sharedSet = nullptr;
+    if (row) *row = number;
+    ++moduleRowCount;
+    if (count == 1) initModuleRow(number);
+    return true;
+}
+
+bool Synth::registerModuleRowStrided(int* row, Part_c* first, int strideBytes, int order, int count,
+                                     int setCountKind)
+{
+    int number = -1;
+    if (!registerModuleRow(&number, first, order, count, setCountKind, kStoredInPrograms))
+        return false;
+    // The objects lie in one array: the same base object every strideBytes.
+    char* base = reinterpret_cast<char*>(first);
+    ModuleRow& r = moduleRows[number];
+    for (int column = 1; column < count; ++column)
+        r.objects[column] =
+            reinterpret_cast<Part_c*>(base + static_cast<ptrdiff_t>(column) * strideBytes);
+    if (count > 1) initModuleRow(number);
+    if (row) *row = number;
+    return true;
+}
+
+bool Synth::setModuleRowObject(int row, int column, Part_c* object)
+{
+    if (row < 0 || row >= moduleRowCount || !object) return false;
+    ModuleRow& r = moduleRows[row];
+    if (!r.objects || column < 0 || column >= r.count) return false;
+    r.objects[column] = object;
+    if (column == r.count - 1) initModuleRow(row);
+    return true;
+}
+
+bool Synth::registerOrSetModuleRow(int* row, int column, Part_c* object, int order, int count,
+                                   int setCountKind)
+{
+    if (column == 0)
+        return registerModuleRow(row, object, order, count, setCountKind, kStoredInPrograms);
+    return row && setModuleRowObject(*row, column, object);
+}
+
+void Synth::initModuleRow(int row)
+{
+    if (row < 0 || row >= moduleRowCount) return;
+    ModuleRow& r = moduleRows[row];
+    if (!r.objects) return;
+    int sets = 1;
+    if (r.setCountKind == kSetsPerPart)
+        sets = instrumentProgramParts;
+    else if (r.setCountKind == kSetsPerEffectSlot)
+        sets = effectProgramSlots;
+    for (int column = 0; column < r.count; ++column)
+    {
+        Part_c* object = r.objects[column];
+        if (!object) continue;
+        object->setSynth(this);
+        object->declareParameters(r.sharedSet, sets);
+        object->attach(this, tuningTable);
+        if (rateUsable) object->setSampleRate(ownSampleRate);
+    }
+    if (r.sharedSet) r.sharedSet->setOrder(r.order);
+}
+
+const Synth::ModuleRow* Synth::getModuleRow(int row) const
+{
+    return row >= 0 && row < moduleRowCount ? &moduleRows[row] : nullptr;
+}
+
+int Synth::getModuleKindOfParaSet(const ParaSet_c* set) const
+{
+    if (!set) return 0;
+    for (int row = 0; row < moduleRowCount; ++row)
+        if (moduleRows[row].sharedSet == set) return moduleRows[row].setCountKind;
+    return 0;
+}
+
+int Synth::findRowOfObject(const Part_c* object) const
+{
+    if (!object) return -1;
+    for (int row = 0; row < moduleRowCount; ++row)
+    {
+        if (!moduleRows[row].objects) return -1;
+        if (moduleRows[row].objects[0] == object) return row;
+    }
+    for (int row = 0; row < moduleRowCount; ++row)
+    {
+        const ModuleRow& r = moduleRows[row];
+        for (int column = 1; column < r.count; ++column)
+            if (r.objects[column] == object) return row;
+    }
+    return -1;
+}
+
+Part_c* Synth::firstObjectOfTag(uint32_t tag) const
+{
+    for (int row = 0; row < moduleRowCount; ++row)
+        if (moduleRows[row].tag == tag && moduleRows[row].objects)
+            return moduleRows[row].objects[0];
+    return nullptr;
+}
+
+int Synth::partOfObject(const Part_c*) const
+{
+    return 0;
+}
+
+bool Synth::nextRowObjectOfPart(int part, Part_c** object, int row, int* position) const
+{
+    if (row < 0 || row >= moduleRowCount || !position) return false;
+    const ModuleRow& r = moduleRows[row];
+    if (!r.objects) return false;
+    while (*position >= 0 && *position < r.count)
+    {
+        Part_c* candidate = r.objects[(*position)++];
+        if (!candidate) return false;
+        if (partOfObject(candidate) == part)
+        {
+            if (object) *object = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Synth::forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object,
+                               int* row, int* position) const
+{
+    if (!firstCall || !row || !position || part < 0 || part >= partCount) return false;
+    if (*firstCall)
+    {
+        *firstCall = false;
+        *row = findRowOfObject(key);
+        *position = 0;
+    }
+    return nextRowObjectOfPart(part, object, *row, position);
+}
+
+bool Synth::forEachObjectOfParameter(bool* firstCall, int part, int localIndex, Part_c** object,
+                                     int* row, int* position) const
+{
+    const EPAS_c* entry = parameterMapEntry(localIndex);
+    if (!entry || entry->getIndex() != localIndex || !entry->getOwner()) return false;
+    return forEachObjectOfSet(firstCall, part, entry->getOwner(), object, row, position);
+}
+
+void Synth::notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex)
+{
+    bool first = true;
+    int row = -1;
+    int position = 0;
+    Part_c* found = nullptr;
+    while (forEachObjectOfSet(&first, part, object, &found, &row, &position))
+        found->notify(kind, part, parameterIndex);
+}
+
+void Synth::notifyObjectsOfParameter(int kind, int part, int localIndex, int parameterIndex)
+{
+    bool first = true;
+    int row = -1;
+    int position = 0;
+    Part_c* found = nullptr;
+    while (forEachObjectOfParameter(&first, part, localIndex, &found, &row, &position))
+        found->notify(kind, part, parameterIndex);
+}
+
+void Synth::resetPartModules(int part, int setCountKind)
+{
+    postAudioCommand('Y', -1, -1, nullptr, nullptr, kPushAppend);
+    for (int row = 0; row < moduleRowCount; ++row)
+    {
+        ModuleRow& r = moduleRows[row];
+        if (r.setCountKind != setCountKind || !r.objects || !r.objects[0]) continue;
+        r.objects[0]->resetState();
+        r.objects[0]->onParamChanged(part, kAllParameters);
+        int position = 0;
+        Part_c* object = nullptr;
+        while (nextRowObjectOfPart(part, &object, row, &position))
+            if (object->isActive()) object->notify(kNotifyBlockReplaced, part, kAllParameters);
+    }
+}
+
+void Synth::connectBufferToRow(int row, InBuffer2_c* buffer, bool output, int column)
+{
+    if (row < -1 || !buffer) return;
+    int listed = -1;
+    for (int i = 0; i < busBufferCount; ++i)
+        if (busBuffers[i] == buffer) listed = i;
+    if (listed < 0)
+    {
+        if (busBufferCount >= kMaxBusBuffers) return;
+        busBuffers[busBufferCount++] = buffer;
+    }
+    if (row == -1 || row >= moduleRowCount) return;
+    ModuleRow& r = moduleRows[row];
+    if (!r.objects) return;
+    for (int c = column < 0 ? 0 : column; c < r.count; ++c)
+    {
+        if (Part_c* object = r.objects[c])
+        {
+            if (output)
+                object->setPendingOutput(buffer);
+            else
+                object->setPendingInput(buffer);
+        }
+        if (column >= 0) break;
+    }
+}
+
+void Synth::clearModuleTable()
+{
+    for (ModuleRow& r : moduleRows)
+        r = ModuleRow{};
+    moduleRowCount = 0;
+    busBuffers.fill(nullptr);
+    busBufferCount = 0;
+}
+
+void Synth::handRateToModuleRows(float rateHz)
+{
+    for (int row = 0; row < moduleRowCount; ++row)
+    {
+        const ModuleRow& r = moduleRows[row];
+        if (!r.objects) continue;
+        for (int column = 0; column < r.count; ++column)
+            if (Part_c* object = r.objects[column]) object->setSampleRate(rateHz);
+    }
+}

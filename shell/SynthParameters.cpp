@@ -1,0 +1,552 @@
+// The parameter map and every operation that reads or writes a parameter
+// through it. A global index g names part g / stride and map entry
+// g % stride; an entry binds its index to the module that owns the value and
+// the index in that module's set. Host calls, the editor and learned MIDI
+// controllers all end in setParameterFromControllerCore, which writes under
+// the part's parameter-set mutex.
+//
+// The mutex is taken only by the outermost write of a thread: a change that
+// causes further changes (settings reactions, couplings) re-enters on the
+// same thread and must not take a second part's mutex. The nesting depth and
+// the mutex held are therefore kept per thread, so the host's user-interface
+// thread and the audio thread (learned controllers) never see each other's
+// depth or release each other's mutex. A write whose mutex cannot be had
+// within the lock's timeout is dropped rather than made unguarded.
+#include "shell/Synth.h"
+
+#include "instrument/Instrument_c.h"
+#include "platform/os/NumberText.h"
+#include "platform/os/Rand15.h"
+#include "shell/EPAS_c.h"
+#include "shell/Lock_c.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
+#include "shell/Part_c.h"
+
+#include <new>
+
+namespace
+{
+
+constexpr uint32_t kSynthSettingsTag = Part_c::makeTypeCode("SYG0");
+constexpr uint32_t kPartSettingsTag = Part_c::makeTypeCode("SYG1");
+constexpr uint32_t kSystemSettingsTag = Part_c::makeTypeCode("SYPS");
+
+// Synth-wide settings (read in set 0).
+constexpr int kSettingEditPart = 1;         // "Edit Ins"
+constexpr int kSettingGenerationRange = 16; // "Generation Range", percent
+// Per-part settings.
+constexpr int kPartSettingProgram = 1; // "Program"
+constexpr int kPartSettingMute = 4;    // "Mute"
+constexpr int kPartSettingSolo = 5;    // "Solo"
+constexpr int kPartSettingEdited = 10; // "Edited"
+
+constexpr size_t kUnitCapacity = ParaSet_c::kNameChars + 1;
+constexpr size_t kDisplayCapacity = 24; // 23 characters shown
+const char* const kUnopenedLabel = "---";
+const char* const kUnmappedText = "-";
+
+constexpr double kRandUnit = 0.000030518509; // 1 / 32767: rand15 into 0..1
+constexpr double kFreshDrawShare = 0.666;    // of the generation range
+
+// Per-thread state of setParameterFromControllerCore: how deep this thread is
+// inside it for one plug-in object, and the mutex its outermost call holds.
+struct CoreNesting
+{
+    const Synth* synth = nullptr;
+    int depth = 0;
+    Lock_c* held = nullptr;
+};
+thread_local CoreNesting coreNesting;
+
+// Enters the core on this thread; a call for another object than the one the
+// thread is already inside starts its own count and restores the outer one.
+class CoreScope
+{
+public:
+    explicit CoreScope(const Synth* synth) : saved(coreNesting)
+    {
+        foreign = coreNesting.synth != synth;
+        if (foreign) coreNesting = CoreNesting{synth, 0, nullptr};
+        outermost = coreNesting.depth == 0;
+    }
+    ~CoreScope()
+    {
+        if (entered) --coreNesting.depth;
+        if (outermost && coreNesting.held)
+        {
+            coreNesting.held->unlock();
+            coreNesting.held = nullptr;
+        }
+        if (foreign) coreNesting = saved;
+    }
+    CoreScope(const CoreScope&) = delete;
+    CoreScope& operator=(const CoreScope&) = delete;
+
+    // Takes lock for the outermost call (none to take: true).
+    bool acquire(Lock_c* lock)
+    {
+        if (outermost && lock)
+        {
+            if (!lock->lock()) return false;
+            coreNesting.held = lock;
+        }
+        ++coreNesting.depth;
+        entered = true;
+        return true;
+    }
+
+private:
+    CoreNesting saved;
+    bool foreign = false;
+    bool outermost = false;
+    bool entered = false;
+};
+
+bool isModule(const Part_c* owner, uint32_t tag)
+{
+    return owner && owner->getTypeId() == tag;
+}
+
+} // namespace
+
+EPAS_c* Synth::parameterMapEntry(int localIndex) const
+{
+    return parameterMap && localIndex >= 0 && localIndex < totalParameters
+               ? &parameterMap[localIndex]
+               : nullptr;
+}
+
+namespace
+{
+
+int clampInto(int value, int count)
+{
+    if (value >= count) value = count - 1;
+    return value < 0 ? 0 : value;
+}
+
+} // namespace
+
+bool Synth::mapGlobalParameter(int localIndex, Part_c** owner, int* parameterIndex, int* part) const
+{
+    if (!isOpen) return false;
+    const MappedParameter mapped = mapGlobalParameter(localIndex);
+    if (owner) *owner = mapped.owner;
+    if (parameterIndex) *parameterIndex = mapped.index;
+    if (part) *part = mapped.part;
+    return mapped.owner != nullptr;
+}
+
+int Synth::getParameterFlag(int localIndex) const
+{
+    const EPAS_c* entry = parameterMapEntry(localIndex);
+    return entry && entry->isReadOnly() ? 1 : 0;
+}
+
+Parameter_c* Synth::getParameterObject(int localIndex) const
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    return mapGlobalParameter(localIndex, &owner, &index, &part) ? owner->getParam(part, index)
+                                                                 : nullptr;
+}
+
+int Synth::getParameterInt(int localIndex) const
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    return mapGlobalParameter(localIndex, &owner, &index, &part) ? owner->getInt(part, index) : 0;
+}
+
+float Synth::getParameterNormalized(int localIndex) const
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    return mapGlobalParameter(localIndex, &owner, &index, &part) ? owner->getNormalized(part, index)
+                                                                 : 0.0f;
+}
+
+int Synth::getParameterMin(int localIndex) const
+{
+    const Parameter_c* parameter = getParameterObject(localIndex);
+    return parameter ? parameter->getMin() : 0;
+}
+
+int Synth::getParameterMax(int localIndex) const
+{
+    const Parameter_c* parameter = getParameterObject(localIndex);
+    return parameter ? parameter->getMax() : 0;
+}
+
+int Synth::getParameterWidth(int localIndex) const
+{
+    const Parameter_c* parameter = getParameterObject(localIndex);
+    return parameter ? parameter->getWidth() : 0;
+}
+
+const char* Synth::getParameterNames(int localIndex) const
+{
+    const Parameter_c* parameter = getParameterObject(localIndex);
+    return parameter ? parameter->getNames() : nullptr;
+}
+
+int Synth::getParameterType(int localIndex) const
+{
+    const Parameter_c* parameter = getParameterObject(localIndex);
+    return parameter ? parameter->getType() : 0;
+}
+
+void Synth::getParameterString(int localIndex, std::string& text) const
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (mapGlobalParameter(localIndex, &owner, &index, &part)) owner->getString(part, index, text);
+}
+
+void Synth::getParameterPath(int localIndex, FilePath_c& path) const
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (mapGlobalParameter(localIndex, &owner, &index, &part)) owner->getPath(part, index, path);
+}
+
+float Synth::getParameterFloat(int localIndex) const
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    return mapGlobalParameter(localIndex, &owner, &index, &part) ? owner->getFloat(part, index)
+                                                                 : 0.0f;
+}
+
+void Synth::setParameterInt(int localIndex, int value)
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (mapGlobalParameter(localIndex, &owner, &index, &part)) owner->setInt(part, index, value);
+}
+
+Instrument_c* Synth::getInstrument(int part) const
+{
+    return instruments ? instruments[clampInto(part, partCount)] : nullptr;
+}
+
+int Synth::programOfPart(int part) const
+{
+    const Part_c* settings = firstObjectOfTag(kPartSettingsTag);
+    return settings ? settings->getInt(clampInto(part, partCount), kPartSettingProgram) : 0;
+}
+
+void Synth::setProgramOfCurrentPart(int program)
+{
+    Part_c* settings = firstObjectOfTag(kPartSettingsTag);
+    if (!settings) return;
+    const int part = clampInto(currentPart, partCount);
+    settings->setInt(part, kPartSettingProgram, program);
+    curProgram = settings->getInt(part, kPartSettingProgram);
+}
+
+// Host side.
+
+void Synth::setParameter(VstInt32 index, float value)
+{
+    if (index < 0 || index % parameterStride >= automatableParameters) return;
+    if (hostKind == kHostSamplitude && samplesRendered.load(std::memory_order_acquire) == 0) return;
+    setParameterInternal(index, value, true);
+}
+
+float Synth::getParameter(VstInt32 index)
+{
+    const EPAS_c* entry = isOpen ? parameterMapEntry(index) : nullptr;
+    if (!entry || entry->getIndex() != index || !entry->getOwner()) return 0.0f;
+    HostBusyScope busy(*this);
+    return entry->getOwner()->getNormalized(entry->getPart() == -1 ? 0 : entry->getPart(),
+                                            entry->getParamIndex());
+}
+
+float Synth::getParameterRaw(int g)
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (!mapGlobalParameter(g, &owner, &index, &part)) return 0.0f;
+    HostBusyScope busy(*this);
+    return owner->getNormalized(part, index);
+}
+
+void Synth::setParameterAutomated(VstInt32 index, float value)
+{
+    Part_c* owner = nullptr;
+    int parameterIndex = -1, part = -1;
+    if (!mapGlobalParameter(index, &owner, &parameterIndex, &part)) return;
+    const int global = index + parameterStride * part;
+    if (isModule(owner, kPartSettingsTag) &&
+        (parameterIndex == kPartSettingMute || parameterIndex == kPartSettingSolo))
+        setParameterInternal(global, value, false);
+    else if (index >= automatableParameters)
+        setParameterInternal(global, value, true);
+    else
+        AudioEffectX::setParameterAutomated(global, value);
+    const EPAS_c* entry = parameterMapEntry(index);
+    if (!isModule(owner, kSynthSettingsTag) && !isModule(owner, kSystemSettingsTag) &&
+        entry->getPart() >= 0 && entry->getPart() != currentPart && entry->switchesPart())
+        setCurrentPart(entry->getPart());
+    if (index != quickParameterBaseB) touchDisplayRange(index);
+}
+
+bool Synth::beginEdit(VstInt32 index)
+{
+    if (index < 0 || index % parameterStride >= automatableParameters) return false;
+    return AudioEffectX::beginEdit(index);
+}
+
+bool Synth::endEdit(VstInt32 index)
+{
+    if (index < 0 || index % parameterStride >= automatableParameters) return false;
+    return AudioEffectX::endEdit(index);
+}
+
+void Synth::getParameterLabel(VstInt32 index, char* text)
+{
+    if (!text) return;
+    if (!isOpen) open();
+    if (!isOpen)
+    {
+        vstCopyText(text, kUnopenedLabel, kVstMaxLabelLen);
+        return;
+    }
+    HostBusyScope busy(*this);
+    Part_c* owner = nullptr;
+    int parameterIndex = -1, part = -1;
+    if (!mapGlobalParameter(index, &owner, &parameterIndex, &part))
+    {
+        vstCopyText(text, kUnmappedText, kVstMaxLabelLen);
+        return;
+    }
+    char unit[kUnitCapacity] = {};
+    owner->getUnit(part, parameterIndex, unit);
+    unit[kUnitCapacity - 1] = '\0';
+    vstCopyText(text, unit, kVstMaxLabelLen);
+}
+
+void Synth::getParameterDisplay(VstInt32 index, char* text)
+{
+    if (!text) return;
+    std::string value;
+    getParameterText(index, value);
+    vstCopyText(text, value.c_str(), kDisplayCapacity);
+}
+
+void Synth::getParameterText(int g, std::string& text)
+{
+    text.clear();
+    if (!isOpen) open();
+    if (!isOpen) return;
+    HostBusyScope busy(*this);
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (mapGlobalParameter(g, &owner, &index, &part))
+        owner->formatCurrent(part, index, text);
+    else
+        text = kUnmappedText;
+}
+
+int Synth::displayTargetOf(int, float)
+{
+    return -1;
+}
+
+void Synth::getParameterDisplayString(int displayId, float value, std::string& text)
+{
+    text.clear();
+    if (!isOpen) return;
+    HostBusyScope busy(*this);
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (mapGlobalParameter(displayTargetOf(displayId, value), &owner, &index, &part))
+        owner->formatValue(part, index, value, text);
+    else
+        text = kUnmappedText;
+}
+
+// Framework side.
+
+void Synth::setParameterInternal(int g, float value, bool record)
+{
+    if (!isOpen || g < 0) return;
+    const int part = clampInto(g / parameterStride, partCount);
+    const int localIndex = g % parameterStride;
+    const EPAS_c* entry = parameterMapEntry(localIndex);
+    if (!entry || localIndex == changeMarkerParameter || entry->isReadOnly()) return;
+    Part_c* owner = nullptr;
+    int index = -1, mappedPart = -1;
+    if (!mapGlobalParameter(localIndex, &owner, &index, &mappedPart)) return;
+    HostBusyScope busy(*this);
+    const int target = entry->getPart() == -1 ? part : entry->getPart();
+    if (undoRecording && record) seamRecordUndo(g, owner, index, value);
+    setParameterFromControllerCore(localIndex, owner, target, index, value, true);
+    postAudioCommand('Y', target, localIndex, nullptr, nullptr, kPushAppend);
+}
+
+Lock_c* Synth::paramSetLockOf(int moduleKind, int part)
+{
+    if (moduleKind == kModuleKindInstrument)
+    {
+        Instrument_c* instrument =
+            instruments && part >= 0 && part < partCount ? instruments[part] : nullptr;
+        return instrument ? &instrument->paramSetLock() : nullptr;
+    }
+    if (moduleKind == kModuleKindEffect) return seamEffectSlotParamSetLock(part);
+    return nullptr;
+}
+
+void Synth::setParameterFromControllerCore(int localIndex, Part_c* owner, int part,
+                                           int parameterIndex, float value, bool notifyLinks)
+{
+    if (!owner || !isOpen) return;
+    const int kind = getModuleKindOfParaSet(owner->getParaSet());
+    {
+        CoreScope scope(this);
+        Lock_c* lock = kind == kModuleKindInstrument || kind == kModuleKindEffect
+                           ? paramSetLockOf(kind, part)
+                           : nullptr;
+        if (!scope.acquire(lock)) return;
+        owner->setNormalized(part, parameterIndex, value);
+        notifyObjectsOfParameter(kNotifyChange, part, localIndex, parameterIndex);
+        if (kind == kModuleKindEffect)
+            onEffectParameterChanged(part, owner, parameterIndex);
+        else
+            onParameterChanged(part, owner, parameterIndex);
+    }
+    reportParameterChange(localIndex, notifyLinks);
+}
+
+void Synth::setParameterFromController(int localIndex, Part_c* owner, int part, int parameterIndex,
+                                       float value)
+{
+    setParameterFromControllerCore(localIndex, owner, part, parameterIndex, value, false);
+}
+
+void Synth::setParameterFromValue(int localIndex, const char* text)
+{
+    const EPAS_c* entry = parameterMapEntry(localIndex);
+    if (!text || !entry || entry->isReadOnly()) return;
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (mapGlobalParameter(localIndex, &owner, &index, &part))
+    {
+        if (undoRecording) seamRecordUndoText(localIndex, owner, index, text);
+        owner->setString(part, index, text);
+    }
+    afterParameterSet(localIndex, owner, index, part);
+}
+
+void Synth::setParameterValue(int localIndex, const FilePath_c& path)
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (mapGlobalParameter(localIndex, &owner, &index, &part)) owner->setPath(part, index, path);
+    afterParameterSet(localIndex, owner, index, part);
+}
+
+void Synth::afterParameterSet(int localIndex, Part_c* owner, int parameterIndex, int part)
+{
+    if (owner)
+    {
+        notifyObjectsOfParameter(kNotifyChange, part, localIndex, parameterIndex);
+        if (getModuleKindOfParaSet(owner->getParaSet()) == kModuleKindEffect)
+            onEffectParameterChanged(part, owner, parameterIndex);
+        else
+            onParameterChanged(part, owner, parameterIndex);
+        reportParameterChange(localIndex, true);
+        if (hostKind == kHostLive) updateDisplayIfOpen();
+    }
+    const EPAS_c* entry = parameterMapEntry(localIndex);
+    if (entry && !isModule(owner, kSynthSettingsTag) && !isModule(owner, kSystemSettingsTag) &&
+        entry->getPart() >= 0 && entry->getPart() != currentPart && entry->switchesPart())
+        setCurrentPart(entry->getPart());
+}
+
+void Synth::reportParameterChange(int localIndex, bool withLinks)
+{
+    notifyParameterAndLinks(localIndex, true, withLinks);
+}
+
+void Synth::onParameterChanged(int, Part_c*, int) {}
+
+void Synth::onEffectParameterChanged(int, Part_c*, int) {}
+
+void Synth::initInstrumentAfterProgram(int) {}
+
+float Synth::getParameterStep(int localIndex, int direction) const
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    return mapGlobalParameter(localIndex, &owner, &index, &part)
+               ? owner->getStepSize(index, direction)
+               : 0.0f;
+}
+
+void Synth::nudgeParameter(int localIndex, int direction)
+{
+    float value = getParameterRaw(localIndex) + getParameterStep(localIndex, direction);
+    if (!(value >= 0.0f)) value = 0.0f; // also catches a step that is not a number
+    if (value > 1.0f) value = 1.0f;
+    setParameterAutomated(localIndex, value);
+}
+
+void Synth::setCurrentPart(int part)
+{
+    part = clampInto(part, partCount);
+    if (part == currentPart) return;
+    currentPart = part;
+    Part_c* settings = firstObjectOfTag(kSynthSettingsTag);
+    Part_c* partSettings = firstObjectOfTag(kPartSettingsTag);
+    if (settings) settings->setInt(0, kSettingEditPart, part);
+    seamTellEditorEditedPart(part);
+    if (partSettings)
+    {
+        curProgram = partSettings->getInt(part, kPartSettingProgram);
+        for (int p = 0; p < partCount; ++p)
+            partSettings->setInt(p, kPartSettingEdited, p == part ? 1 : 0);
+    }
+    refreshEditor();
+    if (!initialising) updateDisplayIfOpen();
+}
+
+std::string Synth::formatNameNumberText(const char* prefix, int n, const char* item)
+{
+    if (!prefix) prefix = "";
+    if (!item) item = "";
+    if (n < 0) return os::formatString("%s %s", prefix, item);
+    return os::formatString("%s %lld %s", prefix, static_cast<long long>(n) + 1, item);
+}
+
+void Synth::randomizeParameters(int part, const int* list)
+{
+    if (!list) return;
+    const Part_c* settings = firstObjectOfTag(kSynthSettingsTag);
+    const double range = (settings ? settings->getInt(0, kSettingGenerationRange) : 0) * 0.01;
+    for (const int* entry = list; *entry >= 0; ++entry)
+    {
+        Part_c* owner = nullptr;
+        int index = -1, mappedPart = -1;
+        if (!mapGlobalParameter(*entry, &owner, &index, &mappedPart) || mappedPart != part ||
+            !owner->getParamRow(part))
+            break;
+        const double u = os::rand15() * kRandUnit;
+        if (u >= range * kFreshDrawShare)
+        {
+            const double v = owner->getNormalized(part, index);
+            const double w = os::rand15() * kRandUnit;
+            const double nudged = w >= 0.5 ? v + (w - 0.5) * range * 2.0 * (1.0 - v)
+                                           : v - (0.5 - w) * range * 2.0 * v;
+            owner->setNormalized(part, index, static_cast<float>(nudged));
+        }
+        else
+        {
+            owner->getParaSet()->setNormalized(part, index,
+                                               static_cast<float>(os::rand15() * kRandUnit));
+        }
+    }
+    initInstrumentAfterProgram(part);
+}

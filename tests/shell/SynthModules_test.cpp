@@ -1,0 +1,260 @@
+// The module table of the plug-in object: registration and the moment a row
+// is initialised, lookups, the row limit, resets of a part's modules and the
+// bus buffer list; and the row index table of a registering product.
+#include "shell/ParaSet_c.h"
+#include "shell/RowIndexTable.h"
+#include "support/FakeHost.h"
+#include "support/ModuleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using testsupport::FakeHost;
+using testsupport::FakeModule;
+using testsupport::MapSynth;
+using testsupport::typeCode;
+
+namespace
+{
+
+class SynthModules : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        synth.open();
+        ASSERT_TRUE(synth.isOpen);
+    }
+
+    InBuffer2_c* buffer(int i) { return reinterpret_cast<InBuffer2_c*>(&bufferTokens[i]); }
+
+    FakeHost host;
+    MapSynth synth{FakeHost::callback(), 2};
+    std::array<char, 130> bufferTokens{};
+};
+
+} // namespace
+
+TEST_F(SynthModules, RowIsInitialisedWhenItsLastColumnIsFilled)
+{
+    FakeModule a(typeCode("MEA0")), b, c;
+    int row = -1;
+    ASSERT_TRUE(synth.registerModuleRow(&row, &a, 7, 3, Synth::kSetsPerPart, 0));
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(synth.getModuleRow(row)->tag, typeCode("MEA0"));
+    EXPECT_EQ(a.declareCalls, 0);
+
+    EXPECT_TRUE(synth.setModuleRowObject(row, 1, &b));
+    EXPECT_EQ(a.declareCalls + b.declareCalls, 0);
+    EXPECT_FALSE(synth.setModuleRowObject(row, 3, &c));
+    EXPECT_FALSE(synth.setModuleRowObject(row, -1, &c));
+    EXPECT_FALSE(synth.setModuleRowObject(row, 2, nullptr));
+    EXPECT_FALSE(synth.setModuleRowObject(99, 2, &c));
+
+    EXPECT_TRUE(synth.setModuleRowObject(row, 2, &c));
+    for (FakeModule* m : {&a, &b, &c})
+    {
+        EXPECT_EQ(m->declareCalls, 1);
+        EXPECT_EQ(m->attachCalls, 1);
+        EXPECT_EQ(m->synth, &synth);
+        EXPECT_EQ(m->declaredSets, 2);              // one per instrument part with program memory
+        EXPECT_EQ(m->getParaSet(), a.getParaSet()); // the first object's set is shared
+        EXPECT_EQ(m->rate, -1.0f);                  // no usable rate yet
+    }
+    ASSERT_EQ(synth.getModuleRow(row)->sharedSet, a.getParaSet());
+    EXPECT_EQ(a.getParaSet()->getOrder(), 7);
+}
+
+TEST_F(SynthModules, SetCountsFollowTheKindAndAUsableRateIsHandedOver)
+{
+    synth.setSampleRate(8000.0f); // not usable
+    FakeModule low;
+    int row = -1;
+    synth.registerModuleRow(&row, &low, 0, 1, Synth::kSingleSet, 0);
+    EXPECT_EQ(low.declaredSets, 1);
+    EXPECT_EQ(low.rate, -1.0f); // initialisation hands over only a usable rate
+
+    synth.setSampleRate(48000.0f);
+    EXPECT_EQ(low.rate, 48000.0f); // every row object hears of a new rate
+    FakeModule effect, single;
+    synth.registerModuleRow(&row, &effect, 0, 1, Synth::kSetsPerEffectSlot, 2);
+    synth.registerModuleRow(&row, &single, 0, 1, Synth::kSingleSet, 1);
+    EXPECT_EQ(effect.declaredSets, 1); // one effect program slot
+    EXPECT_EQ(single.declaredSets, 1);
+    EXPECT_EQ(effect.rate, 48000.0f);
+    EXPECT_EQ(synth.getModuleKindOfParaSet(effect.getParaSet()), Synth::kSetsPerEffectSlot);
+    EXPECT_EQ(synth.getModuleKindOfParaSet(single.getParaSet()), Synth::kSingleSet);
+    int unrelated = 0;
+    EXPECT_EQ(synth.getModuleKindOfParaSet(reinterpret_cast<ParaSet_c*>(&unrelated)), 0);
+}
+
+TEST_F(SynthModules, StridedAndColumnWiseRegistrationFillTheRow)
+{
+    std::array<FakeModule, 3> voices;
+    int row = -1;
+    ASSERT_TRUE(synth.registerModuleRowStrided(&row, &voices[0], sizeof(FakeModule), 3, 3,
+                                               Synth::kSetsPerPart));
+    for (const FakeModule& m : voices)
+        EXPECT_EQ(m.declareCalls, 1);
+    EXPECT_EQ(synth.findRowOfObject(&voices[2]), row);
+
+    FakeModule first, second;
+    int other = -1;
+    ASSERT_TRUE(synth.registerOrSetModuleRow(&other, 0, &first, 4, 2, Synth::kSetsPerPart));
+    EXPECT_EQ(first.declareCalls, 0);
+    ASSERT_TRUE(synth.registerOrSetModuleRow(&other, 1, &second, 4, 2, Synth::kSetsPerPart));
+    EXPECT_EQ(first.declareCalls, 1);
+    EXPECT_EQ(synth.getModuleRowCount(), 7);
+}
+
+TEST_F(SynthModules, LookupPrefersColumnZeroOfAnyRow)
+{
+    FakeModule a, shared, c;
+    int early = -1, late = -1;
+    synth.registerModuleRow(&early, &a, 0, 2, Synth::kSetsPerPart, 0);
+    synth.setModuleRowObject(early, 1, &shared);
+    synth.registerModuleRow(&late, &shared, 0, 2, Synth::kSetsPerPart, 0);
+    synth.setModuleRowObject(late, 1, &c);
+    EXPECT_EQ(synth.findRowOfObject(&shared), late);
+    EXPECT_EQ(synth.findRowOfObject(&c), late);
+    EXPECT_EQ(synth.findRowOfObject(&a), early);
+    FakeModule stranger;
+    EXPECT_EQ(synth.findRowOfObject(&stranger), -1);
+    EXPECT_EQ(synth.findRowOfObject(nullptr), -1);
+}
+
+TEST_F(SynthModules, RowsBeyondTheLimitAreRefusedAndLeaveTheRowNumber)
+{
+    Part_c m; // declares no set, so one object may fill every row
+    int row = -1;
+    while (synth.getModuleRowCount() < Synth::kMaxModuleRows)
+        ASSERT_TRUE(synth.registerModuleRow(&row, &m, 0, 1, Synth::kSingleSet, 0));
+    EXPECT_EQ(row, Synth::kMaxModuleRows - 1);
+    row = 777;
+    EXPECT_FALSE(synth.registerModuleRow(&row, &m, 0, 1, Synth::kSingleSet, 0));
+    EXPECT_EQ(row, 777);
+    EXPECT_EQ(synth.getModuleRowCount(), Synth::kMaxModuleRows);
+    EXPECT_FALSE(synth.registerModuleRow(&row, nullptr, 0, 1, 0, 0));
+    EXPECT_FALSE(synth.registerModuleRow(&row, &m, 0, 0, 0, 0));
+
+    synth.close();
+    EXPECT_EQ(synth.getModuleRowCount(), 0);
+    EXPECT_EQ(synth.getModuleRow(0), nullptr);
+}
+
+TEST_F(SynthModules, ObjectsOfAPartAreVisitedInColumnOrder)
+{
+    FakeModule a(typeCode("ENV0"), 0), b(typeCode("ENV0"), 1), c(typeCode("ENV0"), 0);
+    int row = -1;
+    synth.registerModuleRow(&row, &a, 0, 3, Synth::kSetsPerPart, 0);
+    synth.setModuleRowObject(row, 1, &b);
+    synth.setModuleRowObject(row, 2, &c);
+    std::vector<Part_c*> found;
+    int position = 0;
+    Part_c* object = nullptr;
+    while (synth.nextRowObjectOfPart(0, &object, row, &position))
+        found.push_back(object);
+    EXPECT_EQ(found, (std::vector<Part_c*>{&a, &c}));
+
+    a.notifications.clear();
+    synth.notifyObjectsOfSet(Synth::kNotifyChange, 1, &a, 9);
+    EXPECT_TRUE(a.notifications.empty());
+    ASSERT_EQ(b.notifications.size(), 1u);
+    EXPECT_EQ(b.notifications[0].kind, Synth::kNotifyChange);
+    EXPECT_EQ(b.notifications[0].parameter, 9);
+    synth.notifyObjectsOfSet(Synth::kNotifyChange, 2, &a, 9); // no such part
+    EXPECT_EQ(b.notifications.size(), 1u);
+}
+
+TEST_F(SynthModules, ResettingAPartResetsOnlyItsKindAndNotifiesActiveObjects)
+{
+    synth.resetPartModules(1, Synth::kSetsPerPart);
+    EXPECT_TRUE(synth.drainPosted().empty()); // no echo before the first block
+
+    synth.renderOneBlock();
+    synth.product.setActive(false);
+    FakeModule voiceA(typeCode("ENV0"), 1), voiceB(typeCode("ENV0"), 0);
+    int row = -1;
+    synth.registerModuleRow(&row, &voiceA, 0, 2, Synth::kSetsPerPart, 0);
+    synth.setModuleRowObject(row, 1, &voiceB);
+    synth.partSettings.part = 1;
+    synth.product.part = 1;
+    synth.resetPartModules(1, Synth::kSetsPerPart);
+
+    ASSERT_EQ(synth.drainPosted().size(), 1u);
+    EXPECT_EQ(synth.posted[0].type, 'Y');
+    EXPECT_EQ(synth.posted[0].first, -1);
+    EXPECT_EQ(synth.posted[0].second, -1);
+    for (FakeModule* m : {&synth.settings, &synth.partSettings, &synth.product, &voiceA})
+    {
+        EXPECT_EQ(m->resets, m == &voiceA ? 1 : 2) << m->tag;
+        ASSERT_FALSE(m->changes.empty());
+        EXPECT_EQ(m->changes.back().set, 1);
+        EXPECT_EQ(m->changes.back().parameter, -1);
+    }
+    EXPECT_EQ(voiceB.resets, 0); // only a row's first object resets
+    EXPECT_EQ(synth.effect.resets, 0);
+
+    auto blockReplaced = [](const FakeModule& m)
+    {
+        int n = 0;
+        for (const auto& e : m.notifications)
+            n += e.kind == Synth::kNotifyBlockReplaced && e.set == 1 && e.parameter == -1;
+        return n;
+    };
+    EXPECT_EQ(blockReplaced(synth.partSettings), 1);
+    EXPECT_EQ(blockReplaced(voiceA), 1);
+    EXPECT_EQ(blockReplaced(voiceB), 0);        // serves part 0
+    EXPECT_EQ(blockReplaced(synth.product), 0); // inactive
+    EXPECT_EQ(blockReplaced(synth.settings), 0);
+}
+
+TEST_F(SynthModules, BusBuffersAreListedOnceAndHandedToTheRowsObjects)
+{
+    FakeModule a, b, c;
+    int first = -1, second = -1;
+    synth.registerModuleRow(&first, &a, 0, 2, Synth::kSetsPerPart, 0);
+    synth.setModuleRowObject(first, 1, &b);
+    synth.registerModuleRow(&second, &c, 0, 1, Synth::kSetsPerPart, 0);
+
+    synth.connectBufferToRow(first, buffer(0), true, -1);
+    synth.connectBufferToRow(second, buffer(0), false, 0);
+    EXPECT_EQ(synth.getBusBufferCount(), 1);
+    EXPECT_EQ(a.output, buffer(0));
+    EXPECT_EQ(b.output, buffer(0));
+    EXPECT_EQ(c.input, buffer(0));
+
+    synth.connectBufferToRow(first, buffer(1), false, 1);
+    EXPECT_EQ(a.input, nullptr);
+    EXPECT_EQ(b.input, buffer(1));
+    synth.connectBufferToRow(-2, buffer(2), false, -1);
+    synth.connectBufferToRow(first, nullptr, false, -1);
+    EXPECT_EQ(synth.getBusBufferCount(), 2);
+
+    for (int i = 2; i < Synth::kMaxBusBuffers; ++i)
+        synth.connectBufferToRow(-1, buffer(i), false, -1);
+    EXPECT_EQ(synth.getBusBufferCount(), Synth::kMaxBusBuffers);
+    synth.connectBufferToRow(second, buffer(129), true, -1);
+    EXPECT_EQ(synth.getBusBufferCount(), Synth::kMaxBusBuffers);
+    EXPECT_EQ(c.output, nullptr);
+    synth.connectBufferToRow(second, buffer(5), true, -1); // already listed
+    EXPECT_EQ(c.output, buffer(5));
+    EXPECT_EQ(synth.getBusBuffer(5), buffer(5));
+    EXPECT_EQ(synth.getBusBuffer(Synth::kMaxBusBuffers), nullptr);
+}
+
+TEST(RowIndexTable, PlacesStartUnsetAndAnswerSafelyOutsideTheirRange)
+{
+    RowIndexTable table(3);
+    ASSERT_NE(table.at(2), nullptr);
+    EXPECT_EQ(table.get(0), -1);
+    *table.at(1) = 12;
+    EXPECT_EQ(table.get(1), 12);
+    EXPECT_EQ(table.at(3), nullptr);
+    EXPECT_EQ(table.at(-1), nullptr);
+    EXPECT_EQ(table.get(3), 0);
+    table.release();
+    EXPECT_EQ(table.at(0), nullptr);
+    EXPECT_EQ(table.get(1), 0);
+}
