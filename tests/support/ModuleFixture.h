@@ -175,6 +175,9 @@ public:
             instrumentObjects.push_back(std::make_unique<Instrument_c>(2, false));
     }
 
+    // Closing first stops the idle timer before this object's part of it goes.
+    ~MapSynth() override { close(); }
+
     void open() override
     {
         if (isOpen) return;
