@@ -309,4 +309,14 @@ std::unique_ptr<std::ofstream> openOutputStream(const char* path, bool binary)
                                                            : std::ios::out);
 }
 
+std::optional<std::string> nativeReadPath(const char* path)
+{
+    return readPlace(path);
+}
+
+std::optional<std::string> nativeWritePath(const char* path)
+{
+    return writePlace(path);
+}
+
 } // namespace os

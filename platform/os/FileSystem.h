@@ -69,5 +69,9 @@ bool createFolder(const char* path);
 // when the path cannot be mapped.
 std::unique_ptr<std::ifstream> openInputStream(const char* path, bool binary);
 std::unique_ptr<std::ofstream> openOutputStream(const char* path, bool binary);
+// The native file a program path is read from (its data-folder copy first)
+// or written to (folders above a data-folder copy are created).
+std::optional<std::string> nativeReadPath(const char* path);
+std::optional<std::string> nativeWritePath(const char* path);
 
 } // namespace os
