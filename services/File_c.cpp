@@ -170,7 +170,8 @@ bool File_c::nextRecord(FindRecord& record)
     {
         const std::string& folder = scanFolders_[scanIndex_];
         if (!scanDir_) scanDir_ = opendir(folder.c_str());
-        const dirent* entry = scanDir_ ? readdir(static_cast<DIR*>(scanDir_)) : nullptr;
+        // The 64-bit forms: on 32-bit builds the plain ones fail on large inode numbers.
+        const dirent64* entry = scanDir_ ? readdir64(static_cast<DIR*>(scanDir_)) : nullptr;
         if (!entry)
         {
             if (scanDir_) closedir(static_cast<DIR*>(scanDir_));
@@ -185,9 +186,9 @@ bool File_c::nextRecord(FindRecord& record)
             seen = seen || earlier == *name;
         if (seen) continue;
         if (scanFolders_.size() > 1) scanSeen_.push_back(*name);
-        struct stat info;
+        struct stat64 info;
         const std::string native = folder + "/" + entry->d_name;
-        const bool known = stat(native.c_str(), &info) == 0;
+        const bool known = stat64(native.c_str(), &info) == 0;
         record.folder = known && S_ISDIR(info.st_mode);
         record.sizeBytes = known && !record.folder ? uint64_t(info.st_size) : 0;
         record.name = *name;
