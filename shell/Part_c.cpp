@@ -7,6 +7,7 @@
 #include "shell/ParaSetMCFACT_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
+#include "shell/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,7 +342,11 @@ void Part_c::applyCoupling(int set, int changed, int first, int second, bool inv
 
 void Part_c::seamBroadcastParamChange(int, int) {}
 void Part_c::seamReportCoupledChange(int, int) {}
-void Part_c::seamConnectSideBuffers(int) {}
+
+void Part_c::connectSideBuffers(int row)
+{
+    if (owner_) owner_->evaluatePatchRoutesFor(this, row);
+}
 
 // ------------------------------------------------------------ modulation pairs
 
@@ -413,7 +418,7 @@ void Part_c::startNote(int row, Note_c note, int)
     velocityFactor_ = static_cast<float>(p2 * p2);
     currentRow_ = paraSet_ ? paraSet_->getRow(row) : nullptr;
     if (wantsSideBuffers_ && !sideBuffersGiven_)
-        seamConnectSideBuffers(row);
+        connectSideBuffers(row);
     std::fill(std::begin(noteValues_), std::end(noteValues_), 0.0f);
     noteActive_ = true;
 }

@@ -180,11 +180,11 @@ public:
 protected:
     // Calls into the plug-in object whose other side later parts of the shell
     // provide: the kind-1 broadcast to listening modules, the report of a
-    // coupled parameter's change (editor refresh and broadcast), and the
-    // patch bay's side-buffer connection for a row.
+    // coupled parameter's change (editor refresh and broadcast).
     void seamBroadcastParamChange(int set, int parameter);
     void seamReportCoupledChange(int set, int parameter);
-    void seamConnectSideBuffers(int row);
+    // Asks the plug-in object's patch bay for this row's side buffers.
+    void connectSideBuffers(int row);
 
     char typeText_[5] = {};
     InBuffer2_c* input_ = nullptr; // active buffers, valid between beginBlock and endBlock

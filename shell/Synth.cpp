@@ -2,6 +2,7 @@
 // block size, identity answers and the vendor request of the plug-in object.
 #include "shell/Synth.h"
 
+#include "instrument/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
 #include "services/SafeDivide.h"
@@ -40,6 +41,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
       startupProgramEnabled(startupProgramEnabled)
 {
     resetSharedTempo();
+    patchBay.setListenerGroups(patchListeners.data(), kMaxModuleRows);
     if (totalParameters < automatableParameters || parts >= kMaxParts || parts < 0)
     {
         initialising = 0;
@@ -57,6 +59,8 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     systemSettings = std::make_unique<SysGlo_c>(this->productName.c_str(), startupProgramEnabled);
     synthSettings = std::make_unique<SynGlo_c>(stereoPairs + monoOutputs);
     partSettings = std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs);
+    tuning = std::make_unique<NoteFreqTable_c>();
+    tuningTable = tuning.get();
 
     ownBlockSize = kSubBlockFrames;
     setOutputConfiguration(stereoPairs, monoOutputs, inputs);
@@ -165,7 +169,7 @@ void Synth::open()
         return;
     }
     openTime = os::milliseconds();
-    seamRegisterSettingsRows();
+    registerSettingsRows();
     seamAttachSettingsSets();
     detectHost();
     seamLoadSystemSettings();

@@ -6,6 +6,7 @@
 // it through its virtual operations.
 #pragma once
 
+#include "instrument/AudioPatchBay_c.h"
 #include "platform/vst/AudioEffectX.h"
 #include "shell/CmdBuffer_c.h"
 #include "shell/Lock_c.h"
@@ -251,6 +252,16 @@ public:
     {
         return i >= 0 && i < busBufferCount ? busBuffers[i] : nullptr;
     }
+    // Patch bay: audio routes handed to the objects of a module-table row.
+    // A route without condition reaches the row at once; a conditional one
+    // at the next evaluation for a part.
+    void addPatchRoute(const char* label, int row, InBuffer2_c* bufferA, InBuffer2_c* bufferB);
+    void addConditionalPatchRoute(const char* label, int row, int indexLow, int indexHigh,
+                                  InBuffer2_c* bufferA, InBuffer2_c* bufferB, Part_c* module,
+                                  int paramIndex, int paramValue);
+    void evaluatePatchRoutes(int part);
+    void evaluatePatchRoutesFor(Part_c* module, int part);
+    const AudioPatchBay_c& getPatchBay() const { return patchBay; }
     void emptyHook() {}
 
     // Parameter operations: a global index g addresses part g / stride and
@@ -434,6 +445,12 @@ protected:
     std::array<InBuffer2_c*, kMaxBusBuffers> busBuffers{};
     int busBufferCount = 0;
     NoteFreqTable_c* tuningTable = nullptr; // handed to every module at row initialisation
+    // The rows as the patch bay sees them: each row's objects and count.
+    static constexpr int kPatchRoutes = 700; // places of each route table
+    std::array<AudioPatchBay_c::ListenerRow, kMaxModuleRows> patchListeners{};
+    AudioPatchBay_c patchBay{kPatchRoutes, kPatchRoutes};
+    // Rows 0 and 1: the synth-wide and the per-part settings.
+    virtual void registerSettingsRows();
     void clearModuleTable();
     void handRateToModuleRows(float rateHz);
     Part_c* firstObjectOfTag(uint32_t tag) const;
@@ -528,6 +545,9 @@ protected:
     ParaSet_c* systemSettingsSet = nullptr;
     ParaSet_c* synthSettingsSet = nullptr;
     ParaSet_c* partSettingsSet = nullptr;
+    // The tuning table ("TUN0"), handed to every module; saved in the bank.
+    std::unique_ptr<NoteFreqTable_c> tuning;
+    ParaSet_c* tuningSet = nullptr;
 
     // Value display.
     struct DisplayRange
@@ -606,7 +626,6 @@ private:
 
     // Places where modules of other subsystems join in once they exist.
     bool seamAllocateParameterMap();
-    void seamRegisterSettingsRows();
     void seamAttachSettingsSets();
     void seamLoadSystemSettings();
     void startIdleTimer();

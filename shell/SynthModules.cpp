@@ -10,6 +10,8 @@
 #include "shell/EPAS_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Part_c.h"
+#include "shell/SynGloIns_c.h"
+#include "shell/SynGlo_c.h"
 
 #include <new>
 
@@ -38,7 +40,10 @@ bool Synth::registerModuleRow(int* row, Part_c* object, int order, int count, in
     r.count = count;
     r.setCountKind = setCountKind;
     r.membership = membership;
-    r.sharedSet = nullptr;
+    // An object registered again after a close keeps the set it made, and
+    // with it the values.
+    r.sharedSet = object->ownsParaSet() ? object->getParaSet() : nullptr;
+    patchListeners[number] = {r.objects.get(), count};
     if (row) *row = number;
     ++moduleRowCount;
     if (count == 1) initModuleRow(number);
@@ -247,10 +252,43 @@ void Synth::connectBufferToRow(int row, InBuffer2_c* buffer, bool output, int co
     }
 }
 
+void Synth::registerSettingsRows()
+{
+    int row = -1;
+    if (synthSettings)
+        registerModuleRow(&row, synthSettings.get(), 0, 1, kSetsPerPart, kNeverInPrograms);
+    if (partSettings)
+        registerModuleRow(&row, partSettings.get(), 0, 1, kSetsPerPart, kNeverInPrograms);
+}
+
+void Synth::addPatchRoute(const char* label, int row, InBuffer2_c* bufferA, InBuffer2_c* bufferB)
+{
+    patchBay.addRouteAnyRange(label, row, bufferA, bufferB, nullptr, -1, -1);
+}
+
+void Synth::addConditionalPatchRoute(const char* label, int row, int indexLow, int indexHigh,
+                                     InBuffer2_c* bufferA, InBuffer2_c* bufferB, Part_c* module,
+                                     int paramIndex, int paramValue)
+{
+    patchBay.addRoute(label, row, indexLow, indexHigh, bufferA, bufferB, module, paramIndex,
+                      paramValue);
+}
+
+void Synth::evaluatePatchRoutes(int part)
+{
+    patchBay.evaluate(part);
+}
+
+void Synth::evaluatePatchRoutesFor(Part_c* module, int part)
+{
+    patchBay.refreshListener(module, part);
+}
+
 void Synth::clearModuleTable()
 {
     for (ModuleRow& r : moduleRows)
         r = ModuleRow{};
+    patchListeners.fill({});
     moduleRowCount = 0;
     busBuffers.fill(nullptr);
     busBufferCount = 0;

@@ -4,6 +4,7 @@
 // answers as an object without those modules would.
 #include "shell/Synth.h"
 
+#include "instrument/NoteFreqTable_c.h"
 #include "shell/EPAS_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/SynGloIns_c.h"
@@ -19,23 +20,37 @@ bool Synth::seamAllocateParameterMap()
     return parameterMapAllocated;
 }
 
-void Synth::seamRegisterSettingsRows() {}
-
 void Synth::seamAttachSettingsSets()
 {
     if (!systemSettings || !synthSettings || !partSettings || systemSettingsSet)
         return; // declared by an earlier open; the values stay
     systemSettings->attach(this, nullptr);
     systemSettings->declareGlobalParameters(systemSettingsSet);
-    synthSettings->attach(this, nullptr);
-    synthSettings->declareParameters(synthSettingsSet, 1);
-    partSettings->attach(this, nullptr);
-    partSettings->declareParameters(partSettingsSet, partCount > 0 ? partCount : 1);
+    // Registered as rows 0 and 1, the settings have declared their sets
+    // already; an object that registers other rows there declares them here.
+    synthSettingsSet = synthSettings->getParaSet();
+    if (!synthSettingsSet)
+    {
+        synthSettings->attach(this, nullptr);
+        synthSettings->declareParameters(synthSettingsSet, 1);
+    }
+    partSettingsSet = partSettings->getParaSet();
+    if (!partSettingsSet)
+    {
+        partSettings->attach(this, nullptr);
+        partSettings->declareParameters(partSettingsSet, partCount > 0 ? partCount : 1);
+    }
     for (ParaSet_c* set : {systemSettingsSet, synthSettingsSet, partSettingsSet})
     {
         if (!set) continue;
         set->setOrder(0);
         set->resetAll();
+    }
+    if (tuning)
+    {
+        tuning->attach(this, nullptr);
+        tuning->declareGlobalParameters(tuningSet); // builds equal temperament
+        if (tuningSet) tuningSet->setOrder(0);
     }
 }
 

@@ -1,10 +1,15 @@
 // The module table of the plug-in object: registration and the moment a row
 // is initialised, lookups, the row limit, resets of a part's modules and the
-// bus buffer list; and the row index table of a registering product.
+// bus buffer list, the patch routes and the settings rows; and the row index
+// table of a registering product.
+#include "instrument/Note_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/RowIndexTable.h"
+#include "shell/SynGloIns_c.h"
+#include "shell/SynGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/ModuleFixture.h"
+#include "support/StandInSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +247,83 @@ TEST_F(SynthModules, BusBuffersAreListedOnceAndHandedToTheRowsObjects)
     EXPECT_EQ(c.output, buffer(5));
     EXPECT_EQ(synth.getBusBuffer(5), buffer(5));
     EXPECT_EQ(synth.getBusBuffer(Synth::kMaxBusBuffers), nullptr);
+}
+
+TEST_F(SynthModules, PatchRoutesReachTheirRowAtOnceOrWhenTheirConditionHolds)
+{
+    FakeModule a, b, listener;
+    int row = -1, other = -1;
+    synth.registerModuleRow(&row, &a, 0, 2, Synth::kSetsPerPart, 0);
+    synth.setModuleRowObject(row, 1, &b);
+    synth.registerModuleRow(&other, &listener, 0, 1, Synth::kSetsPerPart, 0);
+
+    synth.addPatchRoute("Plain", row, buffer(0), buffer(1));
+    EXPECT_TRUE(a.sideBuffersGiven());
+    EXPECT_TRUE(b.sideBuffersGiven());
+    EXPECT_FALSE(listener.sideBuffersGiven());
+
+    // The listener takes buffers 2 and 3 while the product's parameter 3 is
+    // 5 in the part, and only for its own row (its note's part).
+    synth.addConditionalPatchRoute("Switched", other, -1, -1, buffer(2), buffer(3),
+                                   &synth.product, 3, 5);
+    listener.setWantsSideBuffers(true);
+    auto sideInputAfterNote = [&]
+    {
+        Note_c note;
+        note.setKeyVelocity(60, 100);
+        listener.startNote(0, note, 0);
+        if (!listener.beginBlock()) return static_cast<InBuffer2_c*>(nullptr);
+        InBuffer2_c* input = listener.getSideBuffer(true);
+        listener.endBlock();
+        return input;
+    };
+    EXPECT_EQ(sideInputAfterNote(), nullptr);
+    synth.product.storeInt(0, 3, 5);
+    EXPECT_EQ(sideInputAfterNote(), buffer(2)); // the note start asked the patch bay
+    EXPECT_EQ(synth.getPatchBay().getCount(AudioPatchBay_c::kConditional), 1);
+
+    // Closing clears the rows; routes that name them reach nothing.
+    synth.close();
+    synth.evaluatePatchRoutes(0);
+    synth.addPatchRoute("After close", row, buffer(4), buffer(5));
+    EXPECT_EQ(sideInputAfterNote(), buffer(2));
+}
+
+TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTheirValues)
+{
+    FakeHost host;
+    testsupport::StandInSynth synth(FakeHost::callback());
+    synth.open();
+    ASSERT_TRUE(synth.isOpen);
+    struct Expected
+    {
+        int row;
+        uint32_t tag;
+        Part_c* module;
+    };
+    for (const Expected& e : {Expected{0, typeCode("SYG0"), synth.getSynthSettings()},
+                              Expected{1, typeCode("SYG1"), synth.getPartSettings()}})
+    {
+        const Synth::ModuleRow* row = synth.getModuleRow(e.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->tag, e.tag);
+        EXPECT_EQ(row->order, 0);
+        EXPECT_EQ(row->count, 1);
+        ASSERT_NE(row->sharedSet, nullptr);
+        EXPECT_EQ(row->sharedSet, e.module->getParaSet());
+        EXPECT_EQ(row->sharedSet->getOrder(), 0);
+        EXPECT_EQ(synth.findRowOfObject(e.module), e.row);
+    }
+    // Lookups by tag reach the real settings.
+    synth.getPartSettings()->setInt(0, SynGloIns_c::kProgram, 7);
+    EXPECT_EQ(synth.programOfCurrentPart(), 7);
+
+    const ParaSet_c* before = synth.getPartSettings()->getParaSet();
+    synth.close();
+    synth.open();
+    ASSERT_TRUE(synth.isOpen);
+    EXPECT_EQ(synth.getModuleRow(1)->sharedSet, before);
+    EXPECT_EQ(synth.programOfCurrentPart(), 7);
 }
 
 TEST(RowIndexTable, PlacesStartUnsetAndAnswerSafelyOutsideTheirRange)

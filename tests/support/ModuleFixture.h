@@ -1,7 +1,8 @@
 // Modules and a plug-in object for tests of the module table and the
 // parameter map: FakeModule keeps its values in a shared table of sets and
-// records what the plug-in object asks of it; MapSynth registers the two
-// settings rows and one product row at open and maps a handful of entries.
+// records what the plug-in object asks of it; MapSynth puts two of them in
+// the settings rows, registers product rows at open and maps a handful of
+// entries.
 #pragma once
 
 #include "instrument/Instrument_c.h"
@@ -186,8 +187,6 @@ public:
         for (int p = 0; p < getPartCount(); ++p)
             instruments[p] = instrumentObjects[p].get();
         int row = -1;
-        registerModuleRow(&row, &settings, 0, 1, kSetsPerPart, kNeverInPrograms);
-        registerModuleRow(&row, &partSettings, 0, 1, kSetsPerPart, kNeverInPrograms);
         registerModuleRow(&row, &product, 2, 1, kSetsPerPart, kStoredInPrograms);
         registerModuleRow(&row, &longText, 3, 1, kSetsPerPart, kStoredInPrograms);
         registerModuleRow(&row, &effect, 4, 1, kSetsPerEffectSlot, kStoredWhileActive);
@@ -259,6 +258,13 @@ public:
     using Synth::undoRecording;
 
 protected:
+    // The fixture's recording modules stand in rows 0 and 1 for the settings.
+    void registerSettingsRows() override
+    {
+        int row = -1;
+        registerModuleRow(&row, &settings, 0, 1, kSetsPerPart, kNeverInPrograms);
+        registerModuleRow(&row, &partSettings, 0, 1, kSetsPerPart, kNeverInPrograms);
+    }
     void executeAudioCommand(const CmdEntry& record) override
     {
         posted.push_back({static_cast<int>(record.type), record.a, record.b});
