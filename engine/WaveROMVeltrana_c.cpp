@@ -157,13 +157,6 @@ void WaveROMVeltrana_c::loadFilterPreset(int preset)
     }
 }
 
-void WaveROMVeltrana_c::finishBlend(int target, bool keep)
-{
-    (void)target;
-    (void)keep;
-    blendOpen_.store(false);
-}
-
 void WaveROMVeltrana_c::selectShownWave(int store)
 {
     displayedWave_ = tables_.step(std::clamp(store, 0, WavetableSet_c::kStoreMix), 0);

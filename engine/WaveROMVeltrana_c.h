@@ -3,7 +3,13 @@
 // level arrays with phases) and a 241-point filter curve ("Filter"), all as
 // zero-free byte strings, plus "Wave Mix". From them it keeps the oscillators'
 // band-limited tables (WavetableSet_c), the display mix, the filter display
-// curve, and reads and writes the waveform and filter-shape files.
+// curve, and reads and writes the waveform and filter-shape files. The editor's
+// processing menus, clipboard, shifts and blends edit the stored arrays, and
+// the built-in harmonic profiles replace a whole wave.
+//
+// Targets: -1 the filter curve, 0 Wave A, 1 Wave B. A blend keeps a snapshot
+// of its target and recomputes from it at every amount; any other edit of the
+// target, a parameter change or a file load closes it keeping the result.
 //
 // Threads: parameter reactions, rendering, deferred re-rendering and files run
 // on the user-interface thread. The oscillators call selectMipLevel and
@@ -19,7 +25,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
+class EditPattern_c;
 class ParaSet_c;
 class Synth;
 
@@ -32,12 +40,36 @@ public:
     static constexpr int kParamWaveB = 3;
     static constexpr int kParamWaveMix = 6;
     static constexpr int kParams = 7; // 4 and 5 are not declared
+    static constexpr int kTargetFilter = WavetableSet_c::kTargetFilter;
     static constexpr int kFilterDisplayPoints = 396;
     // Editor tags of oscillator 0's waveform and filter displays; each further
     // oscillator's are 17 higher.
     static constexpr int kWaveformDisplayTag = 1362;
     static constexpr int kFilterDisplayTag = 1370;
     static constexpr int kDisplayTagStride = 17;
+    // Undo-history numbers of a wave edit and of a filter-curve edit.
+    static constexpr int kUndoWaveNumber = 1359;
+    static constexpr int kUndoFilterNumber = 1360;
+    // Editor-state parameters that a closed blend sets back to 0.
+    static constexpr int kEditorWaveBlendAmount = 74;
+    static constexpr int kEditorFilBlendShift = 80;
+    // Entries of the processing menus (both menus share 0, 1, 2, 3 and 7).
+    enum MenuEntry : int
+    {
+        kMenuCopy = 0,
+        kMenuPaste = 1,
+        kMenuInit = 2, // "Init to Sine" / "Init to Flat"
+        kMenuNormalize = 3,
+        kWaveMenuSwapHarmonics = 4,
+        kWaveMenuRandom = 5,
+        kWaveMenuResetPhases = 6,
+        kFilterMenuLeftRight = 4,
+        kFilterMenuTopBottom = 5,
+        kFilterMenuSmoothen = 6,
+        kMenuSave = 7,
+    };
+    static constexpr int kFlipLeftRight = 0;
+    static constexpr int kFlipTopBottom = 1;
 
     explicit WaveROMVeltrana_c(WavetableSet_c::Allocation allocation = WavetableSet_c::Allocation::kNormal);
     ~WaveROMVeltrana_c() override;
@@ -71,12 +103,64 @@ public:
     }
     // Replaces "Filter" with preset shape n; does not re-render.
     virtual void loadFilterPreset(int preset);
-    // Closes an open blend of a target, keeping its result or not. The wave
-    // editing operations that open blends come with their own code.
-    virtual void finishBlend(int target, bool keep);
     virtual void renderTarget(int wave);
     virtual void updateMix();
     virtual void updateFilterDisplay();
+
+    // --- editing, user-interface thread. Ranges are entry indices, both ends
+    // included. Unless said otherwise an edit only stores the array; the caller
+    // re-renders (renderTarget per changed wave, both after a filter edit, then
+    // updateFilterDisplay after a filter edit, then updateMix).
+    // Shift the filter curve by n semitone points (positive: toward higher
+    // points), the vacated end holding the level that now sits next to it;
+    // re-renders both waves.
+    virtual void shiftFilterCurve(int points);
+    // Filter: 12 points per octave. Wave: every partial moves n octaves (entry 0
+    // keeps the partial that falls below partial 1); re-renders the wave.
+    virtual void shiftOctaves(int target, int octaves);
+    virtual void copyToClipboard(int target, int first, int last, LevelArray_c* clipboard);
+    virtual void pasteFromClipboard(int target, int first, int last, const LevelArray_c* clipboard,
+                                    const EditPattern_c& pattern);
+    // The loudest selected entry of the range (filter 60..180, wave 1..256)
+    // to 0 dB; re-renders.
+    virtual void normalizeLevels(int target, int first, int last, const EditPattern_c& pattern);
+    // kFlipLeftRight reverses the range (phases too); kFlipTopBottom
+    // normalises it and mirrors each level: dB := -dB - 96.
+    virtual void flipLevels(int target, int mode, int first, int last);
+    virtual void smoothLevels(int target, int first, int last);
+    // Partials 2<->3, 4<->5, ... within the range.
+    virtual void swapHarmonics(int wave, int first, int last, const EditPattern_c& pattern);
+    // A random profile from the 15-bit generator; partial 1 at 0 dB and entry 0
+    // at -100 dB whatever the range.
+    virtual void randomizeLevels(int wave, int first, int last, const EditPattern_c& pattern);
+    virtual void resetPhases(int wave, int first, int last, const EditPattern_c& pattern);
+    // Wave A := the normalised sum of the amplitudes of A and B (A's phases).
+    virtual void sumWavesIntoA();
+    // Replaces a wave with built-in profile 0..100 and flattens the filter
+    // curve; re-renders the wave. Opens and closes no blend, records no undo.
+    virtual void loadBuiltinProfile(int wave, int profile);
+    // Filter points of the range to 0 dB; a range reaching below 61 starts at
+    // 0, one reaching 180 ends at 240.
+    virtual void clearFilterRange(int first, int last);
+    virtual void filterMenuCommand(int command, int first, int last);
+    virtual void waveMenuCommand(int wave, int command, int first, int last, const EditPattern_c& pattern);
+    // Closes an open blend; without keep the target gets its snapshot back
+    // (recorded as an undo step). "Wave Blend Amount" and "Fil Blend Shift"
+    // of the editor-state set go back to 0 either way.
+    virtual void finishBlend(int target, bool keep);
+    // Blends a wave from its snapshot toward a source profile: raising the
+    // partials the source has louder, lowering those it has quieter, as
+    // allowed; phases always move. Only while bound.
+    virtual void blendWave(const LevelArray_c* source, int wave, bool raise, bool lower, float amount);
+    // Adds a source curve read `shift` points lower to the filter snapshot: in
+    // dB x amount (mode on) or in amplitude x amount^3 (mode off).
+    virtual void blendFilter(const LevelArray_c* source, bool mode, float amount, int shift);
+    // Moves both waves toward a square-wave profile by x of the dB distance.
+    virtual void blendTowardSquare(float amount);
+    // Takes the target's current text into the undo history under the wave or
+    // filter number; `mark` starts a new step.
+    void recordUndo(int target, bool mark);
+    bool isBlendOpen() const { return blendOpen_.load(); }
 
     // Waveform (.vkg) and filter-shape (.vkf) files, program paths. Loading is
     // all or nothing; see ShapeFile for the modes.
@@ -95,6 +179,15 @@ protected:
     // Editor refresh of a display tag through the bound plug-in object (none
     // while unbound), which gains that call with the parameter links.
     virtual void seamNotifyParameterAndLinks(int tag) { (void)tag; }
+    // The plug-in's undo history (ParamHistory): markChanged when `mark`, then
+    // recordText(number, this object, local index, text).
+    virtual void seamParamHistoryRecordText(int number, int localIndex, const std::string& text, bool mark)
+    {
+        (void)number;
+        (void)localIndex;
+        (void)text;
+        (void)mark;
+    }
 
 private:
     Parameter_c* row() const;
@@ -102,6 +195,17 @@ private:
     LevelArray_c loadWave(int wave) const;
     void storeSine(int wave);
     float waveMixParameter() const; // 0..1
+    Parameter_c* targetParameter(int target) const;
+    // A cleared array of the target's shape, and the target's stored one (false
+    // when its text has another length).
+    static LevelArray_c emptyTarget(int target);
+    bool loadTarget(int target, LevelArray_c& levels) const;
+    void storeTarget(int target, const LevelArray_c& levels);
+    static void clampEditRange(int target, int& first, int& last);
+    void renderAfterEdit(int target);
+    bool openBlend(int target);
+    void storeBlend(int target, const LevelArray_c& result);
+    void resetEditorBlendControls();
 
     WavetableSet_c tables_;
     int oscillatorIndex_ = 0;
@@ -110,6 +214,7 @@ private:
     std::array<float, kFilterDisplayPoints> filterDisplay_{}; // -1..1
     const float* filterDisplayPointer_ = nullptr;
     std::atomic<bool> blendOpen_{false}; // a "Wave Mix" change may close blends from the audio thread
+    int blendTarget_ = 0;                // -1..1: the target whose snapshot is held
     LevelArray_c blendWaveSnapshot_{WavetableSet_c::kWaveEntries, true};
     LevelArray_c blendFilterSnapshot_{WavetableSet_c::kFilterPoints, false};
 };

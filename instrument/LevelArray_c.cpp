@@ -182,6 +182,21 @@ void LevelArray_c::assign(const LevelArray_c& other)
         *this = other;
 }
 
+void LevelArray_c::copyLevelFrom(const LevelArray_c& source, int from, int to)
+{
+    const int f = source.clampIndex(from);
+    const int t = clampIndex(to);
+    buffer_[2 * t] = source.buffer_[2 * f];
+    buffer_[2 * t + 1] = source.buffer_[2 * f + 1];
+}
+
+void LevelArray_c::copyEntryFrom(const LevelArray_c& source, int from, int to)
+{
+    copyLevelFrom(source, from, to);
+    if (withValues_ && source.withValues_)
+        buffer_[2 * count_ + clampIndex(to)] = source.buffer_[2 * source.count_ + source.clampIndex(from)];
+}
+
 bool LevelArray_c::isValid() const
 {
     return buffer_[length_] == 0 && std::memchr(buffer_.data(), 0, static_cast<size_t>(length_)) == nullptr;

@@ -65,6 +65,11 @@ public:
     int sourceLast() const { return sourceLast_; }
 
     void assign(const LevelArray_c& other);
+    // Entry `to` takes the stored codes of entry `from` of source (which may be
+    // this array) unchanged, where a decode and encode would move a negative
+    // level one code towards 0 dB: the level, or the level and the second value.
+    void copyLevelFrom(const LevelArray_c& source, int from, int to);
+    void copyEntryFrom(const LevelArray_c& source, int from, int to);
 
     // No zero byte before the byte length and a zero at it.
     bool isValid() const;
