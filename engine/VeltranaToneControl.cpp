@@ -1,0 +1,297 @@
+// The voice's per-call work: the control update once per render call, then
+// the modulators tick by tick, the tick routings and the generator's control
+// inputs, then the generator itself.
+//
+// Between breakpoints a modulator only adds its increment once per tick, so
+// the loop advances all of them by as many ticks as none needs attention and
+// then lets the ones whose counts ran out plan their next step. A call whose
+// length is not a multiple of 8 ends with a partial tick d = r/8: the
+// envelopes and the glide still count it as a whole tick and get the time
+// back once the partial ticks add up to one; the LFOs carry the fraction in
+// their own remainder.
+#include "engine/VeltranaInst_c.h"
+#include "engine/VeltranaTone_c.h"
+#include "engine/VoiceHost_c.h"
+#include "engine/WaveROMVeltrana_c.h"
+#include "shell/Parameter_c.h"
+#include "shell/SynGlo_c.h"
+#include "shell/Synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kBaseSmoothing = 0.02f; // per render call
+constexpr float kPitchUnitSemitones = 48.0f;
+constexpr float kCutoffPitchTrackScale = 0.4f;
+constexpr int kLastTickSlot = VeltranaTone_c::kTickStreamFloats - 1;
+constexpr int kStreamsPerOsc = GenVeltrana_c::kInputsPerPair;
+} // namespace
+
+bool VeltranaTone_c::render(int samples)
+{
+    renderControl(samples);
+    const bool wasEnded = ended_;
+    if (!ended_) generator_.render(samples);
+    ended_ = envelopes_[kMainEnvelope].hasEnded();
+    return wasEnded;
+}
+
+void VeltranaTone_c::renderControl(int n)
+{
+    const Parameter_c* global = globalRow();
+    if (instrument_ == nullptr || global == nullptr) return;
+    const float pw = bendSource_ != nullptr ? *bendSource_ : 0.0f;
+    const int range = global[pw > 0.0f ? kGloPitchBendUp : kGloPitchBendDown].getValue();
+    pitchBend = pw * static_cast<float>(range) / kPitchUnitSemitones;
+
+    applyModulation();
+    tick_ = 0;
+
+    for (int whole = n / kTickSamples; whole > 0;)
+    {
+        int c = whole;
+        for (int count : modCount_)
+            c = std::min(c, count);
+        c = std::max(c, 0);
+        advanceTicks(c);
+        for (int e = kEnvelopes - 1; e >= 0; --e)
+            if ((modCount_[kLfos + e] -= c) < 1) envelopes_[e].run();
+        if ((modCount_[kGlideModulator] -= c) <= 0)
+        {
+            glide_.run();
+            resetSourceGlides();
+        }
+        for (int i = kLfos - 1; i >= 0; --i)
+        {
+            modCount_[i] -= c;
+            lfos_[i].setSpeed(work(kDstFirstLfoSpeed + i));
+            if (modCount_[i] < 1) lfos_[i].run();
+        }
+        whole -= c;
+    }
+
+    const int r = n % kTickSamples;
+    if (r < 1) return;
+    const float d = static_cast<float>(r) * (1.0f / kTickSamples);
+    advanceFraction(d);
+    for (int e = kEnvelopes - 1; e >= 0; --e)
+        if (--modCount_[kLfos + e] < 1) envelopes_[e].run();
+    if (--modCount_[kGlideModulator] <= 0)
+    {
+        glide_.run();
+        resetSourceGlides();
+    }
+    // The partial ticks counted as whole ones add up to one too many.
+    subTickSamples_ += kTickSamples - r;
+    if (subTickSamples_ > kTickSamples)
+    {
+        for (int m = kLfos; m < kModulators; ++m)
+            ++modCount_[m];
+        subTickSamples_ -= kTickSamples;
+    }
+    for (int i = kLfos - 1; i >= 0; --i)
+    {
+        LFO5_c& l = lfos_[i];
+        int& count = modCount_[i];
+        if (count <= 3)
+        {
+            --count;
+            l.addRemainder(1.0 - d);
+        }
+        else if (l.addRemainder(1.0 - d) >= 1.0)
+        {
+            l.addRemainder(-1.0);
+        }
+        else
+        {
+            --count;
+        }
+        l.setSpeed(work(kDstFirstLfoSpeed + i));
+        if (count < 1) l.run();
+    }
+}
+
+void VeltranaTone_c::advanceTicks(int ticks)
+{
+    for (int t = 0; t < ticks; ++t)
+    {
+        for (int m = 0; m < kModulators; ++m)
+            modValue_[m] += modIncrement_[m];
+        if (glide_.isGlideActive())
+        {
+            for (int i = 0; i < kGlidables; ++i)
+                glidable_[i] += glidableIncrement_[i];
+            unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
+        }
+        applyTickModulation();
+        writeTickStreams();
+    }
+}
+
+void VeltranaTone_c::advanceFraction(float d)
+{
+    for (int m = 0; m < kModulators; ++m)
+        modValue_[m] += modIncrement_[m] * d;
+    if (glide_.isGlideActive())
+    {
+        for (int i = 0; i < kGlidables; ++i)
+            glidable_[i] += glidableIncrement_[i] * d;
+        unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
+    }
+    applyTickModulation();
+    writeTickStreams();
+}
+
+void VeltranaTone_c::smoothTargets(int k, float (&targets)[kSmoothedCount]) const
+{
+    auto base = [this, k](int r) { return generator_.getBaseValue(r * kOscillators + k); };
+    const WaveROMVeltrana_c* wave = host_ != nullptr ? host_->voiceWave(k) : nullptr;
+    const Parameter_c* gen = generator_.getCurrentRow();
+    targets[kSmWaveMix] = wave != nullptr ? wave->getWaveMix() : 0.0f;
+    targets[kSmOscXMod1] = base(GenVeltrana_c::kInOscXMod1);
+    targets[kSmOscXMod2] = base(GenVeltrana_c::kInOscXMod2);
+    targets[kSmFrequency] = base(GenVeltrana_c::kInCutoff) + drift_[k].cutoff;
+    targets[kSmLpCutoff] = base(GenVeltrana_c::kInLpOffset);
+    targets[kSmFilXMod1] = base(GenVeltrana_c::kInFilXMod1);
+    targets[kSmFilXMod2] = base(GenVeltrana_c::kInFilXMod2);
+    targets[kSmGain] = base(GenVeltrana_c::kInGain);
+    targets[kSmPan] = base(GenVeltrana_c::kInPan) + drift_[k].pan + (panSource_ != nullptr ? *panSource_ : 0.0f);
+    targets[kSmEnvDepth] = gen != nullptr ? gen[GenVeltrana_c::kFilEnvDepth + k].getScaled() : 0.0f;
+}
+
+void VeltranaTone_c::applyModulation()
+{
+    const Parameter_c* global = globalRow();
+    if (host_ == nullptr || instrument_ == nullptr || global == nullptr) return;
+    copyAmounts(matrixRow());
+
+    const Parameter_c* gen = generator_.getCurrentRow();
+    for (int k = 0; k < kOscillators; ++k)
+    {
+        auto base = [this, k](int r) { return generator_.getBaseValue(r * kOscillators + k); };
+        osc(k, kOscPitch) = drift_[k].pitch;
+        osc(k, kOscPhase) = 0.0f;
+        osc(k, kOscSymmetry) = base(GenVeltrana_c::kInSymmetry);
+        osc(k, kOscSpreadDet) = base(GenVeltrana_c::kInSpreadDetune);
+        osc(k, kOscSpreadVol) = base(GenVeltrana_c::kInSpreadVolume);
+        osc(k, kOscSpreadOo) = base(GenVeltrana_c::kInStereo);
+        osc(k, kOscVolume) = drift_[k].volume;
+        filter(k, kFilVolume) = 1.0f;
+        filter(k, kFilRouteBal) = base(GenVeltrana_c::kInRouteBalance);
+        const float resonance = gen != nullptr ? gen[GenVeltrana_c::kFilResonance + k].getScaled() : 0.0f;
+        filter(k, kFilResonance) = resonance * 0.01f + drift_[k].resonance;
+
+        float targets[kSmoothedCount];
+        smoothTargets(k, targets);
+        float* state = smooth_[k];
+        for (int i = 0; i < kSmoothedCount; ++i)
+            state[i] += (targets[i] - state[i]) * kBaseSmoothing;
+        osc(k, kOscWaveMix) = state[kSmWaveMix];
+        osc(k, kOscXMod1) = state[kSmOscXMod1];
+        osc(k, kOscXMod2) = state[kSmOscXMod2];
+        osc(k, kOscGain) = state[kSmGain];
+        filter(k, kFilFrequency) = state[kSmFrequency];
+        filter(k, kFilLpCutoff) = state[kSmLpCutoff];
+        filter(k, kFilXMod1) = state[kSmFilXMod1];
+        filter(k, kFilXMod2) = state[kSmFilXMod2];
+        filter(k, kFilPan) = state[kSmPan];
+        // A negative depth moves the cutoff down toward 0, a positive one up toward 1.
+        filter(k, kFilEnvDepth) = std::fabs(state[kSmEnvDepth]);
+        depthTarget_[k] = state[kSmEnvDepth] >= 0.0f ? 1.0f : 0.0f;
+    }
+    for (int i = 0; i < kLfos; ++i)
+        work(kDstFirstLfoSpeed + i) = 0.0f;
+    work(kDstMainPitch) = synthTuningOffset();
+
+    if (setupPending_) setUpSourceGlide(global);
+
+    work(kDstMainPan) = 0.0f;
+    work(kDstMainRouteBal) = 0.0f;
+    work(kDstArpGate) = 0.0f;
+    work(kDstMainVolume) = 1.0f + glidable_[kGlideVelocity] * velToVol_;
+    Tone_c::applyModulation();
+}
+
+void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
+{
+    setupPending_ = false;
+    if (glideFrom_ == nullptr || !glide_.isGlideActive()) return;
+    glidable_ = glideFrom_->glidable_;
+    auto settle = [this](int i) { glidable_[i] = ownValue(i); };
+    if (!global[kGloGlideKeyLevel].isOn()) settle(kGlideNote);
+    if (!global[kGloGlideVelocity].isOn()) settle(kGlideVelocity);
+    if (!global[kGloGlideAlternate].isOn()) settle(kGlideAlternate);
+    if (!global[kGloGlideRandom].isOn())
+    {
+        settle(kGlideRandomUnipolar);
+        settle(kGlideRandomBipolar);
+    }
+    unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
+    // The glide's fraction output is -1 / ticks: each source arrives with the ramp.
+    for (int i = 0; i < kGlidables; ++i)
+        glidableIncrement_[i] = (ownValue(i) - glidable_[i]) * -glideFraction_;
+}
+
+void VeltranaTone_c::writeTickStreams()
+{
+    if (streams_ == nullptr) return;
+    float* const s = streams_ + tick_;
+    auto stream = [s](int i) -> float& { return s[i * kTickStreamFloats]; };
+    const float noteGlide = glideNow_ ? glidable_[kGlideNote] - keyFrom60 : modValue_[kGlideModulator];
+    const float mainPitch = work(kDstMainPitch);
+    const float mainPan = work(kDstMainPan);
+    const float mainRouteBal = work(kDstMainRouteBal);
+    for (int k = 0; k < kOscillators; ++k)
+    {
+        const OscFlags& f = flags_[k];
+        const float p = (f.glideToPitch ? noteGlide : 0.0f) + (f.bendToOsc ? pitchBend : 0.0f);
+        const float q = (f.glideToCutoff ? noteGlide : 0.0f) + (f.bendToFilter ? pitchBend : 0.0f);
+        const int b = kStreamsPerOsc * k;
+        stream(b + GenVeltrana_c::kInPitch) = p + osc(k, kOscPitch) + mainPitch;
+        stream(b + GenVeltrana_c::kInPhase) = osc(k, kOscPhase);
+        stream(b + GenVeltrana_c::kInAmplitude) = modValue_[kLfos + k] * osc(k, kOscVolume);
+        stream(b + GenVeltrana_c::kInWaveMix) = osc(k, kOscWaveMix);
+        stream(b + GenVeltrana_c::kInSymmetry) = osc(k, kOscSymmetry);
+        stream(b + GenVeltrana_c::kInSpreadDetune) = osc(k, kOscSpreadDet);
+        stream(b + GenVeltrana_c::kInSpreadVolume) = osc(k, kOscSpreadVol);
+        stream(b + GenVeltrana_c::kInStereo) = osc(k, kOscSpreadOo);
+        stream(b + GenVeltrana_c::kInOscXMod1) = osc(k, kOscXMod1);
+        stream(b + GenVeltrana_c::kInOscXMod2) = osc(k, kOscXMod2);
+        stream(b + GenVeltrana_c::kInGain) = osc(k, kOscGain);
+        const float from = filter(k, kFilFrequency);
+        const float cut = modValue_[kLfos + kFirstCutEnvelope + k];
+        stream(b + GenVeltrana_c::kInCutoff) = from + (depthTarget_[k] - from) * cut * filter(k, kFilEnvDepth) +
+                                               q * f.pitchTrack * kCutoffPitchTrackScale;
+        stream(b + GenVeltrana_c::kInResonance) = filter(k, kFilResonance);
+        stream(b + GenVeltrana_c::kInLpOffset) = filter(k, kFilLpCutoff);
+        stream(b + GenVeltrana_c::kInFilXMod1) = filter(k, kFilXMod1);
+        stream(b + GenVeltrana_c::kInFilXMod2) = filter(k, kFilXMod2);
+        stream(b + GenVeltrana_c::kInFilterAmplitude) = filter(k, kFilVolume);
+        stream(b + GenVeltrana_c::kInPan) = filter(k, kFilPan) + mainPan;
+        stream(b + GenVeltrana_c::kInRouteBalance) = filter(k, kFilRouteBal) + mainRouteBal;
+    }
+    stream(GenVeltrana_c::kMainLevelInput) = work(kDstMainVolume) * modValue_[kLfos + kMainEnvelope];
+    if (leadVoice_ != 0)
+    {
+        instrument_->setArpGateModValue(work(kDstArpGate));
+        for (int j = 0; j < auxCount_; ++j)
+            stream(kGeneratorStreams + j) = auxWorking_[j];
+    }
+    tick_ = std::min(tick_ + 1, kLastTickSlot);
+}
+
+float VeltranaTone_c::synthTuningOffset()
+{
+    const SynGlo_c* settings = owner_ != nullptr ? owner_->getSynthSettings() : nullptr;
+    const Parameter_c* row = settings != nullptr ? settings->getParamRow(0) : nullptr;
+    const int raw = row != nullptr ? row[SynGlo_c::kGloTune].getValue() : 0;
+    if (raw != tuneRaw_)
+    {
+        tuneRaw_ = raw;
+        // log2(tenths of Hz / 4400) x 12 / 48: 440 Hz gives 0.
+        tuneOffset_ = raw > 0 ? static_cast<float>(std::log2(raw / 4400.0) * 0.25) : 0.0f;
+    }
+    return tuneOffset_;
+}

@@ -1,0 +1,358 @@
+// VeltranaTone_c: assembly, binding and note start of the voice; the
+// control loop is in VeltranaToneControl.cpp.
+#include "engine/VeltranaTone_c.h"
+
+#include "engine/VeltranaInst_c.h"
+#include "engine/VoiceHost_c.h"
+#include "platform/os/Rand15.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Scales of the per-oscillator drifts at the lowest "Exactness".
+constexpr float kPitchDriftScale = 0.0125f;
+constexpr float kCutoffDriftScale = 0.175f;
+constexpr float kResonanceDriftScale = 0.4f;
+constexpr float kVolumeDriftScale = 1.25f;
+constexpr float kPanDriftScale = 0.625f;
+constexpr int kGlobalParamsNeeded = VeltranaTone_c::kGloGlideRandom + 1;
+constexpr int kMatrixParamsNeeded = VeltranaTone_c::kMatrixDestFirst + Tone_c::kSlotCount;
+
+float drawBipolar()
+{
+    return static_cast<float>(os::rand15()) * 2.0f / 32767.0f - 1.0f;
+}
+
+bool isPitchDestination(int id)
+{
+    return id == VeltranaTone_c::kDstMainPitch ||
+           (id >= 0 && id < VeltranaTone_c::kDstFilterFirst && id % VeltranaTone_c::kDstOscStride == 0);
+}
+
+const Parameter_c* rowWithAtLeast(Part_c* module, int part, int params)
+{
+    if (module == nullptr || module->getParaSet() == nullptr ||
+        module->getParaSet()->getParamsPerSet() < params)
+        return nullptr;
+    return module->getParamRow(part);
+}
+} // namespace
+
+VeltranaTone_c::VeltranaTone_c() : Tone_c(false)
+{
+    int place = 0;
+    for (LFO5_c& l : lfos_)
+        addChild(place++, &l);
+    for (int e = 0; e < kEnvelopes; ++e)
+    {
+        envelopes_[e].setAmp(e < kFirstCutEnvelope);
+        addChild(place++, &envelopes_[e]);
+    }
+    addChild(place++, &glide_);
+    addChild(place++, &generator_);
+    glide_.coupleParamsInverted(0, RampGlide_c::kTime, RampGlide_c::kTimeSync);
+
+    for (int i = 0; i < kLfos; ++i)
+        lfos_[i].bindOutputs(&modValue_[i], &modIncrement_[i], &modCount_[i]);
+    for (int e = 0; e < kEnvelopes; ++e)
+        envelopes_[e].bindOutputs(&modValue_[kLfos + e], &modIncrement_[kLfos + e], &modCount_[kLfos + e]);
+    glide_.bindOutputs(&modValue_[kGlideModulator], &modIncrement_[kGlideModulator],
+                       &modCount_[kGlideModulator]);
+    registerRouting();
+}
+
+VeltranaTone_c::~VeltranaTone_c() = default;
+
+void VeltranaTone_c::registerRouting()
+{
+    setModSource(kSrcNote, &glidable_[kGlideNote], false, false, false);
+    setModSource(kSrcVelocity, &glidable_[kGlideVelocity], false, false, false);
+    setModSource(kSrcArpVelocity, &glidable_[kGlideArpVelocity], false, false, false);
+    setModSource(kSrcArpTranspose, &glidable_[kGlideArpTranspose], false, false, false);
+    setModSource(kSrcArpLength, &glidable_[kGlideArpLength], false, false, false);
+    for (int i = 0; i < kLfos; ++i)
+        setModSource(kSrcFirstLfo + i, &modValue_[i], false, false, false);
+    for (int e = 0; e < kEnvelopes; ++e)
+        setModSource(kSrcFirstEnvelope + e, &modValue_[kLfos + e], false, true, false);
+    setModSource(kSrcGlideCurve, &modValue_[kGlideModulator], false, false, false);
+    setModSource(kSrcRandomBipolar, &glidable_[kGlideRandomBipolar], false, false, false);
+    setModSource(kSrcRandomUnipolar, &glidable_[kGlideRandomUnipolar], false, true, false);
+    setModSource(kSrcAlternate, &glidable_[kGlideAlternate], false, false, false);
+    setModSource(kSrcConstant, &constantOne_, true, true, false);
+
+    for (int k = 0; k < kOscillators; ++k)
+    {
+        for (int j = 0; j < kDstOscStride; ++j)
+            setModDestination(kDstOscFirst + kDstOscStride * k + j, &osc(k, j),
+                              j != kOscVolume && j != kOscGain, false);
+        for (int j = 0; j < kDstFilterStride; ++j)
+            setModDestination(kDstFilterFirst + kDstFilterStride * k + j, &filter(k, j), j != kFilVolume,
+                              false);
+    }
+    setModDestination(kDstMainPitch, &work(kDstMainPitch), true, false);
+    setModDestination(kDstMainVolume, &work(kDstMainVolume), false, false);
+    setModDestination(kDstMainPan, &work(kDstMainPan), true, false);
+    setModDestination(kDstMainRouteBal, &work(kDstMainRouteBal), true, false);
+    for (int i = 0; i < kLfos; ++i)
+        setModDestination(kDstFirstLfoSpeed + i, &work(kDstFirstLfoSpeed + i), true, false);
+    for (int e = 0; e < kEnvelopes; ++e)
+        for (int s = 0; s < 5; ++s)
+            setModDestination(kDstFirstEnvelopeStage + 5 * e + s, envelopes_[e].getNoteValue(s), true, true);
+    setModDestination(kDstGlideTime, glide_.getNoteValue(0), true, true);
+    for (int s = 0; s < kSlotCount; ++s)
+        setModDestination(kDstFirstAmount + s, amountPointer(s), true, false);
+    setModDestination(kDstArpGate, &work(kDstArpGate), true, false);
+    // The matrix points these at the voice's auxiliary values when it binds
+    // an effect parameter.
+    for (int j = 0; j < kSlotCount; ++j)
+        setModDestination(kDstFirstEffect + j, nullptr, true, false);
+}
+
+void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceIndex)
+{
+    VeltranaInst_c* instrument = plugin != nullptr ? plugin->voiceInstrument() : nullptr;
+    Synth* synth = plugin != nullptr ? plugin->voiceSynth() : nullptr;
+    if (instrument == nullptr || synth == nullptr) return;
+    host_ = plugin;
+    instrument_ = instrument;
+    globalModule_ = global;
+    bind(synth, global != nullptr ? global->getParaSet() : nullptr, voiceIndex, saved_, work_,
+         static_cast<int>(sizeof(work_)), static_cast<int>(sizeof(float)) * kSlotCount);
+
+    WaveROMVeltrana_c* waves[VoiceHost_c::kWaves];
+    for (int k = 0; k < VoiceHost_c::kWaves; ++k)
+        waves[k] = plugin->voiceWave(k);
+    InBuffer2_c* buses[VoiceHost_c::kVoiceBuses];
+    for (int i = 0; i < VoiceHost_c::kVoiceBuses; ++i)
+        buses[i] = plugin->voiceBus(i);
+    generator_.bindInputs(synth, waves, streams_, kTickStreamFloats, buses, plugin->crossModFlags());
+    glide_.bindPlugin(synth, &glideFraction_);
+    for (int i = 0; i < kLfos; ++i)
+        lfos_[i].bindRandomSource(i, instrument);
+
+    TonePartContext context;
+    if (seamPartContext(0, context)) bindInstrumentSources(context);
+}
+
+void VeltranaTone_c::bindInstrumentSources(const TonePartContext& context)
+{
+    bindControllerSources(context, kSrcModWheel, kSrcModWheelSub, kSrcAftertouch, kSrcAftertouchSub);
+    setModSource(kSrcPitchWheel, context.bend, true, false, false);
+    setModSource(kSrcPitchWheelUp, context.bendUp, true, true, false);
+    setModSource(kSrcPitchWheelDown, context.bendDown, true, true, false);
+    for (int i = 0; i < 4; ++i)
+        setModSource(kSrcFirstCc + i, context.cc[i], false, false, false);
+    panSource_ = context.pan;
+    bendSource_ = context.bend;
+}
+
+const Parameter_c* VeltranaTone_c::globalRow() const
+{
+    return rowWithAtLeast(globalModule_, partIndex_, kGlobalParamsNeeded);
+}
+
+const Parameter_c* VeltranaTone_c::matrixRow() const
+{
+    return rowWithAtLeast(host_ != nullptr ? host_->matrixModule() : nullptr, partIndex_,
+                          kMatrixParamsNeeded);
+}
+
+float VeltranaTone_c::ownValue(int glidable) const
+{
+    switch (glidable)
+    {
+    case kGlideNote:
+        return keyFrom60;
+    case kGlideVelocity:
+        return velocityBipolar;
+    case kGlideAlternate:
+        return alternate;
+    case kGlideRandomUnipolar:
+        return randomUnipolar;
+    case kGlideRandomBipolar:
+        return randomBipolar;
+    default:
+        return instrument_ != nullptr ? instrument_->getArpModValue(glidable - kGlideArpVelocity) : 0.0f;
+    }
+}
+
+void VeltranaTone_c::resetSourceGlides()
+{
+    for (int i = 0; i < kGlidables; ++i)
+    {
+        glidable_[i] = ownValue(i);
+        glidableIncrement_[i] = 0.0f;
+    }
+    unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
+}
+
+void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
+{
+    if (host_ == nullptr || instrument_ == nullptr || globalModule_ == nullptr) return;
+    VeltranaInst_c& inst = *instrument_;
+
+    // Where the note glides from: the channel's previous voice and key.
+    const bool tied = inst.isLegatoTrigger();
+    const bool firstNote = inst.isChannelFirstNote(note.channel);
+    Tone_c* previous = nullptr;
+    inst.getChannelVoice(note.channel, &previous, nullptr);
+    glideFrom_ = dynamic_cast<VeltranaTone_c*>(previous);
+    const int fromKey = glideFrom_ != nullptr ? glideFrom_->note().key : note.key;
+    setupPending_ = true;
+    glide_.setFromKey(fromKey, !firstNote || tied);
+    for (LFO5_c& l : lfos_)
+        l.setKeepRunning(inst.isMonoLegato());
+
+    TonePartContext context;
+    if (!seamPartContext(part, context)) return;
+    bindInstrumentSources(context);
+
+    Tone_c::startNote(part, note, reuse, legato);
+    const Parameter_c* global = globalRow();
+    if (global == nullptr) return;
+    const Parameter_c* matrix = matrixRow();
+    computeDoubledAmounts(matrix);
+    glideNow_ = glide_.isGlideActive();
+
+    startMonLfos(global, firstNote);
+
+    velToVol_ = global[kGloVelToVol].getScaled();
+    buildRouting(host_->matrixModule(), kMatrixSourceFirst, kMatrixAmountFirst, kMatrixDestFirst,
+                 kDstFirstAmount, kSlotCount, kSlotCount);
+
+    if (!reuse) drawDrifts(global[kGloExactness].getScaled());
+    readOscillatorFlags(global);
+    for (int k = 0; k < kOscillators; ++k)
+    {
+        float targets[kSmoothedCount];
+        smoothTargets(k, targets);
+        std::copy(std::begin(targets), std::end(targets), smooth_[k]);
+    }
+
+    const bool keepSources = glideFrom_ == this && glide_.isGlideActive();
+    if (keepSources) glidableSaved_ = glidable_;
+    resetSourceGlides();
+    copyAmounts(matrix);
+    applyNoteStartModulation();
+    if (keepSources)
+    {
+        glidable_ = glidableSaved_;
+        unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
+    }
+
+    if (!legato)
+        for (EnvAHDSFR_c& e : envelopes_)
+            e.enterStage(EnvAHDSFR_c::kAttack);
+    glide_.startGlide();
+    ended_ = false;
+}
+
+void VeltranaTone_c::startMonLfos(const Parameter_c* global, bool firstNote)
+{
+    for (int i = 0; i < kLfos; ++i)
+    {
+        if (global[kGloFirstLfoMode + i].getValue() != kLfoModeMon) continue;
+        LFO5_c& l = lfos_[i];
+        const Parameter_c* row = l.getCurrentRow();
+        if (row != nullptr && firstNote && row[LFO5_c::kFreeRun].getValue() == LFO5_c::kFreeRunPhaseMon)
+            seamSetSyncPhase(i, row[LFO5_c::kPhase].getScaled() * 0.01);
+        l.seekPhase(seamSyncPhase(i));
+    }
+}
+
+double VeltranaTone_c::seamSyncPhase(int)
+{
+    return 0.0;
+}
+
+void VeltranaTone_c::seamSetSyncPhase(int, double) {}
+
+void VeltranaTone_c::drawDrifts(float exactness)
+{
+    const float e = std::pow(std::max(1.0f - exactness, 0.0f), 1.5f) * 4.0f;
+    for (Drift& d : drift_)
+    {
+        d.pitch = drawBipolar() * e * kPitchDriftScale;
+        d.cutoff = drawBipolar() * e * kCutoffDriftScale;
+        d.resonance = drawBipolar() * e * kResonanceDriftScale;
+        d.volume = 1.0f - drawBipolar() * e * kVolumeDriftScale;
+        d.pan = drawBipolar() * e * kPanDriftScale;
+    }
+}
+
+void VeltranaTone_c::readOscillatorFlags(const Parameter_c* global)
+{
+    const Parameter_c* gen = generator_.getCurrentRow();
+    const Parameter_c* glideRow = glide_.getCurrentRow();
+    const bool bendMode = glideRow != nullptr && glideRow[RampGlide_c::kGlideMode].getValue() == RampGlide_c::kBendMode;
+    for (int k = 0; k < kOscillators; ++k)
+    {
+        OscFlags& f = flags_[k];
+        const bool track = gen != nullptr && gen[GenVeltrana_c::kOscTrack + k].isOn();
+        f.pitchTrack = gen != nullptr ? gen[GenVeltrana_c::kFilPitTrack + k].getScaled() : 0.0f;
+        f.glideToPitch = global[kGloFirstGlideToOscPitch + k].isOn() && (track || bendMode);
+        f.glideToCutoff = global[kGloFirstGlideToFilCutoff + k].isOn();
+        f.bendToOsc = global[kGloFirstBendToGen + k].isOn();
+        f.bendToFilter = global[kGloFirstBendToFilter + k].isOn();
+    }
+}
+
+// ---- Doubled amounts
+
+void VeltranaTone_c::computeDoubledAmounts(const Parameter_c* matrix)
+{
+    doubled_.fill(false);
+    if (matrix == nullptr) return;
+    auto dest = [matrix](int slot) { return matrix[kMatrixDestFirst + slot].getValue(); };
+    auto isAmount = [](int id) { return id >= kDstFirstAmount && id < kDstFirstAmount + kSlotCount; };
+    // Slots whose destination is not a slot amount first: a slot that
+    // modulates a later slot's amount reads that slot's flag.
+    for (int i = 0; i < kSlotCount; ++i)
+    {
+        const int src = matrix[kMatrixSourceFirst + i].getValue();
+        const int dst = dest(i);
+        if (src < 0 || dst < 0 || isAmount(dst)) continue;
+        const int pitchRange = isPitchDestination(dst) ? 48 : 0;
+        doubled_[i] = isUnipolarSource(src) && !isOffsetSource(src) && pitchRange < 1 &&
+                      isAdditiveDestination(dst);
+    }
+    for (int i = 0; i < kSlotCount; ++i)
+    {
+        const int src = matrix[kMatrixSourceFirst + i].getValue();
+        const int dst = dest(i);
+        if (src < 0 || !isAmount(dst)) continue;
+        const int t = dst - kDstFirstAmount;
+        doubled_[i] = isAmount(dest(t)) ? followMatrixChain(matrix, dest(t) - kDstFirstAmount, 1) : doubled_[t];
+    }
+}
+
+bool VeltranaTone_c::followMatrixChain(const Parameter_c* matrix, int slot, int hops) const
+{
+    if (matrix == nullptr) return false;
+    for (int a = slot, b = hops; b <= kSlotCount; ++b)
+    {
+        const int p = std::clamp(a, 0, kSlotCount - 1);
+        a = matrix[kMatrixDestFirst + p].getValue() - kDstFirstAmount;
+        if (a < 0 || a >= kSlotCount) return doubled_[p];
+    }
+    return false;
+}
+
+void VeltranaTone_c::copyAmounts(const Parameter_c* matrix)
+{
+    if (matrix == nullptr) return;
+    for (int s = 0; s < kSlotCount; ++s)
+        *amountPointer(s) = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * kMatrixAmountScale *
+                            (doubled_[s] ? 2.0f : 1.0f);
+}
+
+void VeltranaTone_c::addToSource(int glidable, float x)
+{
+    if (glidable < 0 || glidable >= kGlidables || controlTicks_ < 1) return;
+    glidable_[glidable] += x;
+    if (glidable == kGlideVelocity) unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
+}

@@ -1,0 +1,307 @@
+// One voice of the instrument: a Tone_c whose module group holds five LFOs,
+// twelve envelopes ("Amp 1".."4" shape the oscillators' levels, "Cut 1".."4"
+// their cutoffs, "Mod 1".."3" are free, "Main" shapes the voice and decides
+// when it ends), a glide ramp and the four-oscillator generator.
+//
+// At note start the voice draws its per-oscillator drifts, builds its
+// routings from the matrix and applies the note-start ones, and starts the
+// modulators. Once per render call it refreshes the unmodulated values of its
+// destinations (smoothing the ones that would click) and runs the block
+// routings; then it advances the modulators tick by tick (8 samples), jumping
+// over as many ticks as no modulator needs attention, runs the tick routings
+// and writes one value per tick into each of the generator's control inputs,
+// which the generator ramps across the tick. A partial tick at the end of a
+// call is accounted for exactly over the following calls.
+//
+// Pitch unit: 1.0 = 48 semitones.
+#pragma once
+
+#include "engine/EnvAHDSFR_c.h"
+#include "engine/GenVeltrana_c.h"
+#include "engine/LFO5_c.h"
+#include "engine/RampGlide_c.h"
+#include "instrument/Tone_c.h"
+
+#include <array>
+#include <cstdint>
+
+class Parameter_c;
+class VeltranaInst_c;
+class VoiceHost_c;
+
+class VeltranaTone_c : public Tone_c
+{
+public:
+    static constexpr int kLfos = 5;
+    static constexpr int kEnvelopes = 12;
+    static constexpr int kMainEnvelope = 11;
+    static constexpr int kFirstCutEnvelope = 4;
+    static constexpr int kOscillators = GenVeltrana_c::kPairs;
+    static constexpr int kModulators = kLfos + kEnvelopes + 1; // the glide last
+    static constexpr int kGlideModulator = kModulators - 1;
+
+    // Shared tick streams: 10 floats each (one per control tick of a render
+    // call); stream 19k + j is control input j of oscillator k, stream 76 the
+    // main level, streams 96..119 the effect destinations' records.
+    static constexpr int kTickStreams = 120;
+    static constexpr int kGeneratorStreams = 96;
+    static constexpr int kTickStreamFloats = 10;
+    static constexpr int kTickSamples = 8;
+
+    // The routing's working block: the destinations 0..88 and "Arp Gate".
+    static constexpr int kBlockFloats = 90;
+    static constexpr int kArpGateSlot = 89;
+
+    // Source ids (the matrix "Mod Source" values).
+    enum SourceId
+    {
+        kSrcNote = 0,
+        kSrcVelocity = 1,
+        kSrcModWheel = 2,
+        kSrcModWheelSub = 3,
+        kSrcAftertouch = 4,
+        kSrcAftertouchSub = 5,
+        kSrcPitchWheel = 6,
+        kSrcPitchWheelUp = 7,
+        kSrcPitchWheelDown = 8,
+        kSrcArpVelocity = 9,
+        kSrcArpTranspose = 10,
+        kSrcArpLength = 11,
+        kSrcFirstLfo = 12,
+        kSrcFirstEnvelope = 17,
+        kSrcGlideCurve = 29,
+        kSrcRandomBipolar = 30,
+        kSrcRandomUnipolar = 31,
+        kSrcAlternate = 32,
+        kSrcConstant = 33,
+        kSrcFirstCc = 34, // "MIDI CC 16".."19"
+    };
+
+    // Destination ids (the matrix "Mod Dest" values).
+    static constexpr int kDstOscFirst = 0; // 11 per oscillator
+    static constexpr int kDstOscStride = 11;
+    static constexpr int kDstFilterFirst = 44; // 9 per filter
+    static constexpr int kDstFilterStride = 9;
+    static constexpr int kDstMainPitch = 80;
+    static constexpr int kDstMainVolume = 81;
+    static constexpr int kDstMainPan = 82;
+    static constexpr int kDstMainRouteBal = 83;
+    static constexpr int kDstFirstLfoSpeed = 84;
+    static constexpr int kDstFirstEnvelopeStage = 89; // 5 per envelope
+    static constexpr int kDstGlideTime = 149;
+    static constexpr int kDstFirstAmount = 150;
+    static constexpr int kDstArpGate = 174;
+    static constexpr int kDstFirstEffect = 175;
+    // Entry j of an oscillator's and of a filter's destinations.
+    enum OscEntry
+    {
+        kOscPitch,
+        kOscWaveMix,
+        kOscSymmetry,
+        kOscPhase,
+        kOscSpreadDet,
+        kOscSpreadVol,
+        kOscSpreadOo,
+        kOscXMod1,
+        kOscXMod2,
+        kOscVolume,
+        kOscGain
+    };
+    enum FilterEntry
+    {
+        kFilFrequency,
+        kFilResonance,
+        kFilLpCutoff,
+        kFilEnvDepth,
+        kFilXMod1,
+        kFilXMod2,
+        kFilVolume,
+        kFilPan,
+        kFilRouteBal
+    };
+
+    // The glidable sources, in their order.
+    enum Glidable
+    {
+        kGlideNote,
+        kGlideVelocity,
+        kGlideAlternate,
+        kGlideRandomUnipolar,
+        kGlideRandomBipolar,
+        kGlideArpVelocity,
+        kGlideArpTranspose,
+        kGlideArpLength,
+        kGlidables
+    };
+
+    // Parameters of the product's global row that the voice reads.
+    enum GlobalParam
+    {
+        kGloExactness = 3,
+        kGloVelToVol = 8,
+        kGloFirstLfoMode = 14,
+        kGloFirstGlideToOscPitch = 43,
+        kGloFirstGlideToFilCutoff = 47,
+        kGloPitchBendUp = 51,
+        kGloPitchBendDown = 52,
+        kGloFirstBendToGen = 53,
+        kGloFirstBendToFilter = 57,
+        kGloGlideKeyLevel = 62,
+        kGloGlideVelocity = 63,
+        kGloGlideAlternate = 64,
+        kGloGlideRandom = 65,
+    };
+    static constexpr int kLfoModeMon = 1;
+
+    // Matrix parameters: "Mod Source", "Mod.Amount" and "Mod Dest" of slot 0.
+    static constexpr int kMatrixSourceFirst = 2;
+    static constexpr int kMatrixAmountFirst = 26;
+    static constexpr int kMatrixDestFirst = 50;
+    static constexpr float kMatrixAmountScale = 0.0001f; // raw amount -> -1..1
+
+    VeltranaTone_c();
+    ~VeltranaTone_c() override;
+
+    // Before binding: 120 streams of 10 floats, consecutive, owned by the plug-in.
+    void setTickStreams(float* streams) { streams_ = streams; }
+    // Binds the voice to the plug-in, its global module ("SYG3") and its
+    // index; nothing without the plug-in or its instrument.
+    void bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceIndex);
+
+    void startNote(int part, NoteC_c note, bool reuse, bool legato) override;
+    // Renders n (1..64) samples; true when the voice ended in an earlier call.
+    bool render(int samples) override;
+    // The control update: unmodulated destination values, source-glide
+    // set-up, then the block routings.
+    void applyModulation() override;
+    // Moves glidable source i by x once the note has run a control tick (the
+    // instrument's arpeggiator values, sources 5..7).
+    void addToSource(int glidable, float x);
+    // The doubled flag at the end of a chain of slots modulating slot amounts.
+    bool followMatrixChain(const Parameter_c* matrixRow, int slot, int hops) const;
+
+    LFO5_c& lfo(int i) { return lfos_[clampIndex(i, kLfos)]; }
+    EnvAHDSFR_c& envelope(int i) { return envelopes_[clampIndex(i, kEnvelopes)]; }
+    RampGlide_c& glide() { return glide_; }
+    GenVeltrana_c& generator() { return generator_; }
+
+    bool hasEnded() const { return ended_; }
+    bool isDoubled(int slot) const { return doubled_[clampIndex(slot, kSlotCount)]; }
+    float glidableValue(int i) const { return glidable_[clampIndex(i, kGlidables)]; }
+    float unipolarVelocity() const { return unipolarVelocity_; }
+    float pitchDrift(int k) const { return drift_[clampIndex(k, kOscillators)].pitch; }
+    const float* tickStreams() const { return streams_; }
+    int subTickDebt() const { return subTickSamples_; }
+
+protected:
+    // The instrument's phase channel i (cycles, 0..1), which its note and
+    // tempo handling keeps.
+    virtual double seamSyncPhase(int channel);
+    virtual void seamSetSyncPhase(int channel, double phase);
+
+private:
+    struct Drift
+    {
+        float pitch = 0.0f;     // pitch units
+        float cutoff = 0.0f;    // cutoff units
+        float resonance = 0.0f; // 0..1 scale
+        float volume = 1.0f;    // factor
+        float pan = 0.0f;
+    };
+    // Base values that move smoothly from one render call to the next.
+    enum Smoothed
+    {
+        kSmWaveMix,
+        kSmOscXMod1,
+        kSmOscXMod2,
+        kSmFrequency,
+        kSmLpCutoff,
+        kSmFilXMod1,
+        kSmFilXMod2,
+        kSmGain,
+        kSmPan,
+        kSmEnvDepth,
+        kSmoothedCount
+    };
+    struct OscFlags
+    {
+        float pitchTrack = 0.0f; // "Fil Pit Track", -1..1
+        bool glideToPitch = false;
+        bool glideToCutoff = false;
+        bool bendToOsc = false;
+        bool bendToFilter = false;
+    };
+
+    static int clampIndex(int i, int n) { return i < 0 ? 0 : i >= n ? n - 1 : i; }
+    float& work(int id) { return work_[id == kDstArpGate ? kArpGateSlot : id]; }
+    float& osc(int k, int entry) { return work_[kDstOscFirst + kDstOscStride * k + entry]; }
+    float& filter(int k, int entry) { return work_[kDstFilterFirst + kDstFilterStride * k + entry]; }
+
+    void registerRouting();
+    // The instrument's controller values as sources (wheel, pressure, bend, CC 16..19).
+    void bindInstrumentSources(const TonePartContext& context);
+    const Parameter_c* globalRow() const;
+    const Parameter_c* matrixRow() const;
+    void computeDoubledAmounts(const Parameter_c* matrixRow);
+    void copyAmounts(const Parameter_c* matrixRow);
+    float ownValue(int glidable) const;
+    // Each glidable source at its own value, not moving.
+    void resetSourceGlides();
+    void drawDrifts(float exactness);
+    void readOscillatorFlags(const Parameter_c* global);
+    void smoothTargets(int k, float (&targets)[kSmoothedCount]) const;
+    void startMonLfos(const Parameter_c* global, bool firstNote);
+
+    // The control loop.
+    void renderControl(int samples);
+    void setUpSourceGlide(const Parameter_c* global);
+    void advanceTicks(int ticks);
+    void advanceFraction(float d);
+    void writeTickStreams();
+    float synthTuningOffset();
+
+    // Children, in their module-group order.
+    LFO5_c lfos_[kLfos];
+    EnvAHDSFR_c envelopes_[kEnvelopes];
+    RampGlide_c glide_;
+    GenVeltrana_c generator_;
+
+    // Modulator outputs (LFOs, envelopes, glide), structure of arrays.
+    std::array<float, kModulators> modValue_{};
+    std::array<float, kModulators> modIncrement_{};
+    std::array<int, kModulators> modCount_{};
+    float glideFraction_ = 0.0f; // -1 / glide ticks while gliding
+
+    // The routing's destination blocks.
+    alignas(16) float work_[kBlockFloats] = {};
+    alignas(16) float saved_[kBlockFloats] = {};
+
+    std::array<Drift, kOscillators> drift_{};
+    float smooth_[kOscillators][kSmoothedCount] = {};
+    float depthTarget_[kOscillators] = {}; // 1 for a positive "Fil Env Depth", else 0
+    std::array<OscFlags, kOscillators> flags_{};
+
+    std::array<float, kGlidables> glidable_{};
+    std::array<float, kGlidables> glidableIncrement_{};
+    std::array<float, kGlidables> glidableSaved_{};
+    float unipolarVelocity_ = 0.0f;
+    float constantOne_ = 1.0f;
+    const float* panSource_ = nullptr;  // the instrument's pan (CC 10), -1..1
+    const float* bendSource_ = nullptr; // the instrument's pitch wheel, -1..1
+    float velToVol_ = 0.0f;
+
+    bool setupPending_ = false;
+    bool glideNow_ = false;
+    bool ended_ = true;
+    int tick_ = 0; // slot of the current tick in the streams, 0..9
+
+    VeltranaTone_c* glideFrom_ = nullptr;
+    VoiceHost_c* host_ = nullptr;
+    VeltranaInst_c* instrument_ = nullptr;
+    Part_c* globalModule_ = nullptr;
+    float* streams_ = nullptr;
+    std::array<bool, kSlotCount> doubled_{};
+
+    int tuneRaw_ = -1; // "Glo Tune" the offset below was computed for
+    float tuneOffset_ = 0.0f;
+};

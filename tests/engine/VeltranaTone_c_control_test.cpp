@@ -1,0 +1,131 @@
+// The voice's control loop: modulator timing that does not depend on how a
+// block is split into render calls, the end of a voice after its release,
+// the filter envelope's direction, and what only the lead voice writes.
+#include "VoiceRig.h"
+
+#include "support/AudioAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using voicerig::kRateHz;
+using voicerig::VoiceRig;
+using E = EnvAHDSFR_c;
+using G = GenVeltrana_c;
+using V = VeltranaTone_c;
+
+constexpr int kMainLevelStream = G::kMainLevelInput;
+
+// Sample time at which the "Main" envelope's attack first reaches the top,
+// read from the main level the voice hands the oscillators, one value per tick.
+int attackTopSample(int callSamples)
+{
+    VoiceRig rig;
+    rig.setGlobal(V::kGloVelToVol, 0); // main volume 1
+    rig.setEnvelope(V::kMainEnvelope, E::kATime, 100); // 0.1 s, straight
+    rig.start(0, 69);
+    for (int time = 0; time < 2 * 4410; time += callSamples)
+    {
+        rig.renderCall(0, callSamples);
+        const int ticks = (callSamples + V::kTickSamples - 1) / V::kTickSamples;
+        for (int t = 0; t < ticks; ++t)
+            if (rig.stream(kMainLevelStream, t) >= 0.999f) return time + std::min((t + 1) * V::kTickSamples, callSamples);
+    }
+    return -1;
+}
+
+TEST(VeltranaToneControl, ModulatorTimingDoesNotDependOnTheCallSize)
+{
+    const int reference = attackTopSample(64);
+    ASSERT_NEAR(reference, 4410, 16);
+    // 61 leaves a partial tick of 5 samples in every call: the envelopes count
+    // it as a tick and get one back every third call. 4 samples is half a tick.
+    for (int call : {61, 4, 13, 37, 1})
+        EXPECT_NEAR(attackTopSample(call), reference, 2 * V::kTickSamples) << call << "-sample calls";
+}
+
+TEST(VeltranaToneControl, PartialTicksAddUpToATickBackOnTheThirdCall)
+{
+    VoiceRig rig;
+    rig.start(0, 69);
+    const int expected[] = {3, 6, 1, 4, 7, 2};
+    for (int debt : expected)
+    {
+        rig.renderCall(0, 61);
+        EXPECT_EQ(rig.voice().subTickDebt(), debt);
+    }
+}
+
+TEST(VeltranaToneControl, VoiceEndsAfterItsReleaseAndTheNextCallIsSilent)
+{
+    for (int releaseMs : {40, 250})
+    {
+        VoiceRig rig;
+        rig.setEnvelope(V::kMainEnvelope, E::kRTime, releaseMs);
+        rig.setEnvelope(0, E::kRTime, releaseMs); // "Amp 1" lasts as long
+        rig.start(0, 69);
+        rig.render(0, 4096);
+        rig.noteOff(0);
+        std::vector<float> audio;
+        int samples = 0;
+        while (!rig.voice().hasEnded() && samples < 44100)
+        {
+            audio.clear();
+            EXPECT_FALSE(rig.renderCall(0, 64, &audio));
+            samples += 64;
+        }
+        ASSERT_TRUE(rig.voice().hasEnded());
+        // The release curve is planned in ticks; it ends within a call of its time.
+        EXPECT_NEAR(samples, releaseMs * kRateHz / 1000.0, 128) << releaseMs << " ms";
+        EXPECT_GT(testsupport::rms(audio), 0.0) << "the call in which it ends still sounds";
+        audio.clear();
+        EXPECT_TRUE(rig.renderCall(0, 64, &audio));
+        EXPECT_EQ(testsupport::rms(audio), 0.0);
+    }
+}
+
+TEST(VeltranaToneControl, FilterEnvelopeDepthMovesTheCutoffUpOrDown)
+{
+    // The "Cut 1" envelope holds 1 (its defaults); the cutoff the oscillator
+    // gets moves from the unmodulated cutoff F toward 1 (positive depth) or
+    // toward 0 (negative), by the depth's share.
+    auto cutoff = [](int depthRaw)
+    {
+        VoiceRig rig;
+        rig.setGenerator(G::kFilEnvDepth, depthRaw);
+        rig.start(0, 69);
+        rig.render(0, 640);
+        return rig.stream(G::kInCutoff, 7);
+    };
+    const float f = cutoff(0);
+    ASSERT_GT(f, 0.05f);
+    ASSERT_LT(f, 0.95f);
+    EXPECT_NEAR(cutoff(-50), f * 0.5f, 1e-4f);
+    EXPECT_NEAR(cutoff(50), f + (1.0f - f) * 0.5f, 1e-4f);
+    EXPECT_NEAR(cutoff(-100), 0.0f, 1e-4f);
+}
+
+TEST(VeltranaToneControl, OnlyTheLeadVoiceWritesEffectStreamsAndTheArpGate)
+{
+    for (bool lead : {true, false})
+    {
+        VoiceRig rig;
+        rig.voice().registerAuxDestination(V::kDstFirstEffect, 0, true);
+        rig.matrix.route(0, V::kSrcConstant, 0.25f, V::kDstFirstEffect);
+        rig.matrix.route(1, V::kSrcConstant, 0.5f, V::kDstArpGate);
+        rig.instrument.setArpGateModValue(-1.0f);
+        const int effectStream = V::kGeneratorStreams;
+        std::fill_n(rig.streams.begin() + effectStream * V::kTickStreamFloats, V::kTickStreamFloats, -1.0f);
+        rig.start(0, 69);
+        rig.renderCall(0, 64, nullptr, lead);
+        // A unipolar source's amount counts double on these additive destinations.
+        EXPECT_FLOAT_EQ(rig.stream(effectStream, 3), lead ? 0.5f : -1.0f) << "lead " << lead;
+        EXPECT_FLOAT_EQ(rig.instrument.getArpGateMod(), lead ? 1.0f : -1.0f) << "lead " << lead;
+    }
+}
+
+} // namespace
