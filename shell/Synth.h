@@ -10,6 +10,7 @@
 #include "platform/vst/AudioEffectX.h"
 #include "shell/CmdBuffer_c.h"
 #include "shell/Lock_c.h"
+#include "shell/ParamHistory.h"
 #include "shell/Timer_c.h"
 
 #include <array>
@@ -345,6 +346,8 @@ public:
     SysGlo_c* getSystemSettings() const { return systemSettings.get(); }
     SynGlo_c* getSynthSettings() const { return synthSettings.get(); }
     SynGloIns_c* getPartSettings() const { return partSettings.get(); }
+    // The undo history (undo and redo are idle commands 26 and 27).
+    ParamHistory& getParamHistory() { return paramHistory; }
 
     // Parameter links: per map entry up to kLinksPerEntry entries that are
     // redrawn with it, read up to the first value below -1; -1 asks for a
@@ -464,10 +467,11 @@ protected:
     // the parameter's links.
     virtual void reportParameterChange(int localIndex, bool withLinks);
 
+    // Undo records of the set operations (when undoRecording is on).
+    virtual void recordUndo(int g, Part_c* owner, int parameterIndex, float value);
+    virtual void recordUndoText(int localIndex, Part_c* owner, int parameterIndex,
+                                const char* text);
     // Places where later parts of the shell join the parameter operations.
-    virtual void seamRecordUndo(int g, Part_c* owner, int parameterIndex, float value);
-    virtual void seamRecordUndoText(int localIndex, Part_c* owner, int parameterIndex,
-                                    const char* text);
     virtual Lock_c* seamEffectSlotParamSetLock(int slot);
     virtual void seamTellEditorEditedPart(int part) { (void)part; }
 
@@ -486,7 +490,6 @@ protected:
     virtual void seamEditorUpdateGroups() {}
     virtual void seamEditorNotify(int a, int b, int c) { (void)a, (void)b, (void)c; }
     virtual void seamLearnTargetTouched(int part, int l) { (void)part, (void)l; }
-    virtual void seamUndoMarkChanged() {}
 
     // Figures.
     int instrumentProgramParts;
@@ -594,8 +597,6 @@ protected:
     virtual void seamAllNotesOff(int part) { (void)part; }
     virtual void seamSendAllLearnedValues() {}
     virtual void seamSendLearnedFeedback(int part, int parameter) { (void)part, (void)parameter; }
-    virtual void seamUndoStep() {}
-    virtual void seamRedoStep() {}
     virtual void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* valueAddress)
     {
         (void)module, (void)set, (void)parameter, (void)valueAddress;
@@ -615,6 +616,8 @@ protected:
     // stopped before the queues and the lock it uses go.
     CmdBuffer_c audioQueue{kCommandPlaces};
     CmdBuffer_c idleQueue{kCommandPlaces};
+    static constexpr int kUndoSteps = 128;
+    ParamHistory paramHistory{this, kUndoSteps};
     std::atomic<int> idleFlushDepth{0};
     int editorSizeCountdown = -1; // -1 when idle
     Lock_c uiLock;

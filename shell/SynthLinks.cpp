@@ -54,7 +54,7 @@ void Synth::parameterTouched(int l)
     if (l < 0 || l >= totalParameters || !parameterMap) return;
     const int part = parameterMap[static_cast<size_t>(l)].getPart();
     seamLearnTargetTouched(part == -1 ? currentPart : part, l);
-    if (undoRecording) seamUndoMarkChanged();
+    if (undoRecording) paramHistory.markChanged();
     touchedParameter = l;
 }
 

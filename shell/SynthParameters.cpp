@@ -382,7 +382,7 @@ void Synth::setParameterInternal(int g, float value, bool record)
     if (!mapGlobalParameter(localIndex, &owner, &index, &mappedPart)) return;
     HostBusyScope busy(*this);
     const int target = entry->getPart() == -1 ? part : entry->getPart();
-    if (undoRecording && record) seamRecordUndo(g, owner, index, value);
+    if (undoRecording && record) recordUndo(g, owner, index, value);
     setParameterFromControllerCore(localIndex, owner, target, index, value, true);
     postAudioCommand('Y', target, localIndex, nullptr, nullptr, kPushAppend);
 }
@@ -426,6 +426,16 @@ void Synth::setParameterFromController(int localIndex, Part_c* owner, int part, 
     setParameterFromControllerCore(localIndex, owner, part, parameterIndex, value, false);
 }
 
+void Synth::recordUndo(int g, Part_c* owner, int parameterIndex, float value)
+{
+    paramHistory.recordValue(g, owner, parameterIndex, value);
+}
+
+void Synth::recordUndoText(int localIndex, Part_c* owner, int parameterIndex, const char* text)
+{
+    if (text) paramHistory.recordText(localIndex, owner, parameterIndex, text);
+}
+
 void Synth::setParameterFromValue(int localIndex, const char* text)
 {
     const EPAS_c* entry = parameterMapEntry(localIndex);
@@ -434,7 +444,7 @@ void Synth::setParameterFromValue(int localIndex, const char* text)
     int index = -1, part = -1;
     if (mapGlobalParameter(localIndex, &owner, &index, &part))
     {
-        if (undoRecording) seamRecordUndoText(localIndex, owner, index, text);
+        if (undoRecording) recordUndoText(localIndex, owner, index, text);
         owner->setString(part, index, text);
     }
     afterParameterSet(localIndex, owner, index, part);

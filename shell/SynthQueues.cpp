@@ -128,10 +128,12 @@ void Synth::executeIdleCommand(const CmdEntry& e)
     case 0:
         return;
     case 26:
-        seamUndoStep();
+        paramHistory.undo();
+        refreshEditor();
         return;
     case 27:
-        seamRedoStep();
+        paramHistory.redo();
+        refreshEditor();
         return;
     case 28:
         seamSetModuleValueFromMeter(e.data, e.a, e.b, e.text);

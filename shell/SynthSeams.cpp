@@ -77,10 +77,6 @@ void Synth::seamApplyOutputAssignment(int) {}
 
 void Synth::seamSetInstrumentRangeSettings(int, int) {}
 
-void Synth::seamRecordUndo(int, Part_c*, int, float) {}
-
-void Synth::seamRecordUndoText(int, Part_c*, int, const char*) {}
-
 Lock_c* Synth::seamEffectSlotParamSetLock(int)
 {
     return nullptr;

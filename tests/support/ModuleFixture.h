@@ -270,9 +270,10 @@ protected:
         posted.push_back({static_cast<int>(record.type), record.a, record.b});
         Synth::executeAudioCommand(record);
     }
-    void seamRecordUndo(int g, Part_c*, int, float value) override
+    void recordUndo(int g, Part_c* owner, int parameterIndex, float value) override
     {
         undoRecords.push_back({g, value});
+        Synth::recordUndo(g, owner, parameterIndex, value);
     }
     void reportParameterChange(int l, bool withLinks) override
     {
