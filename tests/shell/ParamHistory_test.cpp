@@ -55,6 +55,12 @@ public:
     void flush() { flushIdleQueue(); }
 
     TextModule text;
+
+protected:
+    int partOfObject(const Part_c* object) const override
+    {
+        return object == &text ? 0 : MapSynth::partOfObject(object);
+    }
 };
 
 class ParamHistoryTest : public ::testing::Test
