@@ -44,6 +44,13 @@ Downsample_c& VeltranaInst_c::decimator(int i)
     return decimators_[std::clamp(i, 0, kDecimators - 1)];
 }
 
+void VeltranaInst_c::bindBuses(InBuffer2_c* const voiceBuses[kDecimators], InBuffer2_c* hostOutput)
+{
+    for (int i = 0; i < kDecimators; ++i)
+        voiceBuses_[i] = voiceBuses[i];
+    hostOutput_ = hostOutput;
+}
+
 void VeltranaInst_c::setCurrentEffect(int slot, VariatorInst_c* effect)
 {
     if (slot >= 0 && slot < kSlots)
@@ -79,13 +86,13 @@ bool VeltranaInst_c::updateSyncPhases()
 
 InBuffer2_c* VeltranaInst_c::getOutputBus(int index)
 {
-    return index == 0 ? seamHostOutputBus() : nullptr;
+    return index == 0 ? hostOutput_ : nullptr;
 }
 
 void VeltranaInst_c::renderVoices(int frames)
 {
-    for (int i = 0; i < kDecimators; ++i)
-        if (InBuffer2_c* bus = seamVoiceBus(i))
+    for (InBuffer2_c* bus : voiceBuses_)
+        if (bus)
             bus->beginBlock(2 * frames);
     InstrumentWithSeq2_c::renderVoices(frames);
 }
@@ -145,7 +152,7 @@ void VeltranaInst_c::getLfoRandomPair(int lfo, bool force, float& a, float& b)
 {
     if (!rackSynth_ || lfo < 0 || lfo >= kLfos)
         return;
-    const int64_t t = seamRenderedSamples() + blockPosition_;
+    const int64_t t = synthRenderedSamples() + blockPosition_;
     const bool mon = settings_ && settings_[kFirstLfoMode + lfo].getValue() == kLfoModeMon;
     if (!(mon && (t == lfoPairTime_[lfo] || force)))
     {
@@ -159,17 +166,9 @@ void VeltranaInst_c::getLfoRandomPair(int lfo, bool force, float& a, float& b)
 
 // ---------------------------------------------------------------- Synth links
 
-InBuffer2_c* VeltranaInst_c::seamVoiceBus(int)
+int64_t VeltranaInst_c::synthRenderedSamples()
 {
-    return nullptr;
-}
-InBuffer2_c* VeltranaInst_c::seamHostOutputBus()
-{
-    return nullptr;
-}
-int64_t VeltranaInst_c::seamRenderedSamples()
-{
-    return 0;
+    return rackSynth_ ? rackSynth_->getRenderedSamples() : 0;
 }
 void VeltranaInst_c::seamMoveVoiceArpValue(int, int, float) {}
 float VeltranaInst_c::seamVolumeApplied()

@@ -51,6 +51,8 @@ public:
     void setArpModValue(int index, float value, bool applyToVoices) override;
     void getLfoRandomPair(int lfo, bool force, float& a, float& b) override;
 
+    // The Synth's seven double-rate voice buses and its host output bus.
+    void bindBuses(InBuffer2_c* const voiceBuses[kDecimators], InBuffer2_c* hostOutput);
     // The product chooses each slot's effect by its "Fx Type".
     void setCurrentEffect(int slot, VariatorInst_c* effect);
     VariatorInst_c* getCurrentEffect(int slot) const;
@@ -62,13 +64,10 @@ public:
     LimiterR_c& limiter() { return limiter_; }
 
 protected:
-    // The Synth's side: its seven double-rate voice buses and its host output
-    // bus, its count of rendered samples, the voices' copies of the
-    // arpeggiator values, and the MIDI volume offset (-1..0) of the note and
-    // controller handling.
-    virtual InBuffer2_c* seamVoiceBus(int index);
-    virtual InBuffer2_c* seamHostOutputBus();
-    virtual int64_t seamRenderedSamples();
+    // Frames the Synth has rendered since construction (wrapping).
+    virtual int64_t synthRenderedSamples();
+    // The Synth's side: the voices' copies of the arpeggiator values, and
+    // the MIDI volume offset (-1..0) of the note and controller handling.
     virtual void seamMoveVoiceArpValue(int voice, int index, float delta);
     virtual float seamVolumeApplied();
 
@@ -77,6 +76,8 @@ private:
     EQ4R_c masterEq_;
     LimiterR_c limiter_;
     VariatorInst_c* currentEffect_[kSlots] = {};
+    InBuffer2_c* voiceBuses_[kDecimators] = {};
+    InBuffer2_c* hostOutput_ = nullptr;
     Synth* rackSynth_ = nullptr;
     const Parameter_c* settings_ = nullptr;
     float lfoPairs_[kLfos][2] = {};

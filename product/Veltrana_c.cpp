@@ -1,15 +1,39 @@
-// Construction and opening of the product's plug-in object.
+// Construction, opening and the framework overrides of the product's
+// plug-in object.
 #include "product/Veltrana_c.h"
+
+#include "platform/os/NumberText.h"
+#include "services/GloLog_c.h"
+#include "shell/MemC_c.h"
+#include "shell/ParaSet_c.h"
+#include "shell/SynGlo_c.h"
+
+#include <algorithm>
+
+namespace
+{
+
+const char* const kTraceConstruct = "Veltrana::Veltrana()";
+
+} // namespace
 
 Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     : Synth(audioMaster, 1, 0, kPrograms, kTotalParameters, kHostParameters, kParameterStride,
             kParts, kVoices, 0, 2, 0, 0, "Veltrana", "KVT9", versionText(), true, true)
 {
+    ++initialising;
+    gloLog().setProductName(FilePath_c(), "Veltrana");
+    gloLog().log(kTraceConstruct, "S");
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
+    for (auto& wave : waves_)
+        wave = std::make_unique<WaveROMVeltrana_c>();
     moduleFolderBanksSuffix = false;
     compressPrograms = true;
     undoRecording = true;
     setOutputConfiguration(1, 0, 0);
+    lastQuickStep_ = -1;
+    initialising = 0;
+    gloLog().log(kTraceConstruct, "F");
 }
 
 // Closing first stops the idle timer before any part of the object goes.
@@ -20,26 +44,138 @@ const char* Veltrana_c::versionText()
     return sizeof(void*) == 8 ? "1.1.1 64 bit" : "1.1.1 32 bit";
 }
 
+WaveROMVeltrana_c* Veltrana_c::waveObject(int k) const
+{
+    return k >= 0 && k < kWaveObjects ? waves_[static_cast<size_t>(k)].get() : nullptr;
+}
+
 void Veltrana_c::open()
 {
     if (isOpen) return;
     Synth::open();
-    rebuildRouting();
+    if (!instruments) return; // the framework could not allocate its tables
+    ++initialising;
     changeMarkerParameter = kChangeMarkerParameter;
     learnExcludedParameter = kLearnExcludedParameter;
     quickParameterBase = kQuickParameterBase;
     quickParameterStride = 1;
     quickSingleParameters[0] = kQuickSingleParameter;
     addDisplayRange(kDisplayParameter, 0, 1, 0, 3);
+    instruments[0] = &rack_;
+    setOutputConfiguration(1, 0, 0);
+    rebuildRouting();
     initInstrumentRange(0, getPartCount());
+    for (auto& wave : waves_)
+        wave->stopAndWait();
+    initInstrumentAfterProgram(0);
+    for (auto& wave : waves_)
+        wave->requestReset();
+    suspend();
+    initialising = 0;
     isOpen = hasResources();
 }
 
-// Until the instrument container exists, a stand-in fills its slot so the
-// object reaches readiness and renders silence.
-void Veltrana_c::rebuildRouting()
+void Veltrana_c::setBlockSize(VstInt32 frames)
 {
-    if (instruments) seamInstallStandInInstruments();
+    Synth::setBlockSize(frames);
+    // The limiter writes whole host blocks through the output bus; a larger
+    // block than the bus covers is made room for while no block renders.
+    if (frames > hostOutputBus_.getCapacity() && hostOutputBus_.isValid())
+    {
+        beginLoading();
+        hostOutputBus_.setCapacity(frames);
+        endLoading();
+    }
 }
 
-void Veltrana_c::outputsChanged() {}
+void Veltrana_c::outputsChanged()
+{
+    if (outputPointers) hostOutputBus_.setExternalChannels(outputPointers.get());
+}
+
+std::string Veltrana_c::programChecksumText() const
+{
+    const MemC_c* program = instrumentPrograms ? instrumentPrograms[0] : nullptr;
+    const int32_t sum = program ? std::clamp(program->checksum16(), 0, 99999) : 0;
+    return os::formatString("%05d", static_cast<int>(sum));
+}
+
+void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
+{
+    Synth::onParameterChanged(part, owner, parameterIndex);
+    if (owner == &glo_)
+    {
+        if (parameterIndex < 0)
+        {
+            applyGlobalSet(part);
+            return;
+        }
+        const int slotOffset = parameterIndex - VeltranaGlo_c::kFirstFxType;
+        if (slotOffset >= 0 && slotOffset < kFxSlots * VeltranaGlo_c::kFxSlotStride)
+        {
+            const int slot = slotOffset / VeltranaGlo_c::kFxSlotStride;
+            if (parameterIndex == VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * slot)
+                setEffectType(slot, glo_.getInt(part, parameterIndex));
+            if (parameterIndex == VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * slot)
+                evaluatePatchRoutes(part);
+        }
+        if (parameterIndex == VeltranaGlo_c::kVoices) applyGlobalSet(part);
+    }
+    else if (owner == getSynthSettings() && (parameterIndex < 0 || parameterIndex == SynGlo_c::kLockArpToSongPosition))
+    {
+        if (StepSeq2_c* arp = rack_.getSequencer(0))
+            arp->setLockToSongPosition(owner->isOn(0, SynGlo_c::kLockArpToSongPosition));
+    }
+}
+
+void Veltrana_c::applyGlobalSet(int part)
+{
+    if (part != 0) return;
+    // "Voices" entries: mono, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32.
+    static constexpr int kVoiceCounts[] = {1, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32};
+    const int entry = std::clamp(glo_.getInt(0, VeltranaGlo_c::kVoices), 0, 13);
+    rack_.setPolyphony(kVoiceCounts[entry]);
+    rack_.setLegato(entry == 0);
+    for (int slot = 0; slot < kFxSlots; ++slot)
+        setEffectType(slot, glo_.getInt(0, VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * slot));
+    evaluatePatchRoutes(0);
+}
+
+void Veltrana_c::instrumentProgramsChanged(int start, int end)
+{
+    Synth::instrumentProgramsChanged(start, end);
+    // One instrument: there is no other part to edit.
+    if (ParaSet_c* settings = synthSettingsSet) settings->setMax(0, SynGlo_c::kEditIns, 0);
+}
+
+void Veltrana_c::transportStarted()
+{
+    if (StepSeq2_c* arp = rack_.getSequencer(0)) arp->restart();
+}
+
+void Veltrana_c::refreshQuickParameter(int step)
+{
+    notifyParameterAndLinks(kQuickSingleParameter + step, false, false);
+    if (lastQuickStep_ >= 0 && lastQuickStep_ != step)
+        notifyParameterAndLinks(kQuickSingleParameter + lastQuickStep_, false, false);
+    lastQuickStep_ = step;
+}
+
+// The amount display of a matrix row shows its value in the format of the
+// destination chosen in that row.
+int Veltrana_c::displayTargetOf(int displayId, float)
+{
+    return getParameterInt((displayId - 1626) / 7 * 7 + 1628);
+}
+
+void Veltrana_c::selectShownWave(int shown)
+{
+    for (auto& wave : waves_)
+        wave->selectShownWave(std::clamp(shown, 0, 2));
+}
+
+void Veltrana_c::seamProcessWave(int, int, int) {}
+void Veltrana_c::seamProcessFilter(int, int) {}
+void Veltrana_c::seamBlendWave(int, int, bool, bool, float) {}
+void Veltrana_c::seamBlendFilterCurve(int, bool, float, int) {}
+void Veltrana_c::seamZoomRangeSlider(int, float, float) {}

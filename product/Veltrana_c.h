@@ -1,10 +1,25 @@
 // The product: Veltrana's plug-in object. It hands the framework its fixed
 // figures (160 programs, 1229 host parameters out of 2559, 32 voices, one
-// instrument part, unique identifier "KVT9") and one stereo output pair, and
-// completes open with its own modules.
+// instrument part, unique identifier "KVT9") and one stereo output pair. It
+// owns every module of the instrument - the four wave objects, the
+// instrument container with its effect rack, the global sound set and the
+// editor-state set, the fifteen audio buses - and at open registers them in
+// the module table and builds the audio routing graph: voices into seven
+// double-rate buses, seven decimators, six effect slots, the master
+// equaliser in place on the mix bus and the limiter into the host outputs.
 #pragma once
 
+#include "engine/VeltranaInst_c.h"
+#include "engine/WaveROMVeltrana_c.h"
+#include "instrument/InBuffer2_c.h"
+#include "product/EffectStandIn_c.h"
+#include "product/VeltranaGlo_c.h"
+#include "product/VeltranaTmp_c.h"
 #include "shell/Synth.h"
+
+#include <array>
+#include <memory>
+#include <string>
 
 class Veltrana_c : public Synth
 {
@@ -15,11 +30,17 @@ public:
     static constexpr int kParameterStride = 4096;
     static constexpr int kParts = 1;
     static constexpr int kVoices = 32;
+    static constexpr int kWaveObjects = 4;
+    static constexpr int kBuses = 7;      // double-rate voice buses, and output-rate buses
+    static constexpr int kMixBus = 6;     // the output-rate bus the last slot feeds
+    static constexpr int kFxSlots = 6;
+    static constexpr int kFxTypes = 14;
     static constexpr int kChangeMarkerParameter = 1228;
     static constexpr int kLearnExcludedParameter = 1278;
     static constexpr int kQuickParameterBase = 1487;
     static constexpr int kQuickSingleParameter = 1526;
     static constexpr int kDisplayParameter = 1233;
+    static constexpr int kHostOutputFrames = 8192; // host frames the output bus covers at least
 
     // "1.1.1 64 bit" in the x64 build, "1.1.1 32 bit" in the x86 build.
     static const char* versionText();
@@ -28,6 +49,60 @@ public:
     ~Veltrana_c() override;
 
     void open() override;
+    void setBlockSize(VstInt32 frames) override;
+    // Registers the product's module rows, sets up the buses and routes,
+    // binds the instrument container; once, from open.
     void rebuildRouting() override;
     void outputsChanged() override;
+    void onParameterChanged(int part, Part_c* owner, int parameterIndex) override;
+    void instrumentProgramsChanged(int start, int end) override;
+    void transportStarted() override;
+    void refreshQuickParameter(int step) override;
+    int displayTargetOf(int displayId, float value) override;
+
+    // The effect object of type 0..13 in rack slot 0..5 (both clamped).
+    VariatorInst_c* effectModule(int type, int slot);
+    // Makes that type the active effect of the slot; nothing before open.
+    void setEffectType(int slot, int type);
+    // Selects by four-character code: the first type whose object in slot 0
+    // reports it; an unknown code changes nothing.
+    void setEffectTypeByCode(int slot, uint32_t code);
+
+    // Five digits of the first instrument's program checksum ("00000"
+    // without a program).
+    std::string programChecksumText() const;
+
+    // Wave objects: 0 Wave A, 1 Wave B, 2 the mix, on all four.
+    void selectShownWave(int shown);
+    // Edit actions the editor-state set starts on oscillator osc's wave object.
+    virtual void seamProcessWave(int osc, int wave, int action);
+    virtual void seamProcessFilter(int osc, int action);
+    virtual void seamBlendWave(int osc, int wave, bool plus, bool minus, float amount);
+    virtual void seamBlendFilterCurve(int osc, bool serial, float amount, int shiftSemitones);
+    // The editor's range slider of tag 1359 or 1360.
+    virtual void seamZoomRangeSlider(int tag, float zoomFactor, float position);
+
+    VeltranaGlo_c& globalSet() { return glo_; }
+    VeltranaTmp_c& editorState() { return tmp_; }
+    VeltranaInst_c& instrument() { return rack_; }
+    WaveROMVeltrana_c* waveObject(int k) const;
+    InBuffer2_c& voiceBus(int j) { return voiceBuses_[j]; }
+    InBuffer2_c& effectBus(int j) { return effectBuses_[j]; }
+    InBuffer2_c& hostOutputBus() { return hostOutputBus_; }
+
+private:
+    void buildAudioRouting();
+    // Applies the global set as a whole: effect types, polyphony, routes.
+    void applyGlobalSet(int part);
+
+    // Members in construction order.
+    std::array<std::unique_ptr<WaveROMVeltrana_c>, kWaveObjects> waves_;
+    VeltranaInst_c rack_;
+    std::array<EffectStandIn_c, kFxSlots> effectStandIns_;
+    InBuffer2_c voiceBuses_[kBuses];  // "DS Buf": 2 x 64 frames, written by the voices
+    InBuffer2_c effectBuses_[kBuses]; // "Fx Buf": 64 frames; bus s feeds slot s, bus 6 mixes
+    InBuffer2_c hostOutputBus_;       // "Host Out Buf": the host's output pair
+    int lastQuickStep_ = -1;          // arpeggiator step refreshed last, -1 none
+    VeltranaGlo_c glo_{this};
+    VeltranaTmp_c tmp_{this};
 };

@@ -193,6 +193,8 @@ public:
     const std::string& getHostProductText() const { return hostProductText; }
     const std::string& getHostVendorText() const { return hostVendorText; }
     float getOwnSampleRate() const { return ownSampleRate; }
+    // Frames rendered since construction, wrapping.
+    int32_t getRenderedSamples() const { return samplesRendered.load(std::memory_order_relaxed); }
 
     // Module table: one row per kind of module, holding every object of
     // that kind and the parameter set they share.

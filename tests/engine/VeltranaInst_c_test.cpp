@@ -73,6 +73,10 @@ public:
         masterEqualiser().setPendingSideBuffers(&fxBuses[6], nullptr);
         limiter().setPendingInput(&fxBuses[6]);
         limiter().setPendingSideBuffers(&host, nullptr);
+        InBuffer2_c* buses[kDecimators];
+        for (int i = 0; i < kDecimators; ++i)
+            buses[i] = &voiceBuses[i];
+        bindBuses(buses, &host);
         static char token;
         init(reinterpret_cast<Synth*>(&token), &global);
         setSampleRate(kRate);
@@ -108,9 +112,7 @@ public:
     int64_t renderedSamples = 0;
 
 protected:
-    InBuffer2_c* seamVoiceBus(int index) override { return &voiceBuses[index]; }
-    InBuffer2_c* seamHostOutputBus() override { return &host; }
-    int64_t seamRenderedSamples() override { return renderedSamples; }
+    int64_t synthRenderedSamples() override { return renderedSamples; }
     float seamVolumeApplied() override { return volumeApplied; }
     void seamBeginBusBlocks(int frames, bool perVoice) override
     {

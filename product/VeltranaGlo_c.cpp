@@ -1,0 +1,187 @@
+// VeltranaGlo_c: declarations of the global sound set and its identity
+// histories.
+#include "product/VeltranaGlo_c.h"
+
+#include "platform/os/NumberText.h"
+#include "platform/os/Rand15.h"
+#include "product/Veltrana_c.h"
+#include "services/String_c.h"
+#include "services/SystemTime.h"
+#include "shell/ParaSet_c.h"
+
+#include <vector>
+
+namespace
+{
+
+// Current name (the first one sets the cell width of 15), the name older
+// programs stored, end of row.
+const char* const kFxTypeRows[] = {
+    "CHORUS 1       ", "Chorus 1",     nullptr, //
+    "CHORUS 2",        "Chorus 2",     nullptr, //
+    "COMPRESSOR",      "Compressor",   nullptr, //
+    "CRUSHER",         "Crusher",      nullptr, //
+    "DELAY (MOD)",     "Delay",        nullptr, //
+    "DELAY PING PONG", "Ping Pong",    nullptr, //
+    "DELAY STEREO",    "Stereo Delay", nullptr, //
+    "EQ (PARAM.)",     "Param-EQ",     nullptr, //
+    "FILTER",          "Filter",       nullptr, //
+    "FLANGER",         "Flanger",      nullptr, //
+    "GATOR",           "Gator",        nullptr, //
+    "PHASER",          "Phaser",       nullptr, //
+    "REVERB",          "Reverb",       nullptr, //
+    "WAH-WAH",         "Wah-Wah",      nullptr, //
+    nullptr};
+
+// A slot feeds a later slot or the output; the cells begin at the slot's
+// minimum, s + 1.
+const char* const kFxRouteNames[VeltranaGlo_c::kFxSlots] = {
+    "FX 2FX 3FX 4FX 5FX 6OUT ", "FX 3FX 4FX 5FX 6OUT ", "FX 4FX 5FX 6OUT ",
+    "FX 5FX 6OUT ",             "FX 6OUT ",             "OUT "};
+
+const char kVoicesNames[] = "mono"
+                            "  1   2   3   4   5   6   8 "
+                            " 10  12  16  20  24  32 ";
+const char kLfoModeNames[] = "NrmMonOne";
+const char kFmHighPassNames[] = " OffF100D 40";
+
+// rand() x this runs 0..99999 over the generator's 0..32767 (the single-
+// precision value nearest 99999 / 32767).
+constexpr float kRandomToFiveDigits = 3.0518205f;
+
+std::vector<std::string> tokens(const std::string& text, char delimiter)
+{
+    std::vector<std::string> out;
+    String_c(text).split(out, delimiter);
+    return out;
+}
+
+} // namespace
+
+VeltranaGlo_c::VeltranaGlo_c(Veltrana_c* owner) : plugin_(owner) {}
+
+VeltranaGlo_c::~VeltranaGlo_c() = default;
+
+const char* VeltranaGlo_c::fxRouteNames(int slot)
+{
+    return slot >= 0 && slot < kFxSlots ? kFxRouteNames[slot] : nullptr;
+}
+
+void VeltranaGlo_c::declareParameters(ParaSet_c*& holder, int setCount)
+{
+    createParaSet(holder, setCount, kParameterCount);
+    ParaSet_c* set = getParaSet();
+    if (!set || set->isDeclared()) return;
+    Parameter_c* p = set->getRow(0);
+    p[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
+    p[kMainVolume].defineDecibel("Main Vol.", -24, 12, -30, true);
+    p[kVoices].defineEnum("Voices", "", 0, 13, 4, 10, kVoicesNames, nullptr);
+    p[kExactness].defineNumeric("Exactness", "%", 0.0f, 90, 100, 2, 100);
+    // 4..7 stay undeclared; each still takes one word in a stored block.
+    p[kVelToVol].defineNumeric("Vel->Vol", "%", -2.0f, 0, 100, 2, 73);
+    for (int k = 0; k < 4; ++k)
+        p[kFirstVelToFilCut + k].defineNumeric("Vel->Fil Cut 0..3", "%", 4.0f, 0, 100, 2, 0);
+    p[kDspVersion].defineNumeric("DSP Version", "", 0.0f, 0, 99999, 3, kCurrentDspVersion);
+    for (int i = 0; i < 5; ++i)
+        p[kFirstLfoMode + i].defineEnum("LFO Mode 0..2", "", 0, 2, 3, 0, kLfoModeNames, nullptr);
+    fxTypeNames_.parse(kFxTypeRows, 0);
+    for (int s = 0; s < kFxSlots; ++s)
+    {
+        Parameter_c* slot = p + kFxSlotStride * s;
+        slot[kFirstFxType].defineEnum("Fx Type 0..5", "", 0, kFxTypes - 1, fxTypeNames_.getCellWidth(),
+                                      1 + 2 * s, fxTypeNames_.getNames(), fxTypeNames_.getAltNames());
+        slot[kFirstFxOn].defineOnOff("Fx On 0..5", 0);
+        slot[kFirstFxWetUnused].defineNumeric("unused, former Fx Wet 0..5", "%", 2.0f, 0, 200, 0, 50);
+        slot[kFirstFxRoute].defineEnum("Fx Route 0..5", "", s + 1, kRouteToOutput, 4, s + 1,
+                                       kFxRouteNames[s], nullptr);
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        p[kFirstGlideToOscPitch + k].defineOnOff("Glide To Osc Pitch", 1);
+        p[kFirstGlideToFilCutoff + k].defineOnOff("Glide To Fil Cutoff", 1);
+        p[kFirstPitchBendToGen + k].defineOnOff("Pitch Bend to Gen", 1);
+        p[kFirstPitchBendToFilter + k].defineOnOff("Pitch Bend to Filter", 1);
+    }
+    p[kPitchBendUpAmount].defineNumeric("Pitch Bend Up Amount", "semitones", 0.0f, 0, 48, 0, 2);
+    p[kPitchBendDownAmount].defineNumeric("Pitch Bend Down Amount", "semitones", 0.0f, 0, 48, 0, 2);
+    p[kMasterEqOn].defineOnOff("Master EQ On", 0);
+    p[kGlideKeyLevel].defineOnOff("Glide Key Level", 1);
+    p[kGlideVelocity].defineOnOff("Glide Velocity", 1);
+    p[kGlideAlternate].defineOnOff("Glide Alteenate", 1);
+    p[kGlideRandom].defineOnOff("Glide Random U+B", 1);
+    p[kOscFmHpMode].defineEnum("Osc FM HP Mode", "", 0, 2, 4, 1, kFmHighPassNames, nullptr);
+    p[kSoundBankId].defineStringObject("Sound Bank Id", false, false);
+    p[kSoundId].defineStringObject("Sound Id", false, false);
+    set->finishDeclaration();
+}
+
+void VeltranaGlo_c::onParamChanged(int set, int parameter)
+{
+    ParaSet_c* values = getParaSet();
+    if (!isActive() || !values || !values->getRow(set) || parameter != -1 || !plugin_) return;
+    std::string text;
+    values->getString(set, kSoundId, text);
+    if (text.empty()) values->setString(set, kSoundId, "00000000000" + plugin_->programChecksumText());
+    values->getString(set, kSoundBankId, text);
+    if (text.empty()) values->setString(set, kSoundBankId, "0");
+}
+
+int VeltranaGlo_c::getSoundSetId() const
+{
+    std::string text;
+    getString(0, kSoundBankId, text);
+    const std::vector<std::string> ids = tokens(text, ';');
+    if (ids.empty()) return -1;
+    return os::parseInt(ids.back().c_str());
+}
+
+void VeltranaGlo_c::setSoundSetId(int id)
+{
+    ParaSet_c* values = getParaSet();
+    if (!values || getSoundSetId() == id) return;
+    std::string text;
+    values->getString(0, kSoundBankId, text);
+    if (!text.empty()) text += ';';
+    text += os::formatString("%d", id);
+    values->setString(0, kSoundBankId, text);
+}
+
+void VeltranaGlo_c::appendSoundId(int set)
+{
+    ParaSet_c* values = getParaSet();
+    if (!values || !values->getRow(set)) return;
+    std::string history;
+    values->getString(set, kSoundId, history);
+    const int random = static_cast<int>(static_cast<float>(os::rand15()) * kRandomToFiveDigits);
+    makeSoundId(history, currentTimeSeconds(), random);
+    values->setString(set, kSoundId, history);
+}
+
+void VeltranaGlo_c::makeSoundId(std::string& history, int64_t secondsSince1970, int random)
+{
+    // The stamp counts in a signed 32-bit second count, as stored ids do.
+    const int32_t t = static_cast<int32_t>(secondsSince1970);
+    const int32_t second = t % 60;
+    const int32_t minutes = t / 60;
+    const int32_t minute = minutes % 60;
+    const int32_t hours = minutes / 60;
+    const int32_t hour = hours % 24;
+    const int32_t days = hours / 24;
+    const int32_t years = days / 365;
+    const int32_t day = days % 365;
+    const int32_t yearField = years - 30 < 0 ? 0 : years - 30;
+    history += os::formatString(";%02d%03d%02d%02d%02d%05d", yearField, day, hour, minute, second, random);
+
+    const std::vector<std::string> ids = tokens(history, ';');
+    const int n = static_cast<int>(ids.size());
+    if (n <= kMaxSoundIds) return;
+    const int kept = kMaxSoundIds / 2;
+    std::string shortened;
+    for (int i = 0; i < kept; ++i)
+        shortened += ids[static_cast<size_t>(i)] + ';';
+    shortened += "...;";
+    for (int i = n - kept; i < n - 1; ++i)
+        shortened += ids[static_cast<size_t>(i)] + ';';
+    shortened += ids.back();
+    history = shortened;
+}

@@ -1,0 +1,134 @@
+// The product's audio routing graph, built once at open: the module rows
+// under fixed route numbers (their registration order is the order of the
+// modules' records in program chunks), the fifteen buses, the input
+// connections and the patch routes. Each effect slot's output goes where the
+// slot's "Fx Route" says: a later slot's bus or the mix bus; conditional
+// routes follow that parameter whenever the routes are evaluated.
+#include "product/Veltrana_c.h"
+
+#include "shell/RowIndexTable.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// Route numbers of the module rows.
+constexpr int kRouteNumbers = 800;
+constexpr int kGlobalRoute = 0;
+constexpr int kEditorStateRoute = 1;
+constexpr int kFirstWaveRoute = 3;
+constexpr int kFirstEffectRoute = 120; // slot s, object k at 120 + 32s + k
+constexpr int kEffectRouteStride = 32;
+constexpr int kMasterEqRoute = 590;
+constexpr int kLimiterRoute = 591;
+constexpr int kArpeggiatorRoute = 592;
+constexpr int kChordMemoryRoute = 593;
+constexpr int kFirstDecimatorRoute = 594;
+
+constexpr int kVoiceBusFrames = 2 * Synth::kSubBlockFrames;
+constexpr int kEffectBusFrames = Synth::kSubBlockFrames;
+
+} // namespace
+
+void Veltrana_c::rebuildRouting()
+{
+    buildAudioRouting();
+    for (int k = 0; k < kWaveObjects; ++k)
+        waves_[static_cast<size_t>(k)]->bindOwner(k, this, tmp_.getParaSet());
+    InBuffer2_c* voiceBuses[kBuses];
+    for (int j = 0; j < kBuses; ++j)
+        voiceBuses[j] = &voiceBuses_[j];
+    rack_.bindBuses(voiceBuses, &hostOutputBus_);
+    rack_.init(this, &glo_);
+}
+
+void Veltrana_c::buildAudioRouting()
+{
+    RowIndexTable rows(kRouteNumbers);
+    registerModuleRow(rows.at(kGlobalRoute), &glo_, 0, 1, kSetsPerPart, kStoredInPrograms);
+    registerModuleRow(rows.at(kEditorStateRoute), &tmp_, 0, 1, kSetsPerPart, kNeverInPrograms);
+    for (int k = 0; k < kWaveObjects; ++k)
+        registerModuleRow(rows.at(kFirstWaveRoute + k), waves_[static_cast<size_t>(k)].get(), k, 1,
+                          kSetsPerPart, kStoredInPrograms);
+    // Until the effect kinds exist each slot has one object, its stand-in,
+    // which nothing stores.
+    for (int s = 0; s < kFxSlots; ++s)
+        registerModuleRow(rows.at(kFirstEffectRoute + kEffectRouteStride * s), &effectStandIns_[static_cast<size_t>(s)],
+                          s, 1, kSetsPerPart, kNeverInPrograms);
+    registerModuleRow(rows.at(kMasterEqRoute), &rack_.masterEqualiser(), 0, 1, kSetsPerPart, kStoredInPrograms);
+    registerModuleRow(rows.at(kLimiterRoute), &rack_.limiter(), 0, 1, kSetsPerPart, kStoredInPrograms);
+    if (StepSeq2_c* arp = rack_.getSequencer(0))
+        registerModuleRow(rows.at(kArpeggiatorRoute), arp, 0, 1, kSetsPerPart, kStoredInPrograms);
+    registerModuleRow(rows.at(kChordMemoryRoute), &rack_.chordMemory(), 0, 1, kSetsPerPart, kStoredInPrograms);
+    for (int j = 0; j < kBuses; ++j)
+        registerModuleRow(rows.at(kFirstDecimatorRoute + j), &rack_.decimator(j), j, 1, kSetsPerPart,
+                          kNeverInPrograms);
+
+    const float* silence = silenceBlock();
+    for (int j = 0; j < kBuses; ++j)
+    {
+        voiceBuses_[j].init("DS Buf 0..5/L", kVoiceBusFrames, 2, silence, false, false);
+        effectBuses_[j].init("Fx Buf 0..5/L", kEffectBusFrames, 2, silence, false, true);
+    }
+    hostOutputBus_.initExternal("Host Out Buf", std::max<int>(kHostOutputFrames, ownBlockSize), 2, silence);
+    if (outputPointers) hostOutputBus_.setExternalChannels(outputPointers.get());
+
+    for (int j = 0; j < kBuses; ++j)
+        connectBufferToRow(rows.get(kFirstDecimatorRoute + j), &voiceBuses_[j], false, -1);
+    for (int s = 0; s < kFxSlots; ++s)
+        connectBufferToRow(rows.get(kFirstEffectRoute + kEffectRouteStride * s), &effectBuses_[s], false, -1);
+    connectBufferToRow(rows.get(kMasterEqRoute), &effectBuses_[kMixBus], false, -1);
+    connectBufferToRow(rows.get(kLimiterRoute), &effectBuses_[kMixBus], false, -1);
+    connectBufferToRow(-1, &hostOutputBus_, true, -1);
+
+    for (int j = 0; j < kBuses; ++j)
+        addPatchRoute("Downsampler Route 0..6", rows.get(kFirstDecimatorRoute + j), &effectBuses_[j], nullptr);
+    for (int s = 0; s < kFxSlots; ++s)
+    {
+        const int routeParameter = VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * s;
+        for (int r = s + 1; r <= kMixBus; ++r)
+            addConditionalPatchRoute("Effect Route", rows.get(kFirstEffectRoute + kEffectRouteStride * s), -1, -1,
+                                     &effectBuses_[r], nullptr, &glo_, routeParameter, r);
+    }
+    addPatchRoute("MasEQ", rows.get(kMasterEqRoute), &effectBuses_[kMixBus], nullptr);
+    addPatchRoute("Limiter", rows.get(kLimiterRoute), &hostOutputBus_, nullptr);
+
+    for (EffectStandIn_c& effect : effectStandIns_)
+        effect.stopAndWait();
+}
+
+VariatorInst_c* Veltrana_c::effectModule(int type, int slot)
+{
+    (void)type;
+    return &effectStandIns_[static_cast<size_t>(std::clamp(slot, 0, kFxSlots - 1))];
+}
+
+void Veltrana_c::setEffectType(int slot, int type)
+{
+    if (!hasResources()) return;
+    slot = std::clamp(slot, 0, kFxSlots - 1);
+    type = std::clamp(type, 0, kFxTypes - 1);
+    VariatorInst_c* chosen = effectModule(type, slot);
+    VariatorInst_c* active = rack_.getCurrentEffect(slot);
+    if (chosen != active)
+    {
+        if (active) active->stopAndWait();
+        rack_.setCurrentEffect(slot, chosen);
+        chosen->requestReset();
+    }
+    refreshEditor();
+}
+
+void Veltrana_c::setEffectTypeByCode(int slot, uint32_t code)
+{
+    if (!hasResources()) return;
+    for (int type = 0; type < kFxTypes; ++type)
+    {
+        if (effectModule(type, 0)->getTypeId() != code) continue;
+        glo_.setInt(0, VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * std::clamp(slot, 0, kFxSlots - 1),
+                    type);
+        setEffectType(slot, type);
+        return;
+    }
+}
