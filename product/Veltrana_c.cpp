@@ -64,6 +64,7 @@ void Veltrana_c::open()
     instruments[0] = &rack_;
     setOutputConfiguration(1, 0, 0);
     rebuildRouting();
+    fillHostParameters();
     initInstrumentRange(0, getPartCount());
     for (auto& wave : waves_)
         wave->stopAndWait();
@@ -166,6 +167,16 @@ void Veltrana_c::refreshQuickParameter(int step)
 int Veltrana_c::displayTargetOf(int displayId, float)
 {
     return getParameterInt((displayId - 1626) / 7 * 7 + 1628);
+}
+
+Part_c* Veltrana_c::firstVoiceModule(VoiceModule, int)
+{
+    return nullptr;
+}
+
+Part_c* Veltrana_c::matrixModule()
+{
+    return nullptr;
 }
 
 void Veltrana_c::selectShownWave(int shown)

@@ -91,7 +91,21 @@ public:
     InBuffer2_c& hostOutputBus() { return hostOutputBus_; }
 
 private:
+    enum class VoiceModule
+    {
+        kGenerator,
+        kEnvelope, // 0..11
+        kLfo,      // 0..4
+        kGlide,
+    };
+
     void buildAudioRouting();
+    // Entries 0..1228 of the parameter map: names, owners, display and
+    // fixed flags of the host parameters.
+    void fillHostParameters();
+    // Modules of the first voice and the matrix; null until they exist.
+    Part_c* firstVoiceModule(VoiceModule kind, int index);
+    Part_c* matrixModule();
     // Applies the global set as a whole: effect types, polyphony, routes.
     void applyGlobalSet(int part);
 

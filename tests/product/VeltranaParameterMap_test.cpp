@@ -1,0 +1,114 @@
+// The host parameters: the names the host sees, the module each one
+// reaches, and host automation arriving at the product's reactions.
+#include "product/Veltrana_c.h"
+#include "shell/EPAS_c.h"
+#include "shell/SynGlo_c.h"
+#include "support/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+class HostParameters : public ::testing::Test
+{
+protected:
+    HostParameters() : plugin(std::make_unique<Veltrana_c>(FakeHost::callback())) { plugin->resume(); }
+
+    std::string name(int tag)
+    {
+        const EPAS_c* entry = plugin->parameterMapEntry(tag);
+        return entry && entry->getName() ? entry->getName() : "(none)";
+    }
+
+    FakeHost host;
+    std::unique_ptr<Veltrana_c> plugin;
+};
+
+} // namespace
+
+TEST_F(HostParameters, NamesAreComposedPerBlock)
+{
+    struct Case
+    {
+        int tag;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "Osc 1 On/Off"},
+        {59, "Osc 4 Gain"},
+        {60, "Fil 1 On/Bypass"},
+        {111, "Fil 4 Route Balance"},
+        {112, "Amp 1 Env Attack"},
+        {387, "Main Env Release Curve"},
+        {388, "LFO 1 Sync"},
+        {442, "LFO 5 Smooth"},
+        {443, "Matrix Amount 1 "},
+        {466, "Matrix Amount 24 "},
+        {467, "Reserved"},
+        {491, "Fx 1 On/Off"},
+        {494, "Delay Mod 1 Wet"},
+        {511, "Chorus 1 1 Stereo"},
+        {608, "Fx 2 On/Off"},
+        {1192, "Crush 6 Fil.Auto"},
+        {1193, "Glide Time"},
+        {1198, "Glide to Pitch"},
+        {1201, "Glide to Pitch"},
+        {1208, "Glide Alternate Source"},
+        {1222, "Main Volume"},
+        {1228, "-"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(name(c.tag), c.name) << "tag " << c.tag;
+}
+
+TEST_F(HostParameters, EntriesReachTheirModules)
+{
+    struct Case
+    {
+        int tag;
+        const Part_c* owner;
+        int parameter;
+        bool display;
+    };
+    VeltranaGlo_c* glo = &plugin->globalSet();
+    const Case cases[] = {
+        {7, plugin->waveObject(0), WaveROMVeltrana_c::kParamWaveMix, true}, // not the oscillator
+        {22, plugin->waveObject(1), WaveROMVeltrana_c::kParamWaveMix, true},
+        {391, glo, VeltranaGlo_c::kFirstLfoMode, false}, // "Mode" is the global set's
+        {435, glo, VeltranaGlo_c::kFirstLfoMode + 4, false},
+        {491, glo, VeltranaGlo_c::kFirstFxOn, false},
+        {1077, glo, VeltranaGlo_c::kFirstFxType + 4 * 5, false},
+        {1078, glo, VeltranaGlo_c::kFirstFxRoute + 4 * 5, false},
+        {1211, glo, VeltranaGlo_c::kMasterEqOn, false},
+        {1225, glo, VeltranaGlo_c::kVoices, false},
+        {1228, plugin->getSynthSettings(), SynGlo_c::kSavedOrLoadedPresets, false},
+    };
+    for (const Case& c : cases)
+    {
+        const EPAS_c* entry = plugin->parameterMapEntry(c.tag);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->getOwner(), c.owner) << "tag " << c.tag;
+        EXPECT_EQ(entry->getParamIndex(), c.parameter) << "tag " << c.tag;
+        EXPECT_EQ(entry->getDisplay(), c.display) << "tag " << c.tag;
+    }
+}
+
+TEST_F(HostParameters, HostAutomationReachesTheGlobalSetAndItsReactions)
+{
+    plugin->setParameter(1225, 0.0f); // "Voices" to mono
+    EXPECT_EQ(plugin->globalSet().getInt(0, VeltranaGlo_c::kVoices), 0);
+    EXPECT_EQ(plugin->instrument().getPolyphony(), 1);
+    EXPECT_TRUE(plugin->instrument().isLegato());
+    plugin->setParameter(1225, 1.0f);
+    EXPECT_EQ(plugin->instrument().getPolyphony(), 32);
+    EXPECT_FALSE(plugin->instrument().isLegato());
+
+    plugin->setParameter(391, 0.5f); // LFO 1 "Mode" to "Mon"
+    EXPECT_EQ(plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstLfoMode), 1);
+}
