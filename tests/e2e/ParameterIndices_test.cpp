@@ -24,7 +24,8 @@ TEST(ParameterIndices, AnyIndexIsAnsweredSafelyThroughTheAEffectRecord)
     ASSERT_NE(plugin.get(), nullptr);
     AEffect* e = plugin.get();
 
-    const VstInt32 indices[] = {0, 1228, 1229, 4096 + 1229, 1000000, -1, INT_MIN, INT_MAX};
+    // 1002424 is entry 3000 of part 244: beyond the map of 2559 entries.
+    const VstInt32 indices[] = {0, 1228, 1229, 4096 + 1229, 1002424, -1, INT_MIN, INT_MAX};
     for (int opened = 0; opened < 2; ++opened)
     {
         for (VstInt32 g : indices)
@@ -43,7 +44,7 @@ TEST(ParameterIndices, AnyIndexIsAnsweredSafelyThroughTheAEffectRecord)
         }
         plugin.dispatch(effOpen);
     }
-    EXPECT_EQ(plugin.text(effGetParamName, 1000000), "hidden/reserved");
+    EXPECT_EQ(plugin.text(effGetParamName, 1002424), "hidden/reserved");
     EXPECT_EQ(plugin.text(effGetParamName, -1), "hidden/reserved");
     EXPECT_EQ(plugin.text(effGetParamLabel, INT_MIN), "-");
     EXPECT_EQ(plugin.text(effGetParamDisplay, INT_MIN), "-");
