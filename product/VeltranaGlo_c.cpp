@@ -16,28 +16,58 @@ namespace
 
 // Current name (the first one sets the cell width of 15), the name older
 // programs stored, end of row.
-const char* const kFxTypeRows[] = {
-    "CHORUS 1       ", "Chorus 1",     nullptr, //
-    "CHORUS 2",        "Chorus 2",     nullptr, //
-    "COMPRESSOR",      "Compressor",   nullptr, //
-    "CRUSHER",         "Crusher",      nullptr, //
-    "DELAY (MOD)",     "Delay",        nullptr, //
-    "DELAY PING PONG", "Ping Pong",    nullptr, //
-    "DELAY STEREO",    "Stereo Delay", nullptr, //
-    "EQ (PARAM.)",     "Param-EQ",     nullptr, //
-    "FILTER",          "Filter",       nullptr, //
-    "FLANGER",         "Flanger",      nullptr, //
-    "GATOR",           "Gator",        nullptr, //
-    "PHASER",          "Phaser",       nullptr, //
-    "REVERB",          "Reverb",       nullptr, //
-    "WAH-WAH",         "Wah-Wah",      nullptr, //
-    nullptr};
+const char* const kFxTypeRows[] = {"CHORUS 1       ",
+                                   "Chorus 1",
+                                   nullptr, //
+                                   "CHORUS 2",
+                                   "Chorus 2",
+                                   nullptr, //
+                                   "COMPRESSOR",
+                                   "Compressor",
+                                   nullptr, //
+                                   "CRUSHER",
+                                   "Crusher",
+                                   nullptr, //
+                                   "DELAY (MOD)",
+                                   "Delay",
+                                   nullptr, //
+                                   "DELAY PING PONG",
+                                   "Ping Pong",
+                                   nullptr, //
+                                   "DELAY STEREO",
+                                   "Stereo Delay",
+                                   nullptr, //
+                                   "EQ (PARAM.)",
+                                   "Param-EQ",
+                                   nullptr, //
+                                   "FILTER",
+                                   "Filter",
+                                   nullptr, //
+                                   "FLANGER",
+                                   "Flanger",
+                                   nullptr, //
+                                   "GATOR",
+                                   "Gator",
+                                   nullptr, //
+                                   "PHASER",
+                                   "Phaser",
+                                   nullptr, //
+                                   "REVERB",
+                                   "Reverb",
+                                   nullptr, //
+                                   "WAH-WAH",
+                                   "Wah-Wah",
+                                   nullptr, //
+                                   nullptr};
 
 // A slot feeds a later slot or the output; the cells begin at the slot's
 // minimum, s + 1.
-const char* const kFxRouteNames[VeltranaGlo_c::kFxSlots] = {
-    "FX 2FX 3FX 4FX 5FX 6OUT ", "FX 3FX 4FX 5FX 6OUT ", "FX 4FX 5FX 6OUT ",
-    "FX 5FX 6OUT ",             "FX 6OUT ",             "OUT "};
+const char* const kFxRouteNames[VeltranaGlo_c::kFxSlots] = {"FX 2FX 3FX 4FX 5FX 6OUT ",
+                                                            "FX 3FX 4FX 5FX 6OUT ",
+                                                            "FX 4FX 5FX 6OUT ",
+                                                            "FX 5FX 6OUT ",
+                                                            "FX 6OUT ",
+                                                            "OUT "};
 
 const char kVoicesNames[] = "mono"
                             "  1   2   3   4   5   6   8 "
@@ -88,10 +118,12 @@ void VeltranaGlo_c::declareParameters(ParaSet_c*& holder, int setCount)
     for (int s = 0; s < kFxSlots; ++s)
     {
         Parameter_c* slot = p + kFxSlotStride * s;
-        slot[kFirstFxType].defineEnum("Fx Type 0..5", "", 0, kFxTypes - 1, fxTypeNames_.getCellWidth(),
-                                      1 + 2 * s, fxTypeNames_.getNames(), fxTypeNames_.getAltNames());
+        slot[kFirstFxType].defineEnum("Fx Type 0..5", "", 0, kFxTypes - 1,
+                                      fxTypeNames_.getCellWidth(), 1 + 2 * s,
+                                      fxTypeNames_.getNames(), fxTypeNames_.getAltNames());
         slot[kFirstFxOn].defineOnOff("Fx On 0..5", 0);
-        slot[kFirstFxWetUnused].defineNumeric("unused, former Fx Wet 0..5", "%", 2.0f, 0, 200, 0, 50);
+        slot[kFirstFxWetUnused].defineNumeric("unused, former Fx Wet 0..5", "%", 2.0f, 0, 200, 0,
+                                              50);
         slot[kFirstFxRoute].defineEnum("Fx Route 0..5", "", s + 1, kRouteToOutput, 4, s + 1,
                                        kFxRouteNames[s], nullptr);
     }
@@ -121,7 +153,8 @@ void VeltranaGlo_c::onParamChanged(int set, int parameter)
     if (!isActive() || !values || !values->getRow(set) || parameter != -1 || !plugin_) return;
     std::string text;
     values->getString(set, kSoundId, text);
-    if (text.empty()) values->setString(set, kSoundId, "00000000000" + plugin_->programChecksumText());
+    if (text.empty())
+        values->setString(set, kSoundId, "00000000000" + plugin_->programChecksumText());
     values->getString(set, kSoundBankId, text);
     if (text.empty()) values->setString(set, kSoundBankId, "0");
 }
@@ -170,7 +203,8 @@ void VeltranaGlo_c::makeSoundId(std::string& history, int64_t secondsSince1970, 
     const int32_t years = days / 365;
     const int32_t day = days % 365;
     const int32_t yearField = years - 30 < 0 ? 0 : years - 30;
-    history += os::formatString(";%02d%03d%02d%02d%02d%05d", yearField, day, hour, minute, second, random);
+    history +=
+        os::formatString(";%02d%03d%02d%02d%02d%05d", yearField, day, hour, minute, second, random);
 
     const std::vector<std::string> ids = tokens(history, ';');
     const int n = static_cast<int>(ids.size());

@@ -26,7 +26,7 @@ public:
         kVoices = 2,
         kExactness = 3,
         kVelToVol = 8,
-        kFirstVelToFilCut = 9,  // filters 1..4
+        kFirstVelToFilCut = 9, // filters 1..4
         kDspVersion = 13,
         kFirstLfoMode = 14,     // LFOs 1..5
         kFirstFxType = 19,      // slot s at 19 + 4s

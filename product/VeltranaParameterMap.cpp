@@ -45,13 +45,20 @@ constexpr int kFirstMatrixAmount = 26; // "Mod.Amount" of slot 1
 constexpr int kInstrumentCurrent = -1;
 
 const BlockEntry kOscillatorBlock[] = {
-    {"On/Off", false, Target::kGenerator, 5},        {"Semi", false, Target::kGenerator, 13},
-    {"Cent", false, Target::kGenerator, 9},          {"Track", false, Target::kGenerator, 17},
-    {"Free-Run", false, Target::kGenerator, 21},     {"X-Mod 1", true, Target::kGenerator, 61},
-    {"X-Mod 2", true, Target::kGenerator, 73},       {"Wave-Mix", true, Target::kWave, 6},
-    {"Symmetry", true, Target::kGenerator, 25},      {"Start Phase", true, Target::kGenerator, 29},
-    {"Spread Detune", true, Target::kGenerator, 33}, {"Spread Volume", true, Target::kGenerator, 37},
-    {"Spread Stereo", true, Target::kGenerator, 41}, {"Spread Voices", true, Target::kGenerator, 45},
+    {"On/Off", false, Target::kGenerator, 5},
+    {"Semi", false, Target::kGenerator, 13},
+    {"Cent", false, Target::kGenerator, 9},
+    {"Track", false, Target::kGenerator, 17},
+    {"Free-Run", false, Target::kGenerator, 21},
+    {"X-Mod 1", true, Target::kGenerator, 61},
+    {"X-Mod 2", true, Target::kGenerator, 73},
+    {"Wave-Mix", true, Target::kWave, 6},
+    {"Symmetry", true, Target::kGenerator, 25},
+    {"Start Phase", true, Target::kGenerator, 29},
+    {"Spread Detune", true, Target::kGenerator, 33},
+    {"Spread Volume", true, Target::kGenerator, 37},
+    {"Spread Stereo", true, Target::kGenerator, 41},
+    {"Spread Voices", true, Target::kGenerator, 45},
     {"Gain", true, Target::kGenerator, 49},
 };
 
@@ -77,22 +84,22 @@ struct ModuleEntry
 };
 
 const ModuleEntry kEnvelopeBlock[] = {
-    {"Attack", true, 1},        {"Hold", true, 2},          {"Decay", true, 3},
-    {"Sustain", true, 4},       {"Fade", true, 5},          {"Release", true, 6},
-    {"Attack Curve", true, 9},  {"Decay Curve", true, 10},  {"Fade Curve", true, 11},
-    {"Release Curve", true, 12}, {"Pitch Scale", true, 7},  {"Velo. Scale", true, 8},
-    {"Sync", false, 13},        {"Sync A", true, 14},       {"Sync H", true, 15},
-    {"Sync D", true, 16},       {"Sustain", true, 4},       {"Sync F", true, 17},
-    {"Sync R", true, 18},       {"Attack Curve", true, 9},  {"Decay Curve", true, 10},
-    {"Fade Curve", true, 11},   {"Release Curve", true, 12},
+    {"Attack", true, 1},         {"Hold", true, 2},           {"Decay", true, 3},
+    {"Sustain", true, 4},        {"Fade", true, 5},           {"Release", true, 6},
+    {"Attack Curve", true, 9},   {"Decay Curve", true, 10},   {"Fade Curve", true, 11},
+    {"Release Curve", true, 12}, {"Pitch Scale", true, 7},    {"Velo. Scale", true, 8},
+    {"Sync", false, 13},         {"Sync A", true, 14},        {"Sync H", true, 15},
+    {"Sync D", true, 16},        {"Sustain", true, 4},        {"Sync F", true, 17},
+    {"Sync R", true, 18},        {"Attack Curve", true, 9},   {"Decay Curve", true, 10},
+    {"Fade Curve", true, 11},    {"Release Curve", true, 12},
 };
 
 // "Mode" is the global set's "LFO Mode" of the LFO, not an LFO parameter.
 constexpr int kLfoModeOffset = 3;
 const ModuleEntry kLfoBlock[] = {
-    {"Sync", false, 3},     {"Frequency", false, 2}, {"Wave", false, 1},   {"Mode", false, -1},
-    {"Polar Mode", false, 8}, {"Delay", true, 4},    {"Atack", true, 5},   {"Phase", true, 7},
-    {"Free-Run", false, 11}, {"Symmetry", true, 6},  {"Smooth", true, 10},
+    {"Sync", false, 3},       {"Frequency", false, 2}, {"Wave", false, 1},   {"Mode", false, -1},
+    {"Polar Mode", false, 8}, {"Delay", true, 4},      {"Atack", true, 5},   {"Phase", true, 7},
+    {"Free-Run", false, 11},  {"Symmetry", true, 6},   {"Smooth", true, 10},
 };
 
 // The slot's own switches in the global sound set, offsets 0..2.
@@ -112,49 +119,159 @@ struct EffectBlock
 
 // Offsets 3..116 of a slot, in this order; every "Wet" shows in the value display.
 const EffectBlock kEffectBlocks[] = {
-    {"Delay Mod", 4, 10,
-     {{"Wet", true, 12}, {"Time", false, 1}, {"Sync", false, 6}, {"Feedback", false, 2}, {"Cut Lo", false, 10},
-      {"Cut Hi", false, 11}, {"Rate", false, 4}, {"Rate Sync", false, 8}, {"Depth", false, 5}, {"Stereo", false, 9}}},
-    {"Chorus 1", 0, 8,
-     {{"Wet", true, 12}, {"Time", false, 2}, {"Time Spread", false, 3}, {"Rate", false, 4},
-      {"Rate Spread", false, 5}, {"Inverse", false, 8}, {"Pan", false, 11}, {"Stereo", false, 10}}},
-    {"Chorus 2", 1, 4, {{"Wet", true, 6}, {"Time", false, 1}, {"Rate", false, 2}, {"Stereo", false, 5}}},
-    {"Phaser", 11, 9,
-     {{"Wet", true, 11}, {"Rate", false, 3}, {"Rate Sync", false, 10}, {"Depth", false, 5}, {"Center", false, 4},
-      {"Feedback", false, 6}, {"Inverse", false, 7}, {"Stages", false, 8}, {"Stereo", false, 9}}},
-    {"Filter", 8, 9,
-     {{"Wet", true, 11}, {"Saturation", false, 4}, {"Type(Fx)", false, 3}, {"Cutoff(Fx)", false, 5},
-      {"Reson(Fx)", false, 6}, {"Mod Rate", false, 7}, {"Mod Sync", false, 10}, {"Mod Depth", false, 8},
+    {"Delay Mod",
+     4,
+     10,
+     {{"Wet", true, 12},
+      {"Time", false, 1},
+      {"Sync", false, 6},
+      {"Feedback", false, 2},
+      {"Cut Lo", false, 10},
+      {"Cut Hi", false, 11},
+      {"Rate", false, 4},
+      {"Rate Sync", false, 8},
+      {"Depth", false, 5},
+      {"Stereo", false, 9}}},
+    {"Chorus 1",
+     0,
+     8,
+     {{"Wet", true, 12},
+      {"Time", false, 2},
+      {"Time Spread", false, 3},
+      {"Rate", false, 4},
+      {"Rate Spread", false, 5},
+      {"Inverse", false, 8},
+      {"Pan", false, 11},
+      {"Stereo", false, 10}}},
+    {"Chorus 2",
+     1,
+     4,
+     {{"Wet", true, 6}, {"Time", false, 1}, {"Rate", false, 2}, {"Stereo", false, 5}}},
+    {"Phaser",
+     11,
+     9,
+     {{"Wet", true, 11},
+      {"Rate", false, 3},
+      {"Rate Sync", false, 10},
+      {"Depth", false, 5},
+      {"Center", false, 4},
+      {"Feedback", false, 6},
+      {"Inverse", false, 7},
+      {"Stages", false, 8},
+      {"Stereo", false, 9}}},
+    {"Filter",
+     8,
+     9,
+     {{"Wet", true, 11},
+      {"Saturation", false, 4},
+      {"Type(Fx)", false, 3},
+      {"Cutoff(Fx)", false, 5},
+      {"Reson(Fx)", false, 6},
+      {"Mod Rate", false, 7},
+      {"Mod Sync", false, 10},
+      {"Mod Depth", false, 8},
       {"Level(Fx)", false, 9}}},
-    {"Reverb", 12, 7,
-     {{"Wet", true, 11}, {"Room", false, 3}, {"Damp", false, 4}, {"Pre-Delay", false, 5}, {"Pre-D Sync", false, 7},
-      {"Modulation", false, 10}, {"Mod On/Off", false, 8}}},
-    {"Delay St", 6, 11,
-     {{"Wet", true, 14}, {"Stereo", false, 10}, {"Time Left", false, 2}, {"Sync Left", false, 3},
-      {"Time Right", false, 4}, {"Sync Right", false, 5}, {"Feedback", false, 6}, {"Filter HP", false, 8},
-      {"Filter LP", false, 7}, {"Fil in Fb", false, 13}, {"Fade Link", false, 11}}},
-    {"Delay PP", 5, 12,
-     {{"Wet", true, 13}, {"Time Cen", false, 1}, {"Sync Cen", false, 2}, {"Balance", false, 10},
-      {"Time Left", false, 3}, {"Sync Left", false, 4}, {"Time Right", false, 6}, {"Sync Right", false, 7},
-      {"Feedback", false, 9}, {"Pan Left", false, 5}, {"Pan Right", false, 8}, {"Feedback Mode", false, 12}}},
-    {"EQ", 7, 7,
-     {{"Wet", true, 11}, {"Freq 1", false, 1}, {"Gain 1", false, 2}, {"Q 1", false, 3}, {"Freq 2", false, 4},
-      {"Gain 2", false, 5}, {"Q 2", false, 6}}},
-    {"Compressor", 2, 6,
-     {{"Wet", true, 8}, {"Ratio", false, 2}, {"Threshold", false, 3}, {"Attack", false, 5}, {"Release", false, 4},
+    {"Reverb",
+     12,
+     7,
+     {{"Wet", true, 11},
+      {"Room", false, 3},
+      {"Damp", false, 4},
+      {"Pre-Delay", false, 5},
+      {"Pre-D Sync", false, 7},
+      {"Modulation", false, 10},
+      {"Mod On/Off", false, 8}}},
+    {"Delay St",
+     6,
+     11,
+     {{"Wet", true, 14},
+      {"Stereo", false, 10},
+      {"Time Left", false, 2},
+      {"Sync Left", false, 3},
+      {"Time Right", false, 4},
+      {"Sync Right", false, 5},
+      {"Feedback", false, 6},
+      {"Filter HP", false, 8},
+      {"Filter LP", false, 7},
+      {"Fil in Fb", false, 13},
+      {"Fade Link", false, 11}}},
+    {"Delay PP",
+     5,
+     12,
+     {{"Wet", true, 13},
+      {"Time Cen", false, 1},
+      {"Sync Cen", false, 2},
+      {"Balance", false, 10},
+      {"Time Left", false, 3},
+      {"Sync Left", false, 4},
+      {"Time Right", false, 6},
+      {"Sync Right", false, 7},
+      {"Feedback", false, 9},
+      {"Pan Left", false, 5},
+      {"Pan Right", false, 8},
+      {"Feedback Mode", false, 12}}},
+    {"EQ",
+     7,
+     7,
+     {{"Wet", true, 11},
+      {"Freq 1", false, 1},
+      {"Gain 1", false, 2},
+      {"Q 1", false, 3},
+      {"Freq 2", false, 4},
+      {"Gain 2", false, 5},
+      {"Q 2", false, 6}}},
+    {"Compressor",
+     2,
+     6,
+     {{"Wet", true, 8},
+      {"Ratio", false, 2},
+      {"Threshold", false, 3},
+      {"Attack", false, 5},
+      {"Release", false, 4},
       {"Volume", false, 6}}},
-    {"WahWah", 13, 7,
-     {{"Wet", true, 9}, {"Cutoff", false, 3}, {"Resonance", false, 4}, {"Sensivity", false, 6}, {"Attack", false, 7},
-      {"Release", false, 8}, {"Volume", false, 5}}},
-    {"Flanger", 9, 9,
-     {{"Wet", true, 12}, {"Time", false, 4}, {"Feedback", false, 5}, {"Inv. FB", false, 6}, {"Stereo", false, 7},
-      {"Rate", false, 8}, {"Rate Sync", false, 9}, {"Mod Depth", false, 10}, {"Pan Depth", false, 11}}},
-    {"Gator", 10, 6,
-     {{"Wet", true, 7}, {"Left", false, 1}, {"Right", false, 2}, {"Sync", false, 3}, {"Smooth", false, 4},
+    {"WahWah",
+     13,
+     7,
+     {{"Wet", true, 9},
+      {"Cutoff", false, 3},
+      {"Resonance", false, 4},
+      {"Sensivity", false, 6},
+      {"Attack", false, 7},
+      {"Release", false, 8},
+      {"Volume", false, 5}}},
+    {"Flanger",
+     9,
+     9,
+     {{"Wet", true, 12},
+      {"Time", false, 4},
+      {"Feedback", false, 5},
+      {"Inv. FB", false, 6},
+      {"Stereo", false, 7},
+      {"Rate", false, 8},
+      {"Rate Sync", false, 9},
+      {"Mod Depth", false, 10},
+      {"Pan Depth", false, 11}}},
+    {"Gator",
+     10,
+     6,
+     {{"Wet", true, 7},
+      {"Left", false, 1},
+      {"Right", false, 2},
+      {"Sync", false, 3},
+      {"Smooth", false, 4},
       {"Link", false, 5}}},
-    {"Crush", 3, 9,
-     {{"Wet", true, 13}, {"Bits", false, 2}, {"Divider", false, 12}, {"Mode", false, 5}, {"Filter", false, 6},
-      {"Cutoff", false, 7}, {"Reso", false, 8}, {"Fil.Post", false, 9}, {"Fil.Auto", false, 10}}},
+    {"Crush",
+     3,
+     9,
+     {{"Wet", true, 13},
+      {"Bits", false, 2},
+      {"Divider", false, 12},
+      {"Mode", false, 5},
+      {"Filter", false, 6},
+      {"Cutoff", false, 7},
+      {"Reso", false, 8},
+      {"Fil.Post", false, 9},
+      {"Fil.Auto", false, 10}}},
 };
 
 // Tags 1193..1228.
@@ -217,40 +334,47 @@ static_assert(std::size(kSingles) == Veltrana_c::kHostParameters - kSingleFirstT
 
 // A module that does not exist yet (or has no parameters) leaves the entry
 // unbound: no owner, parameter index -1.
-Part_c* bound(Part_c* module) { return module && module->getParaSet() ? module : nullptr; }
+Part_c* bound(Part_c* module)
+{
+    return module && module->getParaSet() ? module : nullptr;
+}
 
 } // namespace
 
 void Veltrana_c::fillHostParameters()
 {
-    auto compose = [this](int tag, const char* prefix, int n, const char* item, bool display, Part_c* module,
-                          int parameter)
+    auto compose = [this](int tag, const char* prefix, int n, const char* item, bool display,
+                          Part_c* module, int parameter)
     {
         Part_c* owner = bound(module);
-        parameterMapEntry(tag)->setWithOwnedName(tag, formatNameNumberText(prefix, n, item), display, owner,
-                                                 owner ? parameter : -1, false);
+        parameterMapEntry(tag)->setWithOwnedName(tag, formatNameNumberText(prefix, n, item),
+                                                 display, owner, owner ? parameter : -1, false);
     };
     int tag = kOscillatorFirstTag;
     for (int n = 0; n < 4; ++n)
         for (const BlockEntry& e : kOscillatorBlock)
             compose(tag++, "Osc", n, e.stem, e.display,
-                    e.target == Target::kWave ? waveObject(n) : firstVoiceModule(VoiceModule::kGenerator, 0),
+                    e.target == Target::kWave ? waveObject(n)
+                                              : firstVoiceModule(VoiceModule::kGenerator, 0),
                     e.target == Target::kWave ? e.base : e.base + n);
     for (int n = 0; n < 4; ++n)
         for (const BlockEntry& e : kFilterBlock)
-            compose(tag++, "Fil", n, e.stem, e.display, firstVoiceModule(VoiceModule::kGenerator, 0), e.base + n);
+            compose(tag++, "Fil", n, e.stem, e.display,
+                    firstVoiceModule(VoiceModule::kGenerator, 0), e.base + n);
     for (int k = 0; k < 12; ++k)
         for (const ModuleEntry& e : kEnvelopeBlock)
-            compose(tag++, kEnvelopeNames[k], -1, e.stem, e.display, firstVoiceModule(VoiceModule::kEnvelope, k),
-                    e.parameter);
+            compose(tag++, kEnvelopeNames[k], -1, e.stem, e.display,
+                    firstVoiceModule(VoiceModule::kEnvelope, k), e.parameter);
     for (int n = 0; n < 5; ++n)
         for (int offset = 0; offset < static_cast<int>(std::size(kLfoBlock)); ++offset)
         {
             const ModuleEntry& e = kLfoBlock[offset];
             if (offset == kLfoModeOffset)
-                compose(tag++, "LFO", n, e.stem, e.display, &glo_, VeltranaGlo_c::kFirstLfoMode + n);
+                compose(tag++, "LFO", n, e.stem, e.display, &glo_,
+                        VeltranaGlo_c::kFirstLfoMode + n);
             else
-                compose(tag++, "LFO", n, e.stem, e.display, firstVoiceModule(VoiceModule::kLfo, n), e.parameter);
+                compose(tag++, "LFO", n, e.stem, e.display, firstVoiceModule(VoiceModule::kLfo, n),
+                        e.parameter);
         }
     for (int n = 0; n < kMatrixSlots; ++n)
         compose(tag++, "Matrix Amount", n, "", false, matrixModule(), kFirstMatrixAmount + n);
@@ -263,7 +387,8 @@ void Veltrana_c::fillHostParameters()
     for (int s = 0; s < kFxSlots; ++s)
     {
         for (const ModuleEntry& e : kSlotSwitches)
-            compose(tag++, "Fx", s, e.stem, e.display, &glo_, e.parameter + VeltranaGlo_c::kFxSlotStride * s);
+            compose(tag++, "Fx", s, e.stem, e.display, &glo_,
+                    e.parameter + VeltranaGlo_c::kFxSlotStride * s);
         for (const EffectBlock& block : kEffectBlocks)
             for (int i = 0; i < block.count; ++i)
                 compose(tag++, block.name, s, block.entries[i].stem, block.entries[i].display,
@@ -274,15 +399,26 @@ void Veltrana_c::fillHostParameters()
         Part_c* module = nullptr;
         switch (e.module)
         {
-        case Single::kGlide: module = firstVoiceModule(VoiceModule::kGlide, 0); break;
-        case Single::kGlobal: module = &glo_; break;
-        case Single::kMasterEq: module = &rack_.masterEqualiser(); break;
-        case Single::kArpeggiator: module = rack_.getSequencer(0); break;
-        case Single::kSynthSettings: module = getSynthSettings(); break;
+        case Single::kGlide:
+            module = firstVoiceModule(VoiceModule::kGlide, 0);
+            break;
+        case Single::kGlobal:
+            module = &glo_;
+            break;
+        case Single::kMasterEq:
+            module = &rack_.masterEqualiser();
+            break;
+        case Single::kArpeggiator:
+            module = rack_.getSequencer(0);
+            break;
+        case Single::kSynthSettings:
+            module = getSynthSettings();
+            break;
         }
         Part_c* owner = bound(module);
         const int instrument = e.module == Single::kSynthSettings ? 0 : kInstrumentCurrent;
-        parameterMapEntry(tag)->set(tag, e.name, e.display, instrument, 0, owner, owner ? e.parameter : -1, false);
+        parameterMapEntry(tag)->set(tag, e.name, e.display, instrument, 0, owner,
+                                    owner ? e.parameter : -1, false);
         ++tag;
     }
 }

@@ -54,16 +54,20 @@ void Veltrana_c::buildAudioRouting()
     // Until the effect kinds exist each slot has one object, its stand-in,
     // which nothing stores.
     for (int s = 0; s < kFxSlots; ++s)
-        registerModuleRow(rows.at(kFirstEffectRoute + kEffectRouteStride * s), &effectStandIns_[static_cast<size_t>(s)],
-                          s, 1, kSetsPerPart, kNeverInPrograms);
-    registerModuleRow(rows.at(kMasterEqRoute), &rack_.masterEqualiser(), 0, 1, kSetsPerPart, kStoredInPrograms);
-    registerModuleRow(rows.at(kLimiterRoute), &rack_.limiter(), 0, 1, kSetsPerPart, kStoredInPrograms);
+        registerModuleRow(rows.at(kFirstEffectRoute + kEffectRouteStride * s),
+                          &effectStandIns_[static_cast<size_t>(s)], s, 1, kSetsPerPart,
+                          kNeverInPrograms);
+    registerModuleRow(rows.at(kMasterEqRoute), &rack_.masterEqualiser(), 0, 1, kSetsPerPart,
+                      kStoredInPrograms);
+    registerModuleRow(rows.at(kLimiterRoute), &rack_.limiter(), 0, 1, kSetsPerPart,
+                      kStoredInPrograms);
     if (StepSeq2_c* arp = rack_.getSequencer(0))
         registerModuleRow(rows.at(kArpeggiatorRoute), arp, 0, 1, kSetsPerPart, kStoredInPrograms);
-    registerModuleRow(rows.at(kChordMemoryRoute), &rack_.chordMemory(), 0, 1, kSetsPerPart, kStoredInPrograms);
+    registerModuleRow(rows.at(kChordMemoryRoute), &rack_.chordMemory(), 0, 1, kSetsPerPart,
+                      kStoredInPrograms);
     for (int j = 0; j < kBuses; ++j)
-        registerModuleRow(rows.at(kFirstDecimatorRoute + j), &rack_.decimator(j), j, 1, kSetsPerPart,
-                          kNeverInPrograms);
+        registerModuleRow(rows.at(kFirstDecimatorRoute + j), &rack_.decimator(j), j, 1,
+                          kSetsPerPart, kNeverInPrograms);
 
     const float* silence = silenceBlock();
     for (int j = 0; j < kBuses; ++j)
@@ -71,24 +75,28 @@ void Veltrana_c::buildAudioRouting()
         voiceBuses_[j].init("DS Buf 0..5/L", kVoiceBusFrames, 2, silence, false, false);
         effectBuses_[j].init("Fx Buf 0..5/L", kEffectBusFrames, 2, silence, false, true);
     }
-    hostOutputBus_.initExternal("Host Out Buf", std::max<int>(kHostOutputFrames, ownBlockSize), 2, silence);
+    hostOutputBus_.initExternal("Host Out Buf", std::max<int>(kHostOutputFrames, ownBlockSize), 2,
+                                silence);
     if (outputPointers) hostOutputBus_.setExternalChannels(outputPointers.get());
 
     for (int j = 0; j < kBuses; ++j)
         connectBufferToRow(rows.get(kFirstDecimatorRoute + j), &voiceBuses_[j], false, -1);
     for (int s = 0; s < kFxSlots; ++s)
-        connectBufferToRow(rows.get(kFirstEffectRoute + kEffectRouteStride * s), &effectBuses_[s], false, -1);
+        connectBufferToRow(rows.get(kFirstEffectRoute + kEffectRouteStride * s), &effectBuses_[s],
+                           false, -1);
     connectBufferToRow(rows.get(kMasterEqRoute), &effectBuses_[kMixBus], false, -1);
     connectBufferToRow(rows.get(kLimiterRoute), &effectBuses_[kMixBus], false, -1);
     connectBufferToRow(-1, &hostOutputBus_, true, -1);
 
     for (int j = 0; j < kBuses; ++j)
-        addPatchRoute("Downsampler Route 0..6", rows.get(kFirstDecimatorRoute + j), &effectBuses_[j], nullptr);
+        addPatchRoute("Downsampler Route 0..6", rows.get(kFirstDecimatorRoute + j),
+                      &effectBuses_[j], nullptr);
     for (int s = 0; s < kFxSlots; ++s)
     {
         const int routeParameter = VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * s;
         for (int r = s + 1; r <= kMixBus; ++r)
-            addConditionalPatchRoute("Effect Route", rows.get(kFirstEffectRoute + kEffectRouteStride * s), -1, -1,
+            addConditionalPatchRoute("Effect Route",
+                                     rows.get(kFirstEffectRoute + kEffectRouteStride * s), -1, -1,
                                      &effectBuses_[r], nullptr, &glo_, routeParameter, r);
     }
     addPatchRoute("MasEQ", rows.get(kMasterEqRoute), &effectBuses_[kMixBus], nullptr);
@@ -126,7 +134,9 @@ void Veltrana_c::setEffectTypeByCode(int slot, uint32_t code)
     for (int type = 0; type < kFxTypes; ++type)
     {
         if (effectModule(type, 0)->getTypeId() != code) continue;
-        glo_.setInt(0, VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * std::clamp(slot, 0, kFxSlots - 1),
+        glo_.setInt(0,
+                    VeltranaGlo_c::kFirstFxType +
+                        VeltranaGlo_c::kFxSlotStride * std::clamp(slot, 0, kFxSlots - 1),
                     type);
         setEffectType(slot, type);
         return;

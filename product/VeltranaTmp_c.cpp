@@ -151,15 +151,19 @@ void VeltranaTmp_c::onParamChanged(int set, int c)
     const int mode = values->getInt(0, kEditorOffFilGen);
     const float amount = static_cast<float>(values->getInt(0, kWaveBlendAmount)) / 1000.0f;
 
-    if (c == kWaveProcessing) plugin_->seamProcessWave(osc, shown, values->getInt(0, kWaveProcessing));
-    if (c == kFilterProcessing) plugin_->seamProcessFilter(osc, values->getInt(0, kFilterProcessing));
-    if (mode == kProfileEditPage && (c == kWaveBlendAmount || c == kWaveBlendPlus || c == kWaveBlendMinus))
-        plugin_->seamBlendWave(osc, shown, values->isOn(0, kWaveBlendPlus), values->isOn(0, kWaveBlendMinus),
-                           amount);
+    if (c == kWaveProcessing)
+        plugin_->seamProcessWave(osc, shown, values->getInt(0, kWaveProcessing));
+    if (c == kFilterProcessing)
+        plugin_->seamProcessFilter(osc, values->getInt(0, kFilterProcessing));
+    if (mode == kProfileEditPage &&
+        (c == kWaveBlendAmount || c == kWaveBlendPlus || c == kWaveBlendMinus))
+        plugin_->seamBlendWave(osc, shown, values->isOn(0, kWaveBlendPlus),
+                               values->isOn(0, kWaveBlendMinus), amount);
     if (mode == kFilterEditPage &&
-        (c == kWaveBlendAmount || ((c == kFilBlendSerial || c == kFilBlendShift) && amount > kBlendThreshold)))
+        (c == kWaveBlendAmount ||
+         ((c == kFilBlendSerial || c == kFilBlendShift) && amount > kBlendThreshold)))
         plugin_->seamBlendFilterCurve(osc, values->isOn(0, kFilBlendSerial), amount,
-                                  values->getInt(0, kFilBlendShift));
+                                      values->getInt(0, kFilBlendShift));
     if (c == -1 || c == kShowWaveform)
     {
         plugin_->selectShownWave(std::clamp(shown, 0, 2));
@@ -177,7 +181,8 @@ void VeltranaTmp_c::onParamChanged(int set, int c)
         values->setInt(0, kArpStepsOrHelp, 0);
     }
     else if (c == kArpStepsOrHelp)
-        values->setInt(0, kArpPageOrInfo, values->isOn(0, kArpStepsOrHelp) ? 2 : values->getInt(0, kArpPage));
+        values->setInt(0, kArpPageOrInfo,
+                       values->isOn(0, kArpStepsOrHelp) ? 2 : values->getInt(0, kArpPage));
 }
 
 void VeltranaTmp_c::fitAndShowZoom(int which)
@@ -187,8 +192,8 @@ void VeltranaTmp_c::fitAndShowZoom(int which)
     fitEditZoom(which, zoomFactor, position);
     getParaSet()->setNormalized(0, which == 0 ? kOscEditSliderSize : kFilEditSliderSize,
                                 static_cast<float>(safeDivide(1.0f, zoomFactor)));
-    plugin_->seamZoomRangeSlider(which == 0 ? kProfileRangeSliderTag : kFilterRangeSliderTag, zoomFactor,
-                                 position);
+    plugin_->seamZoomRangeSlider(which == 0 ? kProfileRangeSliderTag : kFilterRangeSliderTag,
+                                 zoomFactor, position);
 }
 
 void VeltranaTmp_c::fitEditZoom(int which, float& zoomFactor, float& position)
@@ -202,7 +207,8 @@ void VeltranaTmp_c::fitEditZoom(int which, float& zoomFactor, float& position)
     if (values->isOn(0, kEditToolOn))
     {
         const int offset = profile ? 1 : kFilterToolOffset;
-        const int start0 = values->getInt(0, profile ? kEditToolGenStart : kEditToolFilStart) - offset;
+        const int start0 =
+            values->getInt(0, profile ? kEditToolGenStart : kEditToolFilStart) - offset;
         const int end0 = values->getInt(0, profile ? kEditToolGenEnd : kEditToolFilEnd) - offset;
         const double span = profile ? kProfileSpan : kFilterSpan;
         auto visibleAt = [span](int e) { return static_cast<int>(safeDivideDouble(span, e)); };
@@ -215,7 +221,8 @@ void VeltranaTmp_c::fitEditZoom(int which, float& zoomFactor, float& position)
         }
         if (widened) values->setInt(0, zoomIndex, e / 2);
         const int hidden = (profile ? kProfileEntries : kFilterEntries) - visible;
-        auto firstAt = [hidden](float p) { return static_cast<int>(static_cast<float>(hidden) * p + 0.25f); };
+        auto firstAt = [hidden](float p)
+        { return static_cast<int>(static_cast<float>(hidden) * p + 0.25f); };
         // Both walks end: the first visible point moves with the position
         // and leaves the range of the hidden points at either end.
         while (firstAt(pos) > start0)

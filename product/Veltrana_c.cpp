@@ -37,7 +37,10 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
 }
 
 // Closing first stops the idle timer before any part of the object goes.
-Veltrana_c::~Veltrana_c() { close(); }
+Veltrana_c::~Veltrana_c()
+{
+    close();
+}
 
 const char* Veltrana_c::versionText()
 {
@@ -117,12 +120,14 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
             const int slot = slotOffset / VeltranaGlo_c::kFxSlotStride;
             if (parameterIndex == VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * slot)
                 setEffectType(slot, glo_.getInt(part, parameterIndex));
-            if (parameterIndex == VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * slot)
+            if (parameterIndex ==
+                VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * slot)
                 evaluatePatchRoutes(part);
         }
         if (parameterIndex == VeltranaGlo_c::kVoices) applyGlobalSet(part);
     }
-    else if (owner == getSynthSettings() && (parameterIndex < 0 || parameterIndex == SynGlo_c::kLockArpToSongPosition))
+    else if (owner == getSynthSettings() &&
+             (parameterIndex < 0 || parameterIndex == SynGlo_c::kLockArpToSongPosition))
     {
         if (StepSeq2_c* arp = rack_.getSequencer(0))
             arp->setLockToSongPosition(owner->isOn(0, SynGlo_c::kLockArpToSongPosition));
@@ -138,7 +143,8 @@ void Veltrana_c::applyGlobalSet(int part)
     rack_.setPolyphony(kVoiceCounts[entry]);
     rack_.setLegato(entry == 0);
     for (int slot = 0; slot < kFxSlots; ++slot)
-        setEffectType(slot, glo_.getInt(0, VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * slot));
+        setEffectType(slot, glo_.getInt(0, VeltranaGlo_c::kFirstFxType +
+                                               VeltranaGlo_c::kFxSlotStride * slot));
     evaluatePatchRoutes(0);
 }
 

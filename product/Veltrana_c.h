@@ -31,8 +31,8 @@ public:
     static constexpr int kParts = 1;
     static constexpr int kVoices = 32;
     static constexpr int kWaveObjects = 4;
-    static constexpr int kBuses = 7;      // double-rate voice buses, and output-rate buses
-    static constexpr int kMixBus = 6;     // the output-rate bus the last slot feeds
+    static constexpr int kBuses = 7;  // double-rate voice buses, and output-rate buses
+    static constexpr int kMixBus = 6; // the output-rate bus the last slot feeds
     static constexpr int kFxSlots = 6;
     static constexpr int kFxTypes = 14;
     static constexpr int kChangeMarkerParameter = 1228;

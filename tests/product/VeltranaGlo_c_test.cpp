@@ -41,7 +41,8 @@ protected:
     {
         const auto at = std::search(bytes.begin(), bytes.end(), from, from + std::strlen(from));
         ASSERT_NE(at, bytes.end()) << from;
-        ASSERT_EQ(std::search(at + 1, bytes.end(), from, from + std::strlen(from)), bytes.end()) << from;
+        ASSERT_EQ(std::search(at + 1, bytes.end(), from, from + std::strlen(from)), bytes.end())
+            << from;
         std::fill(at, at + static_cast<long>(std::strlen(from)), 0);
         std::memcpy(&*at, to, std::strlen(to));
     }
@@ -116,15 +117,17 @@ TEST_F(GlobalSet, StoredBlockKeepsReservedWordsAndReadsOldTexts)
     const std::vector<uint8_t> fresh = block();
     ASSERT_GT(fresh.size(), 12u + 69u * 4u);
 
-    glo.setInt(0, VeltranaGlo_c::kFirstFxRoute + 16, 6); // slot 4 to OUT: "FX 6" is now slot 3's alone
+    glo.setInt(0, VeltranaGlo_c::kFirstFxRoute + 16,
+               6); // slot 4 to OUT: "FX 6" is now slot 3's alone
     glo.setInt(0, VeltranaGlo_c::kFirstFxRoute + 12, 5); // slot 3 to FX 6
     std::vector<uint8_t> bytes = block();
-    patchText(bytes, "FX 6", "FX 2");             // not an entry of slot 3
-    patchText(bytes, "CHORUS 2", "Ping Pong");    // slot 0's type under its older name
+    patchText(bytes, "FX 6", "FX 2");          // not an entry of slot 3
+    patchText(bytes, "CHORUS 2", "Ping Pong"); // slot 0's type under its older name
     glo.setInt(0, VeltranaGlo_c::kFirstFxType, 11);
     ASSERT_EQ(set().readSet(bytes.data(), static_cast<int64_t>(bytes.size()), 0),
               static_cast<int64_t>(bytes.size()));
-    EXPECT_EQ(glo.getInt(0, VeltranaGlo_c::kFirstFxRoute + 12), 4) << "unknown text: the slot's default";
+    EXPECT_EQ(glo.getInt(0, VeltranaGlo_c::kFirstFxRoute + 12), 4)
+        << "unknown text: the slot's default";
     EXPECT_EQ(glo.getInt(0, VeltranaGlo_c::kFirstFxType), 5) << "\"Ping Pong\" is DELAY PING PONG";
     EXPECT_EQ(glo.getInt(0, VeltranaGlo_c::kFirstFxRoute + 16), 6);
 }
@@ -136,7 +139,8 @@ TEST_F(GlobalSet, SoundSetNumberIsTheLastTokenOfTheBankHistory)
         const char* history;
         int id;
     };
-    const Case cases[] = {{"", -1}, {";;;", -1}, {"3", 3}, {"0;12;7", 7}, {"4;abc", 0}, {"5;9x", 9}};
+    const Case cases[] = {{"", -1},      {";;;", -1},  {"3", 3},
+                          {"0;12;7", 7}, {"4;abc", 0}, {"5;9x", 9}};
     for (const Case& c : cases)
     {
         set().setString(0, VeltranaGlo_c::kSoundBankId, c.history);
@@ -152,12 +156,14 @@ TEST_F(GlobalSet, SettingTheSoundSetAppendsOnlyANewNumber)
         int id;
         const char* after;
     };
-    const Case cases[] = {{"", 5, "5"}, {"0", 0, "0"}, {"3", 0, "3;0"}, {"3;0", 0, "3;0"}, {"1;2", 1, "1;2;1"}};
+    const Case cases[] = {
+        {"", 5, "5"}, {"0", 0, "0"}, {"3", 0, "3;0"}, {"3;0", 0, "3;0"}, {"1;2", 1, "1;2;1"}};
     for (const Case& c : cases)
     {
         set().setString(0, VeltranaGlo_c::kSoundBankId, c.before);
         glo.setSoundSetId(c.id);
-        EXPECT_EQ(string(VeltranaGlo_c::kSoundBankId), c.after) << '"' << c.before << "\" + " << c.id;
+        EXPECT_EQ(string(VeltranaGlo_c::kSoundBankId), c.after)
+            << '"' << c.before << "\" + " << c.id;
     }
 }
 
@@ -177,7 +183,8 @@ TEST(SoundId, StampCountsYearsFrom2000AndTheTimeOfDay)
 
 TEST(SoundId, LongHistoriesKeepTwelveOldestDotsAndTwelveNewest)
 {
-    std::string history = "00000000000" "12345";
+    std::string history = "00000000000"
+                          "12345";
     for (int i = 1; i <= 24; ++i)
         VeltranaGlo_c::makeSoundId(history, 1000000000 + i, i);
     std::vector<std::string> ids = tokens(history);
@@ -207,5 +214,6 @@ TEST_F(GlobalSet, AppendedIdsAreSixteenDigits)
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], "0000000000054321");
     ASSERT_EQ(ids[1].size(), 16u);
-    EXPECT_TRUE(std::all_of(ids[1].begin(), ids[1].end(), [](char c) { return c >= '0' && c <= '9'; }));
+    EXPECT_TRUE(
+        std::all_of(ids[1].begin(), ids[1].end(), [](char c) { return c >= '0' && c <= '9'; }));
 }

@@ -18,7 +18,10 @@ namespace
 class HostParameters : public ::testing::Test
 {
 protected:
-    HostParameters() : plugin(std::make_unique<Veltrana_c>(FakeHost::callback())) { plugin->resume(); }
+    HostParameters() : plugin(std::make_unique<Veltrana_c>(FakeHost::callback()))
+    {
+        plugin->resume();
+    }
 
     std::string name(int tag)
     {
@@ -40,28 +43,17 @@ TEST_F(HostParameters, NamesAreComposedPerBlock)
         const char* name;
     };
     const Case cases[] = {
-        {0, "Osc 1 On/Off"},
-        {59, "Osc 4 Gain"},
-        {60, "Fil 1 On/Bypass"},
-        {111, "Fil 4 Route Balance"},
-        {112, "Amp 1 Env Attack"},
-        {387, "Main Env Release Curve"},
-        {388, "LFO 1 Sync"},
-        {442, "LFO 5 Smooth"},
-        {443, "Matrix Amount 1 "},
-        {466, "Matrix Amount 24 "},
-        {467, "Reserved"},
-        {491, "Fx 1 On/Off"},
-        {494, "Delay Mod 1 Wet"},
-        {511, "Chorus 1 1 Stereo"},
-        {608, "Fx 2 On/Off"},
-        {1192, "Crush 6 Fil.Auto"},
-        {1193, "Glide Time"},
-        {1198, "Glide to Pitch"},
-        {1201, "Glide to Pitch"},
-        {1208, "Glide Alternate Source"},
-        {1222, "Main Volume"},
-        {1228, "-"},
+        {0, "Osc 1 On/Off"},       {59, "Osc 4 Gain"},
+        {60, "Fil 1 On/Bypass"},   {111, "Fil 4 Route Balance"},
+        {112, "Amp 1 Env Attack"}, {387, "Main Env Release Curve"},
+        {388, "LFO 1 Sync"},       {442, "LFO 5 Smooth"},
+        {443, "Matrix Amount 1 "}, {466, "Matrix Amount 24 "},
+        {467, "Reserved"},         {491, "Fx 1 On/Off"},
+        {494, "Delay Mod 1 Wet"},  {511, "Chorus 1 1 Stereo"},
+        {608, "Fx 2 On/Off"},      {1192, "Crush 6 Fil.Auto"},
+        {1193, "Glide Time"},      {1198, "Glide to Pitch"},
+        {1201, "Glide to Pitch"},  {1208, "Glide Alternate Source"},
+        {1222, "Main Volume"},     {1228, "-"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(name(c.tag), c.name) << "tag " << c.tag;

@@ -83,7 +83,8 @@ TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
         EXPECT_EQ(row->order, expected[i].order) << expected[i].tag;
     }
     std::vector<std::string> rest;
-    for (int row = first + static_cast<int>(std::size(expected)); row < plugin->getModuleRowCount(); ++row)
+    for (int row = first + static_cast<int>(std::size(expected)); row < plugin->getModuleRowCount();
+         ++row)
         if (plugin->getModuleRow(row)->membership == Synth::kStoredInPrograms)
             rest.push_back(typeText(plugin->getModuleRow(row)->tag));
     EXPECT_EQ(rest, (std::vector<std::string>{"VEQ4", "VL01", "SEQ2", "CMM1"}))
@@ -93,12 +94,14 @@ TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
 TEST_F(Routing, EachSlotFeedsTheBusItsRouteNames)
 {
     for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
-        EXPECT_EQ(outputOf(plugin->effectModule(0, s)), &plugin->effectBus(s + 1)) << "slot " << s << " by default";
+        EXPECT_EQ(outputOf(plugin->effectModule(0, s)), &plugin->effectBus(s + 1))
+            << "slot " << s << " by default";
     setRoute(0, 6);
     setRoute(2, 4);
     EXPECT_EQ(outputOf(plugin->effectModule(0, 0)), &plugin->effectBus(Veltrana_c::kMixBus));
     EXPECT_EQ(outputOf(plugin->effectModule(0, 2)), &plugin->effectBus(4));
-    EXPECT_EQ(outputOf(plugin->effectModule(0, 5)), &plugin->effectBus(Veltrana_c::kMixBus)) << "the last slot";
+    EXPECT_EQ(outputOf(plugin->effectModule(0, 5)), &plugin->effectBus(Veltrana_c::kMixBus))
+        << "the last slot";
     setRoute(0, 1);
     EXPECT_EQ(outputOf(plugin->effectModule(0, 0)), &plugin->effectBus(1));
 }
@@ -112,8 +115,9 @@ TEST_F(Routing, MasterEqualiserWorksInPlaceAndTheLimiterWritesTheHostBus)
         module->requestReset();
         ASSERT_TRUE(module->beginBlock());
         EXPECT_EQ(module->getMainBuffer(true), &plugin->effectBus(Veltrana_c::kMixBus));
-        EXPECT_EQ(module->getSideBuffer(true),
-                  module == &eq ? &plugin->effectBus(Veltrana_c::kMixBus) : &plugin->hostOutputBus());
+        EXPECT_EQ(module->getSideBuffer(true), module == &eq
+                                                   ? &plugin->effectBus(Veltrana_c::kMixBus)
+                                                   : &plugin->hostOutputBus());
         module->endBlock();
     }
     for (int j = 0; j < Veltrana_c::kBuses; ++j)

@@ -24,12 +24,14 @@ public:
     using Veltrana_c::Veltrana_c;
     void seamProcessWave(int osc, int wave, int action) override
     {
-        calls.push_back("wave " + std::to_string(osc) + " " + std::to_string(wave) + " " + std::to_string(action));
+        calls.push_back("wave " + std::to_string(osc) + " " + std::to_string(wave) + " " +
+                        std::to_string(action));
     }
     void seamBlendFilterCurve(int osc, bool serial, float amount, int shift) override
     {
         calls.push_back("filter blend " + std::to_string(osc) + " " + std::to_string(serial) + " " +
-                        std::to_string(static_cast<int>(amount * 1000.0f)) + " " + std::to_string(shift));
+                        std::to_string(static_cast<int>(amount * 1000.0f)) + " " +
+                        std::to_string(shift));
     }
     void seamBlendWave(int osc, int wave, bool plus, bool minus, float amount) override
     {
@@ -89,7 +91,8 @@ TEST_F(EditorState, BlendsFollowTheOpenEditPage)
     EXPECT_TRUE(plugin->calls.empty()) << "a shift with no blend amount does nothing";
     tmp().setInt(0, VeltranaTmp_c::kWaveBlendAmount, 500);
     tmp().setInt(0, VeltranaTmp_c::kFilBlendShift, -5);
-    EXPECT_EQ(plugin->calls, (std::vector<std::string>{"filter blend 0 1 500 12", "filter blend 0 1 500 -5"}));
+    EXPECT_EQ(plugin->calls,
+              (std::vector<std::string>{"filter blend 0 1 500 12", "filter blend 0 1 500 -5"}));
 
     plugin->calls.clear();
     tmp().setInt(0, VeltranaTmp_c::kShowWaveform, 0);
@@ -126,11 +129,11 @@ TEST_F(EditorState, ZoomFitsTheEditToolRange)
         float factor;
     };
     const Case cases[] = {
-        {0, true, 1, 256, 16, 2, 1.0f},   // every harmonic: the widest view
-        {0, true, 200, 220, 2, 2, 1.0f},  // already visible
+        {0, true, 1, 256, 16, 2, 1.0f},    // every harmonic: the widest view
+        {0, true, 200, 220, 2, 2, 1.0f},   // already visible
         {0, true, 200, 220, 16, 16, 8.0f}, // 32 points are enough; the window moves
-        {0, false, 1, 256, 16, 16, 8.0f}, // tool off: nothing to fit
-        {-1, true, 60, 180, 16, 4, 1.0f}, // every filter point
+        {0, false, 1, 256, 16, 16, 8.0f},  // tool off: nothing to fit
+        {-1, true, 60, 180, 16, 4, 1.0f},  // every filter point
     };
     for (const Case& c : cases)
     {
@@ -138,9 +141,12 @@ TEST_F(EditorState, ZoomFitsTheEditToolRange)
         const int zoomIndex = profile ? VeltranaTmp_c::kOscEditZoom : VeltranaTmp_c::kFilEditZoom;
         ParaSet_c& set = *tmp().getParaSet();
         set.setBool(0, VeltranaTmp_c::kEditToolOn, c.toolOn);
-        set.setInt(0, profile ? VeltranaTmp_c::kEditToolGenStart : VeltranaTmp_c::kEditToolFilStart, c.start);
-        set.setInt(0, profile ? VeltranaTmp_c::kEditToolGenEnd : VeltranaTmp_c::kEditToolFilEnd, c.end);
-        set.setInt(0, profile ? VeltranaTmp_c::kOscEditSliderPos : VeltranaTmp_c::kFilEditSliderPos, 0);
+        set.setInt(0, profile ? VeltranaTmp_c::kEditToolGenStart : VeltranaTmp_c::kEditToolFilStart,
+                   c.start);
+        set.setInt(0, profile ? VeltranaTmp_c::kEditToolGenEnd : VeltranaTmp_c::kEditToolFilEnd,
+                   c.end);
+        set.setInt(0, profile ? VeltranaTmp_c::kOscEditSliderPos : VeltranaTmp_c::kFilEditSliderPos,
+                   0);
         tmp().setInt(0, zoomIndex, c.zoom);
         EXPECT_EQ(value(zoomIndex), c.zoomAfter) << c.start << ".." << c.end << " at " << c.zoom;
         float factor = 0.0f, position = -1.0f;
@@ -152,7 +158,8 @@ TEST_F(EditorState, ZoomFitsTheEditToolRange)
         if (profile && c.toolOn)
         {
             const int visible = static_cast<int>(1024 / (4 * c.factor)); // zoom factor = e / 4
-            const int first = static_cast<int>(static_cast<float>(256 - visible) * position + 0.25f);
+            const int first =
+                static_cast<int>(static_cast<float>(256 - visible) * position + 0.25f);
             EXPECT_LE(first, c.start - 1);
             EXPECT_GE(first + visible - 1, c.end - 1);
         }
