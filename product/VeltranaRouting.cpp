@@ -41,6 +41,13 @@ void Veltrana_c::rebuildRouting()
         voiceBuses[j] = &voiceBuses_[j];
     rack_.bindBuses(voiceBuses, &hostOutputBus_);
     rack_.init(this, &glo_);
+    // The slots' effects start as the container's own modules do, so the
+    // conditional routes of part 0 reach them.
+    Note_c start;
+    start.key = 60;
+    start.velocity = 100;
+    for (EffectStandIn_c& effect : effectStandIns_)
+        effect.startNote(0, start, 0);
 }
 
 void Veltrana_c::buildAudioRouting()

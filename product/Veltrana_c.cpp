@@ -72,6 +72,7 @@ void Veltrana_c::open()
     for (auto& wave : waves_)
         wave->stopAndWait();
     initInstrumentAfterProgram(0);
+    applyGlobalSet(0);
     for (auto& wave : waves_)
         wave->requestReset();
     suspend();

@@ -91,6 +91,13 @@ TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
         << "then the master equaliser, limiter, arpeggiator and chord memory";
 }
 
+TEST_F(Routing, OpenAppliesTheGlobalSet)
+{
+    for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
+        EXPECT_NE(plugin->instrument().getCurrentEffect(s), nullptr) << "slot " << s << " has its effect";
+    EXPECT_EQ(plugin->instrument().getPolyphony(), 16) << "\"Voices\" starts at 16";
+}
+
 TEST_F(Routing, EachSlotFeedsTheBusItsRouteNames)
 {
     for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
