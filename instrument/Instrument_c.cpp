@@ -2,6 +2,8 @@
 // the block, stretch, sub-block and voice rendering loops.
 #include "instrument/Instrument_c.h"
 
+#include "instrument/InBuffer2_c.h"
+
 #include "instrument/VoiceTable_c.h"
 #include "shell/Synth.h"
 
@@ -193,9 +195,9 @@ void Instrument_c::advanceOutputs(int frames)
         outputs[1] += frames;
     }
     for (int i = 0; InBuffer2_c* bus = getInputBus(i); ++i)
-        seamAdvanceBus(bus, frames);
+        bus->advance(frames);
     for (int i = 0; InBuffer2_c* bus = getOutputBus(i); ++i)
-        seamAdvanceBus(bus, frames);
+        bus->advance(frames);
 }
 
 void Instrument_c::rewindOutputs(int frames)
@@ -206,9 +208,9 @@ void Instrument_c::rewindOutputs(int frames)
         outputs[1] -= frames;
     }
     for (int i = 0; InBuffer2_c* bus = getInputBus(i); ++i)
-        seamRewindBus(bus);
+        bus->resetOffset();
     for (int i = 0; InBuffer2_c* bus = getOutputBus(i); ++i)
-        seamRewindBus(bus);
+        bus->resetOffset();
 }
 
 void Instrument_c::renderVoices(int frames)
@@ -216,7 +218,7 @@ void Instrument_c::renderVoices(int frames)
     if (hasVoices_ && owner_)
     {
         smoothControllers(frames);
-        seamBeginBusBlocks(frames, false);
+        beginBusBlocks(frames, false);
         VoiceTable_c* table = seamVoiceTable();
         const int newest = table ? table->newestVoice() : -1;
         if (table)
@@ -239,7 +241,7 @@ int Instrument_c::renderVoice(int frames, int voice, bool route)
     VoiceTable_c* table = seamVoiceTable();
     if (!owner_ || !table) return -1;
     const bool wasEnded = table->state(voice) == VoiceTable_c::kEnded;
-    seamBeginBusBlocks(frames, true);
+    beginBusBlocks(frames, true);
     if (seamRenderVoiceObject(voice, frames, route) != 0) return -1;
     // The voice has finished. A routed part keeps its last voice, ended.
     if (route && voicesInUse_ <= 1)
@@ -477,9 +479,12 @@ int Instrument_c::seamRenderVoiceObject(int, int, bool)
 {
     return -1;
 }
-void Instrument_c::seamBeginBusBlocks(int, bool) {}
-void Instrument_c::seamAdvanceBus(InBuffer2_c*, int) {}
-void Instrument_c::seamRewindBus(InBuffer2_c*) {}
+void Instrument_c::beginBusBlocks(int frames, bool perVoice)
+{
+    if (!owner_) return;
+    for (int i = 0; InBuffer2_c* bus = owner_->getBusBuffer(i); ++i)
+        if (perVoice ? bus->clearsPerVoice() : bus->clearsPerSubBlock()) bus->beginBlock(frames);
+}
 const float* Instrument_c::seamModulationSource(int)
 {
     return nullptr;

@@ -152,9 +152,9 @@ protected:
     virtual void seamRetireVoiceKept(int voice);
     // 1 while the voice sounds on, 0 when it has finished, -1 without a voice.
     virtual int seamRenderVoiceObject(int voice, int frames, bool lead);
-    virtual void seamBeginBusBlocks(int frames, bool perVoice);
-    virtual void seamAdvanceBus(InBuffer2_c* bus, int frames);
-    virtual void seamRewindBus(InBuffer2_c* bus);
+    // Begins the Synth's buses marked to be cleared per voice (perVoice) or
+    // per sub-block.
+    virtual void beginBusBlocks(int frames, bool perVoice);
     // Ten control values of modulation source i for the current sub-block.
     virtual const float* seamModulationSource(int source);
 

@@ -93,7 +93,6 @@ void Veltrana_c::buildAudioRouting()
                            false, -1);
     connectBufferToRow(rows.get(kMasterEqRoute), &effectBuses_[kMixBus], false, -1);
     connectBufferToRow(rows.get(kLimiterRoute), &effectBuses_[kMixBus], false, -1);
-    connectBufferToRow(-1, &hostOutputBus_, true, -1);
 
     for (int j = 0; j < kBuses; ++j)
         addPatchRoute("Downsampler Route 0..6", rows.get(kFirstDecimatorRoute + j),

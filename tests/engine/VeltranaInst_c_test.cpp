@@ -114,7 +114,7 @@ public:
 protected:
     int64_t synthRenderedSamples() override { return renderedSamples; }
     float seamVolumeApplied() override { return volumeApplied; }
-    void seamBeginBusBlocks(int frames, bool perVoice) override
+    void beginBusBlocks(int frames, bool perVoice) override
     {
         if (perVoice)
             return;

@@ -36,6 +36,7 @@ public:
 
 protected:
     VoiceTable_c* seamVoiceTable() override { return table_; }
+    void beginBusBlocks(int, bool) override {} // the stand-in Synth has no buses
     void seamNoteFinished(int voice) override
     {
         stoppedVoices.push_back(voice);
