@@ -8,8 +8,10 @@
 
 #include "instrument/AudioPatchBay_c.h"
 #include "platform/vst/AudioEffectX.h"
+#include "services/FileDialogOwner.h"
 #include "shell/CmdBuffer_c.h"
 #include "shell/Lock_c.h"
+#include "shell/ModuleManager_c.h"
 #include "shell/ParamHistory.h"
 #include "shell/Timer_c.h"
 
@@ -35,7 +37,7 @@ class SysGlo_c;
 class PartGroup_c;
 class Tone_c;
 
-class Synth : public AudioEffectX
+class Synth : public AudioEffectX, public FileDialogOwner
 {
 public:
     // Host kinds found by detectHost; 20 until a host is detected.
@@ -351,6 +353,21 @@ public:
     // The undo history (undo and redo are idle commands 26 and 27).
     ParamHistory& getParamHistory() { return paramHistory; }
 
+    // Module presets (SynthModulePresets.cpp): an editor command of
+    // ModuleManager_c::Command for a module's set, named by the module's
+    // kind ("Envelope"). True when the command did its work.
+    virtual bool moduleCommand(Part_c* module, int set, int command, const char* name);
+    // Seeds "<product>_MOD_<name>" with the kind's folder below the plug-in's
+    // folder when the store holds no such value.
+    void ensureModuleFolder(const char* name);
+    void ensureRegistryPath(const std::string& valueName, const FilePath_c& folder);
+    static FilePath_c joinFolderText(const FilePath_c& folder, const char* text);
+    FilePath_c getPlugInFolder() const;
+    // The system settings' library folder.
+    FilePath_c getDialogBaseFolder() override;
+    // Frees every sounding voice of the part; filled in by the note routing.
+    virtual void seamReleasePartVoices(int part) { (void)part; }
+
     // Parameter links: per map entry up to kLinksPerEntry entries that are
     // redrawn with it, read up to the first value below -1; -1 asks for a
     // full editor refresh.
@@ -618,6 +635,8 @@ protected:
     // stopped before the queues and the lock it uses go.
     CmdBuffer_c audioQueue{kCommandPlaces};
     CmdBuffer_c idleQueue{kCommandPlaces};
+    ModuleManager_c moduleManager{this, ModuleManager_c::processClipboardA(),
+                                  ModuleManager_c::processClipboardB()};
     static constexpr int kUndoSteps = 128;
     ParamHistory paramHistory{this, kUndoSteps};
     std::atomic<int> idleFlushDepth{0};

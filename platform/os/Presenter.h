@@ -1,12 +1,17 @@
-// The one place that puts messages and questions in front of a person.
+// The one place that puts messages, questions and file choosers in front of
+// a person.
 //
-// Message boxes go through the installed presenter. Without one (a host run
+// Everything goes through the installed presenter. Without one (a host run
 // without the editor, a command-line tool) the headless default writes the
-// message to stderr and answers a question with its safe answer: No, or Cancel
-// where Cancel is offered. The editor installs its own while it is open; tests
-// install a scripted one.
+// message to stderr and answers a question with its safe answer: No, or
+// Cancel where Cancel is offered; a file request runs the desktop's chooser
+// program when there is one, else it is cancelled (FileChooser.h). The
+// editor installs its own while it is open; tests install a scripted one.
 #pragma once
 
+#include "platform/os/FileChooser.h"
+
+#include <string>
 #include <string_view>
 
 namespace os
@@ -34,6 +39,8 @@ public:
     virtual ~Presenter() = default;
     virtual MessageAnswer showMessage(std::string_view caption, std::string_view text,
                                       MessageKind kind) = 0;
+    // The chosen native path, or empty when cancelled.
+    virtual std::string chooseFile(const FileRequest& request) { return runFileChooser(request); }
 };
 
 // The installed presenter, or the headless default.

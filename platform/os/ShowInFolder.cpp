@@ -15,25 +15,6 @@ namespace os
 namespace
 {
 
-// The absolute path of a program found on $PATH, or empty.
-std::string findProgram(const std::string& name)
-{
-    const char* env = std::getenv("PATH");
-    std::string_view dirs = env ? env : "/usr/bin:/bin";
-    while (!dirs.empty())
-    {
-        const size_t colon = dirs.find(':');
-        const std::string_view dir = dirs.substr(0, colon);
-        if (!dir.empty())
-        {
-            std::string candidate = std::string(dir) + "/" + name;
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        }
-        dirs.remove_prefix(colon == std::string_view::npos ? dirs.size() : colon + 1);
-    }
-    return {};
-}
-
 // Between fork and exec only async-signal-safe calls are made: the host may
 // run other threads that hold the allocator's locks.
 void quietStdio()

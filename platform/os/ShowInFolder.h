@@ -8,13 +8,13 @@
 // them nor leaves a zombie behind.
 #pragma once
 
+#include "platform/os/ChildProcess.h"
+
 #include <string>
 #include <vector>
 
 namespace os
 {
-
-using ArgumentVector = std::vector<std::string>;
 
 // The commands tried in turn for an absolute native path.
 std::vector<ArgumentVector> showInFolderCommands(const std::string& nativePath);
