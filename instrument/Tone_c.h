@@ -126,6 +126,9 @@ public:
     int routingCount(int list) const { return listCounts_[list]; }
     const ModRouting& routing(int list, int i) const { return lists_[list][i]; }
     int chainDepth(int slot) const { return depth_[slot]; }
+    // Effect-destination values the voice carries (0..24); the matrix sets it.
+    void setAuxCount(int n) { auxCount_ = n < 0 ? 0 : n > kSlotCount ? kSlotCount : n; }
+    int auxCount() const { return auxCount_; }
 
     const NoteC_c& note() const { return note_; }
     int partIndex() const { return partIndex_; }
