@@ -241,10 +241,9 @@ const VeltranaMatrix_c::FxBinding& VeltranaMatrix_c::fxBinding(int n) const
     return bindings_[std::clamp(n, 0, kFxRecords - 1)];
 }
 
-void VeltranaMatrix_c::setSynth(Synth* synth)
+VeltranaMatrix_c::Host* VeltranaMatrix_c::getHost() const
 {
-    Matrix_c::setSynth(synth);
-    host_ = dynamic_cast<Host*>(synth);
+    return dynamic_cast<Host*>(getSynth());
 }
 
 void VeltranaMatrix_c::declareParameters(ParaSet_c*& holder, int setCount)
@@ -335,10 +334,10 @@ void VeltranaMatrix_c::toggleDestinationPage()
     const int previous = currentPage_;
     currentPage_ = 1 - currentPage_;
     buildDestinationNames();
-    if (host_)
+    if (Host* host = getHost())
         for (int i = 0; i < kRackSlots; ++i)
         {
-            const int type = host_->matrixFxType(i);
+            const int type = host->matrixFxType(i);
             if (type >= 0 && type < kEffectTypes)
                 appendFxNames(effects_[type].shortName, i, effects_[type].parameterNames);
         }
@@ -415,16 +414,17 @@ void VeltranaMatrix_c::unbind(FxBinding& binding)
     binding = {};
 }
 
-void VeltranaMatrix_c::setVoicesAuxCount(int count)
+void VeltranaMatrix_c::setVoicesAuxCount(Host* host, int count)
 {
-    for (int v = 0, n = host_->matrixVoiceCount(); v < n; ++v)
-        if (Tone_c* voice = host_->matrixVoice(v)) voice->setAuxCount(count);
+    for (int v = 0, n = host->matrixVoiceCount(); v < n; ++v)
+        if (Tone_c* voice = host->matrixVoice(v)) voice->setAuxCount(count);
 }
 
 void VeltranaMatrix_c::resolveFxDestinations()
 {
-    if (!host_ || !row_) return;
-    setVoicesAuxCount(0);
+    Host* host = getHost();
+    if (!host || !row_) return;
+    setVoicesAuxCount(host, 0);
     for (auto& b : bindings_)
         unbind(b);
     for (auto& r : records_)
@@ -435,7 +435,7 @@ void VeltranaMatrix_c::resolveFxDestinations()
         char text[kDestinationCellWidth + 1];
         if (!destinationText(s, text) || std::strncmp(text, "Fx", 2) != 0) continue;
         const int rack = text[2] - '1';
-        const int type = rack >= 0 && rack < kRackSlots ? host_->matrixFxType(rack) : -1;
+        const int type = rack >= 0 && rack < kRackSlots ? host->matrixFxType(rack) : -1;
         const int parameter = findFxParameter(text, type);
         const int n = findOrAddFxDestination(text);
         if (n < 0) continue;
@@ -443,12 +443,12 @@ void VeltranaMatrix_c::resolveFxDestinations()
         records_[n].effectType = type;
         records_[n].parameter = parameter;
         if (type < 0 || type >= kEffectTypes) continue;
-        VariatorInst_c* module = host_->effectModule(type, rack);
+        VariatorInst_c* module = host->effectModule(type, rack);
         if (!module) continue;
         const bool additive = module->isModulationAdditive(parameter);
         const int id = row_[kFirstDestination + s].getValue();
-        for (int v = 0, count = host_->matrixVoiceCount(); v < count; ++v)
-            if (Tone_c* voice = host_->matrixVoice(v))
+        for (int v = 0, count = host->matrixVoiceCount(); v < count; ++v)
+            if (Tone_c* voice = host->matrixVoice(v))
                 voice->registerAuxDestination(id, std::min(n, kFxRecords - 1), additive);
     }
 
@@ -457,17 +457,18 @@ void VeltranaMatrix_c::resolveFxDestinations()
         const FxDestination& r = records_[n];
         unbind(bindings_[n]);
         if (r.text[0] == 0 || r.effectType < 0 || r.effectType >= kEffectTypes) continue;
-        VariatorInst_c* module = host_->effectModule(r.effectType, r.rackSlot);
+        VariatorInst_c* module = host->effectModule(r.effectType, r.rackSlot);
         if (!module) continue;
         bindings_[n] = {module, r.parameter};
-        module->setModulationInput(r.parameter, host_->effectTickStream(n));
+        module->setModulationInput(r.parameter, host->effectTickStream(n));
     }
-    setVoicesAuxCount(kFxRecords);
+    setVoicesAuxCount(host, kFxRecords);
 }
 
 void VeltranaMatrix_c::updateXModFlags()
 {
-    if (!host_ || !row_) return;
+    Host* host = getHost();
+    if (!host || !row_) return;
     uint8_t flags[kCrossModFlags] = {};
     for (int s = 0; s < kSlots; ++s)
     {
@@ -479,5 +480,5 @@ void VeltranaMatrix_c::updateXModFlags()
         const int amount = digitAt(text, 19);
         flags[((pair - 1) * 2 + filter) * 2 + (amount - 1)] = 1;
     }
-    if (uint8_t* table = host_->crossModFlagTable()) std::memcpy(table, flags, sizeof flags);
+    if (uint8_t* table = host->crossModFlagTable()) std::memcpy(table, flags, sizeof flags);
 }

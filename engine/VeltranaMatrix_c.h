@@ -40,7 +40,7 @@ public:
     static constexpr int kClean = 5;
 
     // What the matrix needs of the plug-in object that owns it; the plug-in
-    // implements it, and setSynth finds it on the plug-in.
+    // implements it beside Synth.
     class Host
     {
     public:
@@ -86,7 +86,6 @@ public:
     VeltranaMatrix_c();
     ~VeltranaMatrix_c() override;
 
-    void setSynth(Synth* synth) override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void onParamChanged(int set, int parameter) override;
 
@@ -108,7 +107,8 @@ public:
     void buildDestinationNames();
     void buildFxParameterNames();
 
-    Host* getHost() const { return host_; }
+    // The plug-in the matrix is attached to, when it implements Host.
+    Host* getHost() const;
     const EffectNameRecord& effectNames(int type) const;
     const FxDestination& fxDestination(int n) const;
     const FxBinding& fxBinding(int n) const;
@@ -122,9 +122,8 @@ private:
     // The text of the entry a "Mod Dest" holds (its cell, blanks included).
     bool destinationText(int slot, char (&text)[kDestinationCellWidth + 1]) const;
     void unbind(FxBinding& binding);
-    void setVoicesAuxCount(int count);
+    void setVoicesAuxCount(Host* host, int count);
 
-    Host* host_ = nullptr;
     EffectNameRecord effects_[kEffectTypes];
     FxDestination records_[kFxRecords];
     FxBinding bindings_[kFxRecords];
