@@ -307,7 +307,8 @@ void VeltranaMatrix_c::onParamChanged(int set, int parameter)
     const bool destination = parameter >= kFirstDestination && parameter < kParamCount;
     if (parameter == -1 || source || destination) resolveFxDestinations();
     Matrix_c::onParamChanged(set, parameter);
-    if (parameter == -1 || (parameter >= kFirstAmount && parameter < kParamCount))
+    // A source change can wake or silence a slot as well.
+    if (parameter == -1 || source || (parameter >= kFirstAmount && parameter < kParamCount))
         updateXModFlags();
 }
 

@@ -3,6 +3,10 @@
 // type changes, effect destinations shared through one record and stream,
 // the cross-modulation flags, and "File IO".
 #include "engine/VeltranaMatrix_c.h"
+#include "engine/GenVeltrana_c.h"
+#include "engine/WaveROMVeltrana_c.h"
+#include "instrument/InBuffer2_c.h"
+#include "instrument/Note_c.h"
 #include "instrument/Tone_c.h"
 #include "instrument/VariatorInst_c.h"
 #include "shell/ParaSet_c.h"
@@ -354,6 +358,41 @@ TEST_F(VeltranaMatrix, ActiveSlotsOnCrossModulationAmountsSetTheirFlags)
     EXPECT_EQ(plugin.crossMod[15], 1);
     matrix.setDestination(4, "Filter 4 $Pan       ");
     EXPECT_EQ(plugin.crossMod, (std::array<uint8_t, 16>{}));
+
+    // The source chosen last wakes the slot, and taking it away silences it.
+    matrix.slot(6, -1, 0.5, "Osc 2    $XMod Amt 2");
+    EXPECT_EQ(plugin.crossMod[5], 0);
+    matrix.setInt(0, Matrix_c::kFirstSource + 6, kLfo1);
+    EXPECT_EQ(plugin.crossMod[5], 1);
+    matrix.setInt(0, Matrix_c::kFirstSource + 6, -1);
+    EXPECT_EQ(plugin.crossMod[5], 0);
+}
+
+TEST_F(VeltranaMatrix, DrivenCrossModulationRouteRunsWithItsOwnAmountAtZero)
+{
+    GenVeltrana_c gen;
+    ParaSet_c* holder = nullptr;
+    gen.declareParameters(holder, 1);
+    gen.setSampleRate(44100.0f);
+    std::vector<float> streams(GenVeltrana_c::kInputs * 10, 0.0f);
+    WaveROMVeltrana_c* waves[4] = {};
+    InBuffer2_c* buses[GenVeltrana_c::kBuses] = {};
+    gen.bindInputs(nullptr, waves, streams.data(), 10, buses, plugin.crossMod.data());
+    ASSERT_TRUE(gen.isReady());
+    ASSERT_EQ(gen.getInt(0, GenVeltrana_c::kOscXMod2Amt), 0);
+    auto routesAtNextNote = [&gen]
+    {
+        Note_c note;
+        note.setKeyVelocity(60, 100);
+        gen.startNote(0, note, 0);
+        gen.render(32);
+        return gen.getRouteCount();
+    };
+    EXPECT_EQ(routesAtNextNote(), 0);
+    matrix.slot(0, kLfo1, 0.5, "Osc 1    $XMod Amt 2");
+    EXPECT_EQ(routesAtNextNote(), 1);
+    matrix.setInt(0, Matrix_c::kFirstAmount, 0);
+    EXPECT_EQ(routesAtNextNote(), 0);
 }
 
 TEST_F(VeltranaMatrix, InitAsksFirstAndNoChangesNothing)
