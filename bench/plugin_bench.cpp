@@ -1,5 +1,6 @@
 // The whole plug-in through its AEffect record, as a host drives it: 32
-// notes of the default program held for 10 s at 44.1 kHz in blocks of 256,
+// notes of the default program (its "Voices" raised from 16 to 32 through
+// the host parameter) held for 10 s at 44.1 kHz in blocks of 256,
 // everything behind them running (voices, decimators, effect slots, master
 // equaliser, limiter). Reports the real-time factor (seconds of audio per
 // second of CPU) and the process's peak resident memory.
@@ -19,6 +20,7 @@ constexpr int kRateHz = 44100;
 constexpr int kBlock = 256;
 constexpr int kSeconds = 10;
 constexpr int kNotes = 32;
+constexpr VstInt32 kVoicesParameter = 1225; // "Voices": entry 13 of 0..13 is 32
 
 VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
@@ -55,6 +57,7 @@ public:
         dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRateHz));
         dispatch(effSetBlockSize, 0, kBlock);
         dispatch(effMainsChanged, 0, 1);
+        effect->setParameter(effect, kVoicesParameter, 1.0f);
         left.resize(kBlock);
         right.resize(kBlock);
     }

@@ -214,6 +214,14 @@ void VeltranaTone_c::applyModulation()
     Tone_c::applyModulation();
 }
 
+void VeltranaTone_c::applyTickModulation()
+{
+    if (routingCount(kTickAdd) + routingCount(kTickMultiply) + routingCount(kTickScaled) == 0)
+        controlTick();
+    else
+        Tone_c::applyTickModulation();
+}
+
 void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
 {
     setupPending_ = false;

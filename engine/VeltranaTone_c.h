@@ -174,6 +174,9 @@ public:
     // The control update: unmodulated destination values, source-glide
     // set-up, then the block routings.
     void applyModulation() override;
+    // The tick pass; without tick routings the working values still hold
+    // what the block pass left, so only the pressure smoothing runs.
+    void applyTickModulation() override;
     // Moves glidable source i by x once the note has run a control tick (the
     // instrument's arpeggiator values, sources 5..7).
     void addToSource(int glidable, float x);

@@ -109,6 +109,27 @@ TEST(VeltranaToneControl, FilterEnvelopeDepthMovesTheCutoffUpOrDown)
     EXPECT_NEAR(cutoff(-100), 0.0f, 1e-4f);
 }
 
+TEST(VeltranaToneControl, PitchBendMovesTheCutoffByTheFiltersKeyTracking)
+{
+    // A bend of 12 semitones (0.25 pitch units) moves the cutoff by
+    // 0.4 x "Fil Pit Track" of it, unless "Pitch Bend to Filter" is off.
+    auto cutoff = [](float bend, int pitchTrackRaw, bool toFilter)
+    {
+        VoiceRig rig;
+        rig.controllers.setBend(bend);
+        rig.setGlobal(V::kGloPitchBendUp, 12);
+        rig.setGlobal(V::kGloFirstBendToFilter, toFilter ? 1 : 0);
+        rig.setGenerator(G::kFilPitTrack, pitchTrackRaw);
+        rig.start(0, 69);
+        rig.render(0, 640);
+        return rig.stream(G::kInCutoff, 7);
+    };
+    const float still = cutoff(0.0f, 100, true);
+    EXPECT_NEAR(cutoff(1.0f, 100, true) - still, 0.1f, 1e-4f);
+    EXPECT_NEAR(cutoff(1.0f, -50, true) - cutoff(0.0f, -50, true), -0.05f, 1e-4f);
+    EXPECT_NEAR(cutoff(1.0f, 100, false), still, 1e-6f);
+}
+
 TEST(VeltranaToneControl, OnlyTheLeadVoiceWritesEffectStreamsAndTheArpGate)
 {
     for (bool lead : {true, false})

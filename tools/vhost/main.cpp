@@ -200,8 +200,14 @@ struct MidiAt
     unsigned char status, key, velocity;
 };
 
+struct ParameterValue
+{
+    VstInt32 index;
+    float value; // normalized 0..1
+};
+
 int render(const std::string& path, const std::vector<vhost::Note>& notes,
-           const std::string& outPath, double seconds)
+           const std::vector<ParameterValue>& parameters, const std::string& outPath, double seconds)
 {
     Plugin plugin(path);
     if (!plugin.get()) return 1;
@@ -224,6 +230,8 @@ int render(const std::string& path, const std::vector<vhost::Note>& notes,
     plugin.dispatch(effMainsChanged, 0, 1);
 
     const AEffect* e = plugin.get();
+    for (const ParameterValue& p : parameters)
+        e->setParameter(const_cast<AEffect*>(e), p.index, p.value);
     const int channels = std::max(e->numOutputs, 1);
     const auto totalFrames = static_cast<int64_t>(std::llround(seconds * rate));
     std::vector<std::vector<float>> block(channels, std::vector<float>(host.blockFrames));
@@ -301,7 +309,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: vhost info PLUGIN\n"
                          "       vhost render PLUGIN --notes KEY@TIME:DUR,... --out FILE.wav\n"
-                         "                    [--seconds S] [--rate 44100] [--block 256]\n");
+                         "                    [--seconds S] [--rate 44100] [--block 256]\n"
+                         "                    [--param INDEX=VALUE]...  (VALUE normalized 0..1)\n");
     return 2;
 }
 
@@ -323,6 +332,7 @@ int main(int argc, char** argv)
     if (command != "render") return usage();
 
     std::vector<vhost::Note> notes;
+    std::vector<ParameterValue> parameters;
     std::string outPath;
     double seconds = -1.0;
     for (int i = 3; i < argc; ++i)
@@ -342,6 +352,16 @@ int main(int argc, char** argv)
         }
         else if (option == "--out")
             outPath = value;
+        else if (option == "--param")
+        {
+            const char* equals = std::strchr(value, '=');
+            double index = 0.0;
+            if (!equals || !parseDouble(std::string(value, equals).c_str(), index) || index < 0 ||
+                index != std::floor(index) || index > 1e6 || !parseDouble(equals + 1, number) ||
+                number < 0 || number > 1)
+                return usage();
+            parameters.push_back({static_cast<VstInt32>(index), static_cast<float>(number)});
+        }
         else if (option == "--seconds" && parseDouble(value, number) && number > 0 &&
                  number <= 3600)
             seconds = number;
@@ -361,5 +381,5 @@ int main(int argc, char** argv)
         for (const vhost::Note& note : notes)
             seconds = std::max(seconds, note.startSeconds + note.lengthSeconds + 1.0);
     }
-    return render(plugin, notes, outPath, seconds);
+    return render(plugin, notes, parameters, outPath, seconds);
 }
