@@ -120,8 +120,8 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
     host_ = plugin;
     instrument_ = instrument;
     globalModule_ = global;
-    bind(synth, global != nullptr ? global->getParaSet() : nullptr, voiceIndex, saved_, work_,
-         static_cast<int>(sizeof(work_)), static_cast<int>(sizeof(float)) * kSlotCount);
+    boundIndex_ = voiceIndex;
+    bindRouting();
 
     WaveROMVeltrana_c* waves[VoiceHost_c::kWaves];
     for (int k = 0; k < VoiceHost_c::kWaves; ++k)
@@ -136,6 +136,13 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
 
     TonePartContext context;
     if (seamPartContext(0, context)) bindInstrumentSources(context);
+}
+
+void VeltranaTone_c::bindRouting()
+{
+    ParaSet_c* set = globalModule_ != nullptr ? globalModule_->getParaSet() : nullptr;
+    bind(host_->voiceSynth(), set, boundIndex_, saved_, work_, static_cast<int>(sizeof(work_)),
+         static_cast<int>(sizeof(float)) * kSlotCount);
 }
 
 void VeltranaTone_c::bindInstrumentSources(const TonePartContext& context)
@@ -193,6 +200,8 @@ void VeltranaTone_c::resetSourceGlides()
 void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
 {
     if (host_ == nullptr || instrument_ == nullptr || globalModule_ == nullptr) return;
+    // The plug-in may declare its global set only after binding its voices.
+    if (owner_ == nullptr) bindRouting();
     VeltranaInst_c& inst = *instrument_;
 
     // Where the note glides from: the channel's previous voice and key.

@@ -241,6 +241,8 @@ private:
     float& filter(int k, int entry) { return work_[kDstFilterFirst + kDstFilterStride * k + entry]; }
 
     void registerRouting();
+    // The routing's binding to the plug-in, its global set and the blocks.
+    void bindRouting();
     // The instrument's controller values as sources (wheel, pressure, bend, CC 16..19).
     void bindInstrumentSources(const TonePartContext& context);
     const Parameter_c* globalRow() const;
@@ -300,6 +302,7 @@ private:
 
     VeltranaTone_c* glideFrom_ = nullptr;
     VoiceHost_c* host_ = nullptr;
+    int boundIndex_ = -1; // the voice index given to bindVoice
     VeltranaInst_c* instrument_ = nullptr;
     Part_c* globalModule_ = nullptr;
     float* streams_ = nullptr;

@@ -68,6 +68,12 @@ TEST(VeltranaTone, KeysSoundAtTheirPitch)
     }
 }
 
+TEST(VeltranaTone, GlobalSetDeclaredAfterBindingStillServesTheNotes)
+{
+    VoiceRig rig(1, false, true);
+    EXPECT_NEAR(notePitchHz(rig, 69), 440.0, 0.05);
+}
+
 TEST(VeltranaTone, ExactnessScattersNotesWithinItsRange)
 {
     VoiceRig exact;

@@ -32,7 +32,11 @@ public:
     using V = VeltranaTone_c;
     static constexpr int kParams = V::kGloGlideRandom + 1;
 
-    GlobalStandIn() { declareParameters(holder_, 1); }
+    explicit GlobalStandIn(bool declare = true)
+    {
+        if (declare) declareParameters(holder_, 1);
+    }
+    void declare() { declareParameters(holder_, 1); }
     uint32_t getTypeId() const override { return makeTypeCode("SYG3"); }
     void declareParameters(ParaSet_c*& holder, int setCount) override
     {
@@ -172,9 +176,10 @@ public:
 
     // ownWaves: the test edits the wave object of oscillator 1, the only one
     // sounding by default; the others are left out.
-    explicit VoiceRig(int voiceCount = 1, bool ownWaves = false)
+    // lateGlobal: the global set is declared only after the voices are bound.
+    explicit VoiceRig(int voiceCount = 1, bool ownWaves = false, bool lateGlobal = false)
         : StandInSynth(nullptr), ownedWaves(ownWaves ? std::make_unique<WaveSet>(1) : nullptr),
-          waveSet(ownWaves ? *ownedWaves : sharedWaves())
+          waveSet(ownWaves ? *ownedWaves : sharedWaves()), global(!lateGlobal)
     {
         tuning.declareGlobalParameters();
         for (auto& b : buses)
@@ -192,6 +197,7 @@ public:
             voice.setTickStreams(streams.data());
             voice.bindVoice(this, &global, v);
         }
+        if (lateGlobal) global.declare();
     }
 
     Synth* voiceSynth() override { return this; }
