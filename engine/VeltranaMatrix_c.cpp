@@ -274,10 +274,10 @@ void VeltranaMatrix_c::declareParameters(ParaSet_c*& holder, int setCount)
     updateActiveSlots();
 }
 
-void VeltranaMatrix_c::seamModuleCommand(int set, int command)
+void VeltranaMatrix_c::notify(int kind, int set, int parameter)
 {
-    (void)set;
-    (void)command;
+    Matrix_c::notify(kind, set, parameter);
+    if (kind == Synth::kNotifyBlockReplaced) onParamChanged(set, -1);
 }
 
 void VeltranaMatrix_c::onParamChanged(int set, int parameter)
@@ -293,11 +293,11 @@ void VeltranaMatrix_c::onParamChanged(int set, int parameter)
             break;
         case kInit:
             if (askYesNo("Initialize", "Initialize the whole Matrix ?"))
-                seamModuleCommand(set, kInit);
+                getSynth()->moduleCommand(this, set, kInit, moduleName());
             break;
         case kCopy:
         case kPaste:
-            seamModuleCommand(set, getInt(set, kFileIo));
+            getSynth()->moduleCommand(this, set, getInt(set, kFileIo), moduleName());
             break;
         default:
             break;

@@ -88,6 +88,8 @@ public:
 
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void onParamChanged(int set, int parameter) override;
+    // A pasted block reaches the module only as this notification.
+    void notify(int kind, int set, int parameter) override;
 
     // Rebuilds the destination list with the rows of the effects now in the
     // rack and re-points every "Mod Dest" by its text; the plug-in calls it
@@ -112,11 +114,6 @@ public:
     const EffectNameRecord& effectNames(int type) const;
     const FxDestination& fxDestination(int n) const;
     const FxBinding& fxBinding(int n) const;
-
-protected:
-    // Copy, paste and init of the matrix's set through the plug-in's module
-    // presets (commands 2, 3, 4), which a later part of the shell provides.
-    virtual void seamModuleCommand(int set, int command);
 
 private:
     // The text of the entry a "Mod Dest" holds (its cell, blanks included).

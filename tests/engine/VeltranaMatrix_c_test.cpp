@@ -58,6 +58,7 @@ public:
         for (auto& row : effects)
             for (auto& e : row)
                 e.setSynth(this);
+        open(); // module presets lock the instrument's program
     }
 
     int matrixFxType(int rackSlot) const override { return fxType[static_cast<size_t>(rackSlot)]; }
@@ -103,15 +104,6 @@ public:
         setInt(0, kFirstSource + i, source);
         setInt(0, kFirstAmount + i, static_cast<int>(amount * 10000.0));
         setDestination(i, destination);
-    }
-
-    std::vector<int> commands;
-
-protected:
-    void seamModuleCommand(int set, int command) override
-    {
-        EXPECT_EQ(set, 0);
-        commands.push_back(command);
     }
 
 private:
@@ -404,17 +396,37 @@ TEST_F(VeltranaMatrix, InitAsksFirstAndNoChangesNothing)
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].caption, "Initialize");
     EXPECT_EQ(presenter.shown[0].text, "Initialize the whole Matrix ?");
-    EXPECT_TRUE(matrix.commands.empty());
     EXPECT_EQ(matrix.source(2), kLfo1);
     EXPECT_EQ(matrix.getInt(0, Matrix_c::kFirstAmount + 2), 7500);
     EXPECT_EQ(matrix.destination(2), 80);
+    EXPECT_TRUE(matrix.isSlotActive(2));
 
     presenter.answer(os::MessageAnswer::Yes);
     matrix.setInt(0, Matrix_c::kFileIo, VeltranaMatrix_c::kInit);
-    matrix.setInt(0, Matrix_c::kFileIo, VeltranaMatrix_c::kCopy);
-    matrix.setInt(0, Matrix_c::kFileIo, VeltranaMatrix_c::kPaste);
-    EXPECT_EQ(matrix.commands, (std::vector<int>{4, 2, 3}));
     EXPECT_EQ(presenter.shown.size(), 2u);
+    EXPECT_EQ(matrix.source(2), -1);
+    EXPECT_EQ(matrix.getInt(0, Matrix_c::kFirstAmount + 2), 0);
+    EXPECT_EQ(matrix.destination(2), -1);
+    EXPECT_FALSE(matrix.isSlotActive(2));
+}
+
+TEST_F(VeltranaMatrix, PasteBringsBackTheSlotsWithTheirBindingsAndFlags)
+{
+    setRack(1, kDelay);
+    const TestEffect& delay = plugin.effects[kDelay][1];
+    matrix.slot(0, kLfo1, 0.5, "Fx2 Delay$Time      ");
+    matrix.slot(1, kLfo1, 0.5, "Osc 3    $XMod Amt 1");
+    matrix.setInt(0, Matrix_c::kFileIo, VeltranaMatrix_c::kCopy);
+    matrix.setDestination(0, "- - -");
+    matrix.setDestination(1, "- - -");
+    EXPECT_EQ(delay.getInput(1), Synth::silenceBlock());
+    EXPECT_EQ(plugin.crossMod[8], 0);
+
+    matrix.setInt(0, Matrix_c::kFileIo, VeltranaMatrix_c::kPaste);
+    EXPECT_EQ(matrix.destination(1), 29);
+    EXPECT_TRUE(matrix.isSlotActive(0));
+    EXPECT_EQ(delay.getInput(1), plugin.streams[0].data());
+    EXPECT_EQ(plugin.crossMod[8], 1);
 }
 
 TEST_F(VeltranaMatrix, FileIoCleanClearsSlotsThatDoNothing)
@@ -425,7 +437,6 @@ TEST_F(VeltranaMatrix, FileIoCleanClearsSlotsThatDoNothing)
     EXPECT_EQ(matrix.source(0), -1);
     EXPECT_EQ(matrix.destination(0), -1);
     EXPECT_EQ(matrix.source(1), kLfo1);
-    EXPECT_TRUE(matrix.commands.empty());
 }
 
 } // namespace
