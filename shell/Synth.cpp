@@ -7,6 +7,7 @@
 #include "platform/vst/AEffEditor.h"
 #include "services/SafeDivide.h"
 #include "shell/EPAS_c.h"
+#include "shell/MemC_c.h"
 #include "shell/Part_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
@@ -60,6 +61,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     synthSettings = std::make_unique<SynGlo_c>(stereoPairs + monoOutputs);
     partSettings = std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs);
     tuning = std::make_unique<NoteFreqTable_c>();
+    bankBuffer.reset(new (std::nothrow) uint8_t[kBankBufferBytes]);
     tuningTable = tuning.get();
 
     ownBlockSize = kSubBlockFrames;
@@ -140,11 +142,12 @@ bool Synth::allocateOpenTables()
     for (size_t i = 0; i < linkEntries; ++i)
         linkTable[i] = kNoLink;
 
-    instrumentPrograms.reset(new (std::nothrow) MemC_c*[instrumentProgramParts + 1]());
+    instrumentPrograms.reset(
+        new (std::nothrow) std::unique_ptr<MemC_c>[instrumentProgramParts + 1]);
     if (!instrumentPrograms) return false;
     if (effectProgramSlots > 0)
     {
-        effectPrograms.reset(new (std::nothrow) MemC_c*[effectProgramSlots]());
+        effectPrograms.reset(new (std::nothrow) std::unique_ptr<MemC_c>[effectProgramSlots]);
         if (!effectPrograms) return false;
     }
     voices.reset(new (std::nothrow) Tone_c*[voiceCount + 1]());
@@ -191,6 +194,7 @@ void Synth::freeResources()
     clearModuleTable();
     instrumentPrograms.reset();
     effectPrograms.reset();
+    snapshotBytes = {};
     voices.reset();
     instruments.reset();
     effects.reset();

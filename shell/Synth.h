@@ -9,6 +9,8 @@
 #include "instrument/AudioPatchBay_c.h"
 #include "platform/vst/AudioEffectX.h"
 #include "services/FileDialogOwner.h"
+#include "shell/ChunkPacker.h"
+#include "shell/ChunkRecordReader.h"
 #include "shell/CmdBuffer_c.h"
 #include "shell/Lock_c.h"
 #include "shell/ModuleManager_c.h"
@@ -21,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class EPAS_c;
 class FilePath_c;
@@ -325,6 +328,83 @@ public:
     // list ends with a negative entry.
     void randomizeParameters(int part, const int* list);
 
+    // Programs (SynthProgramChunk.cpp): one memory per instrument part and
+    // per effect slot, holding the part's program chunk: one tagged block per
+    // member row from row 2 on. Programs leave the plug-in compressed when
+    // compressPrograms is set, and enter it expanded.
+    static constexpr int kFirstProgramRow = 2;
+    enum ProgramKind : int
+    {
+        kInstrumentProgram = 0,
+        kEffectProgram = 1,
+    };
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    virtual void storeInstrumentProgram(int part);
+    virtual void storeEffectProgram(int slot);
+    virtual void writePartChunk(int index, int kind);
+    // The part's program as it leaves the plug-in, stored first: its size,
+    // -1 outside the parts, -2 without a data pointer, 0 without a program.
+    // The bytes stay valid until the next store or compression.
+    int getInstrumentProgramChunk(int part, const uint8_t** data);
+    int getEffectProgramChunk(int slot, const uint8_t** data);
+    // Loads a program as it enters the plug-in into a part (path: the
+    // program file it came from, or null). The size given; -1 without bytes;
+    // 0 when the part takes no program or the bytes do not expand, which
+    // leaves the program unchanged.
+    virtual int setInstrumentProgramChunk(int part, const void* data, int size, const char* path);
+    virtual int setEffectProgramChunk(int slot, const void* data, int size);
+    // Keeps a copy of the bytes as the part's program and loads it.
+    virtual int restorePartProgram(int index, int kind, const void* data, int size);
+    virtual void dropPartProgram(int index, int kind);
+    virtual void setParaFromPrg(int part);
+    virtual void setEffectParaFromPrg(int slot);
+    virtual void readPartChunk(int index, int kind);
+    // Product hooks of the reader: the current tag of an old one; the bytes
+    // a block that no row takes was read as (-1: not read); blocks of
+    // obsolete tags that are skipped silently.
+    virtual uint32_t upgradeModuleTypeId(uint32_t tag) { return tag; }
+    virtual int readExtraRecord(uint32_t tag, int order, const uint8_t* record, int size,
+                                int index);
+    virtual bool ignoreUnknownRecord(uint32_t tag, int order);
+    virtual bool mayStoreInstrumentProgram(int part)
+    {
+        (void)part;
+        return true;
+    }
+    virtual void initEffectAfterProgram(int slot);
+    virtual void afterInstrumentReload(int part, Part_c* module, int parameterIndex)
+    {
+        (void)part, (void)module, (void)parameterIndex;
+    }
+    const MemC_c* getProgramMemory(int index, int kind) const;
+    // The four letters of a tag, first letter from the most significant byte.
+    static void tagText(uint32_t tag, char text[5]);
+
+    // Compare snapshot of part 0's program.
+    virtual void beginSnapshot(int part);
+    virtual void snapshotProgram();
+    virtual void restoreSnapshot();
+    virtual void clearSnapshot(int part);
+    bool isSnapshotTaken() const { return snapshotTaken; }
+    bool isCompareActive() const { return compareActive; }
+    void setCompareActive(bool active) { compareActive = active; }
+    int getSnapshotBank() const { return snapshotList; }
+    int getSnapshotProgram() const { return snapshotProgramNumber; }
+
+    // Bank (SynthBankChunk.cpp): settings, global rows, tuning and every
+    // program as one sequence of records, written into bankBuffer.
+    static constexpr int kBankBufferBytes = 4000000;
+    // Bytes written, 0 on failure; data points into bankBuffer.
+    virtual int writeBankChunk(void** data, int firstPart, int lastPart, int firstSlot,
+                               int lastSlot, bool withSynthSettings, bool withGlobalRows,
+                               bool withTuning);
+    // The size given (0 when the per-part settings or the tuning table have
+    // no set); records before a bad one stay loaded.
+    virtual int readBankChunk(const void* data, int size, int partBase, int slotBase,
+                              bool firstPartOnly);
+    uint8_t* getBankBuffer() const { return bankBuffer.get(); }
+
     // Reactions to a set parameter, for the product.
     virtual void onParameterChanged(int part, Part_c* owner, int parameterIndex);
     virtual void onEffectParameterChanged(int part, Part_c* owner, int parameterIndex);
@@ -589,8 +669,8 @@ protected:
     bool parameterMapAllocated = false;
     std::unique_ptr<EPAS_c[]> parameterMap; // totalParameters entries
     std::unique_ptr<int16_t[]> linkTable;   // 16 entries per map entry + 1 spare entry
-    std::unique_ptr<MemC_c*[]> instrumentPrograms;
-    std::unique_ptr<MemC_c*[]> effectPrograms;
+    std::unique_ptr<std::unique_ptr<MemC_c>[]> instrumentPrograms;
+    std::unique_ptr<std::unique_ptr<MemC_c>[]> effectPrograms;
     std::unique_ptr<Tone_c*[]> voices;
     std::unique_ptr<Instrument_c*[]> instruments;
     std::unique_ptr<PartGroup_c*[]> effects;
@@ -630,6 +710,37 @@ protected:
     }
     virtual void seamSetCurrentPart(int part) { (void)part; }
     virtual void seamResizeEditorToSetting() {}
+
+    // Programs and banks.
+    bool refreshAfterRestore = true;
+    PartGroup_c* mainModule = nullptr; // named by the product's open
+    ChunkPacker chunkPacker;
+    std::unique_ptr<uint8_t[]> paddedProgram; // an uncompressed program padded to leave
+    std::unique_ptr<uint8_t[]> bankBuffer;    // kBankBufferBytes
+    std::vector<uint8_t> snapshotBytes;
+    int snapshotList = -1; // the part's "Bank" and "Program" at the snapshot
+    int snapshotProgramNumber = -1;
+    bool snapshotTaken = false;
+    bool compareActive = false;
+    int programMemoryCount(int kind) const;
+    std::unique_ptr<MemC_c>* programMemorySlot(int index, int kind) const;
+    bool isProgramMember(const ModuleRow& row, int kind) const;
+    void resetMemberSets(int index, int kind);
+    ParaSet_c* findProgramRowSet(uint32_t tag, uint32_t upgradedTag, int order, int kind) const;
+    void postLoadError(int index, uint32_t tag, uint32_t upgradedTag, int order);
+    // Program bytes as they leave and enter the plug-in; false on failure.
+    bool packProgram(const uint8_t*& data, int32_t& length);
+    bool unpackProgram(const uint8_t*& data, int32_t& length);
+    VstInt32 getBankChunk(void** data);
+    VstInt32 setBankChunk(void* data, VstInt32 size);
+    const ParaSet_c* settingsRowSet(int row) const;
+    bool readBankRecordIntoRows(const ChunkRecordReader::Record& record);
+    void reselectPartAfterBank();
+    // Where the program loads reach modules that are not part of the object yet.
+    virtual void seamReleasePartVoices(int part) { (void)part; }
+    virtual void seamClearUndoHistory() {}
+    virtual void seamSetUpPresetFolder(int part) { (void)part; }
+    virtual void seamSetSoloCount(int soloedParts) { (void)soloedParts; }
 
     // Command queues and the idle timer. The timer comes last, so it is
     // stopped before the queues and the lock it uses go.

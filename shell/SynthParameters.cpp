@@ -485,7 +485,6 @@ void Synth::onParameterChanged(int, Part_c*, int) {}
 
 void Synth::onEffectParameterChanged(int, Part_c*, int) {}
 
-void Synth::initInstrumentAfterProgram(int) {}
 
 float Synth::getParameterStep(int localIndex, int direction) const
 {

@@ -1,0 +1,231 @@
+// The bank form of the state chunk: its records and their order, the round
+// trip of settings, tuning and programs, the part re-selection after a load,
+// and how malformed or hostile records stop the reading.
+#include "instrument/NoteFreqTable_c.h"
+#include "shell/ParaSet_c.h"
+#include "support/ChunkFixture.h"
+#include "support/FakeHost.h"
+#include "support/ScriptedPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using testsupport::Bytes;
+using testsupport::ChunkSynth;
+using testsupport::FakeHost;
+using testsupport::FakeModule;
+using testsupport::operator+;
+using testsupport::record;
+using testsupport::recordsOf;
+using testsupport::ScriptedPresenter;
+using testsupport::typeCode;
+
+namespace
+{
+
+class BankChunk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        synth.open();
+        ASSERT_TRUE(synth.isOpen);
+        synth.compressPrograms = true;
+    }
+
+    Bytes hostBank() { return synth.hostChunk(false); }
+    VstIntPtr setHostBank(Bytes bytes) { return synth.setHostChunk(false, std::move(bytes)); }
+
+    float tuningEntry(int n) { return synth.tuning->entry(n); }
+    void setTuningEntry(int n, float hz)
+    {
+        synth.tuningSet->getParam(0, NoteFreqTable_c::kFrequencies)->setArrayValue(n, hz);
+    }
+
+    FakeHost host;
+    ScriptedPresenter presenter;
+    ChunkSynth synth{FakeHost::callback(), 3};
+};
+
+struct Expected
+{
+    uint32_t tag;
+    int32_t order;
+};
+
+} // namespace
+
+TEST_F(BankChunk, RecordsComeInOrderAndTheBankRoundTripsByteForByte)
+{
+    synth.settings.storeInt(0, 16, 42);
+    for (int part = 0; part < 3; ++part)
+    {
+        synth.partSettings.storeInt(part, 4, part);
+        synth.product.storeInt(part, 3, 30 + part);
+    }
+    setTuningEntry(69, 445.0f);
+    const Bytes saved = hostBank();
+    ASSERT_FALSE(saved.empty());
+    std::vector<std::pair<uint32_t, int32_t>> headers;
+    int64_t covered = 0;
+    for (const auto& r : recordsOf(saved.data(), static_cast<int64_t>(saved.size())))
+    {
+        headers.push_back({r.tag, r.order});
+        covered += r.size;
+    }
+    const uint32_t syg1 = typeCode("SYG1"), prog = typeCode("PROG");
+    EXPECT_EQ(headers, (std::vector<std::pair<uint32_t, int32_t>>{{typeCode("SYG0"), 0},
+                                                                  {syg1, 0},
+                                                                  {syg1, 1},
+                                                                  {syg1, 2},
+                                                                  {typeCode("TUN0"), 0},
+                                                                  {prog, 0},
+                                                                  {prog, 1},
+                                                                  {prog, 2}}));
+    EXPECT_EQ(covered, static_cast<int64_t>(saved.size())); // records follow each other directly
+
+    synth.settings.storeInt(0, 16, 1);
+    for (int part = 0; part < 3; ++part)
+    {
+        synth.partSettings.storeInt(part, 4, 9);
+        synth.product.storeInt(part, 3, 9);
+    }
+    setTuningEntry(69, 430.0f);
+    EXPECT_EQ(setHostBank(saved), static_cast<VstIntPtr>(saved.size()));
+    EXPECT_EQ(synth.settings.getInt(0, 16), 42);
+    for (int part = 0; part < 3; ++part)
+    {
+        EXPECT_EQ(synth.partSettings.getInt(part, 4), part);
+        EXPECT_EQ(synth.product.getInt(part, 3), 30 + part);
+    }
+    EXPECT_EQ(tuningEntry(69), 445.0f);
+    EXPECT_TRUE(synth.stateEstablished);
+    EXPECT_FALSE(synth.outputsConfigured);
+    EXPECT_EQ(hostBank(), saved);
+    EXPECT_TRUE(presenter.shown.empty());
+}
+
+TEST_F(BankChunk, TheStoredEditInsSelectsItsPartClampedToThePartsThatExist)
+{
+    for (int part = 0; part < 3; ++part)
+        synth.partSettings.storeInt(part, 1, 10 + part); // "Program"
+    for (int stored : {1, 7})
+    {
+        SCOPED_TRACE(stored);
+        synth.setCurrentPart(0);
+        synth.settings.storeInt(0, 1, stored);
+        const Bytes saved = hostBank();
+        synth.setCurrentPart(0);
+        setHostBank(saved);
+        const int expected = std::min(stored, 2);
+        EXPECT_EQ(synth.getCurrentPart(), expected);
+        EXPECT_EQ(synth.getProgram(), 10 + expected);
+    }
+}
+
+TEST_F(BankChunk, MalformedBanksStopWhereTheyStand)
+{
+    const uint32_t syg1 = typeCode("SYG1");
+    const Bytes first = record(syg1, 1, {100, 0, 0, 0, 0, 55});
+    const Bytes later = record(syg1, 2, {100, 0, 0, 0, 0, 66});
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        bool laterRead;
+        bool reselected;
+        const char* box; // null: none
+    };
+    const Case cases[] = {
+        {"learn and MIDI maps are skipped",
+         record(typeCode("ECS1"), 0, {1, 2}) + first + record(typeCode("MID1"), 0, {}) + later,
+         true, true, nullptr},
+        {"an unknown record shows the box and ends the load",
+         first + record(typeCode("ZZZ9"), 0, {}) + later, false, false,
+         "format mismatch ZZZ9 Order 0 Size 12"},
+        {"an unknown last record still skips the re-selection",
+         first + later + record(typeCode("ZZZ8"), 4, {1}), true, false,
+         "format mismatch ZZZ8 Order 4 Size 16"},
+        {"three bytes read nothing", Bytes{1, 2, 3}, false, true, nullptr},
+        {"size 0", first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 0), false, true, nullptr},
+        {"size 2", first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 2), false, true, nullptr},
+        {"past the end", first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 4096), false, true,
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        presenter.shown.clear();
+        synth.setCurrentPart(0);
+        synth.settings.storeInt(0, 1, 1); // "Edit Ins" names part 1
+        synth.partSettings.storeInt(1, 5, 0);
+        synth.partSettings.storeInt(2, 5, 0);
+        EXPECT_EQ(setHostBank(c.bytes), static_cast<VstIntPtr>(c.bytes.size()));
+        const bool firstRead = c.bytes.size() > 3;
+        EXPECT_EQ(synth.partSettings.getInt(1, 5), firstRead ? 55 : 0);
+        EXPECT_EQ(synth.partSettings.getInt(2, 5), c.laterRead ? 66 : 0);
+        EXPECT_EQ(synth.getCurrentPart(), c.reselected ? 1 : 0);
+        if (c.box)
+        {
+            ASSERT_EQ(presenter.shown.size(), 1u);
+            EXPECT_EQ(presenter.shown[0].caption, "Bank Load Error");
+            EXPECT_EQ(presenter.shown[0].text, c.box);
+        }
+        else
+        {
+            EXPECT_TRUE(presenter.shown.empty());
+        }
+    }
+}
+
+TEST_F(BankChunk, ARowOfKindSingleTravelsAsAGlobalRecord)
+{
+    FakeModule global(typeCode("GLB0"));
+    int row = -1;
+    synth.registerModuleRow(&row, &global, 8, 1, Synth::kSingleSet, Synth::kStoredInPrograms);
+    global.storeInt(0, 2, 77);
+    const Bytes saved = hostBank();
+    bool listed = false;
+    for (const auto& r : recordsOf(saved.data(), static_cast<int64_t>(saved.size())))
+        listed = listed || (r.tag == typeCode("GLB0") && r.order == 8);
+    EXPECT_TRUE(listed);
+    global.storeInt(0, 2, 0);
+    setHostBank(saved);
+    EXPECT_EQ(global.getInt(0, 2), 77);
+}
+
+namespace
+{
+
+// Enough of the longest float arrays to reach the bank buffer's size.
+class HugeModule : public Part_c
+{
+public:
+    static constexpr int kElements = 32767;
+    static constexpr int kArrays = Synth::kBankBufferBytes / (4 * kElements) + 1;
+    uint32_t getTypeId() const override { return makeTypeCode("HUG0"); }
+    void declareParameters(ParaSet_c*& holder, int setCount) override
+    {
+        createParaSet(holder, setCount, kArrays);
+        if (paraSet_->isDeclared()) return;
+        for (int i = 0; i < kArrays; ++i)
+            paraSet_->getRow(0)[i].defineFloatArray("Table", kElements);
+        paraSet_->finishDeclaration();
+        paraSet_->resetAll();
+    }
+};
+
+} // namespace
+
+TEST(BankChunkLimit, ABankThatWouldNotFitItsBufferIsNotWritten)
+{
+    FakeHost host;
+    ChunkSynth synth{FakeHost::callback()};
+    synth.open();
+    HugeModule huge;
+    int row = -1;
+    ASSERT_TRUE(synth.registerModuleRow(&row, &huge, 9, 1, Synth::kSetsPerPart, 0));
+    void* data = nullptr;
+    EXPECT_EQ(synth.dispatcher(effGetChunk, 0, 0, &data, 0.0f), 0);
+}
