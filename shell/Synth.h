@@ -738,7 +738,6 @@ protected:
     void reselectPartAfterBank();
     // Where the program loads reach modules that are not part of the object yet.
     virtual void seamReleasePartVoices(int part) { (void)part; }
-    virtual void seamClearUndoHistory() {}
     virtual void seamSetUpPresetFolder(int part) { (void)part; }
     virtual void seamSetSoloCount(int soloedParts) { (void)soloedParts; }
 

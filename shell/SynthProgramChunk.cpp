@@ -199,7 +199,7 @@ int Synth::setInstrumentProgramChunk(int part, const void* data, int size, const
     if (instrument) instrument->setMidiActive(false);
     if (queueHeld || !instrument) seamReleasePartVoices(part);
     if (queueHeld) instrument->midiQueueLock().unlock();
-    if (undoRecording) seamClearUndoHistory();
+    if (undoRecording) paramHistory.clear();
 
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     int32_t length = size;

@@ -19,6 +19,7 @@ using testsupport::operator+;
 using testsupport::record;
 using testsupport::recordsOf;
 using testsupport::ScriptedPresenter;
+using testsupport::TableModule;
 using testsupport::typeCode;
 
 namespace
@@ -177,6 +178,33 @@ TEST_F(BankChunk, MalformedBanksStopWhereTheyStand)
             EXPECT_TRUE(presenter.shown.empty());
         }
     }
+}
+
+TEST_F(BankChunk, ProgramsOfEveryLengthTravelInTheBankAndComeBack)
+{
+    // 16440 elements: a program too long to compress but short enough to be
+    // taken for compressed bytes; 17000: longer than any compressed program.
+    for (int elements : {16440, 17000})
+    {
+        SCOPED_TRACE(elements);
+        ChunkSynth big{FakeHost::callback(), 2};
+        big.open();
+        big.compressPrograms = true;
+        TableModule table(elements);
+        int r = -1;
+        ASSERT_TRUE(big.registerModuleRow(&r, &table, 9, 1, Synth::kSetsPerPart, 0));
+        for (int part = 0; part < 2; ++part)
+            table.getParam(part, 0)->setArrayValue(100 + part, 5.0f + part);
+        const Bytes saved = big.hostChunk(false);
+        ASSERT_FALSE(saved.empty());
+        for (int part = 0; part < 2; ++part)
+            table.getParam(part, 0)->setArrayValue(100 + part, 0.0f);
+        EXPECT_EQ(big.setHostChunk(false, saved), static_cast<VstIntPtr>(saved.size()));
+        for (int part = 0; part < 2; ++part)
+            EXPECT_EQ(table.getParam(part, 0)->getArrayData()[100 + part], 5.0f + part);
+        EXPECT_EQ(big.hostChunk(false), saved);
+    }
+    EXPECT_TRUE(presenter.shown.empty());
 }
 
 TEST_F(BankChunk, ARowOfKindSingleTravelsAsAGlobalRecord)

@@ -18,10 +18,12 @@ using testsupport::Bytes;
 using testsupport::ChunkSynth;
 using testsupport::FakeHost;
 using testsupport::FakeModule;
+using testsupport::MapSynth;
 using testsupport::operator+;
 using testsupport::record;
 using testsupport::recordsOf;
 using testsupport::ScriptedPresenter;
+using testsupport::TableModule;
 using testsupport::typeCode;
 
 namespace
@@ -112,6 +114,8 @@ TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)
         synth.longText.storeInt(0, i, 7);
     }
     synth.getInstrument(0)->setMidiActive(true);
+    synth.getParamHistory().recordValue(MapSynth::kPlain, &synth.product, 5, 0.5f);
+    ASSERT_TRUE(synth.getParamHistory().canUndo());
     EXPECT_EQ(setHostProgram(saved), static_cast<VstIntPtr>(saved.size()));
     for (int i = 1; i < FakeModule::kColumns; ++i)
     {
@@ -119,7 +123,7 @@ TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)
         EXPECT_EQ(synth.longText.getInt(0, i), 1000 - i) << i;
     }
     EXPECT_EQ(hostProgram(), saved);
-    EXPECT_EQ(synth.undoClears, 1);
+    EXPECT_FALSE(synth.getParamHistory().canUndo()); // a loaded program clears the history
     EXPECT_TRUE(synth.getInstrument(0)->isMidiActive());
     EXPECT_EQ(synth.initialisedAfterProgram, std::vector<int>{0});
     EXPECT_TRUE(boxesShown().empty());
@@ -244,28 +248,6 @@ TEST_F(ProgramChunk, AChunkThatDoesNotExpandChangesNothingAndThreeZeroBytesReset
     EXPECT_EQ(synth.getInstrumentProgramChunk(1, &data), -1);
     EXPECT_EQ(synth.getInstrumentProgramChunk(0, nullptr), -2);
 }
-
-namespace
-{
-
-// A module whose only value is a float array of a given length.
-class TableModule : public Part_c
-{
-public:
-    explicit TableModule(int elements) : elements(elements) {}
-    uint32_t getTypeId() const override { return makeTypeCode("TAB0"); }
-    void declareParameters(ParaSet_c*& holder, int setCount) override
-    {
-        createParaSet(holder, setCount, 1);
-        if (paraSet_->isDeclared()) return;
-        paraSet_->getRow(0)[0].defineFloatArray("Table", elements);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
-    int elements;
-};
-
-} // namespace
 
 TEST_F(ProgramChunk, ProgramsBeyondTheCompressorsLengthRoundTripToo)
 {

@@ -68,6 +68,24 @@ inline std::vector<RecordHeader> recordsOf(const uint8_t* data, int64_t size)
     return out;
 }
 
+// A module whose only value is a float array of a given length, for
+// programs of any size.
+class TableModule : public Part_c
+{
+public:
+    explicit TableModule(int elements) : elements(elements) {}
+    uint32_t getTypeId() const override { return makeTypeCode("TAB0"); }
+    void declareParameters(ParaSet_c*& holder, int setCount) override
+    {
+        createParaSet(holder, setCount, 1);
+        if (paraSet_->isDeclared()) return;
+        paraSet_->getRow(0)[0].defineFloatArray("Table", elements);
+        paraSet_->finishDeclaration();
+        paraSet_->resetAll();
+    }
+    int elements;
+};
+
 class ChunkSynth : public MapSynth
 {
 public:
@@ -91,7 +109,6 @@ public:
         extraRecords.push_back({tag, order, size});
         return tag == typeCode("XTR0") ? extraConsumes : -1;
     }
-    void seamClearUndoHistory() override { ++undoClears; }
 
     // The state chunk as the host gets and sets it through the dispatcher.
     Bytes hostChunk(bool program)
@@ -110,7 +127,6 @@ public:
 
     std::vector<RecordHeader> extraRecords;
     int extraConsumes = 0;
-    int undoClears = 0;
 
     using Synth::compressPrograms;
     using Synth::tuning;
