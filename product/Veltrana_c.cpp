@@ -100,7 +100,7 @@ void Veltrana_c::outputsChanged()
 
 std::string Veltrana_c::programChecksumText() const
 {
-    const MemC_c* program = instrumentPrograms ? instrumentPrograms[0] : nullptr;
+    const MemC_c* program = getProgramMemory(0, kInstrumentProgram);
     const int32_t sum = program ? std::clamp(program->checksum16(), 0, 99999) : 0;
     return os::formatString("%05d", static_cast<int>(sum));
 }

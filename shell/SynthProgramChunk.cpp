@@ -107,12 +107,14 @@ void Synth::writePartChunk(int index, int kind)
     slot->reset();
     if (kind == kInstrumentProgram && !mayStoreInstrumentProgram(index)) return;
 
+    // A row without a set (a module that declares no parameters, or a row
+    // whose columns are not all filled yet) has nothing to store; it does not
+    // cost the part its program.
     int64_t total = 0;
     for (int row = kFirstProgramRow; row < moduleRowCount; ++row)
     {
         const ModuleRow& r = moduleRows[row];
-        if (!r.sharedSet) return;
-        if (isProgramMember(r, kind)) total += r.sharedSet->sizeOfSet(index);
+        if (isProgramMember(r, kind) && r.sharedSet) total += r.sharedSet->sizeOfSet(index);
     }
     if (total > std::numeric_limits<int32_t>::max() - 1) return;
     auto memory = std::make_unique<MemC_c>(static_cast<int32_t>(total));
@@ -124,8 +126,7 @@ void Synth::writePartChunk(int index, int kind)
     for (int row = kFirstProgramRow; row < moduleRowCount && position < end; ++row)
     {
         const ModuleRow& r = moduleRows[row];
-        if (!r.sharedSet) break;
-        if (!isProgramMember(r, kind)) continue;
+        if (!isProgramMember(r, kind) || !r.sharedSet) continue;
         // A set whose size changed since the size pass is not written past the memory.
         if (r.sharedSet->sizeOfSet(index) > total - position) break;
         position += r.sharedSet->writeSet(start + position, index) & ~int64_t{3};

@@ -80,6 +80,9 @@ std::vector<uint32_t> tagsOf(const MemC_c* memory)
 
 TEST_F(ProgramChunk, AProgramHoldsTheMemberRowsFromRowTwoInTableOrder)
 {
+    Part_c noParameters; // a stored row with nothing to store
+    synth.registerModuleRow(&row, &noParameters, 7, 1, Synth::kSetsPerPart,
+                            Synth::kStoredInPrograms);
     synth.storeInstrumentProgram(0);
     const MemC_c* memory = synth.getProgramMemory(0, Synth::kInstrumentProgram);
     EXPECT_EQ(tagsOf(memory),
