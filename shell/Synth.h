@@ -737,7 +737,6 @@ protected:
     bool readBankRecordIntoRows(const ChunkRecordReader::Record& record);
     void reselectPartAfterBank();
     // Where the program loads reach modules that are not part of the object yet.
-    virtual void seamReleasePartVoices(int part) { (void)part; }
     virtual void seamSetUpPresetFolder(int part) { (void)part; }
     virtual void seamSetSoloCount(int soloedParts) { (void)soloedParts; }
 
