@@ -2,6 +2,7 @@
 // block size, identity answers and the vendor request of the plug-in object.
 #include "shell/Synth.h"
 
+#include "instrument/ECS3_c.h"
 #include "instrument/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
@@ -43,6 +44,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
 {
     resetSharedTempo();
     patchBay.setListenerGroups(patchListeners.data(), kMaxModuleRows);
+    midiLearnMap = std::make_unique<ECS3_c>(this, this->productName.c_str());
     if (totalParameters < automatableParameters || parts >= kMaxParts || parts < 0)
     {
         initialising = 0;
@@ -242,7 +244,7 @@ void Synth::resume()
         if (!rateUsable) setSampleRate(kDefaultRateHz);
         seamLoadSystemSettings();
         seamApplySystemSettingReactions();
-        seamReloadMidiLearnMap();
+        if (midiLearnMap) midiLearnMap->loadSettings();
         beginLoading();
         seamAllSoundOff();
         seamInitVoicesInstrumentsEffects();

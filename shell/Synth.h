@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+class ECS3_c;
 class EPAS_c;
 class FilePath_c;
 class InBuffer2_c;
@@ -426,6 +427,12 @@ public:
     void parameterTouched(int l);
     void parameterReleased(int l);
 
+    // The MIDI-learn map: learns while its "Mode" is Learn (the touched
+    // parameter becomes its target), reloaded from the registry at resume.
+    ECS3_c* getMidiLearnMap() const { return midiLearnMap.get(); }
+    // Called by the map for its "Edit" entry; the product opens its assignment page.
+    virtual void learnHook() {}
+
     // Settings sets: system (registry), synth-wide and per-part (bank).
     SysGlo_c* getSystemSettings() const { return systemSettings.get(); }
     SynGlo_c* getSynthSettings() const { return synthSettings.get(); }
@@ -588,7 +595,6 @@ protected:
     virtual void seamEditorRefreshAll() {}
     virtual void seamEditorUpdateGroups() {}
     virtual void seamEditorNotify(int a, int b, int c) { (void)a, (void)b, (void)c; }
-    virtual void seamLearnTargetTouched(int part, int l) { (void)part, (void)l; }
 
     // Figures.
     int instrumentProgramParts;
@@ -650,6 +656,9 @@ protected:
     // The tuning table ("TUN0"), handed to every module; saved in the bank.
     std::unique_ptr<NoteFreqTable_c> tuning;
     ParaSet_c* tuningSet = nullptr;
+    // The MIDI-learn map and its set (the map owns it).
+    std::unique_ptr<ECS3_c> midiLearnMap;
+    ParaSet_c* midiLearnSet = nullptr;
 
     // Value display.
     struct DisplayRange

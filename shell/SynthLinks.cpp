@@ -4,6 +4,7 @@
 // refresh list. Quick parameters are redrawn after note activity.
 #include "shell/Synth.h"
 
+#include "instrument/ECS3_c.h"
 #include "shell/EPAS_c.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ void Synth::parameterTouched(int l)
 {
     if (l < 0 || l >= totalParameters || !parameterMap) return;
     const int part = parameterMap[static_cast<size_t>(l)].getPart();
-    seamLearnTargetTouched(part == -1 ? currentPart : part, l);
+    if (midiLearnMap && midiLearnMap->isLearning() && l != learnExcludedParameter)
+        midiLearnMap->paramTouched(part == -1 ? currentPart : part, l);
     if (undoRecording) paramHistory.markChanged();
     touchedParameter = l;
 }

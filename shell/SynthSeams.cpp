@@ -4,6 +4,7 @@
 // answers as an object without those modules would.
 #include "shell/Synth.h"
 
+#include "instrument/ECS3_c.h"
 #include "instrument/NoteFreqTable_c.h"
 #include "shell/EPAS_c.h"
 #include "shell/ParaSet_c.h"
@@ -22,6 +23,12 @@ bool Synth::seamAllocateParameterMap()
 
 void Synth::seamAttachSettingsSets()
 {
+    if (midiLearnMap && !midiLearnSet)
+    {
+        midiLearnMap->attach(this, nullptr);
+        midiLearnMap->declareGlobalParameters(midiLearnSet);
+        if (midiLearnSet) midiLearnSet->setOrder(0);
+    }
     if (!systemSettings || !synthSettings || !partSettings || systemSettingsSet)
         return; // declared by an earlier open; the values stay
     systemSettings->attach(this, nullptr);
