@@ -18,6 +18,10 @@ constexpr int kRouteNumbers = 800;
 constexpr int kGlobalRoute = 0;
 constexpr int kEditorStateRoute = 1;
 constexpr int kFirstWaveRoute = 3;
+constexpr int kFirstLfoRoute = 40;      // LFO i at 40 + i, one object per voice
+constexpr int kFirstEnvelopeRoute = 50; // envelope k at 50 + k
+constexpr int kGeneratorRoute = 69;
+constexpr int kGlideRoute = 70;
 constexpr int kFirstEffectRoute = 120; // slot s, object k at 120 + 32s + k
 constexpr int kEffectRouteStride = 32;
 constexpr int kMasterEqRoute = 590;
@@ -33,6 +37,13 @@ constexpr int kEffectBusFrames = Synth::kSubBlockFrames;
 
 void Veltrana_c::rebuildRouting()
 {
+    for (int v = 0; v < kVoices; ++v)
+    {
+        VeltranaTone_c& tone = tones_[static_cast<size_t>(v)];
+        tone.setTickStreams(tickStreams_.data());
+        tone.bindVoice(this, &glo_, v);
+        voices[v] = &tone;
+    }
     buildAudioRouting();
     for (int k = 0; k < kWaveObjects; ++k)
         waves_[static_cast<size_t>(k)]->bindOwner(k, this, tmp_.getParaSet());
@@ -75,6 +86,29 @@ void Veltrana_c::buildAudioRouting()
     for (int j = 0; j < kBuses; ++j)
         registerModuleRow(rows.at(kFirstDecimatorRoute + j), &rack_.decimator(j), j, 1,
                           kSetsPerPart, kNeverInPrograms);
+    // The modules every voice has: voice 0's in column 0, the others'
+    // follow; a row is complete with its last column.
+    VeltranaTone_c& first = tones_[0];
+    for (int i = 0; i < VeltranaTone_c::kLfos; ++i)
+        registerModuleRow(rows.at(kFirstLfoRoute + i), &first.lfo(i), i, kVoices, kSetsPerPart,
+                          kStoredInPrograms);
+    for (int k = 0; k < VeltranaTone_c::kEnvelopes; ++k)
+        registerModuleRow(rows.at(kFirstEnvelopeRoute + k), &first.envelope(k), k, kVoices,
+                          kSetsPerPart, kStoredInPrograms);
+    registerModuleRow(rows.at(kGeneratorRoute), &first.generator(), 0, kVoices, kSetsPerPart,
+                      kStoredInPrograms);
+    registerModuleRow(rows.at(kGlideRoute), &first.glide(), 0, kVoices, kSetsPerPart,
+                      kStoredInPrograms);
+    for (int v = 1; v < kVoices; ++v)
+    {
+        VeltranaTone_c& tone = tones_[static_cast<size_t>(v)];
+        for (int i = 0; i < VeltranaTone_c::kLfos; ++i)
+            setModuleRowObject(rows.get(kFirstLfoRoute + i), v, &tone.lfo(i));
+        for (int k = 0; k < VeltranaTone_c::kEnvelopes; ++k)
+            setModuleRowObject(rows.get(kFirstEnvelopeRoute + k), v, &tone.envelope(k));
+        setModuleRowObject(rows.get(kGeneratorRoute), v, &tone.generator());
+        setModuleRowObject(rows.get(kGlideRoute), v, &tone.glide());
+    }
 
     const float* silence = silenceBlock();
     for (int j = 0; j < kBuses; ++j)
@@ -94,6 +128,7 @@ void Veltrana_c::buildAudioRouting()
     connectBufferToRow(rows.get(kMasterEqRoute), &effectBuses_[kMixBus], false, -1);
     connectBufferToRow(rows.get(kLimiterRoute), &effectBuses_[kMixBus], false, -1);
 
+    addPatchRoute("Osc Fil Route 0..3", rows.get(kGeneratorRoute), &voiceBuses_[0], nullptr);
     for (int j = 0; j < kBuses; ++j)
         addPatchRoute("Downsampler Route 0..6", rows.get(kFirstDecimatorRoute + j),
                       &effectBuses_[j], nullptr);

@@ -80,6 +80,14 @@ void Veltrana_c::open()
     isOpen = hasResources();
 }
 
+void Veltrana_c::setSampleRate(float rate)
+{
+    Synth::setSampleRate(rate);
+    if (!isOpen) return;
+    for (VeltranaTone_c& tone : tones_)
+        tone.setSampleRate(rate);
+}
+
 void Veltrana_c::setBlockSize(VstInt32 frames)
 {
     Synth::setBlockSize(frames);
@@ -126,6 +134,7 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
                 evaluatePatchRoutes(part);
         }
         if (parameterIndex == VeltranaGlo_c::kVoices) applyGlobalSet(part);
+        if (parameterIndex == VeltranaGlo_c::kOscFmHpMode) applyFmHighPassMode(part);
     }
     else if (owner == getSynthSettings() &&
              (parameterIndex < 0 || parameterIndex == SynGlo_c::kLockArpToSongPosition))
@@ -147,6 +156,27 @@ void Veltrana_c::applyGlobalSet(int part)
         setEffectType(slot, glo_.getInt(0, VeltranaGlo_c::kFirstFxType +
                                                VeltranaGlo_c::kFxSlotStride * slot));
     evaluatePatchRoutes(0);
+    applyFmHighPassMode(0);
+}
+
+void Veltrana_c::applyFmHighPassMode(int part)
+{
+    if (part != 0) return;
+    const int mode = glo_.getInt(0, VeltranaGlo_c::kOscFmHpMode);
+    for (VeltranaTone_c& tone : tones_)
+        tone.generator().setFmHighPassMode(mode);
+}
+
+// The amplitude envelopes' release starts at its longest: "R Time", "R c"
+// and "R Sync" at their maximum.
+void Veltrana_c::initInstrumentRange(int start, int end)
+{
+    Synth::initInstrumentRange(start, end);
+    static constexpr int kReleaseParameters[] = {6, 12, 18};
+    for (int part = std::max(start, 0); part < end && part < getPartCount(); ++part)
+        for (int k = 0; k < 4; ++k)
+            for (int parameter : kReleaseParameters)
+                tones_[0].envelope(k).setNormalized(part, parameter, 1.0f);
 }
 
 void Veltrana_c::instrumentProgramsChanged(int start, int end)
@@ -176,14 +206,31 @@ int Veltrana_c::displayTargetOf(int displayId, float)
     return getParameterInt((displayId - 1626) / 7 * 7 + 1628);
 }
 
-Part_c* Veltrana_c::firstVoiceModule(VoiceModule, int)
+Part_c* Veltrana_c::firstVoiceModule(VoiceModule kind, int index)
 {
+    VeltranaTone_c& first = tones_[0];
+    switch (kind)
+    {
+    case VoiceModule::kGenerator:
+        return &first.generator();
+    case VoiceModule::kEnvelope:
+        return &first.envelope(index);
+    case VoiceModule::kLfo:
+        return &first.lfo(index);
+    case VoiceModule::kGlide:
+        return &first.glide();
+    }
     return nullptr;
 }
 
 Part_c* Veltrana_c::matrixModule()
 {
     return nullptr;
+}
+
+InBuffer2_c* Veltrana_c::voiceBus(int j)
+{
+    return j >= 0 && j < kBuses ? &voiceBuses_[j] : nullptr;
 }
 
 void Veltrana_c::selectShownWave(int shown)

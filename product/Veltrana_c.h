@@ -10,6 +10,8 @@
 #pragma once
 
 #include "engine/VeltranaInst_c.h"
+#include "engine/VeltranaTone_c.h"
+#include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "product/EffectStandIn_c.h"
@@ -21,7 +23,7 @@
 #include <memory>
 #include <string>
 
-class Veltrana_c : public Synth
+class Veltrana_c : public Synth, public VoiceHost_c
 {
 public:
     static constexpr int kPrograms = 160;
@@ -49,12 +51,14 @@ public:
     ~Veltrana_c() override;
 
     void open() override;
+    void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 frames) override;
     // Registers the product's module rows, sets up the buses and routes,
     // binds the instrument container; once, from open.
     void rebuildRouting() override;
     void outputsChanged() override;
     void onParameterChanged(int part, Part_c* owner, int parameterIndex) override;
+    void initInstrumentRange(int start, int end) override;
     void instrumentProgramsChanged(int start, int end) override;
     void transportStarted() override;
     void refreshQuickParameter(int step) override;
@@ -86,9 +90,17 @@ public:
     VeltranaTmp_c& editorState() { return tmp_; }
     VeltranaInst_c& instrument() { return rack_; }
     WaveROMVeltrana_c* waveObject(int k) const;
-    InBuffer2_c& voiceBus(int j) { return voiceBuses_[j]; }
+    VeltranaTone_c& voice(int v) { return tones_[static_cast<size_t>(v)]; }
     InBuffer2_c& effectBus(int j) { return effectBuses_[j]; }
     InBuffer2_c& hostOutputBus() { return hostOutputBus_; }
+
+    // What the voices need of the plug-in.
+    Synth* voiceSynth() override { return this; }
+    VeltranaInst_c* voiceInstrument() override { return &rack_; }
+    WaveROMVeltrana_c* voiceWave(int k) override { return waveObject(k); }
+    InBuffer2_c* voiceBus(int j) override;
+    const uint8_t* crossModFlags() override { return crossModFlags_; }
+    Part_c* matrixModule() override;
 
 private:
     enum class VoiceModule
@@ -105,13 +117,15 @@ private:
     void fillHostParameters();
     // Modules of the first voice and the matrix; null until they exist.
     Part_c* firstVoiceModule(VoiceModule kind, int index);
-    Part_c* matrixModule();
     // Applies the global set as a whole: effect types, polyphony, routes.
     void applyGlobalSet(int part);
+    // "Osc FM HP Mode" onto the generator of every voice.
+    void applyFmHighPassMode(int part);
 
     // Members in construction order.
     std::array<std::unique_ptr<WaveROMVeltrana_c>, kWaveObjects> waves_;
     VeltranaInst_c rack_;
+    std::array<VeltranaTone_c, kVoices> tones_;
     std::array<EffectStandIn_c, kFxSlots> effectStandIns_;
     InBuffer2_c voiceBuses_[kBuses];  // "DS Buf": 2 x 64 frames, written by the voices
     InBuffer2_c effectBuses_[kBuses]; // "Fx Buf": 64 frames; bus s feeds slot s, bus 6 mixes
@@ -119,4 +133,11 @@ private:
     int lastQuickStep_ = -1;          // arpeggiator step refreshed last, -1 none
     VeltranaGlo_c glo_{this};
     VeltranaTmp_c tmp_{this};
+    // Shared by the voices, which render one after another: 96 streams the
+    // voice's control loop hands its generator, then 24 effect-destination
+    // streams; 10 values (one per control tick) each.
+    std::array<float, VeltranaTone_c::kTickStreams * VeltranaTone_c::kTickStreamFloats>
+        tickStreams_{};
+    // Oscillator x 4 + cross-modulation route: set while a matrix slot drives it.
+    uint8_t crossModFlags_[kCrossModFlags] = {};
 };

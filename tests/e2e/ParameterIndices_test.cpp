@@ -25,7 +25,7 @@ TEST(ParameterIndices, AnyIndexIsAnsweredSafelyThroughTheAEffectRecord)
     AEffect* e = plugin.get();
 
     // 1002424 is entry 3000 of part 244: beyond the map of 2559 entries.
-    const VstInt32 indices[] = {0, 1228, 1229, 4096 + 1229, 1002424, -1, INT_MIN, INT_MAX};
+    const VstInt32 indices[] = {2600, 1228, 1229, 4096 + 1229, 1002424, -1, INT_MIN, INT_MAX};
     for (int opened = 0; opened < 2; ++opened)
     {
         for (VstInt32 g : indices)

@@ -91,6 +91,35 @@ TEST_F(HostParameters, EntriesReachTheirModules)
     }
 }
 
+TEST_F(HostParameters, VoiceBlocksReachTheFirstVoicesModules)
+{
+    struct Case
+    {
+        int tag;
+        const Part_c* owner;
+        int parameter;
+    };
+    VeltranaTone_c& first = plugin->voice(0);
+    const Case cases[] = {
+        {0, &first.generator(), 5},     {1, &first.generator(), 13},
+        {59, &first.generator(), 52},   {60, &first.generator(), 77},
+        {111, &first.generator(), 144}, {112, &first.envelope(0), 1},
+        {387, &first.envelope(11), 12}, {388, &first.lfo(0), 3},
+        {442, &first.lfo(4), 10},       {1193, &first.glide(), 3},
+        {1210, &first.glide(), 2},
+    };
+    for (const Case& c : cases)
+    {
+        const EPAS_c* entry = plugin->parameterMapEntry(c.tag);
+        EXPECT_EQ(entry->getOwner(), c.owner) << "tag " << c.tag;
+        EXPECT_EQ(entry->getParamIndex(), c.parameter) << "tag " << c.tag;
+    }
+    // Offsets 3 and 16 of an envelope are both its "S Level".
+    plugin->setParameter(112 + 3, 0.25f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(112 + 16), plugin->getParameter(112 + 3));
+    EXPECT_NEAR(plugin->getParameter(112 + 16), 0.25f, 0.01f);
+}
+
 TEST_F(HostParameters, HostAutomationReachesTheGlobalSetAndItsReactions)
 {
     plugin->setParameter(1225, 0.0f); // "Voices" to mono

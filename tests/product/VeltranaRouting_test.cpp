@@ -87,15 +87,43 @@ TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
          ++row)
         if (plugin->getModuleRow(row)->membership == Synth::kStoredInPrograms)
             rest.push_back(typeText(plugin->getModuleRow(row)->tag));
-    EXPECT_EQ(rest, (std::vector<std::string>{"VEQ4", "VL01", "SEQ2", "CMM1"}))
-        << "then the master equaliser, limiter, arpeggiator and chord memory";
+    std::vector<std::string> expectedRest = {"VEQ4", "VL01", "SEQ2", "CMM1"};
+    expectedRest.insert(expectedRest.end(), 5, "ML05");
+    expectedRest.insert(expectedRest.end(), 12, "ME05");
+    expectedRest.insert(expectedRest.end(), {"GOS0", "MRG0"});
+    EXPECT_EQ(rest, expectedRest)
+        << "then the master equaliser, limiter, arpeggiator, chord memory and the "
+           "voices' LFOs, envelopes, oscillators and glide";
 }
 
 TEST_F(Routing, OpenAppliesTheGlobalSet)
 {
     for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
-        EXPECT_NE(plugin->instrument().getCurrentEffect(s), nullptr) << "slot " << s << " has its effect";
+        EXPECT_NE(plugin->instrument().getCurrentEffect(s), nullptr)
+            << "slot " << s << " has its effect";
     EXPECT_EQ(plugin->instrument().getPolyphony(), 16) << "\"Voices\" starts at 16";
+}
+
+TEST_F(Routing, EveryVoiceFillsItsColumnOfTheVoiceRows)
+{
+    int rows = 0;
+    for (int row = 0; row < plugin->getModuleRowCount(); ++row)
+    {
+        const Synth::ModuleRow* r = plugin->getModuleRow(row);
+        if (r->objects[0] != &plugin->voice(0).generator() &&
+            r->objects[0] != &plugin->voice(0).lfo(2))
+            continue;
+        ++rows;
+        ASSERT_EQ(r->count, Veltrana_c::kVoices);
+        for (int v = 0; v < Veltrana_c::kVoices; ++v)
+            EXPECT_EQ(r->objects[v], r->objects[0] == &plugin->voice(0).generator()
+                                         ? static_cast<Part_c*>(&plugin->voice(v).generator())
+                                         : static_cast<Part_c*>(&plugin->voice(v).lfo(2)))
+                << "voice " << v;
+        EXPECT_EQ(r->sharedSet, r->objects[Veltrana_c::kVoices - 1]->getParaSet())
+            << "one set for the row";
+    }
+    EXPECT_EQ(rows, 2);
 }
 
 TEST_F(Routing, EachSlotFeedsTheBusItsRouteNames)
@@ -132,7 +160,7 @@ TEST_F(Routing, MasterEqualiserWorksInPlaceAndTheLimiterWritesTheHostBus)
         Downsample_c& decimator = plugin->instrument().decimator(j);
         decimator.requestReset();
         ASSERT_TRUE(decimator.beginBlock());
-        EXPECT_EQ(decimator.getMainBuffer(true), &plugin->voiceBus(j));
+        EXPECT_EQ(decimator.getMainBuffer(true), plugin->voiceBus(j));
         EXPECT_EQ(decimator.getSideBuffer(true), &plugin->effectBus(j));
         decimator.endBlock();
     }
