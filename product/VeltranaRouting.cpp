@@ -17,6 +17,7 @@ namespace
 constexpr int kRouteNumbers = 800;
 constexpr int kGlobalRoute = 0;
 constexpr int kEditorStateRoute = 1;
+constexpr int kMatrixRoute = 2;
 constexpr int kFirstWaveRoute = 3;
 constexpr int kFirstLfoRoute = 40;      // LFO i at 40 + i, one object per voice
 constexpr int kFirstEnvelopeRoute = 50; // envelope k at 50 + k
@@ -66,6 +67,7 @@ void Veltrana_c::buildAudioRouting()
     RowIndexTable rows(kRouteNumbers);
     registerModuleRow(rows.at(kGlobalRoute), &glo_, 0, 1, kSetsPerPart, kStoredInPrograms);
     registerModuleRow(rows.at(kEditorStateRoute), &tmp_, 0, 1, kSetsPerPart, kNeverInPrograms);
+    registerModuleRow(rows.at(kMatrixRoute), &matrix_, 0, 1, kSetsPerPart, kStoredInPrograms);
     for (int k = 0; k < kWaveObjects; ++k)
         registerModuleRow(rows.at(kFirstWaveRoute + k), waves_[static_cast<size_t>(k)].get(), k, 1,
                           kSetsPerPart, kStoredInPrograms);
@@ -166,6 +168,7 @@ void Veltrana_c::setEffectType(int slot, int type)
         rack_.setCurrentEffect(slot, chosen);
         chosen->requestReset();
     }
+    matrix_.toggleDestinationPage();
     refreshEditor();
 }
 

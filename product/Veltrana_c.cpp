@@ -223,9 +223,23 @@ Part_c* Veltrana_c::firstVoiceModule(VoiceModule kind, int index)
     return nullptr;
 }
 
-Part_c* Veltrana_c::matrixModule()
+int Veltrana_c::matrixFxType(int slot) const
 {
-    return nullptr;
+    return glo_.getInt(0, VeltranaGlo_c::kFirstFxType +
+                              VeltranaGlo_c::kFxSlotStride * std::clamp(slot, 0, kFxSlots - 1));
+}
+
+Tone_c* Veltrana_c::matrixVoice(int i)
+{
+    return i >= 0 && i < kVoices ? &tones_[static_cast<size_t>(i)] : nullptr;
+}
+
+const float* Veltrana_c::effectTickStream(int n)
+{
+    if (n < 0 || n >= VeltranaTone_c::kTickStreams - VeltranaTone_c::kGeneratorStreams)
+        return nullptr;
+    return tickStreams_.data() +
+           (VeltranaTone_c::kGeneratorStreams + n) * VeltranaTone_c::kTickStreamFloats;
 }
 
 InBuffer2_c* Veltrana_c::voiceBus(int j)

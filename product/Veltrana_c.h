@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/VeltranaInst_c.h"
+#include "engine/VeltranaMatrix_c.h"
 #include "engine/VeltranaTone_c.h"
 #include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
@@ -23,7 +24,7 @@
 #include <memory>
 #include <string>
 
-class Veltrana_c : public Synth, public VoiceHost_c
+class Veltrana_c : public Synth, public VoiceHost_c, public VeltranaMatrix_c::Host
 {
 public:
     static constexpr int kPrograms = 160;
@@ -65,7 +66,7 @@ public:
     int displayTargetOf(int displayId, float value) override;
 
     // The effect object of type 0..13 in rack slot 0..5 (both clamped).
-    VariatorInst_c* effectModule(int type, int slot);
+    VariatorInst_c* effectModule(int type, int slot) override;
     // Makes that type the active effect of the slot; nothing before open.
     void setEffectType(int slot, int type);
     // Selects by four-character code: the first type whose object in slot 0
@@ -100,7 +101,14 @@ public:
     WaveROMVeltrana_c* voiceWave(int k) override { return waveObject(k); }
     InBuffer2_c* voiceBus(int j) override;
     const uint8_t* crossModFlags() override { return crossModFlags_; }
-    Part_c* matrixModule() override;
+    Part_c* matrixModule() override { return &matrix_; }
+
+    // What the matrix needs of the plug-in.
+    int matrixFxType(int slot) const override;
+    int matrixVoiceCount() const override { return kVoices; }
+    Tone_c* matrixVoice(int i) override;
+    const float* effectTickStream(int n) override;
+    uint8_t* crossModFlagTable() override { return crossModFlags_; }
 
 private:
     enum class VoiceModule
@@ -126,6 +134,7 @@ private:
     std::array<std::unique_ptr<WaveROMVeltrana_c>, kWaveObjects> waves_;
     VeltranaInst_c rack_;
     std::array<VeltranaTone_c, kVoices> tones_;
+    VeltranaMatrix_c matrix_;
     std::array<EffectStandIn_c, kFxSlots> effectStandIns_;
     InBuffer2_c voiceBuses_[kBuses];  // "DS Buf": 2 x 64 frames, written by the voices
     InBuffer2_c effectBuses_[kBuses]; // "Fx Buf": 64 frames; bus s feeds slot s, bus 6 mixes

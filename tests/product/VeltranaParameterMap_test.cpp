@@ -120,6 +120,25 @@ TEST_F(HostParameters, VoiceBlocksReachTheFirstVoicesModules)
     EXPECT_NEAR(plugin->getParameter(112 + 16), 0.25f, 0.01f);
 }
 
+TEST_F(HostParameters, ReservedEntriesShowTheMatrixAmountsButTakeNoChange)
+{
+    const Part_c* matrix = plugin->matrixModule();
+    for (int n = 0; n < 24; ++n)
+    {
+        EXPECT_EQ(plugin->parameterMapEntry(443 + n)->getOwner(), matrix);
+        EXPECT_EQ(plugin->parameterMapEntry(467 + n)->getOwner(), matrix);
+        EXPECT_EQ(plugin->parameterMapEntry(467 + n)->getParamIndex(), 26 + n);
+    }
+    plugin->setParameter(443, 0.75f);
+    EXPECT_NEAR(plugin->getParameter(443), 0.75f, 0.001f) << "matrix amount 1";
+    EXPECT_FLOAT_EQ(plugin->getParameter(467), plugin->getParameter(443))
+        << "read through \"Reserved\"";
+    plugin->setParameter(467, 0.1f);
+    EXPECT_NEAR(plugin->getParameter(443), 0.75f, 0.001f) << "\"Reserved\" changes nothing";
+    plugin->setParameter(444 + 5, 0.2f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(467 + 6), plugin->getParameter(443 + 6));
+}
+
 TEST_F(HostParameters, HostAutomationReachesTheGlobalSetAndItsReactions)
 {
     plugin->setParameter(1225, 0.0f); // "Voices" to mono

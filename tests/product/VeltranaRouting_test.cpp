@@ -71,8 +71,9 @@ TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
     };
     const Row expected[] = {
         {"SYG3", Synth::kStoredInPrograms, 0}, {"STG3", Synth::kNeverInPrograms, 0},
-        {"SAW1", Synth::kStoredInPrograms, 0}, {"SAW1", Synth::kStoredInPrograms, 1},
-        {"SAW1", Synth::kStoredInPrograms, 2}, {"SAW1", Synth::kStoredInPrograms, 3},
+        {"PMX0", Synth::kStoredInPrograms, 0}, {"SAW1", Synth::kStoredInPrograms, 0},
+        {"SAW1", Synth::kStoredInPrograms, 1}, {"SAW1", Synth::kStoredInPrograms, 2},
+        {"SAW1", Synth::kStoredInPrograms, 3},
     };
     for (size_t i = 0; i < std::size(expected); ++i)
     {
