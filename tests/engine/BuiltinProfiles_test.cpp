@@ -118,9 +118,38 @@ TEST(BuiltinProfiles, ListedHandProfilesHoldPartialByPartial)
     }
 }
 
+// One cycle (pitch step 0, level 0) of a profile, rendered by the wavetable
+// renderer alone: the loaded profiles' sound without the 216 filtered steps
+// a wave object renders with it.
+std::vector<float> renderedCycle(const LevelArray_c& profile)
+{
+    static WavetableSet_c* tables = []
+    {
+        auto* t = new WavetableSet_c();
+        t->bind();
+        return t;
+    }();
+    LevelArray_c flat(Set::kFilterPoints, false);
+    for (int i = 0; i < Set::kFilterPoints; ++i)
+        flat.setLevel(i, 0.0f);
+    tables->renderWavetables(0, 0, 0, profile, flat);
+    const float* t = tables->step(0, 0);
+    std::vector<float> cycle(Set::kTableLength);
+    for (int i = 0; i < Set::kTableLength; ++i)
+        cycle[static_cast<size_t>(i)] = WavetableSet_c::readSample(t + i);
+    return cycle;
+}
+
+// Profiles loaded into a wave object without tables (the stored arrays), or
+// with them (RenderedProfile).
 class LoadedProfile : public ::testing::Test
 {
 protected:
+    explicit LoadedProfile(
+        WavetableSet_c::Allocation allocation = WavetableSet_c::Allocation::kFailForTest)
+        : wave(allocation)
+    {
+    }
     void SetUp() override
     {
         wave.declareParameters(holder, 1);
@@ -147,7 +176,13 @@ protected:
     ParaSet_c editorState{Part_c::makeTypeCode("STG3"), 1, 1};
 };
 
-TEST_F(LoadedProfile, SineStoresSilentPartialsApartFromTheClearedEntryZero)
+class RenderedProfile : public LoadedProfile
+{
+protected:
+    RenderedProfile() : LoadedProfile(WavetableSet_c::Allocation::kNormal) {}
+};
+
+TEST_F(RenderedProfile, SineStoresSilentPartialsApartFromTheClearedEntryZero)
 {
     wave.loadBuiltinProfile(0, 0);
     const LevelArray_c a = stored(2);
@@ -191,13 +226,15 @@ TEST_F(LoadedProfile, TriangleCarriesHalfCyclePhasesAndRendersStraightSlopes)
     }
     // One cycle of 2048 samples: the peak a quarter in, halfway down an
     // eighth in, and zero at the half.
-    const float* t = wave.tables().step(0, 0);
-    auto at = [&](int i) { return WavetableSet_c::readSample(t + i); };
-    EXPECT_NEAR(at(512), 1.0f, 0.01f);
-    EXPECT_NEAR(at(256), 0.5f, 0.03f);
-    EXPECT_NEAR(at(768), 0.5f, 0.03f);
-    EXPECT_NEAR(at(1024), 0.0f, 0.01f);
-    EXPECT_NEAR(at(1536), -1.0f, 0.01f);
+    const std::vector<float> cycle = renderedCycle(a);
+    const float peak = cycle[512];
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_NEAR(cycle[256] / peak, 0.5f, 0.02f);
+    EXPECT_NEAR(cycle[768] / peak, 0.5f, 0.02f);
+    EXPECT_NEAR(cycle[1024] / peak, 0.0f, 0.01f);
+    EXPECT_NEAR(cycle[1536] / peak, -1.0f, 0.01f);
+    for (const float v : cycle)
+        ASSERT_LE(std::fabs(v), peak * 1.001f);
 }
 
 TEST_F(LoadedProfile, SquareSawAndEvenProfilesRenderTheirSpectra)
@@ -217,7 +254,8 @@ TEST_F(LoadedProfile, SquareSawAndEvenProfilesRenderTheirSpectra)
     {
         wave.loadBuiltinProfile(0, c.profile);
         EXPECT_EQ(code(stored(2), c.silentPartial), std::make_pair(1, 2)) << c.profile;
-        const auto s = testsupport::harmonicAmplitudes(wave.tables().step(0, 0), Set::kTableLength);
+        const std::vector<float> cycle = renderedCycle(stored(2));
+        const auto s = testsupport::harmonicAmplitudes(cycle.data(), Set::kTableLength);
         const int reference = c.profile >= 6 ? 2 : 1;
         // Coarse amplitudes render: within one 0.5 dB step.
         EXPECT_NEAR(20 * std::log10(s[c.partial] / s[reference]), 20 * std::log10(c.ratio), 0.6)
@@ -229,10 +267,10 @@ TEST_F(LoadedProfile, SquareSawAndEvenProfilesRenderTheirSpectra)
     }
 }
 
-TEST_F(LoadedProfile, NumbersClampAndTheFilterGoesFlat)
+TEST_F(RenderedProfile, NumbersClampAndTheFilterGoesFlat)
 {
-    wave.loadBuiltinProfile(0, 2);
-    wave.loadFilterPreset(3); // lowpass
+    wave.loadBuiltinProfile(0, 23); // eight partials of a saw
+    wave.loadFilterPreset(3);       // lowpass
     wave.renderTarget(0);
     const float* highA = wave.tables().step(0, 200);
     const std::vector<float> lowpassedA(highA, highA + Set::kTableLength);

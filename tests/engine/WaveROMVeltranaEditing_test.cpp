@@ -33,6 +33,7 @@ struct UndoRecord
 class EditedWave : public WaveROMVeltrana_c
 {
 public:
+    using WaveROMVeltrana_c::WaveROMVeltrana_c;
     std::vector<UndoRecord> undo;
 
 protected:
@@ -73,9 +74,18 @@ LevelArray_c rampCurve()
     return c;
 }
 
+// Most edits are checked on the stored arrays of an object without tables
+// (bound, so blends work, but rendering nothing); RenderedWaveEditing has
+// the tables, for the edits whose rendered spectra are measured.
 class WaveEditing : public ::testing::Test
 {
 protected:
+    explicit WaveEditing(
+        WavetableSet_c::Allocation allocation = WavetableSet_c::Allocation::kFailForTest)
+        : wave(allocation)
+    {
+    }
+
     void SetUp() override
     {
         Parameter_c* r = editorState.getRow(0);
@@ -119,9 +129,15 @@ protected:
     EditPattern_c all;
 };
 
+class RenderedWaveEditing : public WaveEditing
+{
+protected:
+    RenderedWaveEditing() : WaveEditing(WavetableSet_c::Allocation::kNormal) {}
+};
+
 // ------------------------------------------------------------------ shifts
 
-TEST_F(WaveEditing, OctaveUpMovesASineToPartialTwoAndRendersIt)
+TEST_F(RenderedWaveEditing, OctaveUpMovesASineToPartialTwoAndRendersIt)
 {
     LevelArray_c sine = waveArray();
     sine.setLevel(0, -12.0f);
@@ -215,7 +231,7 @@ TEST_F(WaveEditing, FilterShiftsFillTheVacatedEndAndClampTheirDistance)
     }
 }
 
-TEST_F(WaveEditing, FilterOctaveShiftIsTwelvePointsAndReRendersBothWaves)
+TEST_F(RenderedWaveEditing, FilterOctaveShiftIsTwelvePointsAndReRendersBothWaves)
 {
     store(kFilter, rampCurve());
     wave.shiftOctaves(kFilter, -1);
@@ -346,7 +362,7 @@ TEST_F(WaveEditing, ResetPhasesClearsSelectedPhasesAndAlwaysTheFundamental)
         ASSERT_EQ(b.getLevel(n), original.getLevel(n));
 }
 
-TEST_F(WaveEditing, NormalizeRaisesTheLoudestSelectedEntryToZeroAndReRenders)
+TEST_F(RenderedWaveEditing, NormalizeRaisesTheLoudestSelectedEntryToZeroAndReRenders)
 {
     LevelArray_c quiet = waveArray();
     quiet.setLevel(1, -20.0f);
@@ -523,10 +539,15 @@ TEST_F(WaveEditing, BlendStartsFromItsSnapshotEveryTime)
     EXPECT_GT(a.getLevel(100), saw().getLevel(100));
 }
 
-TEST_F(WaveEditing, DiscardedBlendRestoresTheWaveExactlyAsOneUndoStep)
+TEST_F(RenderedWaveEditing, DiscardedBlendRestoresTheWaveExactlyAsOneUndoStep)
 {
-    const std::string before = saw().toString();
-    store(1, saw());
+    // Partial 2 at half the amplitude of partial 1.
+    LevelArray_c two = waveArray();
+    two.setAmplitude(1, 1.0f);
+    two.setAmplitude(2, 0.5f);
+    two.setValue(2, 0.25f);
+    const std::string before = two.toString();
+    store(1, two);
     editorState.setInt(0, WaveROMVeltrana_c::kEditorWaveBlendAmount, 40);
     editorState.setInt(0, WaveROMVeltrana_c::kEditorFilBlendShift, 7);
     LevelArray_c source = waveArray();
@@ -558,7 +579,7 @@ TEST_F(WaveEditing, DiscardedBlendRestoresTheWaveExactlyAsOneUndoStep)
                 0.04); // 0.5 dB amplitude steps
 }
 
-TEST_F(WaveEditing, EditsAndParameterChangesCloseABlendKeepingItsResult)
+TEST_F(RenderedWaveEditing, EditsAndParameterChangesCloseABlendKeepingItsResult)
 {
     store(0, saw());
     LevelArray_c source = waveArray();
