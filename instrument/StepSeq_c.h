@@ -11,6 +11,7 @@
 // user-interface thread during an import).
 #pragma once
 
+#include "instrument/StepSeq2_c.h"
 #include "shell/Part_c.h"
 
 #include <array>
@@ -22,20 +23,9 @@ class InstrumentWithSeq2_c;
 class StepSeq_c : public Part_c
 {
 public:
-    enum Mode
-    {
-        kOff = 0,
-        kModOnly,
-        kUp,
-        kDown,
-        kUpDown,
-        kUpDownPlus,
-        kDownUp,
-        kDownUpPlus,
-        kRandom,
-        kChord,
-        kAsPlayed,
-    };
+    // The current arpeggiator's modes, in the same order and meaning.
+    using Mode = StepSeq2_c::Mode;
+    using enum StepSeq2_c::Mode;
     enum Param
     {
         kVersion = 0,
