@@ -11,6 +11,7 @@
 #include "services/SafeDivide.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
+#include "shell/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,11 +93,13 @@ void WaveROMVeltrana_c::recordUndo(int target, bool mark)
 {
     target = clampTarget(target);
     const Parameter_c* p = targetParameter(target);
-    if (!p) return;
+    if (!p || !plugin_) return;
     std::string text;
     p->getString(text);
-    seamParamHistoryRecordText(target < 0 ? kUndoFilterNumber : kUndoWaveNumber,
-                               target < 0 ? kParamFilter : kParamWaveA + target, text, mark);
+    ParamHistory& history = plugin_->getParamHistory();
+    if (mark) history.markChanged();
+    history.recordText(target < 0 ? kUndoFilterNumber : kUndoWaveNumber, this,
+                       target < 0 ? kParamFilter : kParamWaveA + target, text);
 }
 
 // ------------------------------------------------------------------- shifts

@@ -157,8 +157,9 @@ public:
     virtual void blendFilter(const LevelArray_c* source, bool mode, float amount, int shift);
     // Moves both waves toward a square-wave profile by x of the dB distance.
     virtual void blendTowardSquare(float amount);
-    // Takes the target's current text into the undo history under the wave or
-    // filter number; `mark` starts a new step.
+    // Takes the target's current text into the bound plug-in's undo history
+    // under the wave or filter number, this object as module; `mark` starts a
+    // new step.
     void recordUndo(int target, bool mark);
     bool isBlendOpen() const { return blendOpen_.load(); }
 
@@ -179,15 +180,6 @@ protected:
     // Editor refresh of a display tag through the bound plug-in object (none
     // while unbound), which gains that call with the parameter links.
     virtual void seamNotifyParameterAndLinks(int tag) { (void)tag; }
-    // The plug-in's undo history (ParamHistory): markChanged when `mark`, then
-    // recordText(number, this object, local index, text).
-    virtual void seamParamHistoryRecordText(int number, int localIndex, const std::string& text, bool mark)
-    {
-        (void)number;
-        (void)localIndex;
-        (void)text;
-        (void)mark;
-    }
 
 private:
     Parameter_c* row() const;

@@ -7,7 +7,9 @@
 #include "platform/os/Rand15.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
+#include "support/FakeHost.h"
 #include "support/HarmonicSpectrum.h"
+#include "support/ModuleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +24,10 @@ using Set = WavetableSet_c;
 constexpr int kFilter = -1;
 const float kSilentDb = LevelArray_c::decodeLevel(1, 2); // the code of an amplitude of 0
 
-struct UndoRecord
-{
-    int number;
-    int localIndex;
-    std::string text;
-    bool mark;
-};
-
 class EditedWave : public WaveROMVeltrana_c
 {
 public:
     using WaveROMVeltrana_c::WaveROMVeltrana_c;
-    std::vector<UndoRecord> undo;
-
-protected:
-    void seamParamHistoryRecordText(int number, int localIndex, const std::string& text,
-                                    bool mark) override
-    {
-        undo.push_back({number, localIndex, text, mark});
-    }
 };
 
 LevelArray_c waveArray()
@@ -539,7 +525,7 @@ TEST_F(WaveEditing, BlendStartsFromItsSnapshotEveryTime)
     EXPECT_GT(a.getLevel(100), saw().getLevel(100));
 }
 
-TEST_F(RenderedWaveEditing, DiscardedBlendRestoresTheWaveExactlyAsOneUndoStep)
+TEST_F(RenderedWaveEditing, DiscardedBlendRestoresTheWaveExactly)
 {
     // Partial 2 at half the amplitude of partial 1.
     LevelArray_c two = waveArray();
@@ -555,21 +541,10 @@ TEST_F(RenderedWaveEditing, DiscardedBlendRestoresTheWaveExactlyAsOneUndoStep)
     wave.blendWave(&source, 1, true, true, 0.7f);
     const std::string blended = text(1);
     ASSERT_NE(blended, before);
-    ASSERT_EQ(wave.undo.size(), 2u);
-    EXPECT_EQ(wave.undo[0].text, before);
-    EXPECT_EQ(wave.undo[1].text, blended);
 
-    wave.undo.clear();
     wave.finishBlend(1, false);
     EXPECT_EQ(text(1), before);
     EXPECT_FALSE(wave.isBlendOpen());
-    ASSERT_EQ(wave.undo.size(), 2u);
-    EXPECT_EQ(wave.undo[0].number, WaveROMVeltrana_c::kUndoWaveNumber);
-    EXPECT_EQ(wave.undo[0].localIndex, WaveROMVeltrana_c::kParamWaveB);
-    EXPECT_TRUE(wave.undo[0].mark);
-    EXPECT_EQ(wave.undo[0].text, blended);
-    EXPECT_FALSE(wave.undo[1].mark);
-    EXPECT_EQ(wave.undo[1].text, before);
     EXPECT_EQ(editorState.getInt(0, WaveROMVeltrana_c::kEditorWaveBlendAmount), 0);
     EXPECT_EQ(editorState.getInt(0, WaveROMVeltrana_c::kEditorFilBlendShift), 0);
     // The restored wave is rendered by the deferred render, which finishes.
@@ -620,9 +595,6 @@ TEST_F(WaveEditing, FilterBlendAddsAShiftedSourceInEitherMode)
     LevelArray_c c = stored(kFilter);
     EXPECT_NEAR(c.getLevel(110), -20.0f, 0.004);
     EXPECT_EQ(c.getLevel(100), 0.0f);
-    ASSERT_EQ(wave.undo.size(), 2u);
-    EXPECT_EQ(wave.undo[0].number, WaveROMVeltrana_c::kUndoFilterNumber);
-    EXPECT_EQ(wave.undo[0].localIndex, WaveROMVeltrana_c::kParamFilter);
 
     wave.blendFilter(&notch, false, 1.0f,
                      -2147483647 - 1); // amplitude mode, source read at its last point
@@ -649,7 +621,87 @@ TEST(WaveEditingUnbound, BlendsNeedABoundObject)
     wave.getString(0, 2, after);
     EXPECT_EQ(after, before);
     EXPECT_FALSE(wave.isBlendOpen());
-    EXPECT_TRUE(wave.undo.empty());
+}
+
+// The undo history of a plug-in object whose map holds the wave and filter
+// numbers, pointing at Wave B and the filter curve of the wave object.
+class UndoSynth : public testsupport::MapSynth
+{
+public:
+    UndoSynth() : MapSynth(testsupport::FakeHost::callback()) { undoRecording = true; }
+    void open() override
+    {
+        if (isOpen) return;
+        MapSynth::open();
+        int row = -1;
+        registerModuleRow(&row, &wave, 5, 1, kSetsPerPart, kStoredInPrograms);
+        entry(WaveROMVeltrana_c::kUndoWaveNumber, "Wave", -1, &wave,
+              WaveROMVeltrana_c::kParamWaveB);
+        entry(WaveROMVeltrana_c::kUndoFilterNumber, "Filter", -1, &wave,
+              WaveROMVeltrana_c::kParamFilter);
+    }
+    EditedWave wave{WavetableSet_c::Allocation::kFailForTest};
+
+protected:
+    int partOfObject(const Part_c* object) const override
+    {
+        return object == &wave ? 0 : MapSynth::partOfObject(object);
+    }
+};
+
+TEST(WaveUndo, ABlendIsOneStepAndItsDiscardAnother)
+{
+    testsupport::FakeHost host;
+    UndoSynth synth;
+    synth.open();
+    ASSERT_TRUE(synth.isOpen);
+    ParaSet_c editorState{Part_c::makeTypeCode("STG3"), 1, 81};
+    editorState.finishDeclaration();
+    EditedWave& wave = synth.wave;
+    wave.bindOwner(1, &synth, &editorState);
+    auto waveB = [&]
+    {
+        std::string s;
+        wave.getString(0, WaveROMVeltrana_c::kParamWaveB, s);
+        return s;
+    };
+    ParamHistory& history = synth.getParamHistory();
+
+    const std::string before = saw().toString();
+    wave.getParaSet()->getRow(0)[WaveROMVeltrana_c::kParamWaveB].setString(before);
+    LevelArray_c source = waveArray();
+    for (int n = 1; n <= 256; ++n)
+        source.setLevel(n, 0.0f);
+    wave.blendWave(&source, 1, true, true, 0.5f);
+    wave.blendWave(&source, 1, true, true, 0.2f);
+    const std::string blended = waveB();
+    ASSERT_NE(blended, before);
+    wave.finishBlend(1, false);
+    ASSERT_EQ(waveB(), before);
+
+    history.undo(); // the discard
+    EXPECT_EQ(waveB(), blended);
+    history.undo(); // the blend, both amounts in one step
+    EXPECT_EQ(waveB(), before);
+    EXPECT_FALSE(history.canUndo());
+    history.redo();
+    EXPECT_EQ(waveB(), blended);
+
+    // The filter curve's blends go under the filter number.
+    std::string curve;
+    wave.getString(0, WaveROMVeltrana_c::kParamFilter, curve);
+    LevelArray_c lower = curveArray();
+    for (int i = 0; i <= 240; ++i)
+        lower.setLevel(i, -20.0f);
+    history.markChanged();
+    wave.blendFilter(&lower, true, 1.0f, 0);
+    std::string shaped;
+    wave.getString(0, WaveROMVeltrana_c::kParamFilter, shaped);
+    ASSERT_NE(shaped, curve);
+    history.undo();
+    std::string restored;
+    wave.getString(0, WaveROMVeltrana_c::kParamFilter, restored);
+    EXPECT_EQ(restored, curve);
 }
 
 } // namespace
