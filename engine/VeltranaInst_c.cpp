@@ -120,7 +120,7 @@ void VeltranaInst_c::finishBlock(int frames)
         else
             effect->bypass(frames);
     }
-    const float gain = (1.0f + seamVolumeApplied()) * settings_[kMainVolume].getGain();
+    const float gain = (1.0f + volumeApplied_) * settings_[kMainVolume].getGain();
     if (settings_[kMasterEqOn].isOn())
         masterEq_.renderEffect(frames);
     limiter_.processWithGainGlide(frames, gain);
@@ -140,7 +140,7 @@ void VeltranaInst_c::setArpModValue(int index, float value, bool applyToVoices)
     InstrumentWithSeq2_c::setArpModValue(index, value, applyToVoices);
     if (!applyToVoices)
         return;
-    VoiceTable_c* table = seamVoiceTable();
+    VoiceTable_c* table = voiceTable();
     if (!table)
         return;
     int key = 0;
@@ -171,7 +171,3 @@ int64_t VeltranaInst_c::synthRenderedSamples()
     return rackSynth_ ? rackSynth_->getRenderedSamples() : 0;
 }
 void VeltranaInst_c::seamMoveVoiceArpValue(int, int, float) {}
-float VeltranaInst_c::seamVolumeApplied()
-{
-    return 0.0f;
-}

@@ -69,7 +69,6 @@ protected:
     // The Synth's side: the voices' copies of the arpeggiator values, and
     // the MIDI volume offset (-1..0) of the note and controller handling.
     virtual void seamMoveVoiceArpValue(int voice, int index, float delta);
-    virtual float seamVolumeApplied();
 
 private:
     Downsample_c decimators_[kDecimators];

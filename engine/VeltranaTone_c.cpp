@@ -135,7 +135,7 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
         lfos_[i].bindRandomSource(i, instrument);
 
     TonePartContext context;
-    if (seamPartContext(0, context)) bindInstrumentSources(context);
+    if (partContext(0, context)) bindInstrumentSources(context);
 }
 
 void VeltranaTone_c::bindRouting()
@@ -217,7 +217,7 @@ void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
         l.setKeepRunning(inst.isMonoLegato());
 
     TonePartContext context;
-    if (!seamPartContext(part, context)) return;
+    if (!partContext(part, context)) return;
     bindInstrumentSources(context);
 
     Tone_c::startNote(part, note, reuse, legato);
@@ -268,17 +268,20 @@ void VeltranaTone_c::startMonLfos(const Parameter_c* global, bool firstNote)
         LFO5_c& l = lfos_[i];
         const Parameter_c* row = l.getCurrentRow();
         if (row != nullptr && firstNote && row[LFO5_c::kFreeRun].getValue() == LFO5_c::kFreeRunPhaseMon)
-            seamSetSyncPhase(i, row[LFO5_c::kPhase].getScaled() * 0.01);
-        l.seekPhase(seamSyncPhase(i));
+            setInstrumentSyncPhase(i, row[LFO5_c::kPhase].getScaled() * 0.01);
+        l.seekPhase(instrumentSyncPhase(i));
     }
 }
 
-double VeltranaTone_c::seamSyncPhase(int)
+double VeltranaTone_c::instrumentSyncPhase(int channel)
 {
-    return 0.0;
+    return instrument_ != nullptr ? instrument_->getSyncPhase(channel) : 0.0;
 }
 
-void VeltranaTone_c::seamSetSyncPhase(int, double) {}
+void VeltranaTone_c::setInstrumentSyncPhase(int channel, double phase)
+{
+    if (instrument_ != nullptr) instrument_->setSyncPhase(channel, phase);
+}
 
 void VeltranaTone_c::drawDrifts(float exactness)
 {

@@ -199,8 +199,8 @@ public:
 protected:
     // The instrument's phase channel i (cycles, 0..1), which its note and
     // tempo handling keeps.
-    virtual double seamSyncPhase(int channel);
-    virtual void seamSetSyncPhase(int channel, double phase);
+    virtual double instrumentSyncPhase(int channel);
+    virtual void setInstrumentSyncPhase(int channel, double phase);
 
 private:
     struct Drift

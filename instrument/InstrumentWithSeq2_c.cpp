@@ -140,11 +140,6 @@ void InstrumentWithSeq2_c::restartNoteClock()
         synth->restartSampleClock(blockPosition_);
 }
 
-bool InstrumentWithSeq2_c::seamSustainDown(int)
-{
-    return false;
-}
-
 void InstrumentWithSeq2_c::noteOn(NoteC_c note)
 {
     if (!owner_)
@@ -183,7 +178,7 @@ void InstrumentWithSeq2_c::sendNoteOff(NoteC_c note)
 
 void InstrumentWithSeq2_c::noteOff(NoteC_c note)
 {
-    if (seamSustainDown(note.channel) && holdNote(note))
+    if (isSustainDown(note.channel) && holdNote(note))
         return;
     sendNoteOff(note);
 }

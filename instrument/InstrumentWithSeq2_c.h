@@ -58,8 +58,6 @@ public:
 protected:
     // Tells the Synth that a note starts at the current block position.
     virtual void restartNoteClock();
-    // The per-channel sustain pedal, whose other side the note handling provides.
-    virtual bool seamSustainDown(int channel);
 
     void sendNoteOff(NoteC_c note);
 

@@ -3,8 +3,8 @@
 #include "instrument/Instrument_c.h"
 
 #include "instrument/InBuffer2_c.h"
-
 #include "instrument/VoiceTable_c.h"
+#include "platform/os/Clock.h"
 #include "shell/Synth.h"
 
 #include <algorithm>
@@ -12,7 +12,8 @@
 #include <new>
 
 Instrument_c::Instrument_c(int outputChannelWidth, bool routeFlag)
-    : routeFlag_(routeFlag), outputChannelWidth_(std::clamp(outputChannelWidth, 1, 6))
+    : routeFlag_(routeFlag), outputChannelWidth_(std::clamp(outputChannelWidth, 1, 6)),
+      clock_(&os::milliseconds)
 {
     reset();
 }
@@ -37,6 +38,8 @@ void Instrument_c::init(Synth* synth, int partIndex, int voiceCount, int routeVi
 
 void Instrument_c::init()
 {
+    for (SyncChannel& channel : sync_)
+        channel.phase = 0.0;
     Part_c::init();
 }
 
@@ -107,7 +110,7 @@ void Instrument_c::setMidiActive(bool active)
         if (midiQueueLock_.lock())
         {
             queueCount_ = 0;
-            if (owner_) seamReleasePartVoices();
+            if (owner_) releasePartVoices();
             midiQueueLock_.unlock();
         }
     }
@@ -158,6 +161,13 @@ int Instrument_c::framesToTick(int request)
     tickPosition_ += request;
     return request;
 }
+
+void Instrument_c::alignTickPhase(double barLength, double positionInBar, int barIndex)
+{
+    tickPosition_ = std::fmod(positionInBar + barLength * barIndex, tickPeriod_) + 2.0;
+}
+
+void Instrument_c::tempoTick() {}
 
 void Instrument_c::renderSamples(int frames)
 {
@@ -219,7 +229,7 @@ void Instrument_c::renderVoices(int frames)
     {
         smoothControllers(frames);
         beginBusBlocks(frames, false);
-        VoiceTable_c* table = seamVoiceTable();
+        VoiceTable_c* table = voiceTable();
         const int newest = table ? table->newestVoice() : -1;
         if (table)
         {
@@ -231,14 +241,14 @@ void Instrument_c::renderVoices(int frames)
         const int kept = newest >= 0 ? renderVoice(frames, newest, routeFlag_) : -1;
         if (historyLength_ > 0) recordHistory(frames);
         finishBlock(frames);
-        if (routeFlag_ && !hasVoices_ && kept >= 0) seamRetireVoiceFreed(kept);
+        if (routeFlag_ && !hasVoices_ && kept >= 0) retireVoiceFreed(kept);
     }
     advanceSync(frames);
 }
 
 int Instrument_c::renderVoice(int frames, int voice, bool route)
 {
-    VoiceTable_c* table = seamVoiceTable();
+    VoiceTable_c* table = voiceTable();
     if (!owner_ || !table) return -1;
     const bool wasEnded = table->state(voice) == VoiceTable_c::kEnded;
     beginBusBlocks(frames, true);
@@ -248,14 +258,14 @@ int Instrument_c::renderVoice(int frames, int voice, bool route)
     {
         if (wasEnded && voicesInUse_ > 0)
         {
-            seamRetireVoiceFreed(voice);
+            retireVoiceFreed(voice);
             return -1;
         }
-        seamRetireVoiceKept(voice);
+        retireVoiceKept(voice);
         tookHeldVoice_ = false;
         return voice;
     }
-    seamRetireVoiceFreed(voice);
+    retireVoiceFreed(voice);
     return -1;
 }
 
@@ -268,7 +278,7 @@ void Instrument_c::finishBlock(int)
 
 void Instrument_c::stopVoice(int voice)
 {
-    if (owner_) seamNoteFinished(voice);
+    if (owner_) noteFinished(voice);
 }
 
 void Instrument_c::setPolyphony(int voices)
@@ -295,7 +305,7 @@ bool Instrument_c::tookHeldVoice()
 
 void Instrument_c::voiceFreed(int voice, int)
 {
-    VoiceTable_c* table = seamVoiceTable();
+    VoiceTable_c* table = voiceTable();
     tookHeldVoice_ = table && table->state(voice) == VoiceTable_c::kHeld;
 }
 
@@ -345,19 +355,6 @@ float Instrument_c::getSyncOffset(int, int)
     return 0.0f;
 }
 
-void Instrument_c::reset()
-{
-    queueCount_ = 0;
-    resetControllers();
-    for (int c = 0; c < kChannels; ++c)
-    {
-        channelFirstNote_[c] = false;
-        channelVoice_[c] = nullptr;
-        channelVoiceNumber_[c] = -1;
-    }
-    heldNoteCount_ = 0;
-}
-
 // ---- Modulation history
 
 void Instrument_c::setHistoryLength(int length)
@@ -399,69 +396,11 @@ void Instrument_c::recordHistory(int frames)
     historyRead_ = std::max(0, historyWrite_ - historyLength_);
 }
 
-// ---- Note, controller and tempo handling of the instrument's own events
-
-void Instrument_c::advanceSync(int) {}
-bool Instrument_c::getSongPosition(double*, double*, int*, int*, int*)
-{
-    return false;
-}
-bool Instrument_c::updateSyncPhases()
-{
-    return false;
-}
-void Instrument_c::allSoundOff()
-{
-    reset();
-}
-void Instrument_c::doMidiEvent(uint8_t, uint8_t, uint8_t, bool) {}
-void Instrument_c::setSustain(int, bool) {}
-void Instrument_c::doController(int, int, int) {}
-void Instrument_c::clearLastNote(int) {}
-void Instrument_c::setPressure(float) {}
-void Instrument_c::smoothControllers(int) {}
-void Instrument_c::enableVolumeController(bool on)
-{
-    volumeControllerEnabled_ = on;
-}
-int Instrument_c::triggerNote(NoteC_c, NoteC_c)
-{
-    hasVoices_ = true;
-    tookHeldVoice_ = false;
-    return -1;
-}
-void Instrument_c::releaseNote(NoteC_c) {}
-void Instrument_c::releaseHeld(int) {}
-bool Instrument_c::holdNote(NoteC_c)
-{
-    return false;
-}
-void Instrument_c::resetChannel(int) {}
-void Instrument_c::alignTickPhase(double barLength, double positionInBar, int barIndex)
-{
-    tickPosition_ = std::fmod(positionInBar + barLength * barIndex, tickPeriod_) + 2.0;
-}
-void Instrument_c::tempoTick() {}
-void Instrument_c::setPitchBend(float) {}
-void Instrument_c::resetControllers() {}
-void Instrument_c::noteOn(NoteC_c) {}
-void Instrument_c::noteOff(NoteC_c) {}
-float Instrument_c::controllerCurve(int, int value)
-{
-    return value <= 64 ? value * 0.0078125f : (value - 64) * 0.007936508f + 0.5f;
-}
-void Instrument_c::monoLegatoNoteOff(NoteC_c) {}
-int Instrument_c::heldVelocity(NoteC_c note)
-{
-    return note.velocity;
-}
-void Instrument_c::updateControllerOffsets() {}
-
 // ---- Links to the Synth's voices, buses and render driver
 
-VoiceTable_c* Instrument_c::seamVoiceTable()
+VoiceTable_c* Instrument_c::voiceTable()
 {
-    return nullptr;
+    return owner_ ? owner_->getVoiceTable() : nullptr;
 }
 float** Instrument_c::seamCurrentOutputs()
 {
@@ -471,10 +410,22 @@ double Instrument_c::seamInverseTempo()
 {
     return Synth::getSharedBeatPeriod();
 }
-void Instrument_c::seamReleasePartVoices() {}
-void Instrument_c::seamNoteFinished(int) {}
-void Instrument_c::seamRetireVoiceFreed(int) {}
-void Instrument_c::seamRetireVoiceKept(int) {}
+void Instrument_c::releasePartVoices()
+{
+    if (owner_) owner_->releasePartVoices(partIndex_);
+}
+void Instrument_c::noteFinished(int voice)
+{
+    if (owner_) owner_->noteFinished(voice);
+}
+void Instrument_c::retireVoiceFreed(int voice)
+{
+    if (owner_) owner_->retireVoiceFreed(voice);
+}
+void Instrument_c::retireVoiceKept(int voice)
+{
+    if (owner_) owner_->retireVoiceKept(voice);
+}
 int Instrument_c::seamRenderVoiceObject(int, int, bool)
 {
     return -1;

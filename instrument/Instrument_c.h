@@ -8,6 +8,12 @@
 // three locks: a busy queue lock silences the whole block (its events wait),
 // a busy program-loading lock silences a stretch while the outputs still
 // advance, and a busy parameter-set lock is rendered through.
+//
+// Each executed event is decoded into notes (through the sustain pedal, key
+// folding and mono legato), controller targets that the sub-blocks smooth,
+// pitch bend, pressure, the pitch-bend range through RPN 0, program and bank
+// requests for the user-interface side, and the part's five tempo-synced
+// phase channels.
 #pragma once
 
 #include "instrument/NoteC_c.h"
@@ -22,6 +28,7 @@
 class InBuffer2_c;
 class Tone_c;
 class VoiceTable_c;
+struct TonePartContext;
 
 class Instrument_c : public Part_c
 {
@@ -34,6 +41,33 @@ public:
     static constexpr int kChannels = 16;
     static constexpr int kHistorySources = 96;
     static constexpr int kHistoryWordsPerSource = 10; // one per 8 frames of a sub-block
+    static constexpr int kKeys = 128;
+    static constexpr int32_t kNoTime = -1; // a key without a last note-on
+    static constexpr int kHighestPlayedKey = 120; // played keys are folded by octaves into 0..120
+    static constexpr int kSyncChannels = 5;
+    static constexpr int kAssignableControllers = 4; // MIDI CC 16..19
+
+    // The smoothed controllers, in the order of their value arrays.
+    enum SmoothedController : int
+    {
+        kModWheel,
+        kBreath,
+        kFoot,
+        kExpression,
+        kMwSource, // the controller "MW Source" chooses
+        kAtSource, // the controller "AT Source" chooses
+        kSmoothedControllers
+    };
+
+    // What the product hands a phase channel from its LFO.
+    struct SyncSettings
+    {
+        double ratePerFrame = 0.0; // cycles per frame
+        double phaseOffset = 0.0;  // cycles
+        bool restart = false;      // the phase restarts when the part falls silent
+    };
+
+    using ClockFn = uint32_t (*)();
 
     struct MidiEvent
     {
@@ -117,6 +151,20 @@ public:
     void advanceOutputs(int frames);
     void rewindOutputs(int frames);
 
+    // Note, controller and tempo handling.
+    void clearLastNotes();
+    void applyAssignableSources(int controller, float value);
+    void setSyncRate(int channel, double ratePerFrame);
+    void setSync(int channel, const SyncSettings& settings);
+    void setSyncEnabled(int channel, bool enabled);
+    void setSyncPhase(int channel, double phase);
+    double getSyncPhase(int channel) const;
+    // The controller values a voice of the part reads at its note start.
+    void fillPartContext(TonePartContext& context) const;
+    bool isSustainDown(int channel) const;
+    // Tests drive the millisecond clock of the last-note times themselves.
+    void setClock(ClockFn clock) { clock_ = clock; }
+
     // The three locks, for the program loader, the parameter-set operation
     // and event queuing on the other side.
     Lock_c& programLock() { return programLock_; }
@@ -139,17 +187,39 @@ public:
     int getEndOutputChannel() const { return endOutputChannel_; }
     bool isLegato() const { return legato_; }
     void setLegato(bool legato) { legato_ = legato; }
+    void setLegatoVelocityHold(bool hold) { legatoVelocityHold_ = hold; }
+
+    float getLastKey() const { return lastKey_; }
+    float getPressure() const { return pressure_; }
+    float getBendTarget() const { return bendTarget_; }
+    float getBend() const { return bend_; }
+    float getBendUp() const { return bendUp_; }
+    float getBendDown() const { return bendDown_; }
+    float getControllerTarget(int c) const { return controllerTargets_[c]; }
+    float getControllerValue(int c) const { return controllerValues_[c][0]; }
+    float getAssignableTarget(int i) const { return assignableTargets_[i]; }
+    float getAssignableValue(int i) const { return assignableValues_[i]; }
+    float getVolumeRaw() const { return volumeRaw_; }
+    float getVolumeApplied() const { return volumeApplied_; }
+    float getPan() const { return pan_; }
+    float getAlternatingSign() const { return alternatingSign_; }
+    int getRpnNumber() const { return rpnNumber_; }
+    int getHeldNoteCount() const { return heldNoteCount_; }
+    const NoteC_c& getLastNote(int key) const { return lastNotes_[key & (kKeys - 1)]; }
+    int32_t getLastNoteTime(int key) const { return lastNoteTimes_[key & (kKeys - 1)]; }
 
 protected:
-    // The Synth's side of the voices, the buses and the render driver. Until
-    // those exist these answer "none" and do nothing.
-    virtual VoiceTable_c* seamVoiceTable();
+    // The Synth's voice table and its voice operations for this part.
+    virtual VoiceTable_c* voiceTable();
+    virtual void releasePartVoices();
+    virtual void noteFinished(int voice);
+    virtual void retireVoiceFreed(int voice);
+    virtual void retireVoiceKept(int voice);
+
+    // The Synth's side of the buses and the render driver. Until those exist
+    // these answer "none" and do nothing.
     virtual float** seamCurrentOutputs();
     virtual double seamInverseTempo();
-    virtual void seamReleasePartVoices();
-    virtual void seamNoteFinished(int voice);
-    virtual void seamRetireVoiceFreed(int voice);
-    virtual void seamRetireVoiceKept(int voice);
     // 1 while the voice sounds on, 0 when it has finished, -1 without a voice.
     virtual int seamRenderVoiceObject(int voice, int frames, bool lead);
     // Begins the Synth's buses marked to be cleared per voice (perVoice) or
@@ -159,6 +229,12 @@ protected:
     virtual const float* seamModulationSource(int source);
 
     void updateTickPeriod();
+    bool acceptsProgramChange() const;
+    // The key as the per-key tables record it: as received inside 0..127,
+    // folded outside.
+    static int tableKey(int key);
+    static int foldKey(int key);
+    int32_t now() const { return static_cast<int32_t>(clock_()); }
 
     friend class VoiceTable_c;
 
@@ -203,7 +279,40 @@ protected:
     int channelVoiceNumber_[kChannels] = {};
 
     std::unique_ptr<NoteC_c[]> heldNotes_; // room for 2n + 1 notes, n = the voice count
-    int heldNoteCount_ = 0;
+    int heldNoteCount_ = 0;                // at most 2n
+    bool sustain_[kChannels] = {};         // pedal down per MIDI channel
+
+    // Controllers. Targets are set by MIDI; the smoothed values move toward
+    // them once per sub-block. Each smoothed value is followed by itself - 1,
+    // the pair a voice binds as one modulation source.
+    float lastKey_ = 60.0f / 127.0f;  // key of the last note-on / 127
+    float pressure_ = 0.0f;           // 0..1, never smoothed
+    float bendTarget_ = 0.0f;         // -1..1
+    float bend_ = 0.0f;               // -1..1
+    float bendUp_ = 0.0f;             // max(bend, 0)
+    float bendDown_ = 0.0f;           // -min(bend, 0)
+    float controllerTargets_[kSmoothedControllers] = {0, 0, 0, 1, 0, 0};
+    float controllerValues_[kSmoothedControllers][2] = {{0, -1}, {0, -1}, {0, -1}, {1, 0}, {0, -1}, {0, -1}};
+    float assignableTargets_[kAssignableControllers] = {};
+    float assignableValues_[kAssignableControllers] = {};
+    float volumeRaw_ = 0.0f;          // -1..0
+    float volumeApplied_ = 0.0f;      // -1..0; stays 0 while the volume controller is off
+    float pan_ = 0.0f;                // -1..1, exactly 0 at 64
+    float alternatingSign_ = -1.0f;   // negated at every note-on
+
+    // Per key: the last note-on time (clock ms, -1 when none) and the last note.
+    int32_t lastNoteTimes_[kKeys];
+    NoteC_c lastNotes_[kKeys];
+    ClockFn clock_;
+
+    struct SyncChannel
+    {
+        SyncSettings settings;
+        double startPhase = 0.0; // cycles
+        double phase = 0.0;      // cycles, 0..1
+        bool enabled = false;
+    };
+    SyncChannel sync_[kSyncChannels];
 
     // Modulation history: 96 rings of historyLength_ + 12 words (plus ten
     // mirrored behind the end so a reader never wraps).

@@ -795,7 +795,7 @@ void StepSeq2_c::startStep()
     if (syncPending_)
     {
         if (lockToSong_ && std::fabs(syncOffset_) < 0.001f)
-            syncOffset_ = seamArpPhaseQuery(instrument_->getPartIndex(), resolution);
+            syncOffset_ = arpPhaseOfOtherParts(instrument_->getPartIndex(), resolution);
         stepLength_ += syncOffset_;
         if (stepLength_ < 0.0f)
             stepLength_ += base;
@@ -981,9 +981,10 @@ void StepSeq2_c::postAllNotesOff(int part)
         owner_->postAudioCommand('S', part, 0, nullptr, nullptr, Synth::kPushAppend);
 }
 
-float StepSeq2_c::seamArpPhaseQuery(int, int)
+float StepSeq2_c::arpPhaseOfOtherParts(int part, int resolution)
 {
-    return 0.0f;
+    Synth* synth = getSynth();
+    return synth ? synth->arpSyncOffsetOfOtherParts(part, resolution) : 0.0f;
 }
 void StepSeq2_c::seamShowRunningStep(int, int) {}
 void StepSeq2_c::seamModuleCommand(int, int, const char*) {}

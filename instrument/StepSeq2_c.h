@@ -133,10 +133,10 @@ public:
 protected:
     // Posts the audio command 'S' (all notes off) for a part.
     virtual void postAllNotesOff(int part);
+    // The step phase of the first other part whose arpeggiator runs.
+    virtual float arpPhaseOfOtherParts(int part, int resolution);
     // Links to the Synth that its module presets and editor provide: the
-    // phase query across instruments, the running-step display and the
-    // module preset commands (0 Load .. 4 Init).
-    virtual float seamArpPhaseQuery(int part, int resolution);
+    // running-step display and the module preset commands (0 Load .. 4 Init).
     virtual void seamShowRunningStep(int place, int step);
     virtual void seamModuleCommand(int set, int command, const char* moduleName);
 

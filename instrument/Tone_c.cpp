@@ -2,6 +2,7 @@
 // block and tick modulation passes.
 #include "instrument/Tone_c.h"
 
+#include "instrument/Instrument_c.h"
 #include "platform/os/Rand15.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Part_c.h"
@@ -50,15 +51,18 @@ void Tone_c::bind(Synth* synth, ParaSet_c* globalSet, int voiceIndex, void* save
     amountBytes_ = std::clamp(amountBytes, 0, static_cast<int>(sizeof(amounts_)));
 }
 
-bool Tone_c::seamPartContext(int /*part*/, TonePartContext& /*context*/)
+bool Tone_c::partContext(int part, TonePartContext& context)
 {
-    return false;
+    Instrument_c* instrument = owner_ ? owner_->getInstrument(part) : nullptr;
+    if (!instrument) return false;
+    instrument->fillPartContext(context);
+    return true;
 }
 
 void Tone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
 {
     TonePartContext context;
-    if (owner_ == nullptr || !seamPartContext(part, context)) return;
+    if (owner_ == nullptr || !partContext(part, context)) return;
     partIndex_ = part;
     note_.key = note.key;
     note_.velocity = note.velocity;

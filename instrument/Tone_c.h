@@ -151,8 +151,8 @@ public:
 
 protected:
     // The part's instrument state at note start; false when the part has no
-    // instrument. The Synth's part table fills it.
-    virtual bool seamPartContext(int part, TonePartContext& context);
+    // instrument.
+    virtual bool partContext(int part, TonePartContext& context);
 
     bool isSteadySlot(const ParamRowReader* row, int slot, int depth, int sourceFirst,
                       int destFirst, int firstAmountId, int slotCount) const;

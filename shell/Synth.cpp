@@ -7,6 +7,7 @@
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
 #include "services/SafeDivide.h"
+#include "instrument/VoiceTable_c.h"
 #include "shell/EPAS_c.h"
 #include "shell/MemC_c.h"
 #include "shell/Part_c.h"
@@ -65,6 +66,8 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     tuning = std::make_unique<NoteFreqTable_c>();
     bankBuffer.reset(new (std::nothrow) uint8_t[kBankBufferBytes]);
     tuningTable = tuning.get();
+    voiceTable = std::make_unique<VoiceTable_c>(this->voiceCount, this->voiceCount == 1);
+    savedMutes.reset(new (std::nothrow) bool[static_cast<size_t>(parts) + 1]());
 
     ownBlockSize = kSubBlockFrames;
     setOutputConfiguration(stereoPairs, monoOutputs, inputs);
@@ -246,7 +249,7 @@ void Synth::resume()
         seamApplySystemSettingReactions();
         if (midiLearnMap) midiLearnMap->loadSettings();
         beginLoading();
-        seamAllSoundOff();
+        allSoundOff();
         seamInitVoicesInstrumentsEffects();
         endLoading();
         if (!stateEstablished) seamLoadStartupProgram();

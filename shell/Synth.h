@@ -7,6 +7,7 @@
 #pragma once
 
 #include "instrument/AudioPatchBay_c.h"
+#include "instrument/NoteC_c.h"
 #include "platform/vst/AudioEffectX.h"
 #include "services/FileDialogOwner.h"
 #include "shell/ChunkPacker.h"
@@ -14,6 +15,7 @@
 #include "shell/CmdBuffer_c.h"
 #include "shell/Lock_c.h"
 #include "shell/ModuleManager_c.h"
+#include "shell/NrpnTable.h"
 #include "shell/ParamHistory.h"
 #include "shell/Timer_c.h"
 
@@ -40,6 +42,7 @@ class SynGlo_c;
 class SysGlo_c;
 class PartGroup_c;
 class Tone_c;
+class VoiceTable_c;
 
 class Synth : public AudioEffectX, public FileDialogOwner
 {
@@ -136,6 +139,56 @@ public:
     virtual void detectOutputChange(float** outputs);
     virtual void outputsChanged() = 0;
     virtual void dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes);
+
+    // MIDI input (SynthMidiInput.cpp): channels, controllers with the NRPN
+    // program and bank steps and the learned assignments, system messages,
+    // program changes, notes from the editor, and MIDI out to the host.
+    static constexpr int kOmniChannel = 16;
+    bool listensOnChannel(int channel, int part) const;
+    bool filterNoteChannel(int part, const NoteC_c& note) const;
+    void handleController(int status, int controller, int value);
+    void applyLearnedController(int channel, int controller, int value);
+    // The step of a relative learned controller over a parameter of
+    // `range` steps at speed 0..1, at least the parameter's own step.
+    static float learnedRelativeStep(int range, float speed, float parameterStep);
+    void handleSystemMessage(int status, int data1, int data2);
+    void hostProgramChange(int program);
+    virtual void stepProgram(int part, bool up);
+    void sendMidiToHost(int channel, int controller, int value);
+    void sendLearnedFeedback(int part, int localIndex);
+    void sendAllLearnedValues();
+    void queueGuiNote(int part, NoteC_c note, bool on);
+    void playNote(NoteC_c note);
+    bool isSysexActive() const { return sysexActive; }
+    void setMidiCcMode(int mode) { midiCcMode.store(mode); }
+
+    // Note routing between the parts' instruments and the voice table
+    // (SynthNotes.cpp); audio thread.
+    static constexpr int kAllParts = 16; // allNotesOff: every part
+    VoiceTable_c* getVoiceTable() const { return voiceTable.get(); }
+    Tone_c* getVoice(int entry) const;
+    void routeNoteOn(int part, NoteC_c note, NoteC_c previous);
+    int noteOnToVoices(int part, NoteC_c note, NoteC_c previous);
+    void startPartVoice(int part, int entry, bool stolen, NoteC_c previous);
+    int noteOffToVoices(int part, NoteC_c note);
+    void allNotesOff(int part);
+    void allSoundOff();
+    void cutOffPart(int part);
+    void noteFinished(int entry);
+    void retireVoice(int entry, bool ended);
+    void retireVoiceKept(int entry);
+    void retireVoiceFreed(int entry);
+    void releasePartVoices(int part);
+    virtual bool isPartBlocked(int part) const { (void)part; return false; }
+    float arpSyncOffsetOfOtherParts(int part, int a);
+
+    // Solo and mute of the parts (SynthSoloMute.cpp). The alternative
+    // accessors belong to products with a second solo/mute pair.
+    bool getPartSolo(int part, bool alternative);
+    bool getPartMute(int part, bool alternative);
+    void setPartSolo(int part, bool alternative, bool on);
+    void setPartMute(int part, bool alternative, bool on);
+    void applySoloMute(int part, bool soloChanged, int first, int last, bool alternative);
 
     // Render driver: host tempo and transport, bar position, sample clock and
     // peak meter (SynthRender.cpp).
@@ -702,15 +755,11 @@ protected:
     // that are not part of the object yet.
     virtual void seamRenderEffects(VstInt32 frames) { (void)frames; }
     virtual void seamNotifyTempoFollowers() {}
-    virtual void seamAllNotesOff(int part) { (void)part; }
-    virtual void seamSendAllLearnedValues() {}
-    virtual void seamSendLearnedFeedback(int part, int parameter) { (void)part, (void)parameter; }
     virtual void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* valueAddress)
     {
         (void)module, (void)set, (void)parameter, (void)valueAddress;
     }
     virtual void seamSetGlobalParameter(int parameter, int value) { (void)parameter, (void)value; }
-    virtual void seamHostProgramChange(int program) { (void)program; }
     virtual void seamSelectProgram(int part, int program) { (void)part, (void)program; }
     virtual void seamSelectBank(int part, int entry, int flag) { (void)part, (void)entry, (void)flag; }
     virtual void seamModuleParameterChanged(int part, void* module, int parameter)
@@ -749,6 +798,68 @@ protected:
     virtual void seamSetUpPresetFolder(int part) { (void)part; }
     virtual void seamSetSoloCount(int soloedParts) { (void)soloedParts; }
 
+    // The MIDI-learn map's side of controller handling and feedback: learning
+    // a controller, the assignments matching one, value conversions, and the
+    // assignments of a parameter. Without the map nothing is learned or
+    // matched.
+    virtual void seamLearnController(int channel, int controller, int value)
+    {
+        (void)channel, (void)controller, (void)value;
+    }
+    virtual bool seamLearnNextMatch(int channel, int controller, int value, int* position,
+                                    int* part, int* parameter, int* kind, float* speed)
+    {
+        (void)channel, (void)controller, (void)value, (void)position, (void)part,
+            (void)parameter, (void)kind, (void)speed;
+        return false;
+    }
+    virtual float seamLearnControllerToParam(int entry, int value)
+    {
+        (void)entry;
+        return value / 127.0f;
+    }
+    virtual float seamLearnApplyCurve(int entry, float x)
+    {
+        (void)entry;
+        return x;
+    }
+    virtual bool seamLearnFindByParam(int part, int parameter, int n, int* channel,
+                                      int* controller, int* entry)
+    {
+        (void)part, (void)parameter, (void)n, (void)channel, (void)controller, (void)entry;
+        return false;
+    }
+    virtual bool seamLearnEntryTarget(int entry, int* channel, int* controller, int* part,
+                                      int* parameter)
+    {
+        (void)entry, (void)channel, (void)controller, (void)part, (void)parameter;
+        return false;
+    }
+    virtual int seamLearnParamToController(int entry, float x)
+    {
+        (void)entry;
+        return static_cast<int>(x * 127.0f);
+    }
+    // The program lists and the compare snapshot of a part.
+    virtual int seamProgramListSize(int part)
+    {
+        (void)part;
+        return programCount;
+    }
+    virtual void seamClearSnapshot(int part) { (void)part; }
+
+    // MIDI state. The voice table and the NRPN decoder are used on the audio
+    // thread only.
+    std::unique_ptr<VoiceTable_c> voiceTable;
+    NrpnTable nrpnTable;
+    bool sysexActive = false;
+    std::atomic<int> midiCcMode{0}; // "MIDI CC Mode": 0 receive only, 1 receive and send
+    int currentBank = 0;            // the bank list entry last selected for the current part
+    bool voiceReuseMode = false;    // new notes may take a released voice of the same key
+    int soloCount = 0;              // soloed parts at the last solo/mute update
+    int soloCountAlternative = 0;
+    std::unique_ptr<bool[]> savedMutes; // one per part: mutes before the first solo
+
     // Command queues and the idle timer. The timer comes last, so it is
     // stopped before the queues and the lock it uses go.
     CmdBuffer_c audioQueue{kCommandPlaces};
@@ -779,7 +890,6 @@ private:
     void seamSuspendModules();
     void seamApplySystemSettingReactions();
     void seamReloadMidiLearnMap();
-    void seamAllSoundOff();
     void seamLoadStartupProgram();
     void seamSetProgramNameParameter(const char* name);
     void seamResetOutputSelections();

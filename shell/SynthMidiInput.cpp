@@ -1,7 +1,54 @@
-// Event delivery from the host: MIDI events of the coming block go to the
-// instruments listening on their channels. Nothing is taken while the object
-// re-initialises its parts.
+// MIDI input of the plug-in object: the host's events of the coming block go
+// to the instruments listening on their channels (system messages to the
+// first part only). The instruments call back for controllers (NRPN program
+// and bank steps, learned assignments), system messages and note filtering.
+// Program changes from the host wait for quiet moments after a state load or
+// open; editor notes travel to the audio side as commands; learned
+// parameters are echoed to the host as controllers.
 #include "shell/Synth.h"
+
+#include "instrument/Instrument_c.h"
+#include "platform/os/Clock.h"
+#include "shell/Parameter_c.h"
+#include "shell/Part_c.h"
+#include "shell/SynGloIns_c.h"
+#include "shell/SysGlo_c.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+
+constexpr int kCmdSelectProgram = 77;
+constexpr int kCmdSelectBank = 78;
+// NRPN numbers that step the current part's program or bank.
+constexpr int kNrpnProgramDown = 1024;
+constexpr int kNrpnProgramUp = 1025;
+constexpr int kNrpnBankDown = 1026;
+constexpr int kNrpnBankUp = 1027;
+constexpr int kNrpnStepFrom = 64; // smaller values step nothing
+
+// Learned assignment kinds.
+constexpr int kLearnAbsolute = 1;
+constexpr int kLearnUp = 2;
+constexpr int kLearnDown = 3;
+
+// Quiet times after which a host program change is taken.
+constexpr uint32_t kAfterSetChunkMs = 1000;
+constexpr uint32_t kAfterOpenFruityMs = 1500;
+
+// Shared by every instance: a display update already running is not entered
+// again.
+std::atomic<bool> gHostProgramDisplayBusy{false};
+
+int clampChannel(int channel)
+{
+    return std::clamp(channel, 0, Synth::kMidiChannels - 1);
+}
+
+} // namespace
 
 VstInt32 Synth::processEvents(VstEvents* events)
 {
@@ -19,4 +66,210 @@ VstInt32 Synth::processEvents(VstEvents* events)
     return 1;
 }
 
-void Synth::dispatchMidiMessage(VstInt32, const unsigned char*) {}
+void Synth::dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes)
+{
+    if (!instruments || !bytes || partCount <= 0) return;
+    const int status = bytes[0];
+    if (status >= 0xF0)
+    {
+        if (instruments[0]) instruments[0]->queueMidi(frameOffset, bytes[0], bytes[1], bytes[2]);
+        return;
+    }
+    for (int part = 0; part < partCount; ++part)
+        if (instruments[part] && listensOnChannel(status & 0x0F, part))
+            instruments[part]->queueMidi(frameOffset, bytes[0], bytes[1], bytes[2]);
+}
+
+bool Synth::listensOnChannel(int channel, int part) const
+{
+    if (partCount <= 0 || !partSettings) return false;
+    part = std::clamp(part, 0, partCount - 1);
+    const int listening = partSettings->getInt(part, SynGloIns_c::kInsChIdx);
+    return listening == kOmniChannel || listening == clampChannel(channel);
+}
+
+bool Synth::filterNoteChannel(int part, const NoteC_c& note) const
+{
+    return listensOnChannel(note.channel, part);
+}
+
+void Synth::handleController(int status, int controller, int value)
+{
+    const int channel = status & 0x0F;
+    int number = controller;
+    int data = value;
+    if (!nrpnTable.decode(channel, number, data))
+    {
+        seamLearnController(channel, controller, value);
+        applyLearnedController(channel, controller, value);
+        return;
+    }
+    if (data < kNrpnStepFrom) return;
+    const int part = currentPart;
+    switch (number)
+    {
+    case kNrpnProgramDown:
+        postIdleCommand(kCmdSelectProgram, part, programOfPart(part) - 1, nullptr, nullptr,
+                        kPushRemoveEqual);
+        break;
+    case kNrpnProgramUp:
+        postIdleCommand(kCmdSelectProgram, part, programOfPart(part) + 1, nullptr, nullptr,
+                        kPushRemoveEqual);
+        break;
+    case kNrpnBankDown:
+        postIdleCommand(kCmdSelectBank, part, currentBank - 1, nullptr, nullptr, kPushRemoveEqual);
+        break;
+    case kNrpnBankUp:
+        postIdleCommand(kCmdSelectBank, part, currentBank + 1, nullptr, nullptr, kPushRemoveEqual);
+        break;
+    default:
+        break;
+    }
+}
+
+float Synth::learnedRelativeStep(int range, float speed, float parameterStep)
+{
+    range = std::clamp(range, 1, 512);
+    const float unit = 1.0f / static_cast<float>(range);
+    float step = (1.0f - speed) * unit * 1.00001f + speed * 0.05f;
+    step = std::min(std::max(step, 1.00001f * unit), 1.0f);
+    return std::max(step, std::fabs(parameterStep) + 0.001f);
+}
+
+void Synth::applyLearnedController(int channel, int controller, int value)
+{
+    int position = -1;
+    int part = 0, parameter = 0, kind = 0;
+    float speed = 0.0f;
+    while (
+        seamLearnNextMatch(channel, controller, value, &position, &part, &parameter, &kind, &speed))
+    {
+        if (kind == 0) continue;
+        Part_c* owner = nullptr;
+        int index = -1, ownerPart = -1;
+        // An assignment whose parameter has no owner ends the walk.
+        if (!mapGlobalParameter(parameter, &owner, &index, &ownerPart) || !owner) return;
+        float v = 0.0f;
+        if (kind == kLearnAbsolute)
+            v = seamLearnControllerToParam(position, value);
+        else if (kind == kLearnUp || kind == kLearnDown)
+        {
+            const Parameter_c* p = owner->getParam(ownerPart, index);
+            if (!p) return;
+            const int direction = kind == kLearnUp ? 1 : -1;
+            const float step =
+                learnedRelativeStep(p->getMax() - p->getMin(), speed, p->getStepSize(direction));
+            const float x = std::clamp(p->getNormalized() + direction * step, 0.0f, 1.0f);
+            v = seamLearnApplyCurve(position, x);
+        }
+        else
+            continue;
+        setParameterFromController(parameter, owner, ownerPart, index, v);
+    }
+}
+
+void Synth::handleSystemMessage(int status, int, int)
+{
+    switch (status)
+    {
+    case 0xF0:
+        sysexActive = true;
+        break;
+    case 0xF7:
+        sysexActive = false;
+        break;
+    case 0xFF:
+        allSoundOff();
+        break;
+    default:
+        break;
+    }
+}
+
+void Synth::hostProgramChange(int program)
+{
+    const uint32_t now = os::milliseconds();
+    if (now - lastSetChunkTime < kAfterSetChunkMs ||
+        (hostKind == kHostFruity && now - openTime < kAfterOpenFruityMs))
+    {
+        if (!gHostProgramDisplayBusy.exchange(true))
+        {
+            updateDisplayIfOpen();
+            gHostProgramDisplayBusy.store(false);
+        }
+        return;
+    }
+    if (isOpen && program != programOfCurrentPart()) seamSelectProgram(currentPart, program);
+}
+
+void Synth::stepProgram(int part, bool up)
+{
+    if (partCount <= 0) return;
+    part = std::clamp(part, 0, partCount - 1);
+    const int p = programOfPart(part);
+    const int n = seamProgramListSize(part);
+    if (n <= 0) return;
+    const int q = std::clamp(up ? p + 1 : p - 1, 0, n - 1);
+    if (q == p) return;
+    seamSelectProgram(part, q);
+    seamClearSnapshot(part);
+}
+
+void Synth::sendMidiToHost(int channel, int controller, int value)
+{
+    if (!isOpen || midiCcMode.load() <= 0) return;
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.midiData[0] = static_cast<char>(0xB0 + clampChannel(channel));
+    event.midiData[1] = static_cast<char>(controller & 0x7F);
+    event.midiData[2] = static_cast<char>(value & 0x7F);
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&event);
+    sendVstEventsToHost(&events);
+}
+
+void Synth::sendLearnedFeedback(int part, int localIndex)
+{
+    if (!isOpen || midiCcMode.load() <= 0) return;
+    const float x = getParameterRaw(localIndex);
+    int channel = 0, controller = 0, entry = 0;
+    for (int n = 0; seamLearnFindByParam(part, localIndex, n, &channel, &controller, &entry); ++n)
+        sendMidiToHost(channel, controller, seamLearnParamToController(entry, x));
+}
+
+void Synth::sendAllLearnedValues()
+{
+    if (!isOpen || midiCcMode.load() <= 0) return;
+    int channel = 0, controller = 0, part = 0, parameter = 0;
+    for (int entry = 0; seamLearnEntryTarget(entry, &channel, &controller, &part, &parameter);
+         ++entry)
+        sendMidiToHost(channel, controller,
+                       seamLearnParamToController(entry, getParameterRaw(parameter)));
+}
+
+void Synth::queueGuiNote(int part, NoteC_c note, bool on)
+{
+    const int key = std::clamp(note.key, 0, 127);
+    int velocity = std::clamp(note.velocity, 0, 127);
+    const int channel = clampChannel(note.channel);
+    if (velocity > 0 && systemSettings && !systemSettings->isOn(0, SysGlo_c::kPadVelocity))
+        velocity = 127;
+    CmdEntry e;
+    e.type = on ? 'Q' : 'X';
+    e.a = part;
+    e.midi[0] = static_cast<uint8_t>((velocity > 0 ? 0x90 : 0x80) + channel);
+    e.midi[1] = static_cast<uint8_t>(key);
+    e.midi[2] = static_cast<uint8_t>(velocity);
+    postRecord(true, e, kPushAppend);
+}
+
+void Synth::playNote(NoteC_c note)
+{
+    Instrument_c* instrument = instruments && partCount > 0 ? instruments[0] : nullptr;
+    if (!instrument) return;
+    // The note's own start marks the part as sounding, on the audio side.
+    note.channel = 0;
+    queueGuiNote(0, note, true);
+}

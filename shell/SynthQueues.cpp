@@ -10,6 +10,7 @@
 
 #include "instrument/Instrument_c.h"
 #include "services/MessageBoxes.h"
+#include "shell/SysGlo_c.h"
 
 namespace
 {
@@ -102,16 +103,16 @@ void Synth::executeAudioCommand(const CmdEntry& e)
             instruments[e.a]->doMidiEvent(e.midi[0], e.midi[1], e.midi[2], e.type == 'Q');
         return;
     case 'R':
-        seamAllSoundOff();
+        allSoundOff();
         return;
     case 'S':
-        seamAllNotesOff(e.a);
+        allNotesOff(e.a);
         return;
     case 'Y':
         if (e.b == -1)
-            seamSendAllLearnedValues();
+            sendAllLearnedValues();
         else
-            seamSendLearnedFeedback(e.a, e.b);
+            sendLearnedFeedback(e.a, e.b);
         return;
     default:
         // Idle-side work found on the audio queue moves on whole, text
@@ -142,7 +143,8 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         seamSetGlobalParameter(e.a, e.b);
         return;
     case 73:
-        seamHostProgramChange(e.b);
+        if (systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram))
+            hostProgramChange(e.b);
         return;
     case 74:
     case 77:

@@ -72,8 +72,6 @@ void Synth::seamApplySystemSettingReactions() {}
 
 void Synth::seamReloadMidiLearnMap() {}
 
-void Synth::seamAllSoundOff() {}
-
 void Synth::seamLoadStartupProgram() {}
 
 void Synth::seamSetProgramNameParameter(const char*) {}

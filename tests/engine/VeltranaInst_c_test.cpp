@@ -5,6 +5,7 @@
 #include "engine/VeltranaInst_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
+#include "support/StandInSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,7 @@ public:
         for (int i = 0; i < kDecimators; ++i)
             buses[i] = &voiceBuses[i];
         bindBuses(buses, &host);
-        static char token;
-        init(reinterpret_cast<Synth*>(&token), &global);
+        init(&testsupport::quietSynth(), &global);
         setSampleRate(kRate);
     }
 
@@ -108,12 +108,10 @@ public:
     int position = 0;
     double toneHz = 0.0;
     int64_t toneSample = 0;
-    float volumeApplied = 0.0f;
     int64_t renderedSamples = 0;
 
 protected:
     int64_t synthRenderedSamples() override { return renderedSamples; }
-    float seamVolumeApplied() override { return volumeApplied; }
     void beginBusBlocks(int frames, bool perVoice) override
     {
         if (perVoice)
@@ -154,10 +152,10 @@ TEST(VeltranaInst, VolumeControllerAtZeroAndMainVolumeAtItsFloorSilence)
     rack.toneHz = 1000.0;
     rack.setVoicesInUse(1);
     rack.renderFrames(1024);
-    rack.volumeApplied = -1.0f; // CC 7 = 0
+    rack.doController(0, 7, 0); // volume controller at 0
     rack.renderFrames(1024);
     EXPECT_LT(rack.rms(64), 1e-6);
-    rack.volumeApplied = 0.0f;
+    rack.doController(0, 7, 127);
     rack.global.setInt(0, VeltranaInst_c::kMainVolume, -301); // shown as infinitely low
     rack.renderFrames(1024);
     EXPECT_LT(rack.rms(64), 1e-6);

@@ -120,9 +120,9 @@ public:
     double syncPhases[5] = {};
 
 protected:
-    double seamSyncPhase(int channel) override { return syncPhases[channel]; }
-    void seamSetSyncPhase(int channel, double phase) override { syncPhases[channel] = phase; }
-    bool seamPartContext(int, TonePartContext& context) override
+    double instrumentSyncPhase(int channel) override { return syncPhases[channel]; }
+    void setInstrumentSyncPhase(int channel, double phase) override { syncPhases[channel] = phase; }
+    bool partContext(int, TonePartContext& context) override
     {
         context.modWheel[0] = &controllers_.modWheel[0];
         context.modWheel[1] = &controllers_.modWheel[1];

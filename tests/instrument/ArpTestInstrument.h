@@ -1,12 +1,12 @@
 // An arpeggiator instrument that records what reaches its voices: every
 // triggered and released note with the frame it happened at, and every
 // rendered piece. Its tempo, song position, gate modulation and sustain
-// pedal are set by the test; the Synth is a stand-in pointer nothing
-// dereferences.
+// pedal are set by the test; the Synth is a closed stand-in.
 #pragma once
 
 #include "instrument/InstrumentWithSeq2_c.h"
 #include "shell/ParaSet_c.h"
+#include "support/StandInSynth.h"
 
 #include <memory>
 #include <vector>
@@ -34,7 +34,7 @@ public:
 
     protected:
         void postAllNotesOff(int part) override { allNotesOffPosts.push_back(part); }
-        float seamArpPhaseQuery(int, int) override { return phaseAnswer; }
+        float arpPhaseOfOtherParts(int, int) override { return phaseAnswer; }
         void seamModuleCommand(int, int command, const char*) override { moduleCommands.push_back(command); }
     };
 
@@ -57,11 +57,7 @@ public:
         (void)chordParams_;
     }
 
-    static Synth* standInSynth()
-    {
-        static char token;
-        return reinterpret_cast<Synth*>(&token);
-    }
+    static Synth* standInSynth() { return &testsupport::quietSynth(); }
 
     Seq& seq() { return *static_cast<Seq*>(getSequencer(0)); }
 
@@ -123,12 +119,10 @@ public:
     double songBarLength = 0.0;
     double songOffset = 0.0;
     int songBar = 0;
-    bool sustain[16] = {};
 
 protected:
     double seamInverseTempo() override { return 1.0 / bpm; }
     void restartNoteClock() override {}
-    bool seamSustainDown(int channel) override { return channel >= 0 && channel < 16 && sustain[channel]; }
 
 private:
     ParaSet_c* seqParams_ = nullptr;

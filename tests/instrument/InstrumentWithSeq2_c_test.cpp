@@ -34,8 +34,8 @@ TEST(InstrumentWithSeq2, ChordMemoryFeedsTheArpeggiator)
 TEST(InstrumentWithSeq2, PedalKeepsNoteOffsAndReleasesThemOnAnyChannel)
 {
     ArpTestInstrument inst;
-    inst.sustain[0] = true;
-    inst.sustain[5] = true;
+    inst.setSustain(0, true);
+    inst.setSustain(5, true);
     inst.play(60, 100, 0);
     inst.play(64, 100, 5);
     inst.release(60, 0);

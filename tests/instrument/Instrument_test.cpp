@@ -235,12 +235,12 @@ protected:
         if (lead) leads.push_back(voice);
         return sounding[voice] ? 1 : 0;
     }
-    void seamRetireVoiceKept(int voice) override
+    void retireVoiceKept(int voice) override
     {
         kept.push_back(voice);
         table_->markEnded(voice);
     }
-    void seamRetireVoiceFreed(int voice) override
+    void retireVoiceFreed(int voice) override
     {
         freed.push_back(voice);
         table_->markFree(voice);

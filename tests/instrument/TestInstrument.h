@@ -1,11 +1,11 @@
 // An instrument wired to a voice table the test owns, recording what the
-// voice table asks of it. Its Synth is a stand-in pointer that nothing
-// dereferences: the instrument reaches the Synth only through its links,
-// which this class answers itself.
+// voice table asks of it. Its Synth is a closed stand-in; the voice table
+// and the cut-off of a voice are answered by this class itself.
 #pragma once
 
 #include "instrument/Instrument_c.h"
 #include "instrument/VoiceTable_c.h"
+#include "support/StandInSynth.h"
 
 #include <vector>
 
@@ -19,11 +19,7 @@ public:
 
     void bind(int part, int voices) { init(standInSynth(), part, voices, 0); }
 
-    static Synth* standInSynth()
-    {
-        static char token;
-        return reinterpret_cast<Synth*>(&token);
-    }
+    static Synth* standInSynth() { return &testsupport::quietSynth(); }
 
     void voiceFreed(int voice, int key) override
     {
@@ -35,9 +31,9 @@ public:
     std::vector<int> stoppedVoices;
 
 protected:
-    VoiceTable_c* seamVoiceTable() override { return table_; }
+    VoiceTable_c* voiceTable() override { return table_; }
     void beginBusBlocks(int, bool) override {} // the stand-in Synth has no buses
-    void seamNoteFinished(int voice) override
+    void noteFinished(int voice) override
     {
         stoppedVoices.push_back(voice);
         if (table_) table_->markStopped(voice);

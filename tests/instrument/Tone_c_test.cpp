@@ -42,7 +42,7 @@ public:
             setModDestination(kAmountFirst + j, amountPointer(j), true, false);
     }
 
-    bool seamPartContext(int part, TonePartContext& c) override
+    bool partContext(int part, TonePartContext& c) override
     {
         if (part != 0) return false;
         c = context;

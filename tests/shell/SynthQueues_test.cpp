@@ -19,7 +19,7 @@ namespace
 class QueueSynth : public testsupport::StandInSynth
 {
 public:
-    explicit QueueSynth(audioMasterCallback host) : StandInSynth(host) {}
+    explicit QueueSynth(audioMasterCallback host) : StandInSynth(host) { setMidiCcMode(1); }
     void handleEditorCommand(int type, int a, int b, void* data) override
     {
         (void)data;
@@ -27,10 +27,19 @@ public:
         if (type == kNestedFlushCommand)
             flushIdleQueue(); // as the editor's idle call would from inside a command
     }
-    void seamSendLearnedFeedback(int part, int parameter) override { feedback.push_back({'Y', part, parameter}); }
-    void seamSendAllLearnedValues() override { feedback.push_back({'Y', 0, -1}); }
+    // The learned-value echoes ask the map for the parameter's assignments
+    // (none here), or for its first assignment.
+    bool seamLearnFindByParam(int part, int parameter, int n, int*, int*, int*) override
+    {
+        if (n == 0) feedback.push_back({'Y', part, parameter});
+        return false;
+    }
+    bool seamLearnEntryTarget(int entry, int*, int*, int*, int*) override
+    {
+        if (entry == 0) feedback.push_back({'Y', 0, -1});
+        return false;
+    }
     void seamSelectProgram(int part, int program) override { programs.push_back({part, program}); }
-    void seamHostProgramChange(int program) override { hostPrograms.push_back(program); }
     void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* text) override
     {
         (void)module;
@@ -54,7 +63,6 @@ public:
     std::vector<Command> editorCommands;
     std::vector<Command> feedback;
     std::vector<std::pair<int, int>> programs;
-    std::vector<int> hostPrograms;
     std::vector<const char*> meterTexts;
     std::vector<int> resizedOnFlush;
     int flushes = 0;
@@ -155,9 +163,9 @@ TEST(SynthQueues, SetProgramWaitsForTheNextIdleFlush)
     synth.open();
     synth.setProgram(5);
     synth.setProgram(6); // replaces the queued change
-    EXPECT_TRUE(synth.hostPrograms.empty());
+    EXPECT_TRUE(synth.programs.empty());
     synth.fxIdle();
-    EXPECT_EQ(synth.hostPrograms, (std::vector<int>{6}));
+    EXPECT_EQ(synth.programs, (std::vector<std::pair<int, int>>{{0, 6}}));
 }
 
 TEST(SynthQueues, AFullQueueRefusesAndFreesAMessageCommand)

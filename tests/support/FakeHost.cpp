@@ -63,6 +63,20 @@ VstIntPtr FakeHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
         return provideTime ? reinterpret_cast<VstIntPtr>(&timeInfo) : 0;
     case audioMasterWantMidi:
         return 1;
+    case audioMasterProcessEvents:
+        if (const auto* events = static_cast<const VstEvents*>(ptr))
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (VstInt32 i = 0; i < events->numEvents; ++i)
+                if (const VstEvent* e = events->events[i]; e && e->type == kVstMidiType)
+                {
+                    const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
+                    SentMidi sent{m->byteSize, m->deltaFrames, {}};
+                    std::memcpy(sent.bytes, m->midiData, 4);
+                    midiOut.push_back(sent);
+                }
+        }
+        return 1;
     default:
         return 0;
     }
@@ -81,6 +95,12 @@ int FakeHost::count(VstInt32 opcode) const
     for (const Call& call : recorded)
         n += call.opcode == opcode;
     return n;
+}
+
+std::vector<FakeHost::SentMidi> FakeHost::sentMidi() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return midiOut;
 }
 
 void FakeHost::clearCalls()

@@ -42,7 +42,15 @@ public:
     VstTimeInfo timeInfo{};
 
     // Records.
+    struct SentMidi
+    {
+        VstInt32 byteSize;
+        VstInt32 deltaFrames;
+        unsigned char bytes[4];
+    };
     std::vector<Call> calls() const;
+    // Every MIDI event the plug-in sent with audioMasterProcessEvents.
+    std::vector<SentMidi> sentMidi() const;
     int count(VstInt32 opcode) const;
     void clearCalls();
 
@@ -54,6 +62,7 @@ private:
     FakeHost* previous;
     mutable std::mutex mutex;
     std::vector<Call> recorded;
+    std::vector<SentMidi> midiOut;
 };
 
 } // namespace testsupport

@@ -46,4 +46,12 @@ private:
     bool holdsUiLock;
 };
 
+// One closed stand-in without a host, shared by the tests of a program: the
+// Synth of instruments whose tests play the voice table themselves.
+inline StandInSynth& quietSynth()
+{
+    static StandInSynth synth(nullptr, StandInSynth::UiLock::free);
+    return synth;
+}
+
 } // namespace testsupport

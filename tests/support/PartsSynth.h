@@ -1,0 +1,257 @@
+// A plug-in object with several instrument parts for tests of MIDI input and
+// note routing: each part is a plain Instrument_c bound to it, each voice
+// records what it is told, two modules give the parameter map learnable
+// entries, and a small MIDI-learn map stands in for the real one. Open and
+// ready after construction. The test's thread plays the host's
+// user-interface side and holds the user-interface lock, so the idle timer
+// never drains the idle queue behind the test's back; idle commands are
+// recorded when the test flushes.
+#pragma once
+
+#include "instrument/Instrument_c.h"
+#include "instrument/Tone_c.h"
+#include "instrument/VoiceTable_c.h"
+#include "shell/EPAS_c.h"
+#include "shell/Parameter_c.h"
+#include "shell/SynGloIns_c.h"
+#include "shell/SysGlo_c.h"
+#include "shell/Synth.h"
+#include "support/ModuleFixture.h"
+
+#include <memory>
+#include <vector>
+
+namespace testsupport
+{
+
+// A voice that renders nothing and keeps what it was told.
+class RecordingVoice : public Tone_c
+{
+public:
+    RecordingVoice() : Tone_c(false) {}
+
+    struct Start
+    {
+        int part, key, velocity, channel;
+        bool legato;
+    };
+    void startNote(int part, NoteC_c note, bool, bool legato) override
+    {
+        starts.push_back({part, note.key, note.velocity, note.channel, legato});
+    }
+    void noteOff(int, Note_c note) override { offs.push_back(note.key); }
+    void allNotesOff() override { ++cutOffs; }
+    void setPressureTarget(float value) override { pressure = value; }
+
+    std::vector<Start> starts;
+    std::vector<int> offs;
+    int cutOffs = 0;
+    float pressure = -1.0f;
+};
+
+class PartsSynth : public Synth
+{
+public:
+    static constexpr int kPrograms = 8;
+    // Host parameters mapped to the learnable modules.
+    static constexpr int kWide = 5;  // 0..1000 in steps of 1
+    static constexpr int kOnOff = 6; // the part settings' "Mute": 0..1
+    static constexpr int kOwnerless = 7;
+
+    struct Assignment
+    {
+        int channel, controller, parameter, kind;
+        float speed = 0.0f;
+        int part = 0;
+    };
+    struct Posted
+    {
+        int type, first, second;
+        bool operator==(const Posted&) const = default;
+    };
+
+    // routeViaSynth: the parts' note-ons pass the Synth's router (choke modes).
+    explicit PartsSynth(audioMasterCallback host, int parts = 4, int voices = 8,
+                        int routeViaSynth = 0)
+        : Synth(host, parts, 0, kPrograms, 100, 50, 4096, parts, voices, 0, 1, 0, 0, "Parts",
+                "PRT1", "1.1.1 64 bit", true, true),
+          wide(typeCode("TST0")), holdsUiLock(getUiLock().lock()), routeViaSynth(routeViaSynth)
+    {
+        for (int p = 0; p < parts; ++p)
+            parts_.push_back(std::make_unique<Instrument_c>(2, false));
+        for (int v = 0; v < voices; ++v)
+            voices_.push_back(std::make_unique<RecordingVoice>());
+        setSampleRate(44100.0f); // opens
+        configureOutputs();
+        resume();
+    }
+    ~PartsSynth() override
+    {
+        close();
+        if (holdsUiLock) getUiLock().unlock();
+    }
+
+    void open() override
+    {
+        if (isOpen) return;
+        Synth::open();
+        if (!instruments || !voices) return;
+        for (int p = 0; p < getPartCount(); ++p)
+        {
+            instruments[p] = parts_[p].get();
+            parts_[p]->init(this, p, getVoiceCount(), routeViaSynth);
+        }
+        for (int v = 0; v < getVoiceCount(); ++v)
+            voices[v] = voices_[v].get();
+        int row = -1;
+        registerModuleRow(&row, &wide, 2, 1, kSetsPerPart, kStoredInPrograms);
+        parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &wide, 1, false);
+        parameterMapEntry(kOnOff)->set(kOnOff, "Mute", true, -1, 0, getPartSettings(),
+                                       SynGloIns_c::kMute, false);
+        isOpen = hasResources();
+    }
+    void setSampleRate(float rate) override
+    {
+        Synth::setSampleRate(rate);
+        for (auto& part : parts_)
+            part->setSampleRate(rate);
+    }
+    void outputsChanged() override {}
+
+    // Host side.
+    void render(int frames = 64)
+    {
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        float* outputs[] = {left.data(), right.data()};
+        processReplacing(nullptr, outputs, frames);
+    }
+    VstInt32 sendMidi(int status, int data1, int data2, int offset = 0)
+    {
+        VstMidiEvent event{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.deltaFrames = offset;
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(data1);
+        event.midiData[2] = static_cast<char>(data2);
+        VstEvents events{};
+        events.numEvents = 1;
+        events.events[0] = reinterpret_cast<VstEvent*>(&event);
+        return processEvents(&events);
+    }
+    // Sends and executes the message at once.
+    void play(int status, int data1, int data2)
+    {
+        sendMidi(status, data1, data2);
+        render();
+    }
+    const std::vector<Posted>& flushIdle()
+    {
+        flushIdleQueue();
+        return idlePosted;
+    }
+
+    // Settings.
+    void setPart(int part, int index, int value) { getPartSettings()->setInt(part, index, value); }
+    int part(int p, int index) const { return getPartSettings()->getInt(p, index); }
+    // Without the reaction that would store the system settings away.
+    void setSystem(int index, int value)
+    {
+        getSystemSettings()->getParam(0, index)->setValue(value);
+    }
+
+    Instrument_c& instrument(int p) { return *parts_[p]; }
+    RecordingVoice& voice(int v) { return *voices_[v]; }
+    // Keys of every voice start, in voice order.
+    std::vector<int> startedKeys() const
+    {
+        std::vector<int> keys;
+        for (const auto& v : voices_)
+            for (const auto& s : v->starts)
+                keys.push_back(s.key);
+        return keys;
+    }
+    int voicesOfPart(int p) const
+    {
+        int n = 0;
+        for (int e = 0; e < getVoiceCount(); ++e)
+        {
+            const VoiceTable_c::Entry& entry = getVoiceTable()->entry(e);
+            n += entry.part == p && entry.state != VoiceTable_c::kFree;
+        }
+        return n;
+    }
+
+    using Synth::currentBank;
+    using Synth::currentPart;
+    using Synth::hostKind;
+    using Synth::lastSetChunkTime;
+    using Synth::openTime;
+
+    std::vector<Assignment> learned;
+    std::vector<Posted> idlePosted;
+    std::vector<std::pair<int, int>> selected;
+    std::vector<int> snapshotsCleared;
+    int programListSize = kPrograms;
+    FakeModule wide;
+
+protected:
+    void executeIdleCommand(const CmdEntry& record) override
+    {
+        idlePosted.push_back({static_cast<int>(record.type), record.a, record.b});
+        Synth::executeIdleCommand(record);
+    }
+    void seamSelectProgram(int part, int program) override { selected.push_back({part, program}); }
+    void seamClearSnapshot(int part) override { snapshotsCleared.push_back(part); }
+    int seamProgramListSize(int) override { return programListSize; }
+
+    bool seamLearnNextMatch(int channel, int controller, int, int* position, int* part,
+                            int* parameter, int* kind, float* speed) override
+    {
+        for (int i = *position + 1; i < static_cast<int>(learned.size()); ++i)
+        {
+            const Assignment& a = learned[static_cast<size_t>(i)];
+            if (a.channel != channel || a.controller != controller) continue;
+            *position = i;
+            *part = a.part;
+            *parameter = a.parameter;
+            *kind = a.kind;
+            *speed = a.speed;
+            return true;
+        }
+        return false;
+    }
+    bool seamLearnFindByParam(int part, int parameter, int n, int* channel, int* controller,
+                              int* entry) override
+    {
+        for (int i = 0; i < static_cast<int>(learned.size()); ++i)
+        {
+            const Assignment& a = learned[static_cast<size_t>(i)];
+            if (a.part != part || a.parameter != parameter || n-- > 0) continue;
+            *channel = a.channel;
+            *controller = a.controller;
+            *entry = i;
+            return true;
+        }
+        return false;
+    }
+    bool seamLearnEntryTarget(int entry, int* channel, int* controller, int* part,
+                              int* parameter) override
+    {
+        if (entry < 0 || entry >= static_cast<int>(learned.size())) return false;
+        const Assignment& a = learned[static_cast<size_t>(entry)];
+        *channel = a.channel;
+        *controller = a.controller;
+        *part = a.part;
+        *parameter = a.parameter;
+        return true;
+    }
+
+private:
+    bool holdsUiLock;
+    int routeViaSynth;
+    std::vector<std::unique_ptr<Instrument_c>> parts_;
+    std::vector<std::unique_ptr<RecordingVoice>> voices_;
+};
+
+} // namespace testsupport
