@@ -505,8 +505,6 @@ public:
     FilePath_c getPlugInFolder() const;
     // The system settings' library folder.
     FilePath_c getDialogBaseFolder() override;
-    // Frees every sounding voice of the part; filled in by the note routing.
-    virtual void seamReleasePartVoices(int part) { (void)part; }
 
     // Parameter links: per map entry up to kLinksPerEntry entries that are
     // redrawn with it, read up to the first value below -1; -1 asks for a
@@ -840,13 +838,12 @@ protected:
         (void)entry;
         return static_cast<int>(x * 127.0f);
     }
-    // The program lists and the compare snapshot of a part.
+    // The number of entries of the part's program list.
     virtual int seamProgramListSize(int part)
     {
         (void)part;
         return programCount;
     }
-    virtual void seamClearSnapshot(int part) { (void)part; }
 
     // MIDI state. The voice table and the NRPN decoder are used on the audio
     // thread only.

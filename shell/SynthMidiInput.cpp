@@ -212,7 +212,7 @@ void Synth::stepProgram(int part, bool up)
     const int q = std::clamp(up ? p + 1 : p - 1, 0, n - 1);
     if (q == p) return;
     seamSelectProgram(part, q);
-    seamClearSnapshot(part);
+    clearSnapshot(part);
 }
 
 void Synth::sendMidiToHost(int channel, int controller, int value)

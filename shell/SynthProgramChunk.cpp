@@ -198,7 +198,7 @@ int Synth::setInstrumentProgramChunk(int part, const void* data, int size, const
     // The voice table changes under the queue lock, which rendering only tries.
     const bool queueHeld = instrument && instrument->midiQueueLock().lock();
     if (instrument) instrument->setMidiActive(false);
-    if (queueHeld || !instrument) seamReleasePartVoices(part);
+    if (queueHeld || !instrument) releasePartVoices(part);
     if (queueHeld) instrument->midiQueueLock().unlock();
     if (undoRecording) paramHistory.clear();
 

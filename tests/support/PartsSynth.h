@@ -202,7 +202,7 @@ protected:
         Synth::executeIdleCommand(record);
     }
     void seamSelectProgram(int part, int program) override { selected.push_back({part, program}); }
-    void seamClearSnapshot(int part) override { snapshotsCleared.push_back(part); }
+    void clearSnapshot(int part) override { snapshotsCleared.push_back(part); }
     int seamProgramListSize(int) override { return programListSize; }
 
     bool seamLearnNextMatch(int channel, int controller, int, int* position, int* part,
