@@ -6,6 +6,7 @@
 #include "instrument/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
+#include "services/FileList_c.h"
 #include "services/SafeDivide.h"
 #include "instrument/VoiceTable_c.h"
 #include "shell/EPAS_c.h"
@@ -63,6 +64,8 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     systemSettings = std::make_unique<SysGlo_c>(this->productName.c_str(), startupProgramEnabled);
     synthSettings = std::make_unique<SynGlo_c>(stereoPairs + monoOutputs);
     partSettings = std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs);
+    bankLists = std::make_unique<FileList_c[]>(static_cast<size_t>(parts > 0 ? parts : 1));
+    programLists = std::make_unique<FileList_c[]>(static_cast<size_t>(parts > 0 ? parts : 1));
     tuning = std::make_unique<NoteFreqTable_c>();
     bankBuffer.reset(new (std::nothrow) uint8_t[kBankBufferBytes]);
     tuningTable = tuning.get();
@@ -252,7 +255,7 @@ void Synth::resume()
         allSoundOff();
         seamInitVoicesInstrumentsEffects();
         endLoading();
-        if (!stateEstablished) seamLoadStartupProgram();
+        if (!stateEstablished) loadStartupProgram();
         wantEvents(1);
     }
     AudioEffectX::resume();
@@ -346,12 +349,6 @@ void Synth::setProgramName(char* name)
 {
     HostBusyScope busy(*this);
     seamSetProgramNameParameter(name);
-}
-
-bool Synth::getProgramNameIndexed(VstInt32, VstInt32, char* text)
-{
-    text[0] = '\0';
-    return false;
 }
 
 bool Synth::getEffectName(char* name)

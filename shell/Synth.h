@@ -10,6 +10,7 @@
 #include "instrument/NoteC_c.h"
 #include "platform/vst/AudioEffectX.h"
 #include "services/FileDialogOwner.h"
+#include "services/FilePath_c.h"
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
 #include "shell/CmdBuffer_c.h"
@@ -29,7 +30,7 @@
 
 class ECS3_c;
 class EPAS_c;
-class FilePath_c;
+class FileList_c;
 class InBuffer2_c;
 class NoteFreqTable_c;
 class Parameter_c;
@@ -352,6 +353,31 @@ public:
     int programOfPart(int part) const;
     int programOfCurrentPart() const { return programOfPart(currentPart); }
     void setProgramOfCurrentPart(int program);
+
+    // Program files and program lists (SynthProgramFiles.cpp), on the
+    // user-interface side. loadProgramFile answers above 0 on success.
+    virtual void saveProgramFile(int part, const FilePath_c& path);
+    virtual int loadProgramFile(int part, const FilePath_c& path);
+    // id is one of text's 4-character identifiers (one separator character
+    // between them), in either byte order.
+    virtual bool isAcceptedFxId(const char* text, int32_t id) const;
+    virtual void loadStartupProgram();
+    void locateProgramInLists(int part, const FilePath_c& path);
+    virtual bool selectBank(int part, int bank);
+    virtual bool selectProgram(int part, int program);
+    virtual void revertToSnapshot(int part);
+    void rebaseOnLibraryFolder(FilePath_c& path);
+    virtual void setPresetPath(const FilePath_c& path, bool keep);
+    virtual void initProgramLists(const FilePath_c& folder, bool keep);
+    virtual void handlePresetFolder(const FilePath_c& folder);
+    virtual void presetFolderHook(const FilePath_c& path) { (void)path; }
+    // The default program path shared by every instance in the process.
+    FilePath_c defaultPresetPath(const FilePath_c& path, bool keep);
+    FilePath_c getPresetLoadPath(int part) const;
+    void setPresetLoadPath(int part, const FilePath_c& path);
+    // The part's sorted listings (the part clamped); the product sets their masks.
+    FileList_c* getBankList(int part) const;
+    FileList_c* getProgramList(int part) const;
 
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
@@ -758,8 +784,6 @@ protected:
         (void)module, (void)set, (void)parameter, (void)valueAddress;
     }
     virtual void seamSetGlobalParameter(int parameter, int value) { (void)parameter, (void)value; }
-    virtual void seamSelectProgram(int part, int program) { (void)part, (void)program; }
-    virtual void seamSelectBank(int part, int entry, int flag) { (void)part, (void)entry, (void)flag; }
     virtual void seamModuleParameterChanged(int part, void* module, int parameter)
     {
         (void)part, (void)module, (void)parameter;
@@ -769,6 +793,11 @@ protected:
 
     // Programs and banks.
     bool refreshAfterRestore = true;
+    // Program files and lists.
+    std::unique_ptr<FileList_c[]> bankLists;    // per part: the sibling folders of its bank
+    std::unique_ptr<FileList_c[]> programLists; // per part: the bank folder's program files
+    int32_t lastFxIdRead = -1;                  // identifier word of the last program file read
+    bool programFileRead = false;               // since the snapshot began
     PartGroup_c* mainModule = nullptr; // named by the product's open
     ChunkPacker chunkPacker;
     std::unique_ptr<uint8_t[]> paddedProgram; // an uncompressed program padded to leave
@@ -793,7 +822,6 @@ protected:
     bool readBankRecordIntoRows(const ChunkRecordReader::Record& record);
     void reselectPartAfterBank();
     // Where the program loads reach modules that are not part of the object yet.
-    virtual void seamSetUpPresetFolder(int part) { (void)part; }
     virtual void seamSetSoloCount(int soloedParts) { (void)soloedParts; }
 
     // The MIDI-learn map's side of controller handling and feedback: learning
@@ -838,12 +866,6 @@ protected:
         (void)entry;
         return static_cast<int>(x * 127.0f);
     }
-    // The number of entries of the part's program list.
-    virtual int seamProgramListSize(int part)
-    {
-        (void)part;
-        return programCount;
-    }
 
     // MIDI state. The voice table and the NRPN decoder are used on the audio
     // thread only.
@@ -871,6 +893,11 @@ protected:
     Timer_c idleTimer;
 
 private:
+    Part_c* programSettings() const; // the per-part settings row: "Bank", "Program", paths
+    int clampedPart(int part) const;
+    int readProgramFile(int part, const FilePath_c& path);
+    void pulseChangeMarker();
+    void setUpPresetFolder(int part);
     bool allocateOpenTables();
     void reportConfiguration();
 
@@ -887,7 +914,6 @@ private:
     void seamSuspendModules();
     void seamApplySystemSettingReactions();
     void seamReloadMidiLearnMap();
-    void seamLoadStartupProgram();
     void seamSetProgramNameParameter(const char* name);
     void seamResetOutputSelections();
     void seamApplyOutputAssignment(int part);

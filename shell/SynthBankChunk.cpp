@@ -265,7 +265,7 @@ VstInt32 Synth::setBankChunk(void* data, VstInt32 size)
     for (int part = 0; part < partCount; ++part)
     {
         if (partSettingsModule) partSettingsModule->setInt(part, SynGloIns_c::kNotesOn, 0);
-        seamSetUpPresetFolder(part);
+        setUpPresetFolder(part);
     }
     stateEstablished = true;
     instrumentProgramsChanged(0, partCount);

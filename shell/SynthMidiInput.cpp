@@ -9,6 +9,7 @@
 
 #include "instrument/Instrument_c.h"
 #include "platform/os/Clock.h"
+#include "services/FileList_c.h"
 #include "shell/Parameter_c.h"
 #include "shell/Part_c.h"
 #include "shell/SynGloIns_c.h"
@@ -199,7 +200,7 @@ void Synth::hostProgramChange(int program)
         }
         return;
     }
-    if (isOpen && program != programOfCurrentPart()) seamSelectProgram(currentPart, program);
+    if (isOpen && program != programOfCurrentPart()) selectProgram(currentPart, program);
 }
 
 void Synth::stepProgram(int part, bool up)
@@ -207,11 +208,12 @@ void Synth::stepProgram(int part, bool up)
     if (partCount <= 0) return;
     part = std::clamp(part, 0, partCount - 1);
     const int p = programOfPart(part);
-    const int n = seamProgramListSize(part);
+    const FileList_c* list = getProgramList(part);
+    const int n = list ? list->count() : 0;
     if (n <= 0) return;
     const int q = std::clamp(up ? p + 1 : p - 1, 0, n - 1);
     if (q == p) return;
-    seamSelectProgram(part, q);
+    selectProgram(part, q);
     clearSnapshot(part);
 }
 

@@ -435,6 +435,7 @@ void Synth::beginSnapshot(int part)
     snapshotProgram();
     snapshotTaken = true;
     compareActive = false;
+    programFileRead = false;
 }
 
 void Synth::snapshotProgram()
@@ -461,4 +462,5 @@ void Synth::clearSnapshot(int)
     snapshotProgramNumber = -1;
     snapshotTaken = false;
     compareActive = false;
+    programFileRead = false;
 }

@@ -148,13 +148,11 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         return;
     case 74:
     case 77:
-        seamSelectProgram(e.a, e.b);
+        selectProgram(e.a, e.b);
         return;
     case 75:
-        seamSelectBank(e.a, e.b, 0);
-        return;
     case 78:
-        seamSelectBank(e.a, e.b, 1);
+        selectBank(e.a, e.b);
         return;
     case 76:
         seamModuleParameterChanged(e.a, e.data, e.b);

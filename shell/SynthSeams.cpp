@@ -72,7 +72,6 @@ void Synth::seamApplySystemSettingReactions() {}
 
 void Synth::seamReloadMidiLearnMap() {}
 
-void Synth::seamLoadStartupProgram() {}
 
 void Synth::seamSetProgramNameParameter(const char*) {}
 

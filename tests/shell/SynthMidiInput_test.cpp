@@ -224,14 +224,14 @@ TEST(SynthMidiInput, StepProgramStaysInsideTheProgramList)
 {
     FakeHost host;
     PartsSynth synth(FakeHost::callback(), 1);
-    synth.programListSize = 3;
+    synth.setProgramListSize(3);
     synth.stepProgram(0, false); // program 0: nothing below
     EXPECT_TRUE(synth.selected.empty());
     synth.stepProgram(0, true);
     EXPECT_EQ(synth.selected, (std::vector<std::pair<int, int>>{{0, 1}}));
     EXPECT_EQ(synth.snapshotsCleared, std::vector<int>{0});
 
-    synth.programListSize = 1;
+    synth.setProgramListSize(1);
     synth.stepProgram(0, true);
     EXPECT_EQ(synth.selected.size(), 1u) << "already the last entry";
 }

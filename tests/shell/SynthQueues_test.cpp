@@ -39,7 +39,11 @@ public:
         if (entry == 0) feedback.push_back({'Y', 0, -1});
         return false;
     }
-    void seamSelectProgram(int part, int program) override { programs.push_back({part, program}); }
+    bool selectProgram(int part, int program) override
+    {
+        programs.push_back({part, program});
+        return true;
+    }
     void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* text) override
     {
         (void)module;

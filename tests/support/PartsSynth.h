@@ -11,6 +11,7 @@
 #include "instrument/Instrument_c.h"
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
+#include "services/FileList_c.h"
 #include "shell/EPAS_c.h"
 #include "shell/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
@@ -19,6 +20,7 @@
 #include "support/ModuleFixture.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace testsupport
@@ -192,7 +194,14 @@ public:
     std::vector<Posted> idlePosted;
     std::vector<std::pair<int, int>> selected;
     std::vector<int> snapshotsCleared;
-    int programListSize = kPrograms;
+    // Fills part 0's program list with n names.
+    void setProgramListSize(int n)
+    {
+        FileList_c& list = *getProgramList(0);
+        list = FileList_c();
+        for (int i = 0; i < n; ++i)
+            list.addEntry(FilePath_c("p" + std::to_string(i) + ".fxp"));
+    }
     FakeModule wide;
 
 protected:
@@ -201,9 +210,12 @@ protected:
         idlePosted.push_back({static_cast<int>(record.type), record.a, record.b});
         Synth::executeIdleCommand(record);
     }
-    void seamSelectProgram(int part, int program) override { selected.push_back({part, program}); }
+    bool selectProgram(int part, int program) override
+    {
+        selected.push_back({part, program});
+        return true;
+    }
     void clearSnapshot(int part) override { snapshotsCleared.push_back(part); }
-    int seamProgramListSize(int) override { return programListSize; }
 
     bool seamLearnNextMatch(int channel, int controller, int, int* position, int* part,
                             int* parameter, int* kind, float* speed) override
