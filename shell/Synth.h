@@ -824,48 +824,21 @@ protected:
     // Where the program loads reach modules that are not part of the object yet.
     virtual void seamSetSoloCount(int soloedParts) { (void)soloedParts; }
 
-    // The MIDI-learn map's side of controller handling and feedback: learning
-    // a controller, the assignments matching one, value conversions, and the
-    // assignments of a parameter. Without the map nothing is learned or
-    // matched.
-    virtual void seamLearnController(int channel, int controller, int value)
-    {
-        (void)channel, (void)controller, (void)value;
-    }
-    virtual bool seamLearnNextMatch(int channel, int controller, int value, int* position,
-                                    int* part, int* parameter, int* kind, float* speed)
-    {
-        (void)channel, (void)controller, (void)value, (void)position, (void)part,
-            (void)parameter, (void)kind, (void)speed;
-        return false;
-    }
-    virtual float seamLearnControllerToParam(int entry, int value)
-    {
-        (void)entry;
-        return value / 127.0f;
-    }
-    virtual float seamLearnApplyCurve(int entry, float x)
-    {
-        (void)entry;
-        return x;
-    }
-    virtual bool seamLearnFindByParam(int part, int parameter, int n, int* channel,
-                                      int* controller, int* entry)
-    {
-        (void)part, (void)parameter, (void)n, (void)channel, (void)controller, (void)entry;
-        return false;
-    }
-    virtual bool seamLearnEntryTarget(int entry, int* channel, int* controller, int* part,
-                                      int* parameter)
-    {
-        (void)entry, (void)channel, (void)controller, (void)part, (void)parameter;
-        return false;
-    }
-    virtual int seamLearnParamToController(int entry, float x)
-    {
-        (void)entry;
-        return static_cast<int>(x * 127.0f);
-    }
+    // The MIDI-learn map's answers to controller handling and feedback
+    // (SynthMidiLearn.cpp): learning a controller, the assignments matching
+    // one, value conversions and the assignments of a parameter. Virtual so
+    // tests can stand in assignments of their own; without a map nothing is
+    // learned or matched.
+    virtual void mapLearnController(int channel, int controller, int value);
+    virtual bool mapNextMatch(int channel, int controller, int value, int* position, int* part,
+                              int* parameter, int* kind, float* speed);
+    virtual float mapControllerToParam(int entry, int value);
+    virtual float mapApplyCurve(int entry, float x);
+    virtual bool mapFindByParam(int part, int parameter, int n, int* channel, int* controller,
+                                int* entry);
+    virtual bool mapEntryTarget(int entry, int* channel, int* controller, int* part,
+                                int* parameter);
+    virtual int mapParamToController(int entry, float x);
 
     // MIDI state. The voice table and the NRPN decoder are used on the audio
     // thread only.
@@ -913,7 +886,6 @@ private:
     void measurePeak(VstInt32 frames);
     void seamSuspendModules();
     void seamApplySystemSettingReactions();
-    void seamReloadMidiLearnMap();
     void seamSetProgramNameParameter(const char* name);
     void seamResetOutputSelections();
     void seamApplyOutputAssignment(int part);

@@ -101,7 +101,7 @@ void Synth::handleController(int status, int controller, int value)
     int data = value;
     if (!nrpnTable.decode(channel, number, data))
     {
-        seamLearnController(channel, controller, value);
+        mapLearnController(channel, controller, value);
         applyLearnedController(channel, controller, value);
         return;
     }
@@ -143,7 +143,7 @@ void Synth::applyLearnedController(int channel, int controller, int value)
     int part = 0, parameter = 0, kind = 0;
     float speed = 0.0f;
     while (
-        seamLearnNextMatch(channel, controller, value, &position, &part, &parameter, &kind, &speed))
+        mapNextMatch(channel, controller, value, &position, &part, &parameter, &kind, &speed))
     {
         if (kind == 0) continue;
         Part_c* owner = nullptr;
@@ -152,7 +152,7 @@ void Synth::applyLearnedController(int channel, int controller, int value)
         if (!mapGlobalParameter(parameter, &owner, &index, &ownerPart) || !owner) return;
         float v = 0.0f;
         if (kind == kLearnAbsolute)
-            v = seamLearnControllerToParam(position, value);
+            v = mapControllerToParam(position, value);
         else if (kind == kLearnUp || kind == kLearnDown)
         {
             const Parameter_c* p = owner->getParam(ownerPart, index);
@@ -161,7 +161,7 @@ void Synth::applyLearnedController(int channel, int controller, int value)
             const float step =
                 learnedRelativeStep(p->getMax() - p->getMin(), speed, p->getStepSize(direction));
             const float x = std::clamp(p->getNormalized() + direction * step, 0.0f, 1.0f);
-            v = seamLearnApplyCurve(position, x);
+            v = mapApplyCurve(position, x);
         }
         else
             continue;
@@ -237,18 +237,18 @@ void Synth::sendLearnedFeedback(int part, int localIndex)
     if (!isOpen || midiCcMode.load() <= 0) return;
     const float x = getParameterRaw(localIndex);
     int channel = 0, controller = 0, entry = 0;
-    for (int n = 0; seamLearnFindByParam(part, localIndex, n, &channel, &controller, &entry); ++n)
-        sendMidiToHost(channel, controller, seamLearnParamToController(entry, x));
+    for (int n = 0; mapFindByParam(part, localIndex, n, &channel, &controller, &entry); ++n)
+        sendMidiToHost(channel, controller, mapParamToController(entry, x));
 }
 
 void Synth::sendAllLearnedValues()
 {
     if (!isOpen || midiCcMode.load() <= 0) return;
     int channel = 0, controller = 0, part = 0, parameter = 0;
-    for (int entry = 0; seamLearnEntryTarget(entry, &channel, &controller, &part, &parameter);
+    for (int entry = 0; mapEntryTarget(entry, &channel, &controller, &part, &parameter);
          ++entry)
         sendMidiToHost(channel, controller,
-                       seamLearnParamToController(entry, getParameterRaw(parameter)));
+                       mapParamToController(entry, getParameterRaw(parameter)));
 }
 
 void Synth::queueGuiNote(int part, NoteC_c note, bool on)

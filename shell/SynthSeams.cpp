@@ -70,9 +70,6 @@ void Synth::seamSuspendModules() {}
 
 void Synth::seamApplySystemSettingReactions() {}
 
-void Synth::seamReloadMidiLearnMap() {}
-
-
 void Synth::seamSetProgramNameParameter(const char*) {}
 
 void Synth::seamResetOutputSelections() {}

@@ -187,7 +187,7 @@ TEST(SynthMidiInput, LearnedParametersAreEchoedToTheHostOnTheNextBlock)
     EXPECT_EQ(sent[0].deltaFrames, 0);
     EXPECT_EQ(sent[0].bytes[0], 0xB2);
     EXPECT_EQ(sent[0].bytes[1], 20);
-    EXPECT_EQ(sent[0].bytes[2], 63);
+    EXPECT_EQ(sent[0].bytes[2], 64); // the middle of the default range
 
     synth.play(0xB0, 20, 100); // driven by the controller itself
     synth.render();

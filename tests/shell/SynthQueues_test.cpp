@@ -29,12 +29,12 @@ public:
     }
     // The learned-value echoes ask the map for the parameter's assignments
     // (none here), or for its first assignment.
-    bool seamLearnFindByParam(int part, int parameter, int n, int*, int*, int*) override
+    bool mapFindByParam(int part, int parameter, int n, int*, int*, int*) override
     {
         if (n == 0) feedback.push_back({'Y', part, parameter});
         return false;
     }
-    bool seamLearnEntryTarget(int entry, int*, int*, int*, int*) override
+    bool mapEntryTarget(int entry, int*, int*, int*, int*) override
     {
         if (entry == 0) feedback.push_back({'Y', 0, -1});
         return false;

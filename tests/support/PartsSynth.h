@@ -217,8 +217,8 @@ protected:
     }
     void clearSnapshot(int part) override { snapshotsCleared.push_back(part); }
 
-    bool seamLearnNextMatch(int channel, int controller, int, int* position, int* part,
-                            int* parameter, int* kind, float* speed) override
+    bool mapNextMatch(int channel, int controller, int, int* position, int* part,
+                      int* parameter, int* kind, float* speed) override
     {
         for (int i = *position + 1; i < static_cast<int>(learned.size()); ++i)
         {
@@ -233,8 +233,8 @@ protected:
         }
         return false;
     }
-    bool seamLearnFindByParam(int part, int parameter, int n, int* channel, int* controller,
-                              int* entry) override
+    bool mapFindByParam(int part, int parameter, int n, int* channel, int* controller,
+                        int* entry) override
     {
         for (int i = 0; i < static_cast<int>(learned.size()); ++i)
         {
@@ -247,8 +247,8 @@ protected:
         }
         return false;
     }
-    bool seamLearnEntryTarget(int entry, int* channel, int* controller, int* part,
-                              int* parameter) override
+    bool mapEntryTarget(int entry, int* channel, int* controller, int* part,
+                        int* parameter) override
     {
         if (entry < 0 || entry >= static_cast<int>(learned.size())) return false;
         const Assignment& a = learned[static_cast<size_t>(entry)];
