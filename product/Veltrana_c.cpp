@@ -3,6 +3,8 @@
 #include "product/Veltrana_c.h"
 
 #include "platform/os/NumberText.h"
+#include "services/FileList_c.h"
+#include "services/FileMaskList_c.h"
 #include "services/GloLog_c.h"
 #include "shell/MemC_c.h"
 #include "shell/ParaSet_c.h"
@@ -14,6 +16,7 @@ namespace
 {
 
 const char* const kTraceConstruct = "Veltrana::Veltrana()";
+constexpr int kListedEntries = 160; // per bank list and per program list
 
 } // namespace
 
@@ -25,6 +28,11 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     gloLog().setProductName(FilePath_c(), "Veltrana");
     gloLog().log(kTraceConstruct, "S");
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
+    for (int part = 0; part < getPartCount(); ++part)
+    {
+        getProgramList(part)->setMasks(FileMaskList_c("fxp"), kListedEntries);
+        getBankList(part)->setMasks(FileMaskList_c(), kListedEntries);
+    }
     for (auto& wave : waves_)
         wave = std::make_unique<WaveROMVeltrana_c>();
     moduleFolderBanksSuffix = false;

@@ -348,7 +348,7 @@ void Synth::getProgramName(char* name)
 void Synth::setProgramName(char* name)
 {
     HostBusyScope busy(*this);
-    seamSetProgramNameParameter(name);
+    setProgramNameParameter(name);
 }
 
 bool Synth::getEffectName(char* name)

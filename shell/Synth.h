@@ -871,6 +871,7 @@ private:
     int readProgramFile(int part, const FilePath_c& path);
     void pulseChangeMarker();
     void setUpPresetFolder(int part);
+    void setProgramNameParameter(const char* name);
     bool allocateOpenTables();
     void reportConfiguration();
 
@@ -886,7 +887,6 @@ private:
     void measurePeak(VstInt32 frames);
     void seamSuspendModules();
     void seamApplySystemSettingReactions();
-    void seamSetProgramNameParameter(const char* name);
     void seamResetOutputSelections();
     void seamApplyOutputAssignment(int part);
     void seamSetInstrumentRangeSettings(int start, int end);

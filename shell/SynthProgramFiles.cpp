@@ -16,7 +16,9 @@
 
 #include "services/FileList_c.h"
 #include "services/File_c.h"
+#include "shell/ParaInfo.h"
 #include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 
@@ -317,6 +319,22 @@ bool Synth::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
     std::memcpy(text, shown, n);
     text[n] = '\0';
     return true;
+}
+
+// The host names the program through the first product module: its text
+// parameter 1 in the current part's set. Any other kind of parameter there
+// keeps its value.
+void Synth::setProgramNameParameter(const char* name)
+{
+    constexpr int kNameParameter = 1;
+    const ModuleRow* row = getModuleRowCount() >= 3 ? getModuleRow(2) : nullptr;
+    Part_c* module = row && row->objects ? row->objects[0] : nullptr;
+    const ParaSet_c* set = module ? module->getParaSet() : nullptr;
+    if (!name || !set || set->getParamsPerSet() <= kNameParameter) return;
+    const Parameter_c* parameter = set->getParam(currentPart, kNameParameter);
+    if (!parameter || parameter->getType() != ParaInfo::kText) return;
+    module->setText(currentPart, kNameParameter, name);
+    notifyModuleParameters(module, kNameParameter, currentPart, false, true);
 }
 
 void Synth::rebaseOnLibraryFolder(FilePath_c& path)

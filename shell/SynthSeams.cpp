@@ -70,8 +70,6 @@ void Synth::seamSuspendModules() {}
 
 void Synth::seamApplySystemSettingReactions() {}
 
-void Synth::seamSetProgramNameParameter(const char*) {}
-
 void Synth::seamResetOutputSelections() {}
 
 void Synth::seamApplyOutputAssignment(int) {}

@@ -505,3 +505,54 @@ TEST_F(ProgramFiles, BankLoadLooksProgramsUpBelowTheLibrary)
 }
 
 } // namespace
+
+// A module whose parameter 1 holds the program's name.
+class NamedModule : public testsupport::FakeModule
+{
+public:
+    NamedModule() : FakeModule(testsupport::typeCode("TNM0")) {}
+    void declareParameters(ParaSet_c*& holder, int setCount) override
+    {
+        createParaSet(holder, setCount, 2);
+        if (paraSet_->isDeclared()) return;
+        Parameter_c* row = paraSet_->getRow(0);
+        row[0].defineNumeric("Version", "", 0.0f, 0, 9900, 2, 100);
+        row[1].defineText("Name", false, false);
+        paraSet_->finishDeclaration();
+        paraSet_->resetAll();
+    }
+};
+
+class NamedSynth : public FileSynth
+{
+public:
+    using FileSynth::FileSynth;
+    void open() override
+    {
+        if (isOpen) return;
+        Synth::open();
+        int row = -1;
+        registerModuleRow(&row, &named, 2, 1, kSetsPerPart, kStoredInPrograms);
+        isOpen = hasResources();
+    }
+    NamedModule named;
+};
+
+TEST(ProgramName, TheHostNamesTheProgramThroughTheFirstModulesText)
+{
+    FakeHost host;
+    NamedSynth synth(FakeHost::callback());
+    synth.open();
+    char name[] = "Glass Choir";
+    synth.setProgramName(name);
+    std::string stored;
+    synth.named.getString(0, 1, stored);
+    EXPECT_EQ(stored, "Glass Choir");
+
+    // A number in that place keeps its value.
+    FileSynth plain(FakeHost::callback());
+    plain.open();
+    const int before = plain.module.getInt(0, 1);
+    plain.setProgramName(name);
+    EXPECT_EQ(plain.module.getInt(0, 1), before);
+}
