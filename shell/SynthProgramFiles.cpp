@@ -53,11 +53,6 @@ uint32_t getBigEndian(const uint8_t* at)
     return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
 }
 
-uint32_t getLittleEndian(const uint8_t* at)
-{
-    return uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | uint32_t(at[0]);
-}
-
 // The default preset path shared by every instance in the process.
 struct DefaultPresetCache
 {
@@ -156,7 +151,7 @@ int Synth::readProgramFile(int part, const FilePath_c& path)
     uint8_t header[kHeaderBytes] = {};
     const int got = std::max(file.read(header, kHeaderBytes), 0);
     if (got >= kFxIdOffset + 4)
-        lastFxIdRead = static_cast<int32_t>(getLittleEndian(header + kFxIdOffset));
+        lastFxIdRead = static_cast<int32_t>(ParaSet_c::getWord(header + kFxIdOffset));
     if (got < kHeaderBytes || !isAcceptedFxId(uniqueIdText.c_str(), lastFxIdRead)) return 0;
 
     // The size word is weighed against what the file holds before anything
