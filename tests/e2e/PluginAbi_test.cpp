@@ -203,7 +203,7 @@ TEST_F(PluginAbi, CallsInAnyOrderBeforeOpenAreHandled)
     plugin->dispatch(effMainsChanged, 0, 0);
     EXPECT_EQ(plugin->dispatch(effIdle), 1);
     plugin->dispatch(effSetProgram, 0, 3);
-    EXPECT_EQ(plugin->text(effGetProgramName), "");
+    EXPECT_EQ(plugin->text(effGetProgramName), "unknown"); // nothing listed yet
 }
 
 TEST_F(PluginAbi, ProcessingWritesSilenceAndNothingOutsideItsFrames)
