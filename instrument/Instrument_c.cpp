@@ -3,6 +3,7 @@
 #include "instrument/Instrument_c.h"
 
 #include "instrument/InBuffer2_c.h"
+#include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "platform/os/Clock.h"
 #include "shell/Synth.h"
@@ -252,7 +253,7 @@ int Instrument_c::renderVoice(int frames, int voice, bool route)
     if (!owner_ || !table) return -1;
     const bool wasEnded = table->state(voice) == VoiceTable_c::kEnded;
     beginBusBlocks(frames, true);
-    if (seamRenderVoiceObject(voice, frames, route) != 0) return -1;
+    if (renderVoiceObject(voice, frames, route) != 0) return -1;
     // The voice has finished. A routed part keeps its last voice, ended.
     if (route && voicesInUse_ <= 1)
     {
@@ -426,9 +427,12 @@ void Instrument_c::retireVoiceKept(int voice)
 {
     if (owner_) owner_->retireVoiceKept(voice);
 }
-int Instrument_c::seamRenderVoiceObject(int, int, bool)
+int Instrument_c::renderVoiceObject(int voice, int frames, bool lead)
 {
-    return -1;
+    Tone_c* tone = owner_ ? owner_->getVoice(voice) : nullptr;
+    if (!tone) return -1;
+    tone->setLeadVoice(lead ? 1 : 0);
+    return tone->render(frames) ? 0 : 1;
 }
 void Instrument_c::beginBusBlocks(int frames, bool perVoice)
 {

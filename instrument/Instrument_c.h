@@ -220,8 +220,9 @@ protected:
     // these answer "none" and do nothing.
     virtual float** seamCurrentOutputs();
     virtual double seamInverseTempo();
-    // 1 while the voice sounds on, 0 when it has finished, -1 without a voice.
-    virtual int seamRenderVoiceObject(int voice, int frames, bool lead);
+    // Renders one voice: 1 while it sounds on, 0 when it has finished, -1
+    // without a voice.
+    virtual int renderVoiceObject(int voice, int frames, bool lead);
     // Begins the Synth's buses marked to be cleared per voice (perVoice) or
     // per sub-block.
     virtual void beginBusBlocks(int frames, bool perVoice);

@@ -46,8 +46,14 @@ void Veltrana_c::rebuildRouting()
         voices[v] = &tone;
     }
     buildAudioRouting();
+    // The rows initialised before the waves knew their owner: render their
+    // tables now, as a program load would.
     for (int k = 0; k < kWaveObjects; ++k)
-        waves_[static_cast<size_t>(k)]->bindOwner(k, this, tmp_.getParaSet());
+    {
+        WaveROMVeltrana_c& wave = *waves_[static_cast<size_t>(k)];
+        wave.bindOwner(k, this, tmp_.getParaSet());
+        wave.onParamChanged(0, -1);
+    }
     InBuffer2_c* voiceBuses[kBuses];
     for (int j = 0; j < kBuses; ++j)
         voiceBuses[j] = &voiceBuses_[j];

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -106,8 +108,18 @@ TEST(Vhost, RenderWritesAFloatStereoWav)
     EXPECT_EQ(le32(bytes, 46), frames);
     EXPECT_EQ(std::memcmp(bytes.data() + 50, "data", 4), 0);
     EXPECT_EQ(le32(bytes, 54), frames * 8);
-    for (size_t i = 58; i < bytes.size(); ++i)
-        ASSERT_EQ(bytes[i], 0) << "silence expected at byte " << i;
+    // The notes sound, stay finite, and have ended well before the file does.
+    std::vector<float> samples(frames * 2);
+    std::memcpy(samples.data(), bytes.data() + 58, samples.size() * sizeof(float));
+    float peak = 0.0f, tail = 0.0f;
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        ASSERT_TRUE(std::isfinite(samples[i])) << "sample " << i;
+        peak = std::max(peak, std::fabs(samples[i]));
+        if (i >= 2 * 19200) tail = std::max(tail, std::fabs(samples[i]));
+    }
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_EQ(tail, 0.0f) << "the last 0.1 s should be silent";
 }
 
 TEST(Vhost, RefusesMalformedRequests)

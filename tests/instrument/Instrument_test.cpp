@@ -229,7 +229,7 @@ public:
     std::vector<int> rendered, leads, kept, freed;
 
 protected:
-    int seamRenderVoiceObject(int voice, int, bool lead) override
+    int renderVoiceObject(int voice, int, bool lead) override
     {
         rendered.push_back(voice);
         if (lead) leads.push_back(voice);

@@ -26,7 +26,8 @@
 namespace testsupport
 {
 
-// A voice that renders nothing and keeps what it was told.
+// A voice that renders nothing and keeps what it was told. It sounds on
+// until a test ends it.
 class RecordingVoice : public Tone_c
 {
 public:
@@ -40,7 +41,9 @@ public:
     void startNote(int part, NoteC_c note, bool, bool legato) override
     {
         starts.push_back({part, note.key, note.velocity, note.channel, legato});
+        ended = false;
     }
+    bool render(int) override { return ended; }
     void noteOff(int, Note_c note) override { offs.push_back(note.key); }
     void allNotesOff() override { ++cutOffs; }
     void setPressureTarget(float value) override { pressure = value; }
@@ -49,6 +52,7 @@ public:
     std::vector<int> offs;
     int cutOffs = 0;
     float pressure = -1.0f;
+    bool ended = false;
 };
 
 class PartsSynth : public Synth
