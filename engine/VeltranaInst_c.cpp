@@ -2,6 +2,8 @@
 // the arpeggiator values shared with the voices and the LFO random pairs.
 #include "engine/VeltranaInst_c.h"
 
+#include "engine/VeltranaTone_c.h"
+
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "platform/os/Rand15.h"
@@ -145,7 +147,7 @@ void VeltranaInst_c::setArpModValue(int index, float value, bool applyToVoices)
         return;
     int key = 0;
     for (int v = table->firstOfPart(partIndex_, &key); v >= 0; v = table->nextOfPart(partIndex_, &key))
-        seamMoveVoiceArpValue(v, index, value - old);
+        moveVoiceArpValue(v, index, value - old);
 }
 
 void VeltranaInst_c::getLfoRandomPair(int lfo, bool force, float& a, float& b)
@@ -170,4 +172,13 @@ int64_t VeltranaInst_c::synthRenderedSamples()
 {
     return rackSynth_ ? rackSynth_->getRenderedSamples() : 0;
 }
-void VeltranaInst_c::seamMoveVoiceArpValue(int, int, float) {}
+void VeltranaInst_c::moveVoiceArpValue(int voice, int index, float delta)
+{
+    // Values 0..2 have copies in the voices; the fourth has none.
+    const int source = VeltranaTone_c::kGlideArpVelocity + index;
+    Synth* synth = getSynth();
+    if (source >= VeltranaTone_c::kGlidables || !synth)
+        return;
+    if (auto* tone = dynamic_cast<VeltranaTone_c*>(synth->getVoice(voice)))
+        tone->addToSource(source, delta);
+}

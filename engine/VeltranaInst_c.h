@@ -66,9 +66,8 @@ public:
 protected:
     // Frames the Synth has rendered since construction (wrapping).
     virtual int64_t synthRenderedSamples();
-    // The Synth's side: the voices' copies of the arpeggiator values, and
-    // the MIDI volume offset (-1..0) of the note and controller handling.
-    virtual void seamMoveVoiceArpValue(int voice, int index, float delta);
+    // Moves a sounding voice's copy of arpeggiator value index by delta.
+    void moveVoiceArpValue(int voice, int index, float delta);
 
 private:
     Downsample_c decimators_[kDecimators];

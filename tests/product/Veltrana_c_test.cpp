@@ -1,6 +1,7 @@
 // The product's plug-in object in process: readiness in every order of
 // resume and sample rate, and the host kinds found from the host's texts.
 #include "product/Veltrana_c.h"
+#include "instrument/VoiceTable_c.h"
 #include "support/FakeHost.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +197,41 @@ TEST(VeltranaHostDetection, CubaseAndLiveAreNotProbedForPins)
         EXPECT_EQ(probed, std::string(product) == "Ardour") << product;
         EXPECT_EQ(plugin.getOutputCount(), 2) << product;
     }
+}
+
+TEST(VeltranaVoices, ArpeggiatorValueChangesMoveTheSoundingVoicesCopies)
+{
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    plugin.resume();
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = sizeof(VstMidiEvent);
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 69;
+    note.midiData[2] = 100;
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&note);
+    plugin.processEvents(&events);
+    EXPECT_FALSE(renderSilent(plugin)) << "the note sounds";
+
+    VoiceTable_c* table = plugin.getVoiceTable();
+    ASSERT_NE(table, nullptr);
+    int key = 0;
+    const int v = table->firstOfPart(0, &key);
+    ASSERT_GE(v, 0);
+    VeltranaTone_c& tone = plugin.voice(v);
+    VeltranaTone_c& idle = plugin.voice(v == 0 ? 1 : 0);
+    const float before = tone.glidableValue(VeltranaTone_c::kGlideArpTranspose);
+    const float idleBefore = idle.glidableValue(VeltranaTone_c::kGlideArpTranspose);
+
+    plugin.instrument().setArpModValue(1, 0.25f, true);
+    plugin.instrument().setArpModValue(1, 0.75f, true);
+    EXPECT_FLOAT_EQ(tone.glidableValue(VeltranaTone_c::kGlideArpTranspose), before + 0.75f);
+    plugin.instrument().setArpModValue(1, 0.0f, false);
+    EXPECT_FLOAT_EQ(tone.glidableValue(VeltranaTone_c::kGlideArpTranspose), before + 0.75f)
+            << "a change not applied to the voices leaves them";
+    EXPECT_FLOAT_EQ(idle.glidableValue(VeltranaTone_c::kGlideArpTranspose), idleBefore);
+    plugin.instrument().setArpModValue(3, 1.0f, true); // no voice copy of the fourth value
 }
