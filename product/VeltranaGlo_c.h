@@ -28,7 +28,7 @@ public:
         kVelToVol = 8,
         kFirstVelToFilCut = 9, // filters 1..4
         kDspVersion = 13,
-        kFirstLfoMode = 14,     // LFOs 1..5
+        kFirstLfoMode = 14,     // LFOs 1..5: "Nrm", "Mon", "One"
         kFirstFxType = 19,      // slot s at 19 + 4s
         kFirstFxOn = 20,        // slot s at 20 + 4s
         kFirstFxWetUnused = 21, // slot s at 21 + 4s
@@ -50,6 +50,7 @@ public:
         kSoundId = 68,
         kParameterCount = 69
     };
+    static constexpr int kLfoModeMon = 1; // the LFO follows the part's phase channel
     static constexpr int kFxSlots = 6;
     static constexpr int kFxTypes = 14;
     static constexpr int kRouteToOutput = 6; // "Fx Route" value of the mix bus

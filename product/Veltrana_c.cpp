@@ -144,6 +144,11 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         if (parameterIndex == VeltranaGlo_c::kVoices) applyGlobalSet(part);
         if (parameterIndex == VeltranaGlo_c::kOscFmHpMode) applyFmHighPassMode(part);
     }
+    if ((owner == &glo_ && (parameterIndex < 0 ||
+                            (parameterIndex >= VeltranaGlo_c::kFirstLfoMode &&
+                             parameterIndex < VeltranaGlo_c::kFirstLfoMode + VeltranaTone_c::kLfos))) ||
+        dynamic_cast<LFO5_c*>(owner))
+        onRateOrTempoChanged();
     else if (owner == getSynthSettings() &&
              (parameterIndex < 0 || parameterIndex == SynGlo_c::kLockArpToSongPosition))
     {
@@ -197,6 +202,25 @@ void Veltrana_c::instrumentProgramsChanged(int start, int end)
 void Veltrana_c::transportStarted()
 {
     if (StepSeq2_c* arp = rack_.getSequencer(0)) arp->restart();
+}
+
+void Veltrana_c::onRateOrTempoChanged()
+{
+    for (int i = 0; i < VeltranaTone_c::kLfos; ++i)
+    {
+        if (glo_.getInt(0, VeltranaGlo_c::kFirstLfoMode + i) != VeltranaGlo_c::kLfoModeMon)
+        {
+            rack_.setSyncRate(i, 0.0);
+            continue;
+        }
+        LFO5_c& lfo = tones_[0].lfo(i);
+        LfoPhaseInfo info;
+        lfo.getPhaseInfo(info);
+        rack_.setSync(i, {info.incrementPerSample, info.startPhase, info.restartOnFirstNote});
+        // A tempo-synced LFO follows the song position.
+        rack_.setSyncEnabled(i, lfo.getInt(0, LFO5_c::kFrequencyNotes) != LFO5_c::kNotesOff);
+        if (info.restartOnFirstNote) rack_.setSyncPhase(i, 0.0);
+    }
 }
 
 void Veltrana_c::refreshQuickParameter(int step)

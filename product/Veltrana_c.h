@@ -62,6 +62,8 @@ public:
     void initInstrumentRange(int start, int end) override;
     void instrumentProgramsChanged(int start, int end) override;
     void transportStarted() override;
+    // Hands the phase channels the rates of the LFOs in "Mon" mode.
+    void onRateOrTempoChanged() override;
     void refreshQuickParameter(int step) override;
     int displayTargetOf(int displayId, float value) override;
 

@@ -235,3 +235,26 @@ TEST(VeltranaVoices, ArpeggiatorValueChangesMoveTheSoundingVoicesCopies)
     EXPECT_FLOAT_EQ(idle.glidableValue(VeltranaTone_c::kGlideArpTranspose), idleBefore);
     plugin.instrument().setArpModValue(3, 1.0f, true); // no voice copy of the fourth value
 }
+
+TEST(VeltranaVoices, LfosInMonModeDriveThePartsPhaseChannel)
+{
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    plugin.resume();
+    renderSilent(plugin);
+    const double still = plugin.instrument().getSyncPhase(1);
+    // Host parameter 402 is "LFO2 Mode" ("Nrm", "Mon", "One").
+    plugin.setParameter(402, 0.5f);
+    ASSERT_EQ(plugin.globalSet().getInt(0, VeltranaGlo_c::kFirstLfoMode + 1), VeltranaGlo_c::kLfoModeMon);
+    const double start = plugin.instrument().getSyncPhase(1);
+    // LFO 2 runs at its default 1 Hz: a quarter second is a quarter cycle.
+    for (int block = 0; block < 11025 / 245; ++block)
+        renderSilent(plugin, 245);
+    EXPECT_NEAR(plugin.instrument().getSyncPhase(1) - start, 0.25, 1e-3);
+    EXPECT_EQ(plugin.instrument().getSyncPhase(0), still) << "LFO 1 stays in its own mode";
+
+    plugin.setParameter(402, 0.0f);
+    const double stopped = plugin.instrument().getSyncPhase(1);
+    renderSilent(plugin, 4410);
+    EXPECT_EQ(plugin.instrument().getSyncPhase(1), stopped);
+}
