@@ -1,6 +1,7 @@
 // The built plug-in loaded with dlopen and driven through its AEffect record
 // only, as a host drives it.
 #include "support/FakeHost.h"
+#include "support/MidiMessage.h"
 #include "support/PluginLibrary.h"
 
 #include <gtest/gtest.h>
@@ -236,15 +237,8 @@ TEST_F(PluginAbi, EventsAreTakenInEveryState)
 {
     auto plugin = create();
     ASSERT_TRUE(plugin);
-    VstMidiEvent note{};
-    note.type = kVstMidiType;
-    note.byteSize = sizeof(note);
-    note.midiData[0] = static_cast<char>(0x90);
-    note.midiData[1] = 60;
-    note.midiData[2] = 100;
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&note);
+    testsupport::MidiMessage note(0x90, 60, 100);
+    VstEvents& events = *note.events();
     EXPECT_EQ(plugin->dispatch(effProcessEvents, 0, 0, &events), 1);
     plugin->dispatch(effMainsChanged, 0, 1);
     EXPECT_EQ(plugin->dispatch(effProcessEvents, 0, 0, &events), 1);

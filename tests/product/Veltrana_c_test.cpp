@@ -3,6 +3,7 @@
 #include "product/Veltrana_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "support/FakeHost.h"
+#include "support/MidiMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -204,16 +205,8 @@ TEST(VeltranaVoices, ArpeggiatorValueChangesMoveTheSoundingVoicesCopies)
     FakeHost host;
     Veltrana_c plugin(FakeHost::callback());
     plugin.resume();
-    VstMidiEvent note{};
-    note.type = kVstMidiType;
-    note.byteSize = sizeof(VstMidiEvent);
-    note.midiData[0] = static_cast<char>(0x90);
-    note.midiData[1] = 69;
-    note.midiData[2] = 100;
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&note);
-    plugin.processEvents(&events);
+    testsupport::MidiMessage note(0x90, 69, 100);
+    plugin.processEvents(note.events());
     EXPECT_FALSE(renderSilent(plugin)) << "the note sounds";
 
     VoiceTable_c* table = plugin.getVoiceTable();

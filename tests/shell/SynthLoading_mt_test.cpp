@@ -2,6 +2,7 @@
 // overlaps a rendered block or an event delivery.
 #include "shell/Synth.h"
 #include "support/FakeHost.h"
+#include "support/MidiMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -79,16 +80,10 @@ TEST(SynthLoading, ResumeNeverOverlapsABlockOrEventDelivery)
         {
             std::vector<float> left(64), right(64);
             float* outputs[2] = {left.data(), right.data()};
-            VstMidiEvent note{};
-            note.type = kVstMidiType;
-            note.byteSize = sizeof(note);
-            note.midiData[0] = static_cast<char>(0x90);
-            VstEvents events{};
-            events.numEvents = 1;
-            events.events[0] = reinterpret_cast<VstEvent*>(&note);
+            testsupport::MidiMessage note(0x90, 0, 0);
             while (!stop)
             {
-                synth.processEvents(&events);
+                synth.processEvents(note.events());
                 synth.processReplacing(nullptr, outputs, 64);
             }
         });

@@ -37,12 +37,7 @@ TEST(SynthMidiInput, EventDeliveryAnswersOneAndTakesOnlyMidiEvents)
     VstEvents none{};
     EXPECT_EQ(synth.processEvents(&none), 1);
 
-    VstMidiEvent note{};
-    note.type = kVstMidiType;
-    note.byteSize = sizeof(VstMidiEvent);
-    note.midiData[0] = static_cast<char>(0x90);
-    note.midiData[1] = 60;
-    note.midiData[2] = 100;
+    testsupport::MidiMessage note(0x90, 60, 100);
     VstEvent sysex{};
     sysex.type = kVstSysExType;
     struct
@@ -50,7 +45,7 @@ TEST(SynthMidiInput, EventDeliveryAnswersOneAndTakesOnlyMidiEvents)
         VstInt32 numEvents;
         VstIntPtr reserved;
         VstEvent* events[3];
-    } list{3, 0, {nullptr, &sysex, reinterpret_cast<VstEvent*>(&note)}};
+    } list{3, 0, {nullptr, &sysex, reinterpret_cast<VstEvent*>(&note.event())}};
     EXPECT_EQ(synth.processEvents(reinterpret_cast<VstEvents*>(&list)), 1);
     EXPECT_EQ(synth.instrument(0).getQueueCount(), 1)
         << "the null and the non-MIDI event are skipped";

@@ -17,6 +17,7 @@
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 #include "shell/Synth.h"
+#include "support/MidiMessage.h"
 #include "support/ModuleFixture.h"
 
 #include <memory>
@@ -133,17 +134,8 @@ public:
     }
     VstInt32 sendMidi(int status, int data1, int data2, int offset = 0)
     {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof(VstMidiEvent);
-        event.deltaFrames = offset;
-        event.midiData[0] = static_cast<char>(status);
-        event.midiData[1] = static_cast<char>(data1);
-        event.midiData[2] = static_cast<char>(data2);
-        VstEvents events{};
-        events.numEvents = 1;
-        events.events[0] = reinterpret_cast<VstEvent*>(&event);
-        return processEvents(&events);
+        MidiMessage message(status, data1, data2, offset);
+        return processEvents(message.events());
     }
     // Sends and executes the message at once.
     void play(int status, int data1, int data2)
