@@ -822,7 +822,6 @@ protected:
     bool readBankRecordIntoRows(const ChunkRecordReader::Record& record);
     void reselectPartAfterBank();
     // Where the program loads reach modules that are not part of the object yet.
-    virtual void seamSetSoloCount(int soloedParts) { (void)soloedParts; }
 
     // The MIDI-learn map's answers to controller handling and feedback
     // (SynthMidiLearn.cpp): learning a controller, the assignments matching

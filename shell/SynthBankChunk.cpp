@@ -243,7 +243,7 @@ void Synth::reselectPartAfterBank()
     int soloed = 0;
     for (int p = 0; partSettingsModule && p < partCount; ++p)
         soloed += partSettingsModule->isOn(p, SynGloIns_c::kSolo) ? 1 : 0;
-    seamSetSoloCount(soloed);
+    soloCount = soloed;
     if (!wasLoading) endLoading();
 }
 

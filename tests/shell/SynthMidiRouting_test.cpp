@@ -152,3 +152,27 @@ TEST(SynthMidiRouting, SoloMutesTheOtherPartsAndUnsoloRestoresTheirMutes)
     synth.setPartMute(0, true, true);
     EXPECT_FALSE(synth.getPartMute(0, false));
 }
+
+TEST(SynthMidiRouting, ABankLoadCountsItsSoloedPartsSoUnsoloUnmutesTheRest)
+{
+    FakeHost host;
+    std::vector<char> bank;
+    {
+        PartsSynth source(FakeHost::callback(), 4);
+        source.setPartSolo(1, false, true);
+        source.applySoloMute(1, true, 0, 3, false);
+        void* data = nullptr;
+        const VstInt32 size = source.getChunk(&data, false);
+        ASSERT_GT(size, 0);
+        bank.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+    }
+    PartsSynth synth(FakeHost::callback(), 4);
+    ASSERT_GT(synth.setChunk(bank.data(), static_cast<VstInt32>(bank.size()), false), 0);
+    ASSERT_TRUE(synth.getPartSolo(1, false));
+    ASSERT_TRUE(synth.getPartMute(0, false));
+
+    synth.setPartSolo(1, false, false);
+    synth.applySoloMute(1, true, 0, 3, false);
+    for (int p = 0; p < 4; ++p)
+        EXPECT_FALSE(synth.getPartMute(p, false)) << p;
+}
