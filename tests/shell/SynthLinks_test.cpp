@@ -21,8 +21,17 @@ class RecordingSynth : public Synth
 public:
     RecordingSynth()
         : Synth(nullptr, 1, 0, 160, 2559, 1229, 4096, 1, 32, 0, 2, 0, 0, "Veltrana", "KVT9",
-                "1.1.1 64 bit", true, true)
+                "1.1.1 64 bit", true, true),
+          // Held as the dispatcher holds it around each call, so the idle
+          // timer ticks no countdown behind the test's back.
+          holdsUiLock(getUiLock().lock())
     {
+    }
+    ~RecordingSynth() override
+    {
+        close();
+        if (holdsUiLock)
+            getUiLock().unlock();
     }
     void open() override
     {
@@ -60,6 +69,9 @@ public:
     std::vector<int> posted;
     int fullRefreshes = 0;
     int groupUpdates = 0;
+
+private:
+    bool holdsUiLock;
 
 protected:
     bool seamEditorExists() const override { return editorOpen; }
