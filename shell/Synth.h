@@ -231,7 +231,9 @@ public:
     virtual void executeIdleCommand(const CmdEntry& record);
     virtual void executeAudioCommand(const CmdEntry& record);
     virtual bool mapCommandType(int type);
-    virtual void handleEditorCommand(int type, int a, int b, void* data);
+    // Numbered editor commands (SynthCommands.cpp): part -1 is the current
+    // part; note (code 61) points at {key, velocity}. True when handled.
+    virtual bool handleEditorCommand(int code, int part, int value, void* note);
     void startEditorSizeCountdown();
     static void timerCallback(void* owner, uint32_t message, uintptr_t timerId, uint32_t timeMs);
     // The user-interface lock: held around every dispatcher call that does
@@ -489,6 +491,9 @@ public:
     virtual void onParameterChanged(int part, Part_c* owner, int parameterIndex);
     virtual void onEffectParameterChanged(int part, Part_c* owner, int parameterIndex);
     virtual void initInstrumentAfterProgram(int part);
+    // "Glo Tune" as an offset in units of four octaves read by the voices (0 at 440 Hz).
+    float getGlobalTuningOffset() const { return globalTuningOffset.load(std::memory_order_relaxed); }
+    int getEditorSizeCountdown() const { return editorSizeCountdown; }
 
     // Parameter map lookups. A part of -1 in the entry stands for the
     // current part; an unmapped index gives (null, -1, -1).
@@ -751,6 +756,25 @@ protected:
     int displayCountdown = -1; // idle ticks, -1 idle
     bool statusTextNew = false;
 
+    // Editor commands and settings reactions (SynthCommands.cpp), and the
+    // places where note routing, MIDI learn, program files and the editor
+    // join them.
+    static std::string shortenedPathText(const std::string& path);
+    virtual bool seamSaveProgramFile(int part, const FilePath_c& path)
+    {
+        (void)part, (void)path;
+        return false;
+    }
+    virtual int seamLoadProgramFile(int part, const FilePath_c& path)
+    {
+        (void)part, (void)path;
+        return 0;
+    }
+    virtual int seamEditorResolution() const { return -1; }
+    virtual void seamEditorRefreshProgram(int part) { (void)part; }
+    std::atomic<float> globalTuningOffset{0.0f};
+    int rememberedLearnParameter = -1; // code 62's parameter; nothing sets it yet
+
     // Tables of open; null until open, released by close.
     bool parameterMapAllocated = false;
     std::unique_ptr<EPAS_c[]> parameterMap; // totalParameters entries
@@ -788,7 +812,6 @@ protected:
     {
         (void)part, (void)module, (void)parameter;
     }
-    virtual void seamSetCurrentPart(int part) { (void)part; }
     virtual void seamResizeEditorToSetting() {}
 
     // Programs and banks.

@@ -481,8 +481,6 @@ void Synth::reportParameterChange(int localIndex, bool withLinks)
     notifyParameterAndLinks(localIndex, true, withLinks);
 }
 
-void Synth::onParameterChanged(int, Part_c*, int) {}
-
 void Synth::onEffectParameterChanged(int, Part_c*, int) {}
 
 

@@ -158,7 +158,7 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         seamModuleParameterChanged(e.a, e.data, e.b);
         return;
     case 79:
-        seamSetCurrentPart(e.a);
+        setCurrentPart(e.a);
         return;
     case kCmdMessageBox:
         showError(e.text ? e.text : "", e.data ? static_cast<const char*>(e.data) : "");
@@ -191,11 +191,6 @@ void Synth::timerCallback(void* owner, uint32_t, uintptr_t, uint32_t)
 }
 
 void Synth::startEditorSizeCountdown() { editorSizeCountdown = kEditorSizeCountdown; }
-
-void Synth::handleEditorCommand(int type, int a, int b, void* data)
-{
-    (void)type, (void)a, (void)b, (void)data;
-}
 
 void Synth::startIdleTimer()
 {

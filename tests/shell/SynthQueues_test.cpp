@@ -20,12 +20,13 @@ class QueueSynth : public testsupport::StandInSynth
 {
 public:
     explicit QueueSynth(audioMasterCallback host) : StandInSynth(host) { setMidiCcMode(1); }
-    void handleEditorCommand(int type, int a, int b, void* data) override
+    bool handleEditorCommand(int type, int a, int b, void* data) override
     {
         (void)data;
         editorCommands.push_back({type, a, b});
         if (type == kNestedFlushCommand)
             flushIdleQueue(); // as the editor's idle call would from inside a command
+        return true;
     }
     // The learned-value echoes ask the map for the parameter's assignments
     // (none here), or for its first assignment.

@@ -26,10 +26,11 @@ class TimerSynth : public testsupport::StandInSynth
 {
 public:
     explicit TimerSynth(audioMasterCallback host) : StandInSynth(host, UiLock::free) {}
-    void handleEditorCommand(int type, int, int, void*) override
+    bool handleEditorCommand(int type, int, int, void*) override
     {
         if (type == 41)
             executed++;
+        return true;
     }
     std::atomic<int> executed{0};
     using Synth::idleTimer;

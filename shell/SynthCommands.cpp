@@ -1,0 +1,168 @@
+// The shell's numbered editor commands and its reactions to the settings
+// sets. A reaction may run on the audio thread (a learned controller sets a
+// parameter), so whatever selects programs or parts is posted to the idle
+// queue and the controller echo to the audio queue; the file operations of
+// the text settings run where those settings change, the user-interface side.
+#include "shell/Synth.h"
+
+#include "instrument/ECS3_c.h"
+#include "instrument/Instrument_c.h"
+#include "instrument/Note_c.h"
+#include "services/FilePath_c.h"
+#include "services/MessageBoxes.h"
+#include "shell/SynGloIns_c.h"
+#include "shell/SynGlo_c.h"
+#include "shell/SysGlo_c.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr int kShortenAbove = 48; // characters
+constexpr size_t kShortHead = 16;
+constexpr size_t kShortTail = 29;
+
+} // namespace
+
+bool Synth::handleEditorCommand(int code, int part, int value, void* note)
+{
+    HostBusyScope busy(*this);
+    const int target = part == -1 ? currentPart : part;
+    switch (code)
+    {
+    case 5:
+        return mapCommandType(static_cast<signed char>(value));
+    case 13:
+        if (partSettings)
+        {
+            FilePath_c path;
+            getParameterPath(part, path);
+            partSettings->setPath(currentPart, SynGloIns_c::kPresetLoadPath, path);
+            afterParameterSet(part, partSettings.get(), SynGloIns_c::kPresetLoadPath, currentPart);
+        }
+        return true;
+    case 15:
+        stepProgram(target, true);
+        return true;
+    case 16:
+        stepProgram(target, false);
+        return true;
+    case 51:
+        if (seamEditorExists()) seamEditorRefreshProgram(target);
+        return true;
+    case 61:
+        if (note)
+        {
+            const auto* n = static_cast<const Note_c*>(note);
+            NoteC_c played;
+            played.key = n->key;
+            played.velocity = n->velocity;
+            playNote(played);
+        }
+        return true;
+    case 62:
+        if (rememberedLearnParameter != -1 && midiLearnMap)
+            midiLearnMap->clearParam(currentPart, rememberedLearnParameter);
+        return true;
+    case 91:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string Synth::shortenedPathText(const std::string& path)
+{
+    if (path.size() <= static_cast<size_t>(kShortenAbove)) return path;
+    return path.substr(0, kShortHead) + "..." + path.substr(path.size() - kShortTail);
+}
+
+void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
+{
+    if (!owner) return;
+    const int index = parameterIndex;
+
+    if (owner == systemSettings.get() && isOpen)
+    {
+        if (index == SysGlo_c::kGuiResolution && seamEditorExists() &&
+            seamEditorResolution() != owner->getInt(0, SysGlo_c::kGuiResolution))
+            startEditorSizeCountdown();
+        if (index == SysGlo_c::kAcceptMidiVolCc7 && instruments)
+        {
+            const bool on = owner->isOn(0, SysGlo_c::kAcceptMidiVolCc7);
+            for (int p = 0; p < partCount; ++p)
+                if (instruments[p]) instruments[p]->enableVolumeController(on);
+        }
+    }
+
+    SynGlo_c* synthWide = synthSettings.get();
+    if (owner == synthWide && index == SynGlo_c::kEditIns)
+    {
+        const int v = owner->getInt(0, SynGlo_c::kEditIns);
+        if (hostBusyCount > 0 || initialising > 0)
+            setCurrentPart(v);
+        else
+            postIdleCommand(79, v, 0, nullptr, nullptr, kPushRemoveEqual);
+    }
+    const bool wholeSet = index == -1;
+    if (synthWide && ((owner == synthWide && index == SynGlo_c::kGloTune) || wholeSet))
+    {
+        // Tenths of a hertz to units of four octaves from 440 Hz, exactly 0 there.
+        const int v = synthWide->getInt(0, SynGlo_c::kGloTune);
+        if (v > 0)
+            globalTuningOffset.store(static_cast<float>(std::log(v / 4400.0) / std::log(16.0)),
+                                     std::memory_order_relaxed);
+    }
+    if (synthWide && ((owner == synthWide && index == SynGlo_c::kMidiCcMode) || wholeSet))
+    {
+        const int mode = synthWide->getInt(0, SynGlo_c::kMidiCcMode);
+        const int before = midiCcMode.exchange(mode);
+        // From "receive only" to "receive+send": every learned value goes out once.
+        if (mode - before == 1) postAudioCommand('Y', -1, -1, nullptr, nullptr, kPushUnlessQueued);
+    }
+
+    if (owner == partSettings.get())
+    {
+        switch (index)
+        {
+        case SynGloIns_c::kSolo:
+            applySoloMute(part, true, 0, partCount - 1, false);
+            break;
+        case SynGloIns_c::kMute:
+            applySoloMute(part, false, 0, partCount - 1, false);
+            break;
+        case SynGloIns_c::kOutputSelection:
+            applyOutputAssignment(part);
+            break;
+        case SynGloIns_c::kBank:
+            postIdleCommand(75, part, owner->getInt(part, SynGloIns_c::kBank), nullptr, nullptr,
+                            kPushRemoveEqual);
+            break;
+        case SynGloIns_c::kProgram:
+            curProgram = owner->getInt(currentPart, SynGloIns_c::kProgram);
+            postIdleCommand(74, part, owner->getInt(part, SynGloIns_c::kProgram), nullptr, nullptr,
+                            kPushRemoveEqual);
+            break;
+        case SynGloIns_c::kPresetSavePath:
+        {
+            FilePath_c path;
+            owner->getPath(part, SynGloIns_c::kPresetSavePath, path);
+            seamSaveProgramFile(part, path); // a failed save shows nothing
+            break;
+        }
+        case SynGloIns_c::kPresetLoadPath:
+        {
+            FilePath_c path;
+            owner->getPath(part, SynGloIns_c::kPresetLoadPath, path);
+            if (!path.isEmpty() && seamLoadProgramFile(part, path) == 0)
+                showErrorString("Korbeth Load Error",
+                                "Could not load this preset!\n" + shortenedPathText(path.text()));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
