@@ -7,6 +7,7 @@
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
 #include "services/FileList_c.h"
+#include "services/GloLog_c.h"
 #include "services/SafeDivide.h"
 #include "instrument/VoiceTable_c.h"
 #include "shell/EPAS_c.h"
@@ -16,7 +17,9 @@
 #include "shell/SynGlo_c.h"
 #include "shell/SysGlo_c.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace
@@ -44,6 +47,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
       uniqueIdText(uniqueIdText ? uniqueIdText : ""), versionText(versionText ? versionText : ""),
       startupProgramEnabled(startupProgramEnabled)
 {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     resetSharedTempo();
     patchBay.setListenerGroups(patchListeners.data(), kMaxModuleRows);
     midiLearnMap = std::make_unique<ECS3_c>(this, this->productName.c_str());
@@ -89,7 +93,12 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
 // A class derived from Synth that may be destroyed while open closes in its
 // own destructor, so the idle timer is stopped before any part of the object
 // goes; this is the last stop.
-Synth::~Synth() { idleTimer.stop(); }
+Synth::~Synth()
+{
+    gloLog().log("Synth::~Synth()", "S");
+    idleTimer.stop();
+    gloLog().log("Synth::~Synth()", "F");
+}
 
 Synth::AudioBlockScope::AudioBlockScope(Synth& synth, bool needsReady) : synth(synth)
 {

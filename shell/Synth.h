@@ -18,6 +18,7 @@
 #include "shell/ModuleManager_c.h"
 #include "shell/NrpnTable.h"
 #include "shell/ParamHistory.h"
+#include "shell/RandomMidiGenerator.h"
 #include "shell/Timer_c.h"
 
 #include <array>
@@ -627,6 +628,11 @@ protected:
     // The thread of the block that runs now: a host calling back into the
     // plug-in from inside that block must not be made to wait for it.
     std::atomic<std::thread::id> renderingThread{};
+
+    // Random MIDI traffic for trying the object out; nothing drives it.
+    static constexpr int kRandomMidiHeldNotes = 2;
+    static constexpr int kRandomMidiPrograms = 10;
+    RandomMidiGenerator randomMidi{this, kRandomMidiHeldNotes, kRandomMidiPrograms};
 
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
