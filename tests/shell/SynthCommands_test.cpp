@@ -7,6 +7,8 @@
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/SysGlo_c.h"
+#include "support/FakeHost.h"
+#include "support/PartsSynth.h"
 #include "support/ScriptedPresenter.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +74,6 @@ public:
         steps.push_back({part, up ? 1 : -1});
         busyDuringStep = hostBusyCount;
     }
-    void executeAudioCommand(const CmdEntry& record) override
-    {
-        if (record.type == 'Q') notes.push_back({record.midi[1], record.midi[2]});
-        Synth::executeAudioCommand(record);
-    }
     void seamSelectProgram(int part, int program) override { programs.push_back({part, program}); }
     void seamSelectBank(int part, int entry, int flag) override
     {
@@ -104,7 +101,7 @@ public:
     bool seamEditorExists() const override { return editorExists; }
     int seamEditorResolution() const override { return editorResolution; }
 
-    std::vector<Call> steps, notes, programs, banks;
+    std::vector<Call> steps, programs, banks;
     std::vector<std::string> loads, saves;
     int busyDuringStep = 0;
     int learnedValuesSent = 0;
@@ -155,24 +152,38 @@ TEST_F(SynthCommands, CodesStepProgramsAndReportWhetherHandled)
     EXPECT_EQ(synth.busyCount(), 0);
 }
 
-TEST_F(SynthCommands, PlayedNotesAreClampedAndTheLearnClearNeedsARememberedParameter)
+TEST(SynthCommandsNotes, PlayedNotesAreClampedAndStartInTheFirstPartAtTheNextBlock)
 {
+    testsupport::FakeHost host;
+    testsupport::PartsSynth synth(testsupport::FakeHost::callback(), 2);
+    synth.setSystem(SysGlo_c::kPadVelocity, 1);
     Note_c note;
     note.key = 200;
-    note.velocity = -3;
-    EXPECT_TRUE(synth.handleEditorCommand(61, 0, 0, &note));
-    note.key = 60;
+    note.velocity = 300;
+    EXPECT_TRUE(synth.handleEditorCommand(61, 1, 0, &note));
+    note.key = -5;
     note.velocity = 100;
-    EXPECT_TRUE(synth.handleEditorCommand(61, 0, 0, &note));
-    synth.pretendRendered();
-    synth.flushAudioQueue();
-    EXPECT_EQ(synth.notes, (std::vector<Call>{{127, 0}, {60, 100}}));
+    EXPECT_TRUE(synth.handleEditorCommand(61, 1, 0, &note));
+    EXPECT_TRUE(synth.handleEditorCommand(61, 1, 0, nullptr)); // no note: nothing to play
+    synth.render();
+    EXPECT_EQ(synth.voicesOfPart(1), 0);
+    ASSERT_EQ(synth.voicesOfPart(0), 2);
+    // 127, which the instrument folds an octave down into its key range
+    // (200 unclamped would fold to 116).
+    EXPECT_EQ(synth.voice(0).starts[0].key, 115);
+    EXPECT_EQ(synth.voice(0).starts[0].velocity, 127);
+    EXPECT_EQ(synth.voice(1).starts[0].key, 0);
+    EXPECT_EQ(synth.voice(1).starts[0].velocity, 100);
+}
 
+TEST_F(SynthCommands, TheLearnClearNeedsARememberedParameter)
+{
     ECS3_c* map = synth.getMidiLearnMap();
     ASSERT_NE(map, nullptr);
     synth.setPart(2);
     map->assign(0, 7, 2, 17, false);
     map->assign(0, 8, 1, 17, false);
+    map->setInt(0, ECS3_c::kMode, ECS3_c::kModeClear); // the map clears only in its clear modes
     int channel = 0, controller = 0, entry = 0;
     EXPECT_TRUE(synth.handleEditorCommand(62, 0, 0, nullptr));
     EXPECT_TRUE(map->findByParam(2, 17, 0, channel, controller, entry)); // nothing remembered
@@ -311,6 +322,30 @@ TEST_F(SynthCommands, ALoadPathCommandTakesAParametersPathForTheCurrentPart)
     parts->getString(1, SynGloIns_c::kPresetLoadPath, text);
     EXPECT_EQ(text, "C:\\Banks\\Lead.vkp");
     EXPECT_EQ(synth.loads, (std::vector<std::string>{"C:\\Banks\\Lead.vkp"})); // the reaction ran
+}
+
+
+TEST(SynthCommandsSolo, SoloAndMuteReactionsCoverEveryPart)
+{
+    testsupport::FakeHost host;
+    testsupport::PartsSynth synth(testsupport::FakeHost::callback(), 3);
+    SynGloIns_c* parts = synth.getPartSettings();
+    auto change = [&](int part, int index, int value)
+    {
+        synth.setPart(part, index, value);
+        synth.onParameterChanged(part, parts, index);
+    };
+    auto mutes = [&]
+    {
+        return std::vector<int>{synth.part(0, SynGloIns_c::kMute), synth.part(1, SynGloIns_c::kMute),
+                                synth.part(2, SynGloIns_c::kMute)};
+    };
+    change(0, SynGloIns_c::kMute, 1);
+    EXPECT_EQ(mutes(), (std::vector<int>{1, 0, 0}));
+    change(2, SynGloIns_c::kSolo, 1); // the last part soloed: the others fall silent
+    EXPECT_EQ(mutes(), (std::vector<int>{1, 1, 0}));
+    change(2, SynGloIns_c::kSolo, 0); // the mutes from before the solo come back
+    EXPECT_EQ(mutes(), (std::vector<int>{1, 0, 0}));
 }
 
 } // namespace
