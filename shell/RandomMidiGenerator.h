@@ -8,30 +8,31 @@
 
 class Synth;
 
-class RandomMidiGenerator {
+class RandomMidiGenerator
+{
 public:
-  static constexpr int kMaxHeldNotes = 16;
-  static constexpr int kSampleRateHz = 44100;
-  static constexpr int kNotesPerMinute = 750;
-  static constexpr int kProgramChangesPerMinute = 150;
+    static constexpr int kMaxHeldNotes = 16;
+    static constexpr int kSampleRateHz = 44100;
+    static constexpr int kNotesPerMinute = 750;
+    static constexpr int kProgramChangesPerMinute = 150;
 
-  RandomMidiGenerator(Synth *owner, int maxHeldNotes, int programs);
+    RandomMidiGenerator(Synth* owner, int maxHeldNotes, int programs);
 
-  // True with probability 1/k, k = rate x 60 / (frames x eventsPerMinute)
-  // in integers (always when k is below 2).
-  static bool chance(int frames, int eventsPerMinute);
-  // One block of `frames` frames.
-  void step(int frames);
+    // True with probability 1/k, k = rate x 60 / (frames x eventsPerMinute)
+    // in integers (always when k is below 2).
+    static bool chance(int frames, int eventsPerMinute);
+    // One block of `frames` frames.
+    void step(int frames);
 
-  int getHeldCount() const { return heldCount; }
-  int getMaxHeldNotes() const { return maxHeld; }
+    int getHeldCount() const { return heldCount; }
+    int getMaxHeldNotes() const { return maxHeld; }
 
 private:
-  void send(int frames, unsigned char status, int data1, int data2);
+    void send(int frames, unsigned char status, int data1, int data2);
 
-  Synth *owner;
-  int maxHeld;
-  int programCount;
-  int heldCount = 0;
-  std::array<int, kMaxHeldNotes> heldKeys{};
+    Synth* owner;
+    int maxHeld;
+    int programCount;
+    int heldCount = 0;
+    std::array<int, kMaxHeldNotes> heldKeys{};
 };

@@ -3,20 +3,24 @@
 #include "shell/Synth.h"
 
 #include "instrument/ECS3_c.h"
+#include "instrument/Instrument_c.h"
 #include "instrument/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
 #include "services/FileList_c.h"
 #include "services/GloLog_c.h"
 #include "services/SafeDivide.h"
+#include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "shell/EPAS_c.h"
 #include "shell/MemC_c.h"
+#include "shell/ParaSet_c.h"
 #include "shell/Part_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/SysGlo_c.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -34,6 +38,10 @@ const char* const kVendorName = "Korbeth";
 
 } // namespace
 
+// The members are built in their declaration order, which is the order
+// hosts and the product rely on; the figures are checked only after them,
+// so an object with rejected figures still has every member, but no parts,
+// no lists and no output configuration, and never opens.
 Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int effectProgramSlots,
              int programs, int totalParameters, int automatableParameters, int stride, int parts,
              int voices, int effectSlots, int stereoPairs, int monoOutputs, int inputs,
@@ -41,6 +49,15 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
              bool synthFlag, bool startupProgramEnabled)
     : AudioEffectX(audioMaster, programs,
                    parts < 2 ? automatableParameters : stride * (parts + 1) - 1),
+      randomMidi(this, kRandomMidiHeldNotes, kRandomMidiPrograms),
+      systemSettings(
+          std::make_unique<SysGlo_c>(productName ? productName : "", startupProgramEnabled)),
+      synthSettings(std::make_unique<SynGlo_c>(stereoPairs + monoOutputs)),
+      partSettings(std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs)),
+      midiLearnMap(this, productName ? productName : ""),
+      tuning(std::make_unique<NoteFreqTable_c>()), voiceTable(voices > 0 ? voices : 0, voices == 1),
+      moduleManager(this, ModuleManager_c::processClipboardA(),
+                    ModuleManager_c::processClipboardB()),
       instrumentProgramParts(0), effectProgramSlots(0), programCount(0), totalParameters(0),
       automatableParameters(0), parameterStride(stride > 0 ? stride : 1), partCount(0),
       voiceCount(0), effectSlotCount(0), productName(productName ? productName : ""),
@@ -50,7 +67,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     resetSharedTempo();
     patchBay.setListenerGroups(patchListeners.data(), kMaxModuleRows);
-    midiLearnMap = std::make_unique<ECS3_c>(this, this->productName.c_str());
+    tuningTable = tuning.get();
     if (totalParameters < automatableParameters || parts >= kMaxParts || parts < 0)
     {
         initialising = 0;
@@ -64,20 +81,24 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     this->partCount = parts;
     this->voiceCount = voices > 0 ? voices : 0;
     this->effectSlotCount = effectSlots > 0 ? effectSlots : 0;
-    figuresAccepted = true;
-    systemSettings = std::make_unique<SysGlo_c>(this->productName.c_str(), startupProgramEnabled);
-    synthSettings = std::make_unique<SynGlo_c>(stereoPairs + monoOutputs);
-    partSettings = std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs);
-    bankLists = std::make_unique<FileList_c[]>(static_cast<size_t>(parts > 0 ? parts : 1));
-    programLists = std::make_unique<FileList_c[]>(static_cast<size_t>(parts > 0 ? parts : 1));
-    tuning = std::make_unique<NoteFreqTable_c>();
     bankBuffer.reset(new (std::nothrow) uint8_t[kBankBufferBytes]);
-    tuningTable = tuning.get();
-    voiceTable = std::make_unique<VoiceTable_c>(this->voiceCount, this->voiceCount == 1);
-    savedMutes.reset(new (std::nothrow) bool[static_cast<size_t>(parts) + 1]());
 
     ownBlockSize = kSubBlockFrames;
     setOutputConfiguration(stereoPairs, monoOutputs, inputs);
+
+    const size_t lists = static_cast<size_t>(parts > 0 ? parts : 1);
+    bankLists.reset(new (std::nothrow) FileList_c[lists]);
+    programLists.reset(new (std::nothrow) FileList_c[lists]);
+    savedMutes.reset(new (std::nothrow) bool[lists]());
+    if (!bankLists || !programLists || !savedMutes)
+    {
+        forgetFigures();
+        initialising = 0;
+        return;
+    }
+    figuresAccepted = true;
+    for (auto& table : parameterGroups)
+        table.fill(-1);
 
     hostKind = kHostOther;
     if (audioMaster)
@@ -90,13 +111,30 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     initialising = 0;
 }
 
+// An object whose lists could not be made has no parts and no lists.
+void Synth::forgetFigures()
+{
+    bankLists.reset();
+    programLists.reset();
+    savedMutes.reset();
+    instrumentProgramParts = effectProgramSlots = programCount = 0;
+    totalParameters = automatableParameters = 0;
+    partCount = voiceCount = effectSlotCount = 0;
+}
+
 // A class derived from Synth that may be destroyed while open closes in its
 // own destructor, so the idle timer is stopped before any part of the object
-// goes; this is the last stop.
+// goes; this is the last stop. Nothing is stored here: the settings that
+// persist are written at each change.
 Synth::~Synth()
 {
     gloLog().log("Synth::~Synth()", "S");
     idleTimer.stop();
+    bankLists.reset();
+    programLists.reset();
+    savedMutes.reset();
+    outputPointers.reset();
+    outputUnchanged.reset();
     gloLog().log("Synth::~Synth()", "F");
 }
 
@@ -152,7 +190,10 @@ void Synth::resetStaticBuffers()
 
 bool Synth::allocateOpenTables()
 {
-    if (!figuresAccepted || !seamAllocateParameterMap()) return false;
+    if (!figuresAccepted) return false;
+    parameterMap.reset(new (std::nothrow) EPAS_c[static_cast<size_t>(totalParameters)]);
+    parameterMapAllocated = parameterMap != nullptr;
+    if (!parameterMap) return false;
     const size_t linkEntries = (static_cast<size_t>(totalParameters) + 1) * kLinksPerEntry;
     linkTable.reset(new (std::nothrow) int16_t[linkEntries]);
     if (!linkTable) return false;
@@ -178,6 +219,48 @@ bool Synth::allocateOpenTables()
     return true;
 }
 
+// The settings, the tuning table and the MIDI-learn map declare their sets
+// at the first open; later opens keep their values.
+void Synth::attachSettingsSets()
+{
+    if (!midiLearnSet)
+    {
+        midiLearnMap.attach(this, nullptr);
+        midiLearnMap.declareGlobalParameters(midiLearnSet);
+        if (midiLearnSet) midiLearnSet->setOrder(0);
+    }
+    if (!systemSettings || !synthSettings || !partSettings || systemSettingsSet)
+        return; // declared by an earlier open; the values stay
+    systemSettings->attach(this, nullptr);
+    systemSettings->declareGlobalParameters(systemSettingsSet);
+    // Registered as rows 0 and 1, the settings have declared their sets
+    // already; an object that registers other rows there declares them here.
+    synthSettingsSet = synthSettings->getParaSet();
+    if (!synthSettingsSet)
+    {
+        synthSettings->attach(this, nullptr);
+        synthSettings->declareParameters(synthSettingsSet, 1);
+    }
+    partSettingsSet = partSettings->getParaSet();
+    if (!partSettingsSet)
+    {
+        partSettings->attach(this, nullptr);
+        partSettings->declareParameters(partSettingsSet, partCount > 0 ? partCount : 1);
+    }
+    for (ParaSet_c* set : {systemSettingsSet, synthSettingsSet, partSettingsSet})
+    {
+        if (!set) continue;
+        set->setOrder(0);
+        set->resetAll();
+    }
+    if (tuning)
+    {
+        tuning->attach(this, nullptr);
+        tuning->declareGlobalParameters(tuningSet); // builds equal temperament
+        if (tuningSet) tuningSet->setOrder(0);
+    }
+}
+
 void Synth::open()
 {
     if (isOpen) return;
@@ -190,9 +273,9 @@ void Synth::open()
     }
     openTime = os::milliseconds();
     registerSettingsRows();
-    seamAttachSettingsSets();
+    attachSettingsSets();
     detectHost();
-    seamLoadSystemSettings();
+    systemSettings->loadSettings(); // once per process run: a loaded set stays
     startIdleTimer();
     initialising = 0;
 }
@@ -232,7 +315,12 @@ void Synth::suspend()
 {
     if (!isOpen) return;
     HostBusyScope busy(*this);
-    seamSuspendModules();
+    for (int i = 0; effects && i < effectSlotCount; ++i)
+        if (effects[i]) effects[i]->suspend();
+    for (int i = 0; instruments && i < partCount; ++i)
+        if (instruments[i]) instruments[i]->suspend();
+    for (int i = 0; voices && i < voiceCount; ++i)
+        if (voices[i]) voices[i]->suspend();
 }
 
 void Synth::beginLoading()
@@ -257,17 +345,32 @@ void Synth::resume()
     {
         HostBusyScope busy(*this);
         if (!rateUsable) setSampleRate(kDefaultRateHz);
-        seamLoadSystemSettings();
-        seamApplySystemSettingReactions();
-        if (midiLearnMap) midiLearnMap->loadSettings();
+        systemSettings->loadSettings();
+        for (const int index :
+             {SysGlo_c::kNoteDisplayType, SysGlo_c::kPadVelocity, SysGlo_c::kPanMode})
+            onParameterChanged(0, systemSettings.get(), index);
+        midiLearnMap.loadSettings();
         beginLoading();
         allSoundOff();
-        seamInitVoicesInstrumentsEffects();
+        initVoicesInstrumentsEffects();
         endLoading();
         if (!stateEstablished) loadStartupProgram();
         wantEvents(1);
     }
     AudioEffectX::resume();
+}
+
+void Synth::initVoicesInstrumentsEffects()
+{
+    for (int i = 0; voices && i < voiceCount; ++i)
+        if (voices[i]) voices[i]->init();
+    for (int part = 0; instruments && part < partCount; ++part)
+    {
+        if (partSettings) partSettings->setInt(part, SynGloIns_c::kNotesOn, 0);
+        if (instruments[part]) instruments[part]->init();
+    }
+    for (int i = 0; effects && i < effectSlotCount; ++i)
+        if (effects[i]) effects[i]->init();
 }
 
 void Synth::setSampleRate(float rate)
@@ -315,7 +418,11 @@ void Synth::initModules()
 
 void Synth::initInstrumentRange(int start, int end)
 {
-    seamSetInstrumentRangeSettings(start, end);
+    for (int part = std::max(start, 0); partSettings && part < std::min(end, partCount); ++part)
+    {
+        partSettings->setInt(part, SynGloIns_c::kProgram, part);
+        partSettings->setInt(part, SynGloIns_c::kEdited, part == 0 ? 1 : 0);
+    }
     instrumentProgramsChanged(start, end);
 }
 

@@ -7,8 +7,12 @@
 #pragma once
 
 #include "instrument/AudioPatchBay_c.h"
+#include "instrument/ECS3_c.h"
 #include "instrument/NoteC_c.h"
+#include "instrument/VoiceTable_c.h"
 #include "platform/vst/AudioEffectX.h"
+#include "services/File_c.h"
+#include "services/FilePath_c.h"
 #include "services/FileDialogOwner.h"
 #include "services/FilePath_c.h"
 #include "shell/ChunkPacker.h"
@@ -29,7 +33,6 @@
 #include <thread>
 #include <vector>
 
-class ECS3_c;
 class EPAS_c;
 class FileList_c;
 class InBuffer2_c;
@@ -44,7 +47,6 @@ class SynGlo_c;
 class SysGlo_c;
 class PartGroup_c;
 class Tone_c;
-class VoiceTable_c;
 
 class Synth : public AudioEffectX, public FileDialogOwner
 {
@@ -167,7 +169,8 @@ public:
     // Note routing between the parts' instruments and the voice table
     // (SynthNotes.cpp); audio thread.
     static constexpr int kAllParts = 16; // allNotesOff: every part
-    VoiceTable_c* getVoiceTable() const { return voiceTable.get(); }
+    VoiceTable_c* getVoiceTable() { return &voiceTable; }
+    const VoiceTable_c* getVoiceTable() const { return &voiceTable; }
     Tone_c* getVoice(int entry) const;
     void routeNoteOn(int part, NoteC_c note, NoteC_c previous);
     int noteOnToVoices(int part, NoteC_c note, NoteC_c previous);
@@ -514,7 +517,8 @@ public:
 
     // The MIDI-learn map: learns while its "Mode" is Learn (the touched
     // parameter becomes its target), reloaded from the registry at resume.
-    ECS3_c* getMidiLearnMap() const { return midiLearnMap.get(); }
+    ECS3_c* getMidiLearnMap() { return &midiLearnMap; }
+    const ECS3_c* getMidiLearnMap() const { return &midiLearnMap; }
     // Called by the map for its "Edit" entry; the product opens its assignment page.
     virtual void learnHook() {}
 
@@ -603,6 +607,38 @@ public:
     };
 
 protected:
+    // The object's own members, built by the constructor in this order and
+    // torn down by the destructor in the reverse one. The tables of open come
+    // later; they are null until open.
+    static constexpr int kRandomMidiHeldNotes = 2;
+    static constexpr int kRandomMidiPrograms = 10;
+    static constexpr int kUndoSteps = 128;
+    static constexpr int kPatchRoutes = 700; // places of each route table
+    // Random MIDI traffic for trying the object out; nothing drives it.
+    RandomMidiGenerator randomMidi;
+    ChunkPacker chunkPacker; // the program compressor's work buffers
+    std::unique_ptr<SysGlo_c> systemSettings;
+    std::unique_ptr<SynGlo_c> synthSettings;
+    std::unique_ptr<SynGloIns_c> partSettings;
+    ECS3_c midiLearnMap;
+    // The tuning table, handed to every module.
+    std::unique_ptr<NoteFreqTable_c> tuning;
+    CmdBuffer_c audioQueue{kCommandPlaces};
+    CmdBuffer_c idleQueue{kCommandPlaces};
+    VoiceTable_c voiceTable; // used on the audio thread only
+    ModuleManager_c moduleManager;
+    ParamHistory paramHistory{this, kUndoSteps};
+    // The rows as the patch bay sees them: each row's objects and count.
+    std::array<AudioPatchBay_c::ListenerRow, kMaxModuleRows> patchListeners{};
+    AudioPatchBay_c patchBay{kPatchRoutes, kPatchRoutes};
+    // The idle timer uses the lock; it is stopped before anything goes.
+    Lock_c uiLock;
+    Timer_c idleTimer;
+    mutable FilePath_c plugInFolder; // empty until first asked for
+    File_c programFile;              // for the program-file operations
+    NrpnTable nrpnTable;             // used on the audio thread only
+    const std::string unmappedText{"-"};
+
     // Raises loading and clears readiness, then waits until no block or event
     // delivery of this object runs (one running on the calling thread itself,
     // from inside a host callback, is not waited for).
@@ -629,11 +665,6 @@ protected:
     // plug-in from inside that block must not be made to wait for it.
     std::atomic<std::thread::id> renderingThread{};
 
-    // Random MIDI traffic for trying the object out; nothing drives it.
-    static constexpr int kRandomMidiHeldNotes = 2;
-    static constexpr int kRandomMidiPrograms = 10;
-    RandomMidiGenerator randomMidi{this, kRandomMidiHeldNotes, kRandomMidiPrograms};
-
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
     // Module table and bus buffers.
@@ -642,10 +673,6 @@ protected:
     std::array<InBuffer2_c*, kMaxBusBuffers> busBuffers{};
     int busBufferCount = 0;
     NoteFreqTable_c* tuningTable = nullptr; // handed to every module at row initialisation
-    // The rows as the patch bay sees them: each row's objects and count.
-    static constexpr int kPatchRoutes = 700; // places of each route table
-    std::array<AudioPatchBay_c::ListenerRow, kMaxModuleRows> patchListeners{};
-    AudioPatchBay_c patchBay{kPatchRoutes, kPatchRoutes};
     // Rows 0 and 1: the synth-wide and the per-part settings.
     virtual void registerSettingsRows();
     void clearModuleTable();
@@ -669,7 +696,8 @@ protected:
     virtual Lock_c* seamEffectSlotParamSetLock(int slot);
     virtual void seamTellEditorEditedPart(int part) { (void)part; }
 
-    virtual void seamInitVoicesInstrumentsEffects() {}
+    // Resume's fresh start of every voice, instrument and effect object.
+    virtual void initVoicesInstrumentsEffects();
     virtual void seamRenderParts(VstInt32 frames) { (void)frames; }
 
     // Marks every instrument slot as filled by a stand-in, so readiness can be
@@ -734,19 +762,12 @@ protected:
     int currentPart = 0;
     int touchedParameter = -1; // the map entry whose control is held
 
-    // Settings sets and their parameter sets (the modules own them).
-    std::unique_ptr<SysGlo_c> systemSettings;
-    std::unique_ptr<SynGlo_c> synthSettings;
-    std::unique_ptr<SynGloIns_c> partSettings;
+    // The settings' parameter sets (the modules own them).
     ParaSet_c* systemSettingsSet = nullptr;
     ParaSet_c* synthSettingsSet = nullptr;
     ParaSet_c* partSettingsSet = nullptr;
-    // The tuning table ("TUN0"), handed to every module; saved in the bank.
-    std::unique_ptr<NoteFreqTable_c> tuning;
-    ParaSet_c* tuningSet = nullptr;
-    // The MIDI-learn map and its set (the map owns it).
-    std::unique_ptr<ECS3_c> midiLearnMap;
-    ParaSet_c* midiLearnSet = nullptr;
+    ParaSet_c* tuningSet = nullptr;    // "TUN0", saved in the bank
+    ParaSet_c* midiLearnSet = nullptr; // the MIDI-learn map's
 
     // Value display.
     struct DisplayRange
@@ -828,7 +849,6 @@ protected:
     int32_t lastFxIdRead = -1;                  // identifier word of the last program file read
     bool programFileRead = false;               // since the snapshot began
     PartGroup_c* mainModule = nullptr; // named by the product's open
-    ChunkPacker chunkPacker;
     std::unique_ptr<uint8_t[]> paddedProgram; // an uncompressed program padded to leave
     std::unique_ptr<uint8_t[]> bankBuffer;    // kBankBufferBytes
     std::vector<uint8_t> snapshotBytes;
@@ -868,10 +888,7 @@ protected:
                                 int* parameter);
     virtual int mapParamToController(int entry, float x);
 
-    // MIDI state. The voice table and the NRPN decoder are used on the audio
-    // thread only.
-    std::unique_ptr<VoiceTable_c> voiceTable;
-    NrpnTable nrpnTable;
+    // MIDI state.
     bool sysexActive = false;
     std::atomic<int> midiCcMode{0}; // "MIDI CC Mode": 0 receive only, 1 receive and send
     int currentBank = 0;            // the bank list entry last selected for the current part
@@ -879,19 +896,11 @@ protected:
     int soloCount = 0;              // soloed parts at the last solo/mute update
     int soloCountAlternative = 0;
     std::unique_ptr<bool[]> savedMutes; // one per part: mutes before the first solo
+    // The parameter map's two group tables, -1 where no group is set.
+    std::array<std::array<int, 9>, 2> parameterGroups{};
 
-    // Command queues and the idle timer. The timer comes last, so it is
-    // stopped before the queues and the lock it uses go.
-    CmdBuffer_c audioQueue{kCommandPlaces};
-    CmdBuffer_c idleQueue{kCommandPlaces};
-    ModuleManager_c moduleManager{this, ModuleManager_c::processClipboardA(),
-                                  ModuleManager_c::processClipboardB()};
-    static constexpr int kUndoSteps = 128;
-    ParamHistory paramHistory{this, kUndoSteps};
     std::atomic<int> idleFlushDepth{0};
     int editorSizeCountdown = -1; // -1 when idle
-    Lock_c uiLock;
-    Timer_c idleTimer;
 
 private:
     Part_c* programSettings() const; // the per-part settings row: "Bank", "Program", paths
@@ -900,22 +909,16 @@ private:
     void pulseChangeMarker();
     void setUpPresetFolder(int part);
     void setProgramNameParameter(const char* name);
+    void forgetFigures();
     bool allocateOpenTables();
     void reportConfiguration();
 
     // Places where modules of other subsystems join in once they exist.
-    bool seamAllocateParameterMap();
-    void seamAttachSettingsSets();
-    void seamLoadSystemSettings();
+    void attachSettingsSets();
     void startIdleTimer();
     void stopIdleTimer();
     void discardQueuedCommands();
     void readHostTempo();
     void renderInstrumentsAndEffects(VstInt32 frames);
     void measurePeak(VstInt32 frames);
-    void seamSuspendModules();
-    void seamApplySystemSettingReactions();
-    void seamResetOutputSelections();
-    void seamApplyOutputAssignment(int part);
-    void seamSetInstrumentRangeSettings(int start, int end);
 };

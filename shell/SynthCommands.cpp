@@ -63,8 +63,8 @@ bool Synth::handleEditorCommand(int code, int part, int value, void* note)
         }
         return true;
     case 62:
-        if (rememberedLearnParameter != -1 && midiLearnMap)
-            midiLearnMap->clearParam(currentPart, rememberedLearnParameter);
+        if (rememberedLearnParameter != -1)
+            midiLearnMap.clearParam(currentPart, rememberedLearnParameter);
         return true;
     case 91:
         return true;

@@ -54,8 +54,8 @@ void Synth::parameterTouched(int l)
 {
     if (l < 0 || l >= totalParameters || !parameterMap) return;
     const int part = parameterMap[static_cast<size_t>(l)].getPart();
-    if (midiLearnMap && midiLearnMap->isLearning() && l != learnExcludedParameter)
-        midiLearnMap->paramTouched(part == -1 ? currentPart : part, l);
+    if (midiLearnMap.isLearning() && l != learnExcludedParameter)
+        midiLearnMap.paramTouched(part == -1 ? currentPart : part, l);
     if (undoRecording) paramHistory.markChanged();
     touchedParameter = l;
 }

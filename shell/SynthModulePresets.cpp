@@ -14,7 +14,9 @@ bool Synth::moduleCommand(Part_c* module, int set, int command, const char* name
 
 FilePath_c Synth::getPlugInFolder() const
 {
-    return FilePath_c(os::programPath(os::pluginFolder()).value_or(std::string()));
+    if (plugInFolder.isEmpty())
+        plugInFolder = FilePath_c(os::programPath(os::pluginFolder()).value_or(std::string()));
+    return plugInFolder;
 }
 
 FilePath_c Synth::joinFolderText(const FilePath_c& folder, const char* text)

@@ -76,14 +76,14 @@ void Synth::routeNoteOn(int part, NoteC_c note, NoteC_c previous)
 
 int Synth::noteOnToVoices(int part, NoteC_c note, NoteC_c previous)
 {
-    if (partCount <= 0 || !voiceTable) return -1;
+    if (partCount <= 0) return -1;
     part = clampPart(part, partCount);
     Instrument_c* instrument = getInstrument(part);
     if (!instrument || (partSettings && partSettings->isOn(part, SynGloIns_c::kMute)) ||
         isPartBlocked(part))
         return -1;
     bool reused = false;
-    const int entry = voiceTable->allocate(part, instrument, note, &reused, voiceReuseMode);
+    const int entry = voiceTable.allocate(part, instrument, note, &reused, voiceReuseMode);
     if (entry < 0) return -1;
     showNotesOn(partSettings.get(), part, *instrument);
     refreshQuickParameters(part);
@@ -96,19 +96,18 @@ void Synth::startPartVoice(int part, int entry, bool stolen, NoteC_c)
 {
     Instrument_c* instrument = getInstrument(part);
     Tone_c* voice = getVoice(entry);
-    if (!instrument || !voice || !voiceTable) return;
+    if (!instrument || !voice) return;
     const bool legato = instrument->getPolyphony() < 2 && instrument->isLegato() &&
                         instrument->tookHeldVoice() && stolen;
-    voice->startNote(part, voiceTable->getNote(entry), stolen, legato);
+    voice->startNote(part, voiceTable.getNote(entry), stolen, legato);
 }
 
 int Synth::noteOffToVoices(int part, NoteC_c note)
 {
-    if (!voiceTable) return -1;
     Instrument_c* instrument = partCount > 0 ? getInstrument(part) : nullptr;
     int last = -1;
-    for (int entry = voiceTable->releaseNote(part, note); entry >= 0;
-         entry = voiceTable->releaseNote(part, note))
+    for (int entry = voiceTable.releaseNote(part, note); entry >= 0;
+         entry = voiceTable.releaseNote(part, note))
     {
         last = entry;
         if (instrument)
@@ -123,13 +122,13 @@ int Synth::noteOffToVoices(int part, NoteC_c note)
 
 void Synth::allNotesOff(int part)
 {
-    if (!voiceTable || voiceTable->voicesHeld() <= 0) return;
-    for (int entry = 0; entry < voiceTable->voiceCount(); ++entry)
+    if (voiceTable.voicesHeld() <= 0) return;
+    for (int entry = 0; entry < voiceTable.voiceCount(); ++entry)
     {
-        const VoiceTable_c::Entry& e = voiceTable->entry(entry);
+        const VoiceTable_c::Entry& e = voiceTable.entry(entry);
         if (e.state != VoiceTable_c::kHeld || (part != kAllParts && e.part != part)) continue;
         Instrument_c* instrument = e.instrument;
-        const NoteC_c note = voiceTable->getNote(entry);
+        const NoteC_c note = voiceTable.getNote(entry);
         noteOffToVoices(e.part, note);
         if (instrument) instrument->voiceFreed(entry, note.key);
     }
@@ -144,24 +143,22 @@ void Synth::allSoundOff()
         for (int slot = 0; slot < effectSlotCount; ++slot)
             if (effects[slot]) effects[slot]->allNotesOff();
     allNotesOff(kAllParts);
-    if (voiceTable) voiceTable->clear(true);
+    voiceTable.clear(true);
     audioQueue.cancelNotes();
     sysexActive = false;
 }
 
 void Synth::cutOffPart(int part)
 {
-    if (!voiceTable) return;
-    for (int entry = voiceTable->findSounding(part); entry >= 0;
-         entry = voiceTable->findSounding(part))
+    for (int entry = voiceTable.findSounding(part); entry >= 0;
+         entry = voiceTable.findSounding(part))
         noteFinished(entry);
 }
 
 void Synth::noteFinished(int entry)
 {
-    if (!voiceTable) return;
-    voiceTable->markStopped(entry);
-    const VoiceTable_c::Entry& e = voiceTable->entry(entry);
+    voiceTable.markStopped(entry);
+    const VoiceTable_c::Entry& e = voiceTable.entry(entry);
     if (e.instrument)
     {
         showNotesOn(partSettings.get(), clampPart(e.part, partCount), *e.instrument);
@@ -172,13 +169,12 @@ void Synth::noteFinished(int entry)
 
 void Synth::retireVoice(int entry, bool ended)
 {
-    if (!voiceTable) return;
-    const VoiceTable_c::Entry& e = voiceTable->entry(entry);
+    const VoiceTable_c::Entry& e = voiceTable.entry(entry);
     Instrument_c* instrument = e.instrument;
     if (!instrument) return;
     const int part = e.part;
     const int key = e.key;
-    voiceTable->setState(entry, ended ? VoiceTable_c::kEnded : VoiceTable_c::kFree, nullptr);
+    voiceTable.setState(entry, ended ? VoiceTable_c::kEnded : VoiceTable_c::kFree, nullptr);
     instrument->voiceFreed(entry, key);
     showNotesOn(partSettings.get(), clampPart(part, partCount), *instrument);
     refreshQuickParameters(part);
@@ -190,7 +186,7 @@ void Synth::retireVoice(int entry, bool ended)
 
 void Synth::retireVoiceKept(int entry)
 {
-    if (voiceTable && voiceTable->state(entry) != VoiceTable_c::kEnded) retireVoice(entry, true);
+    if (voiceTable.state(entry) != VoiceTable_c::kEnded) retireVoice(entry, true);
 }
 
 void Synth::retireVoiceFreed(int entry)
@@ -200,10 +196,9 @@ void Synth::retireVoiceFreed(int entry)
 
 void Synth::releasePartVoices(int part)
 {
-    if (!voiceTable) return;
-    for (int entry = 0; entry < voiceTable->voiceCount(); ++entry)
+    for (int entry = 0; entry < voiceTable.voiceCount(); ++entry)
     {
-        const VoiceTable_c::Entry& e = voiceTable->entry(entry);
+        const VoiceTable_c::Entry& e = voiceTable.entry(entry);
         const bool sounds = e.state == VoiceTable_c::kHeld || e.state == VoiceTable_c::kReleased ||
                             e.state == VoiceTable_c::kCutOff;
         if (e.part == part && sounds) retireVoiceFreed(entry);

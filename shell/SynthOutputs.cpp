@@ -3,6 +3,9 @@
 // labels and flags the host asks for.
 #include "shell/Synth.h"
 
+#include "instrument/Instrument_c.h"
+#include "shell/SynGloIns_c.h"
+
 #include <cstdio>
 #include <new>
 
@@ -63,13 +66,28 @@ void Synth::configureOutputs()
         if (!isOutputConnected(2 * pairs + j)) mono = j;
     if (2 * pairs + mono < 2) pairs = 1;
     setOutputConfiguration(pairs, mono, inputCount);
-    seamResetOutputSelections();
+    for (int part = 0; partSettings && part < partCount; ++part)
+        if (partSettings->getInt(part, SynGloIns_c::kOutputSelection) >= pairs + mono)
+        {
+            partSettings->setInt(part, SynGloIns_c::kOutputSelection, 0);
+            applyOutputAssignment(part);
+        }
     reportConfiguration();
 }
 
+// Outputs 0..pairs-1 are the stereo pairs, the mono outputs follow them.
 void Synth::applyOutputAssignment(int part)
 {
-    seamApplyOutputAssignment(part);
+    if (!partSettings || part < 0 || part >= partCount) return;
+    int out = partSettings->getInt(part, SynGloIns_c::kOutputSelection);
+    if (out >= stereoPairCount + monoOutputCount)
+    {
+        partSettings->setInt(part, SynGloIns_c::kOutputSelection, 0);
+        out = 0;
+    }
+    if (instruments && instruments[part])
+        instruments[part]->setOutputChannel(out < stereoPairCount ? 2 * out
+                                                                  : stereoPairCount + out);
 }
 
 void Synth::updateDisplayIfOpen()

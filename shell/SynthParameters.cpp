@@ -44,7 +44,6 @@ constexpr int kPartSettingEdited = 10; // "Edited"
 constexpr size_t kUnitCapacity = ParaSet_c::kNameChars + 1;
 constexpr size_t kDisplayCapacity = 24; // 23 characters shown
 const char* const kUnopenedLabel = "---";
-const char* const kUnmappedText = "-";
 
 constexpr double kRandUnit = 0.000030518509; // 1 / 32767: rand15 into 0..1
 constexpr double kFreshDrawShare = 0.666;    // of the generation range
@@ -319,7 +318,7 @@ void Synth::getParameterLabel(VstInt32 index, char* text)
     int parameterIndex = -1, part = -1;
     if (!mapGlobalParameter(index, &owner, &parameterIndex, &part))
     {
-        vstCopyText(text, kUnmappedText, kVstMaxLabelLen);
+        vstCopyText(text, unmappedText.c_str(), kVstMaxLabelLen);
         return;
     }
     char unit[kUnitCapacity] = {};
@@ -347,7 +346,7 @@ void Synth::getParameterText(int g, std::string& text)
     if (mapGlobalParameter(g, &owner, &index, &part))
         owner->formatCurrent(part, index, text);
     else
-        text = kUnmappedText;
+        text = unmappedText.c_str();
 }
 
 int Synth::displayTargetOf(int, float)
@@ -365,7 +364,7 @@ void Synth::getParameterDisplayString(int displayId, float value, std::string& t
     if (mapGlobalParameter(displayTargetOf(displayId, value), &owner, &index, &part))
         owner->formatValue(part, index, value, text);
     else
-        text = kUnmappedText;
+        text = unmappedText.c_str();
 }
 
 // Framework side.

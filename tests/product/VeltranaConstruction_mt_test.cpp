@@ -16,101 +16,110 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr VstInt32 kFrames = 256;
 
-void renderBlocks(AEffect *effect, int blocks) {
-  std::vector<float> left(kFrames), right(kFrames);
-  float *outputs[2] = {left.data(), right.data()};
-  for (int b = 0; b < blocks; ++b)
-    effect->processReplacing(effect, nullptr, outputs, kFrames);
+void renderBlocks(AEffect* effect, int blocks)
+{
+    std::vector<float> left(kFrames), right(kFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    for (int b = 0; b < blocks; ++b)
+        effect->processReplacing(effect, nullptr, outputs, kFrames);
 }
 
-AEffect *createAndStart(float rateHz) {
-  auto *plugin = new Veltrana_c(nullptr);
-  AEffect *effect = plugin->getAeffect();
-  effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
-  effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, rateHz);
-  effect->dispatcher(effect, effSetBlockSize, 0, kFrames, nullptr, 0.0f);
-  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-  return effect;
+AEffect* createAndStart(float rateHz)
+{
+    auto* plugin = new Veltrana_c(nullptr);
+    AEffect* effect = plugin->getAeffect();
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, rateHz);
+    effect->dispatcher(effect, effSetBlockSize, 0, kFrames, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    return effect;
 }
 
-void stopAndClose(AEffect *effect) {
-  effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-  effect->dispatcher(effect, effClose, 0, 0, nullptr,
-                     0.0f); // deletes the object
+void stopAndClose(AEffect* effect)
+{
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr,
+                       0.0f); // deletes the object
 }
 
 // Every file below the folder with its contents and modification time.
-std::map<std::string, std::string>
-folderState(const std::filesystem::path &folder) {
-  std::map<std::string, std::string> state;
-  for (const auto &entry :
-       std::filesystem::recursive_directory_iterator(folder)) {
-    std::string text;
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in),
-                  std::istreambuf_iterator<char>());
-      text += "@" + std::to_string(
-                        entry.last_write_time().time_since_epoch().count());
+std::map<std::string, std::string> folderState(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> state;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    {
+        std::string text;
+        if (entry.is_regular_file())
+        {
+            std::ifstream in(entry.path(), std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            text += "@" + std::to_string(entry.last_write_time().time_since_epoch().count());
+        }
+        state[entry.path().string()] = text;
     }
-    state[entry.path().string()] = text;
-  }
-  return state;
+    return state;
 }
 
-TEST(VeltranaConstruction, TenCyclesWhileASecondInstanceLivesAndRenders) {
-  AEffect *resident = createAndStart(44100.0f);
-  std::atomic<bool> stop{false};
-  std::thread residentAudio([&] {
-    while (!stop)
-      renderBlocks(resident, 1);
-  });
-  for (int cycle = 0; cycle < 10; ++cycle) {
-    AEffect *effect = createAndStart(48000.0f);
-    std::thread audio([effect] { renderBlocks(effect, 4); });
-    audio.join();
-    stopAndClose(effect);
-  }
-  stop = true;
-  residentAudio.join();
-  renderBlocks(resident, 2);
-  stopAndClose(resident);
+TEST(VeltranaConstruction, TenCyclesWhileASecondInstanceLivesAndRenders)
+{
+    AEffect* resident = createAndStart(44100.0f);
+    std::atomic<bool> stop{false};
+    std::thread residentAudio(
+        [&]
+        {
+            while (!stop)
+                renderBlocks(resident, 1);
+        });
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        AEffect* effect = createAndStart(48000.0f);
+        std::thread audio([effect] { renderBlocks(effect, 4); });
+        audio.join();
+        stopAndClose(effect);
+    }
+    stop = true;
+    residentAudio.join();
+    renderBlocks(resident, 2);
+    stopAndClose(resident);
 }
 
-TEST(VeltranaConstruction, ASecondInstanceResetsTheSharedTempo) {
-  Veltrana_c first(nullptr);
-  Synth::setSharedTempo(93.0);
-  ASSERT_EQ(Synth::getSharedTempo(), 93.0);
-  {
-    Veltrana_c second(nullptr);
-    EXPECT_EQ(Synth::getSharedTempo(), 120.0);
-    EXPECT_DOUBLE_EQ(Synth::getSharedBeatPeriod(), 1.0 / 120.0);
-  }
-  EXPECT_EQ(Synth::getSharedTempo(),
-            120.0); // for the first instance too, and after
+TEST(VeltranaConstruction, ASecondInstanceResetsTheSharedTempo)
+{
+    Veltrana_c first(nullptr);
+    Synth::setSharedTempo(93.0);
+    ASSERT_EQ(Synth::getSharedTempo(), 93.0);
+    {
+        Veltrana_c second(nullptr);
+        EXPECT_EQ(Synth::getSharedTempo(), 120.0);
+        EXPECT_DOUBLE_EQ(Synth::getSharedBeatPeriod(), 1.0 / 120.0);
+    }
+    EXPECT_EQ(Synth::getSharedTempo(),
+              120.0); // for the first instance too, and after
 }
 
-TEST(VeltranaConstruction, DestructionWritesNothingToTheStoreOrTheFolders) {
-  testsupport::TempDir home;
-  testsupport::ScopedEnv homeEnv("HOME", home.str());
-  testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", home.str() + "/config");
-  testsupport::ScopedEnv dataEnv("XDG_DATA_HOME", home.str() + "/data");
+TEST(VeltranaConstruction, DestructionWritesNothingToTheStoreOrTheFolders)
+{
+    testsupport::TempDir home;
+    testsupport::ScopedEnv homeEnv("HOME", home.str());
+    testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", home.str() + "/config");
+    testsupport::ScopedEnv dataEnv("XDG_DATA_HOME", home.str() + "/data");
 
-  auto *plugin = new Veltrana_c(nullptr);
-  AEffect *effect = plugin->getAeffect();
-  effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
-  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-  renderBlocks(effect, 2);
-  plugin->setParameterAutomated(3, 0.25f);
-  effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-  plugin->close();
-  const auto before = folderState(home.path());
-  delete plugin;
-  EXPECT_EQ(folderState(home.path()), before);
+    auto* plugin = new Veltrana_c(nullptr);
+    AEffect* effect = plugin->getAeffect();
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    renderBlocks(effect, 2);
+    plugin->setParameterAutomated(3, 0.25f);
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    plugin->close();
+    const auto before = folderState(home.path());
+    delete plugin;
+    EXPECT_EQ(folderState(home.path()), before);
 }
 
 } // namespace

@@ -324,7 +324,6 @@ TEST_F(SynthCommands, ALoadPathCommandTakesAParametersPathForTheCurrentPart)
     EXPECT_EQ(synth.loads, (std::vector<std::string>{"C:\\Banks\\Lead.vkp"})); // the reaction ran
 }
 
-
 TEST(SynthCommandsSolo, SoloAndMuteReactionsCoverEveryPart)
 {
     testsupport::FakeHost host;
@@ -337,7 +336,8 @@ TEST(SynthCommandsSolo, SoloAndMuteReactionsCoverEveryPart)
     };
     auto mutes = [&]
     {
-        return std::vector<int>{synth.part(0, SynGloIns_c::kMute), synth.part(1, SynGloIns_c::kMute),
+        return std::vector<int>{synth.part(0, SynGloIns_c::kMute),
+                                synth.part(1, SynGloIns_c::kMute),
                                 synth.part(2, SynGloIns_c::kMute)};
     };
     change(0, SynGloIns_c::kMute, 1);

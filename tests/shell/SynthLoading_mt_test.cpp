@@ -39,7 +39,7 @@ public:
     std::atomic<int> reinitialisations{0};
 
 protected:
-    void seamInitVoicesInstrumentsEffects() override
+    void initVoicesInstrumentsEffects() override
     {
         reinitialising = true;
         if (inAudio) ++overlaps;

@@ -1,0 +1,221 @@
+// Construction of the plug-in object: the parameter count the host sees,
+// the host flags, the starting values, objects whose figures are rejected,
+// and the open, suspend and resume steps that hand work to the parts.
+#include "instrument/ECS3_c.h"
+#include "instrument/Instrument_c.h"
+#include "instrument/VoiceTable_c.h"
+#include "platform/os/FileSystem.h"
+#include "shell/Synth.h"
+#include "shell/SynGloIns_c.h"
+#include "shell/SynGlo_c.h"
+#include "shell/SysGlo_c.h"
+#include "support/FakeHost.h"
+#include "support/PartsSynth.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+constexpr VstInt32 kHostFlags = effFlagsProgramChunks | effFlagsCanReplacing | effFlagsIsSynth;
+
+struct Figures
+{
+    int total = 2559, automatable = 1229, parts = 1, voices = 32;
+};
+
+// The product's figures unless a test changes them.
+class ConstructionSynth : public Synth
+{
+public:
+    ConstructionSynth(audioMasterCallback host, Figures f = {})
+        : Synth(host, 1, 0, 160, f.total, f.automatable, 4096, f.parts, f.voices, 0, 2, 0, 0,
+                "Veltrana", "KVT9", "1.1.1 64 bit", true, true)
+    {
+    }
+    ~ConstructionSynth() override { close(); }
+    void outputsChanged() override {}
+
+    using Synth::bankLists;
+    using Synth::compressPrograms;
+    using Synth::currentPart;
+    using Synth::editorSizeCountdown;
+    using Synth::hostKind;
+    using Synth::midiCcMode;
+    using Synth::moduleRows;
+    using Synth::ownBlockSize;
+    using Synth::ownSampleRate;
+    using Synth::parameterGroups;
+    using Synth::programLists;
+    using Synth::refreshAfterRestore;
+    using Synth::savedMutes;
+    using Synth::touchedParameter;
+    using Synth::undoRecording;
+    using Synth::unmappedText;
+    int programReported() const { return curProgram; }
+};
+
+TEST(SynthConstruction, TheHostSeesTheAutomatableCountForOnePartAndTheStridedRangeForMore)
+{
+    FakeHost host;
+    struct Case
+    {
+        int parts, numParams;
+    };
+    for (const Case c :
+         {Case{1, 1229}, Case{0, 1229}, Case{2, 4096 * 3 - 1}, Case{3, 4096 * 4 - 1}})
+    {
+        Figures f;
+        f.parts = c.parts;
+        f.total = 20000; // room for every part's range
+        ConstructionSynth synth(FakeHost::callback(), f);
+        EXPECT_EQ(synth.getAeffect()->numParams, c.numParams) << c.parts << " parts";
+        EXPECT_EQ(synth.getAeffect()->numPrograms, 160);
+        EXPECT_EQ(synth.getPartCount(), c.parts);
+    }
+}
+
+TEST(SynthConstruction, AHostCallbackSetsTheHostFlagsAndANullOneBuildsEverythingWithoutThem)
+{
+    FakeHost host;
+    ConstructionSynth hosted(FakeHost::callback());
+    EXPECT_EQ(hosted.getAeffect()->flags & kHostFlags, kHostFlags);
+
+    ConstructionSynth alone(nullptr);
+    EXPECT_EQ(alone.getAeffect()->flags & kHostFlags, 0);
+    EXPECT_EQ(alone.getHostKind(), Synth::kHostOther);
+    ASSERT_NE(alone.getVoiceTable(), nullptr);
+    EXPECT_EQ(alone.getVoiceTable()->voiceCount(), 32);
+    EXPECT_NE(alone.getMidiLearnMap(), nullptr);
+    EXPECT_NE(alone.getSystemSettings(), nullptr);
+    EXPECT_NE(alone.getSynthSettings(), nullptr);
+    EXPECT_NE(alone.getPartSettings(), nullptr);
+    EXPECT_NE(alone.bankLists, nullptr);
+    EXPECT_NE(alone.programLists, nullptr);
+    EXPECT_NE(alone.savedMutes, nullptr);
+    alone.open();
+    EXPECT_TRUE(alone.hasResources());
+}
+
+TEST(SynthConstruction, StartingValues)
+{
+    FakeHost host;
+    ConstructionSynth synth(FakeHost::callback());
+    EXPECT_EQ(synth.initialising, 0);
+    EXPECT_FALSE(synth.isOpen);
+    EXPECT_FALSE(synth.isReady);
+    EXPECT_FALSE(synth.stateEstablished);
+    EXPECT_EQ(synth.ownSampleRate, -1.0f);
+    EXPECT_EQ(synth.ownBlockSize, 64);
+    EXPECT_EQ(synth.editorSizeCountdown, -1);
+    EXPECT_EQ(synth.midiCcMode.load(), 0);
+    EXPECT_EQ(synth.getGlobalTuningOffset(), 0.0f);
+    EXPECT_EQ(synth.currentPart, 0);
+    EXPECT_EQ(synth.programReported(), 0);
+    EXPECT_EQ(synth.touchedParameter, -1);
+    EXPECT_TRUE(synth.refreshAfterRestore);
+    EXPECT_FALSE(synth.compressPrograms);
+    EXPECT_FALSE(synth.undoRecording);
+    EXPECT_EQ(synth.unmappedText, "-");
+    for (const auto& table : synth.parameterGroups)
+        for (int v : table)
+            EXPECT_EQ(v, -1);
+    EXPECT_EQ(synth.moduleRows.size(), 1024u);
+    for (const auto& row : synth.moduleRows)
+    {
+        EXPECT_EQ(row.tag, 0x20202020u);
+        EXPECT_EQ(row.order, -1);
+        EXPECT_EQ(row.objects, nullptr);
+    }
+}
+
+TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHostFlags)
+{
+    FakeHost host;
+    Figures tooFew;
+    tooFew.total = 1228; // below the automatable count
+    Figures tooManyParts;
+    tooManyParts.parts = 440;
+    tooManyParts.total = 4096 * 441;
+    Figures justEnough;
+    justEnough.parts = 439;
+    justEnough.total = 4096 * 440;
+    for (const Figures& f : {tooFew, tooManyParts})
+    {
+        ConstructionSynth synth(FakeHost::callback(), f);
+        EXPECT_EQ(synth.initialising, 0);
+        EXPECT_EQ(synth.getPartCount(), 0);
+        EXPECT_EQ(synth.bankLists, nullptr);
+        EXPECT_EQ(synth.programLists, nullptr);
+        EXPECT_EQ(synth.savedMutes, nullptr);
+        EXPECT_EQ(synth.getAeffect()->flags & kHostFlags, 0);
+        EXPECT_EQ(synth.getHostKind(), Synth::kHostOther);
+        EXPECT_NE(synth.getMidiLearnMap(), nullptr); // every member is still there
+        EXPECT_NE(synth.getPartSettings(), nullptr);
+        synth.open();
+        synth.resume();
+        EXPECT_FALSE(synth.isOpen);
+    }
+    ConstructionSynth largest(FakeHost::callback(), justEnough);
+    EXPECT_EQ(largest.getPartCount(), 439);
+    EXPECT_EQ(largest.getAeffect()->flags & kHostFlags, kHostFlags);
+}
+
+TEST(SynthConstruction, ThePlugInFolderIsFoundOnFirstUseAndKept)
+{
+    FakeHost host;
+    ConstructionSynth synth(FakeHost::callback());
+    const FilePath_c first = synth.getPlugInFolder();
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.text(), os::programPath(os::pluginFolder()).value_or(""));
+    EXPECT_EQ(synth.getPlugInFolder().text(), first.text());
+}
+
+// Open, resume and suspend reach the parts, their settings and the voices.
+TEST(SynthLifeCycle, ResumeStartsThePartsAfreshAndARangeInitialisationNumbersTheirPrograms)
+{
+    FakeHost host;
+    testsupport::PartsSynth synth(FakeHost::callback(), 2);
+    SynGloIns_c* parts = synth.getPartSettings();
+    parts->setInt(0, SynGloIns_c::kNotesOn, 3);
+    parts->setInt(1, SynGloIns_c::kNotesOn, 2);
+    synth.suspend();
+    synth.resume();
+    EXPECT_EQ(parts->getInt(0, SynGloIns_c::kNotesOn), 0);
+    EXPECT_EQ(parts->getInt(1, SynGloIns_c::kNotesOn), 0);
+
+    synth.initInstrumentRange(0, 2);
+    EXPECT_EQ(parts->getInt(0, SynGloIns_c::kProgram), 0);
+    EXPECT_EQ(parts->getInt(1, SynGloIns_c::kProgram), 1);
+    EXPECT_EQ(parts->getInt(0, SynGloIns_c::kEdited), 1);
+    EXPECT_EQ(parts->getInt(1, SynGloIns_c::kEdited), 0);
+}
+
+TEST(SynthLifeCycle, PartsOnOutputsTheHostDidNotConnectMoveToTheFirstOutput)
+{
+    FakeHost host;
+    host.pinConnected = [](VstInt32) { return false; };
+    testsupport::PartsSynth synth(FakeHost::callback(), 3);
+    SynGloIns_c* parts = synth.getPartSettings();
+    synth.setOutputConfiguration(2, 2, 0); // outputs 0, 1: pairs; 2, 3: mono
+    for (int p = 0; p < 2; ++p)            // as a product with four outputs declares the setting
+        parts->setMax(p, SynGloIns_c::kOutputSelection, 3);
+    parts->setInt(0, SynGloIns_c::kOutputSelection, 1);
+    parts->setInt(1, SynGloIns_c::kOutputSelection, 3);
+    synth.applyOutputAssignment(0);
+    synth.applyOutputAssignment(1);
+    EXPECT_EQ(synth.instrument(0).getFirstOutputChannel(), 2); // pair 1: channels 2, 3
+    EXPECT_EQ(synth.instrument(1).getFirstOutputChannel(), 5); // mono 1 after 4 pair channels
+
+    synth.configureOutputs(); // nothing connected: one pair, no mono
+    EXPECT_EQ(parts->getInt(0, SynGloIns_c::kOutputSelection), 0);
+    EXPECT_EQ(parts->getInt(1, SynGloIns_c::kOutputSelection), 0);
+    EXPECT_EQ(synth.instrument(0).getFirstOutputChannel(), 0);
+    EXPECT_EQ(synth.instrument(1).getFirstOutputChannel(), 0);
+}
+
+} // namespace
