@@ -1,0 +1,38 @@
+// The product's module presets: the folders its module dialogs start in.
+#include "engine/EnvAHDSFR_c.h"
+#include "platform/os/FileSystem.h"
+#include "product/Veltrana_c.h"
+#include "services/RegistryValues.h"
+#include "shell/ModuleManager_c.h"
+#include "support/FakeHost.h"
+#include "support/ScopedEnv.h"
+#include "support/ScriptedPresenter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testsupport::FakeHost;
+
+TEST(VeltranaModuleFolders, TheFirstUseSeedsTheFolderBelowTheProductNameAndKeepsAChangedOne)
+{
+    testsupport::TempDir home;
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", home.str() + "/config");
+    testsupport::ScriptedPresenter presenter; // every dialog is cancelled
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    plugin.resume();
+    EnvAHDSFR_c& envelope = plugin.voice(0).envelope(2);
+
+    EXPECT_FALSE(plugin.moduleCommand(&envelope, 0, ModuleManager_c::kLoad, "Envelope"));
+    std::string value;
+    ASSERT_TRUE(readRegistryString("Veltrana_MOD_Envelope", value));
+    const std::string plugInFolder = os::programPath(os::pluginFolder()).value_or("?");
+    EXPECT_EQ(value, plugInFolder + "\\Veltrana\\Modules\\Envelope");
+
+    ASSERT_TRUE(writeRegistryString("Veltrana_MOD_Envelope", "D:\\Mine"));
+    EXPECT_FALSE(plugin.moduleCommand(&envelope, 0, ModuleManager_c::kSave, "Envelope"));
+    readRegistryString("Veltrana_MOD_Envelope", value);
+    EXPECT_EQ(value, "D:\\Mine");
+}
