@@ -784,19 +784,8 @@ protected:
     bool statusTextNew = false;
 
     // Editor commands and settings reactions (SynthCommands.cpp), and the
-    // places where note routing, MIDI learn, program files and the editor
-    // join them.
+    // places where the editor joins them.
     static std::string shortenedPathText(const std::string& path);
-    virtual bool seamSaveProgramFile(int part, const FilePath_c& path)
-    {
-        (void)part, (void)path;
-        return false;
-    }
-    virtual int seamLoadProgramFile(int part, const FilePath_c& path)
-    {
-        (void)part, (void)path;
-        return 0;
-    }
     virtual int seamEditorResolution() const { return -1; }
     virtual void seamEditorRefreshProgram(int part) { (void)part; }
     std::atomic<float> globalTuningOffset{0.0f};

@@ -149,14 +149,14 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         {
             FilePath_c path;
             owner->getPath(part, SynGloIns_c::kPresetSavePath, path);
-            seamSaveProgramFile(part, path); // a failed save shows nothing
+            saveProgramFile(part, path); // a failed save shows nothing
             break;
         }
         case SynGloIns_c::kPresetLoadPath:
         {
             FilePath_c path;
             owner->getPath(part, SynGloIns_c::kPresetLoadPath, path);
-            if (!path.isEmpty() && seamLoadProgramFile(part, path) == 0)
+            if (!path.isEmpty() && loadProgramFile(part, path) == 0)
                 showErrorString("Korbeth Load Error",
                                 "Could not load this preset!\n" + shortenedPathText(path.text()));
             break;

@@ -74,29 +74,32 @@ public:
         steps.push_back({part, up ? 1 : -1});
         busyDuringStep = hostBusyCount;
     }
-    void seamSelectProgram(int part, int program) override { programs.push_back({part, program}); }
-    void seamSelectBank(int part, int entry, int flag) override
+    bool selectProgram(int part, int program) override
+    {
+        programs.push_back({part, program});
+        return true;
+    }
+    bool selectBank(int part, int entry) override
     {
         banks.push_back({part, entry});
-        (void)flag;
+        return true;
     }
     // The learned-value echo walks the map's entries from the first.
-    bool seamLearnEntryTarget(int entry, int*, int*, int*, int*) override
+    bool mapEntryTarget(int entry, int*, int*, int*, int*) override
     {
         if (entry == 0) ++learnedValuesSent;
         return false;
     }
-    int seamLoadProgramFile(int part, const FilePath_c& path) override
+    int loadProgramFile(int part, const FilePath_c& path) override
     {
         loads.push_back(path.text());
         (void)part;
         return loadResult;
     }
-    bool seamSaveProgramFile(int part, const FilePath_c& path) override
+    void saveProgramFile(int part, const FilePath_c& path) override
     {
         saves.push_back(path.text());
         (void)part;
-        return false;
     }
     bool seamEditorExists() const override { return editorExists; }
     int seamEditorResolution() const override { return editorResolution; }

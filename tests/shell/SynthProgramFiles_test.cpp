@@ -74,13 +74,6 @@ public:
         loaded.push_back({part, Bytes(bytes, bytes + size), path ? path : ""});
         return readPrograms ? Synth::setInstrumentProgramChunk(part, data, size, path) : size;
     }
-    // The "Preset Load Path" reaction of the settings, as the shell has it.
-    void onParameterChanged(int part, Part_c* owner, int index) override
-    {
-        Synth::onParameterChanged(part, owner, index);
-        if (owner == partSettings.get() && index == SynGloIns_c::kPresetLoadPath)
-            loadProgramFile(part, getPresetLoadPath(part));
-    }
     Bytes programChunk()
     {
         const uint8_t* data = nullptr;
