@@ -8,6 +8,7 @@
 #include "platform/os/FileSystem.h"
 #include "services/FileList_c.h"
 #include "support/FakeHost.h"
+#include "support/MidiMessage.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -59,16 +60,8 @@ protected:
     }
     void controller(int channel, int number, int value)
     {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof(VstMidiEvent);
-        event.midiData[0] = static_cast<char>(0xB0 | channel);
-        event.midiData[1] = static_cast<char>(number);
-        event.midiData[2] = static_cast<char>(value);
-        VstEvents events{};
-        events.numEvents = 1;
-        events.events[0] = reinterpret_cast<VstEvent*>(&event);
-        plugin.processEvents(&events);
+        testsupport::MidiMessage message(0xB0 | channel, number, value);
+        plugin.processEvents(message.events());
         render();
     }
 
