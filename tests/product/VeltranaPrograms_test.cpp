@@ -9,6 +9,7 @@
 #include "services/FileList_c.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
+#include "support/ScriptedPresenter.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -72,6 +73,7 @@ protected:
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
     testsupport::ScopedEnv machine{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
     FakeHost host;
+    testsupport::ScriptedPresenter presenter;
     Veltrana_c plugin{FakeHost::callback()};
 };
 
@@ -89,10 +91,13 @@ TEST_F(VeltranaPrograms, ProgramFilesAndBankFoldersAreListed)
     EXPECT_EQ((std::vector<std::string>{name(0), name(1), name(2), name(3)}),
               (std::vector<std::string>{"s", "x", "y", "unknown"}));
 
-    // The folder with a dot in its name is a bank like the others.
+    // The folder with a dot in its name is a bank like the others; its
+    // first file is no program, which the person is told.
     ASSERT_TRUE(plugin.selectBank(0, 2));
     EXPECT_EQ(name(0), "c");
     EXPECT_EQ(plugin.getPresetLoadPath(0).text(), path("Lib/C.set/c.fxp").text());
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].caption, "Korbeth Load Error");
 }
 
 TEST_F(VeltranaPrograms, AHostProgramChangeSelectsAFileOfTheList)
@@ -108,6 +113,13 @@ TEST_F(VeltranaPrograms, AHostProgramChangeSelectsAFileOfTheList)
     plugin.fxIdle();
     EXPECT_EQ(plugin.programOfCurrentPart(), 0);
     EXPECT_EQ(plugin.getPresetLoadPath(0).text(), path("Lib/B/one.fxp").text());
+    EXPECT_NEAR(plugin.getParameter(kTarget), 0.25f, 0.01f) << "the file's program is loaded";
+    EXPECT_EQ(plugin.programOfCurrentPart(), 0);
+
+    // The next one through a program step.
+    plugin.stepProgram(0, true);
+    EXPECT_EQ(plugin.programOfCurrentPart(), 1);
+    EXPECT_NEAR(plugin.getParameter(kTarget), 0.75f, 0.01f);
 }
 
 TEST_F(VeltranaPrograms, ALearnedControllerMovesItsParameterAndEchoesIt)
