@@ -1,5 +1,6 @@
 // A real host's plug-in scanner, where one is installed: Ardour's headless
 // VST scanner loads the plug-in, reads its identity and caches it.
+#include "ArdourHost.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,33 +11,17 @@
 #include <iterator>
 #include <string>
 
-namespace
-{
-
-constexpr const char* kArdourLibraries = "/usr/lib/ardour7";
-constexpr const char* kArdourScanner = "/usr/lib/ardour7/ardour-vst-scanner";
-
-bool sanitizedBuild()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#else
-    return false;
-#endif
-}
-
-} // namespace
-
 TEST(RealHost, ArdoursScannerFindsTheInstrument)
 {
-    if (sizeof(void*) != 8 || sanitizedBuild() || !std::filesystem::exists(kArdourScanner))
+    if (!ardourhost::pluginLoadable() || !std::filesystem::exists(ardourhost::kScanner))
         GTEST_SKIP() << "needs Ardour's 64-bit scanner and an uninstrumented plug-in";
 
     testsupport::TempDir home;
     const std::filesystem::path plugin = home.path() / "Veltrana.so";
     std::filesystem::copy_file(VELTRANA_PLUGIN_PATH, plugin);
-    const std::string command = "HOME='" + home.str() + "' LD_LIBRARY_PATH=" + kArdourLibraries +
-                                " " + kArdourScanner + " -f '" + plugin.string() + "' 2>&1";
+    const std::string command = "HOME='" + home.str() +
+                                "' LD_LIBRARY_PATH=" + ardourhost::kLibraries + " " +
+                                ardourhost::kScanner + " -f '" + plugin.string() + "' 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
