@@ -144,12 +144,13 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         if (parameterIndex == VeltranaGlo_c::kVoices) applyGlobalSet(part);
         if (parameterIndex == VeltranaGlo_c::kOscFmHpMode) applyFmHighPassMode(part);
     }
-    if ((owner == &glo_ && (parameterIndex < 0 ||
-                            (parameterIndex >= VeltranaGlo_c::kFirstLfoMode &&
-                             parameterIndex < VeltranaGlo_c::kFirstLfoMode + VeltranaTone_c::kLfos))) ||
-        dynamic_cast<LFO5_c*>(owner))
+    // A set-wide change of the global set returns above; the loads that
+    // bring one also reload the LFO rows, which lands here.
+    const bool lfoModeChanged = owner == &glo_ && parameterIndex >= VeltranaGlo_c::kFirstLfoMode &&
+                                parameterIndex < VeltranaGlo_c::kFirstLfoMode + VeltranaTone_c::kLfos;
+    if (lfoModeChanged || dynamic_cast<LFO5_c*>(owner))
         onRateOrTempoChanged();
-    else if (owner == getSynthSettings() &&
+    if (owner == getSynthSettings() &&
              (parameterIndex < 0 || parameterIndex == SynGlo_c::kLockArpToSongPosition))
     {
         if (StepSeq2_c* arp = rack_.getSequencer(0))

@@ -251,3 +251,27 @@ TEST(VeltranaVoices, LfosInMonModeDriveThePartsPhaseChannel)
     renderSilent(plugin, 4410);
     EXPECT_EQ(plugin.instrument().getSyncPhase(1), stopped);
 }
+
+TEST(VeltranaVoices, AProgramLoadedWithAMonLfoDrivesThePhaseChannel)
+{
+    std::vector<char> program;
+    {
+        FakeHost host;
+        Veltrana_c source(FakeHost::callback());
+        source.resume();
+        source.setParameter(402, 0.5f); // "LFO2 Mode" Mon
+        void* data = nullptr;
+        const VstInt32 size = source.getChunk(&data, true);
+        ASSERT_GT(size, 0);
+        program.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+    }
+    FakeHost host;
+    Veltrana_c plugin(FakeHost::callback());
+    plugin.resume();
+    ASSERT_GT(plugin.setChunk(program.data(), static_cast<VstInt32>(program.size()), true), 0);
+    ASSERT_EQ(plugin.globalSet().getInt(0, VeltranaGlo_c::kFirstLfoMode + 1), VeltranaGlo_c::kLfoModeMon);
+    const double start = plugin.instrument().getSyncPhase(1);
+    for (int block = 0; block < 11025 / 245; ++block)
+        renderSilent(plugin, 245);
+    EXPECT_NEAR(plugin.instrument().getSyncPhase(1) - start, 0.25, 1e-3);
+}
