@@ -5,6 +5,7 @@
 #include "engine/LfoRandomSource_c.h"
 #include "platform/os/Rand15.h"
 #include "services/SafeDivide.h"
+#include "shell/NoteLengths.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 
@@ -37,15 +38,6 @@ const ModParamDecl LFO5_c::kParams[kParamCount] = {
 
 namespace
 {
-// Lengths in beats of the note values -12..26, triplets as stored.
-constexpr double kNoteBeats[] = {
-    96,      64,   42.6666, 48,     32,    21.3333,  24,     16,
-    10.6666, 12,   8,       5.3333, // 16/1* .. 2/1T
-    6,       4,    2.6666,  3,      2,     1.3333,   1.5,    1,
-    0.6666,  0.75, 0.5,     0.3333,                                 // 1/1* .. 1/8T
-    0.375,   0.25, 0.16666, 0.1875, 0.125, 0.083333, 0.0625,        // 1/16* .. 1/64
-    1.25,    1.75, 2.25,    2.5,    2.75,  3.25,     3.5,    3.75}; // 5/16 .. 15/16
-
 constexpr double k24th = 0.041666666; // as stored, not 1/24
 
 using BP = LFO5_c::Breakpoint;
@@ -92,8 +84,6 @@ LFO5_c::LFO5_c()
 {
     // The two "Frequency" parameters follow each other.
     coupleParams(0, kFrequencyHz, kFrequencyNotes);
-    // The framework's tempo-synced time constants use the note-value table.
-    setNoteSyncSecondsSource(&LFO5_c::noteSyncSeconds);
 }
 
 void LFO5_c::declareParameters(ParaSet_c*& holder, int setCount)
@@ -107,17 +97,6 @@ void LFO5_c::notify(int kind, int /*set*/, int /*parameter*/)
 }
 
 LFO5_c::~LFO5_c() = default;
-
-double LFO5_c::noteSyncBeats(int index)
-{
-    if (index < -12 || index > kNotesLast) return 1.0;
-    return kNoteBeats[index + 12];
-}
-
-double LFO5_c::noteSyncSeconds(int index)
-{
-    return noteSyncBeats(index) * 60.0 / sharedTempoBpm();
-}
 
 void LFO5_c::bindRandomSource(int lfoIndex, LfoRandomSource_c* source)
 {

@@ -86,11 +86,6 @@ public:
     // "Former Free Run" on (a program from an older version) becomes "FreeRun" "Free".
     void onParamChanged(int set, int parameter) override;
 
-    // Length in beats of note value index (-12..26); 1.0 for any other index.
-    static double noteSyncBeats(int index);
-    // Its length in seconds at the host tempo.
-    static double noteSyncSeconds(int index);
-
     void bindRandomSource(int lfoIndex, LfoRandomSource_c* source);
     void setKeepRunning(bool keep) { keepRunning_ = keep; }
 

@@ -4,6 +4,7 @@
 
 #include "engine/LFO5_c.h"
 #include "services/SafeDivide.h"
+#include "shell/NoteLengths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ void RampGlide_c::noteOn(int row, Note_c note, int reuse, int legato)
     {
         glideTimeSec_ = param(kTime) / 1000.0f;
         if (param(kTimeSync) > LFO5_c::kNotesOff)
-            glideTimeSec_ = static_cast<float>(LFO5_c::noteSyncSeconds(param(kTimeSync)));
+            glideTimeSec_ = static_cast<float>(noteSyncSeconds(param(kTimeSync)));
         if ((mode == kHeld || mode == kOn) && param(kConst) == kConstRate)
             glideTimeSec_ *= static_cast<float>(std::abs(semitones)); // time per semitone
     }

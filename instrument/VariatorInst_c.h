@@ -49,6 +49,10 @@ public:
     const float* getInput(int i) const { return i >= 0 && i < kMaxInputs ? inputs_[i] : nullptr; }
     const float* getSavedInput(int i) const { return i >= 0 && i < kMaxInputs ? savedInputs_[i] : nullptr; }
     int getInputPosition() const { return inputPosition_; }
+    // Render side, between snapshotInputs and the pass's end: input i's value
+    // at the current control tick, and the step to the next tick.
+    float readInput(int i) const { return savedInputs_[i][inputPosition_]; }
+    void advanceInputs() { ++inputPosition_; }
 
 protected:
     std::unique_ptr<Meter> meter_;

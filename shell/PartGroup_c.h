@@ -5,6 +5,8 @@
 
 #include "instrument/Note_c.h"
 
+#include <atomic>
+
 class Part_c;
 class Synth;
 
@@ -50,7 +52,7 @@ public:
     float getSampleRate() const { return sampleRateHz_; }
     float getSampleRateReciprocal() const { return sampleRateReciprocal_; }
     bool isInitialised() const { return initialised_; }
-    bool isActive() const { return active_; }
+    bool isActive() const { return active_.load(); }
 
 protected:
     static int clampPlace(int place);
@@ -59,7 +61,10 @@ protected:
     float sampleRateHz_ = -1.0f;        // -1 until set
     float sampleRateReciprocal_ = -1.0f; // 1 / rate, -1 until set
     bool initialised_ = false;
-    bool active_ = false;
+    // Written by the activation on any thread, read by render passes after
+    // their beginBlock: sequentially consistent like Part_c's busy and
+    // enabled flags.
+    std::atomic<bool> active_{false};
     Part_c* children_[kMaxChildren] = {};
     int childCount_ = 0; // one past the highest filled place
 };

@@ -4,6 +4,7 @@
 #include "platform/os/Clock.h"
 #include "services/FilePath_c.h"
 #include "services/SafeDivide.h"
+#include "shell/NoteLengths.h"
 #include "shell/ParaSetMCFACT_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
@@ -16,14 +17,10 @@
 namespace
 {
 
-std::atomic<Part_c::NoteSyncSecondsFn> gNoteSyncSeconds{nullptr};
-
 constexpr float kReferenceRateHz = 44100.0f;
 constexpr float kMaxScaledValue = 1e9f;
 
 } // namespace
-
-void Part_c::setNoteSyncSecondsSource(NoteSyncSecondsFn fn) { gNoteSyncSeconds.store(fn); }
 
 Part_c::Part_c() = default;
 
@@ -483,6 +480,13 @@ void Part_c::stopAndWait()
         os::sleepMs(5);
 }
 
+void Part_c::deactivateAndWait()
+{
+    active_.store(false);
+    while (busy_.load())
+        os::sleepMs(5);
+}
+
 void Part_c::requestReset()
 {
     enabled_.store(true);
@@ -504,14 +508,9 @@ int Part_c::timeConstantSamples(const Parameter_c* row, int timeIndex, int syncI
     const Parameter_c& sync = row[syncIndex];
     double samples;
     if (sync.getValue() > sync.getMin())
-    {
-        const NoteSyncSecondsFn seconds = gNoteSyncSeconds.load();
-        samples = (seconds ? seconds(sync.getValue()) : 0.0) * sampleRateHz_ + 0.25;
-    }
+        samples = noteSyncSeconds(sync.getValue()) * sampleRateHz_ + 0.25;
     else
-    {
-        samples = static_cast<double>(row[timeIndex].getScaled()) * sampleRateHz_ * 0.001 + 0.25;
-    }
+        samples = row[timeIndex].getScaled() * sampleRateHz_ * 0.001f + 0.25f;
     int n = static_cast<int>(std::clamp(samples, 0.0, 2147483647.0));
     // Halving never reaches a negative limit: stop at zero.
     while (n > limit && n > 0)

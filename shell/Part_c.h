@@ -44,11 +44,6 @@ public:
                static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
     }
 
-    // Length in seconds of tempo-synced note value `index` at the current
-    // tempo; supplied by the modulators that own the note-value table.
-    using NoteSyncSecondsFn = double (*)(int index);
-    static void setNoteSyncSecondsSource(NoteSyncSecondsFn fn);
-
     Part_c();
     ~Part_c() override;
 
@@ -124,6 +119,11 @@ public:
     virtual void onNoteEvent(int, int, Note_c) {}
     virtual void requestReset();
     virtual void stopAndWait();
+    // Before a module frees, replaces or clears buffers its render pass reads:
+    // clears the active flag and waits while a pass runs. A pass tests the
+    // flag only after beginBlock, so none touches the buffers until the
+    // activation runs again (setSampleRate's base does).
+    void deactivateAndWait();
     virtual void notifyChange();
     // value x 2^(amount x key tracking x 8); returns the factor.
     virtual float applyKeyTracking(float& value, float amount) const;

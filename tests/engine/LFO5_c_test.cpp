@@ -3,6 +3,7 @@
 #include "engine/LFO5_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "platform/os/Rand15.h"
+#include "shell/NoteLengths.h"
 #include "shell/ParaSet_c.h"
 #include "support/ModulatorDriver.h"
 
@@ -60,15 +61,15 @@ float bipolar(int r)
 
 TEST(NoteSync, BeatsAndSeconds)
 {
-    EXPECT_EQ(L::noteSyncBeats(-12), 96.0);
-    EXPECT_EQ(L::noteSyncBeats(7), 1.0);      // "1/4"
-    EXPECT_EQ(L::noteSyncBeats(10), 0.5);     // "1/8"
-    EXPECT_EQ(L::noteSyncBeats(14), 0.16666); // "1/16T" as stored
-    EXPECT_EQ(L::noteSyncBeats(26), 3.75);    // "15/16"
-    EXPECT_EQ(L::noteSyncBeats(-13), 1.0);
-    EXPECT_EQ(L::noteSyncBeats(27), 1.0);
+    EXPECT_EQ(noteSyncBeats(-12), 96.0);
+    EXPECT_EQ(noteSyncBeats(7), 1.0);      // "1/4"
+    EXPECT_EQ(noteSyncBeats(10), 0.5);     // "1/8"
+    EXPECT_EQ(noteSyncBeats(14), 0.16666); // "1/16T" as stored
+    EXPECT_EQ(noteSyncBeats(26), 3.75);    // "15/16"
+    EXPECT_EQ(noteSyncBeats(-13), 1.0);
+    EXPECT_EQ(noteSyncBeats(27), 1.0);
     Modulator_c::setSharedTempoBpm(120.0);
-    EXPECT_DOUBLE_EQ(L::noteSyncSeconds(10), 0.25);
+    EXPECT_DOUBLE_EQ(noteSyncSeconds(10), 0.25);
     EXPECT_EQ(std::string(L::kNoteValueEntries, 26), "Off  16/1*16/1 16/1T 8/1* ");
     EXPECT_EQ(std::strlen(L::kNoteValueEntries), 40u * 5);
 }

@@ -1,6 +1,7 @@
 #include "shell/Generator_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Part_c.h"
+#include "shell/Synth.h"
 
 #include "instrument/NoteFreqTable_c.h"
 
@@ -129,10 +130,10 @@ TEST(Part, TimeConstantsHalveDownToTheLimit)
     EXPECT_EQ(part.timeConstantSamples(nullptr, 1, 2, 1000), 0);
     EXPECT_EQ(part.timeConstantSamples(row, -1, 2, 1000), 0);
 
-    Part_c::setNoteSyncSecondsSource([](int index) { return index * 0.125; });
-    holder->setInt(0, 2, 4); // half a second
+    Synth::setSharedTempo(120.0);
+    holder->setInt(0, 2, 7); // a quarter note, half a second at 120 bpm
     EXPECT_EQ(part.timeConstantSamples(row, 1, 2, 100000), 22050);
-    Part_c::setNoteSyncSecondsSource(nullptr);
+    EXPECT_EQ(part.timeConstantSamples(row, 1, 2, 16000), 11025);
 }
 
 TEST(Part, SampleRateRatiosAndNotification)
