@@ -1,0 +1,210 @@
+// Flanger6_c: ring allocation, parameter reading, the control tick and the
+// render pass.
+#include "effects/Flanger6_c.h"
+
+#include "effects/EffectPass.h"
+#include "shell/NoteLengths.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
+#include "shell/Synth.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr int kTempoChange = PartGroup_c::kNotifyChange;
+} // namespace
+
+Flanger6_c::Flanger6_c()
+{
+    coupleParams(0, kModRate, kFrequency);
+    inputCount_ = kInputs;
+    resetInputs();
+}
+
+Flanger6_c::~Flanger6_c() = default;
+
+void Flanger6_c::declareParameters(ParaSet_c*& holder, int setCount)
+{
+    createParaSet(holder, setCount, kParamCount);
+    if (!paraSet_)
+        return;
+    if (!paraSet_->isDeclared())
+    {
+        Parameter_c* r = paraSet_->getRow(0);
+        r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
+        r[kOffOn].defineOnOff("OffOn", 1);
+        r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 25);
+        r[kInvertWetUnused].defineOnOff("Invert Wet Unused", 0);
+        r[kTime].defineNumeric("Time", "msec", 4.0f, 1, 8500, 2, 200);
+        r[kFeed].defineNumeric("Feed", "%", 0.0f, 0, 999, 3, 100);
+        r[kInvert].defineOnOff("Invert Feed+Wet", 0);
+        r[kStereo].defineNumeric("Stereo", "%", 2.0f, 0, 100, 0, 5);
+        r[kModRate].defineNumeric("ModRate", "Hz", 4.0f, 1, 5000, 3, 400);
+        r[kFrequency].defineEnum("Frequency", "Notes", kNoteRateListMin, kNoteRateListMax, kNoteCellWidth, 7,
+                                 kNoteRateCells, nullptr);
+        r[kTimeDepth].defineNumeric("Time Depth", "", 3.0f, 0, 999, 3, 250);
+        r[kPanDepth].defineNumeric("Pan Depth", "", 4.0f, 0, 999, 3, 0);
+        r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 25);
+        paraSet_->finishDeclaration();
+        paraSet_->resetAll();
+    }
+    row_ = paraSet_->getRow(0);
+    activateAndNotify(kNotifyInit);
+}
+
+void Flanger6_c::setSampleRate(float rateHz)
+{
+    if (isEnabled())
+        allocateRings(rateHz);
+    Part_c::setSampleRate(rateHz);
+}
+
+void Flanger6_c::requestReset()
+{
+    Part_c::requestReset();
+    if (getSampleRate() > kLowestUsableRateHz)
+        allocateRings(getSampleRate());
+}
+
+void Flanger6_c::stopAndWait()
+{
+    deactivateAndWait();
+    Part_c::stopAndWait();
+    ringL_.reset();
+    ringR_.reset();
+}
+
+void Flanger6_c::allocateRings(float rateHz)
+{
+    const double rate = std::max(static_cast<double>(rateHz), 11025.0);
+    const int n = 2 * (1 - static_cast<int>(-0.085 * rate));
+    deactivateAndWait();
+    ringSize_ = nextPowerOfTwo(n);
+    ringMask_ = ringSize_ - 1;
+    maxDelay_ = ringSize_ / 2 - 16;
+    ringL_.reset();
+    ringR_.reset();
+    ringL_ = allocSampleBuffer(ringSize_);
+    ringR_ = allocSampleBuffer(ringSize_);
+    clearRings();
+    activateAndNotify(kNotifyInit);
+}
+
+void Flanger6_c::clearRings()
+{
+    clearPending_.store(false);
+    if (ringL_)
+        std::fill(ringL_.get(), ringL_.get() + ringSize_, 0.0f);
+    if (ringR_)
+        std::fill(ringR_.get(), ringR_.get() + ringSize_, 0.0f);
+    writeIndex_ = ringSize_;
+    readPosL_ = readPosR_ = 0.0;
+    readStepL_ = readStepR_ = 1.0;
+}
+
+void Flanger6_c::activate()
+{
+    active_ = ringL_ && ringR_ && ringSize_ > 0 && getSampleRate() > kLowestUsableRateHz && row_;
+}
+
+void Flanger6_c::markInitialised()
+{
+    PartGroup_c::markInitialised();
+    wet_.restart();
+    initPending_.store(true);
+}
+
+void Flanger6_c::onSuspend() { clearPending_.store(true); }
+
+void Flanger6_c::notify(int kind, int, int)
+{
+    if (!active_ || !row_)
+        return;
+    const Parameter_c* r = row_;
+    const float reciprocal = getSampleRateReciprocal();
+    const Parameter_c& sync = r[kFrequency];
+    if (sync.getValue() > sync.getMin())
+        lfoRateBase_.store(static_cast<float>(noteSyncRateHz(sync.getValue()) * reciprocal), kRelaxed);
+    else
+        lfoRateBase_.store(r[kModRate].getScaled() * reciprocal, kRelaxed);
+    if (kind == kTempoChange)
+        return;
+    wet_.setTarget(r[kWet].getScaled() * 0.01f);
+    timeBase_.store(r[kTime].getScaled() * getSampleRate() * 0.001f, kRelaxed);
+    feedbackBase_.store(r[kFeed].getScaled(), kRelaxed);
+    stereoBase_.store(r[kStereo].getScaled() * 0.01f, kRelaxed);
+    timeDepthBase_.store(r[kTimeDepth].getScaled(), kRelaxed);
+    panDepthBase_.store(r[kPanDepth].getScaled(), kRelaxed);
+    polarity_.store(r[kInvert].isOn() ? -1.0f : 0.975f, kRelaxed);
+}
+
+void Flanger6_c::updateControls(const float* m, int samplesLeft)
+{
+    wet_.tick(m[0]);
+    const double timeScale = fastPow32(std::clamp(m[1], -2.0f, 2.0f));
+    delay_ = static_cast<float>(std::max(
+        1.0, std::min(static_cast<double>(maxDelay_), timeBase_.load(kRelaxed) * timeScale)));
+    const float feedGoal = std::clamp(feedbackBase_.load(kRelaxed) + 0.5f * m[2], 0.0f, 0.99f);
+    feedbackStep_ = std::clamp((feedGoal - feedback_) * 0.125f, -0.01f, 0.01f);
+    stereo_ = std::clamp(stereoBase_.load(kRelaxed) + 0.5f * m[3], 0.0f, 1.0f);
+    lfoRate_ = static_cast<float>(lfoRateBase_.load(kRelaxed) * fastPow32(std::clamp(m[4], -2.0f, 2.0f)));
+    lfo_.setIncrement(lfoRate_);
+    timeDepth_ = std::clamp(timeDepthBase_.load(kRelaxed) + 0.5f * m[5], 0.0f, 1.0f);
+    panDepth_ = std::clamp(panDepthBase_.load(kRelaxed) + 0.5f * m[6], 0.0f, 1.0f);
+
+    lfo_.advance(std::min(samplesLeft, 8));
+    const double tL = lfo_.triangle(0.0);
+    const double tR = lfo_.triangle(0.5 * stereo_);
+    readStepL_ = (writeIndex_ - (tL * timeDepth_ + 1.0) * delay_ - readPosL_) * 0.125;
+    readStepR_ = (writeIndex_ - (tR * timeDepth_ + 1.0) * delay_ - readPosR_) * 0.125;
+}
+
+void Flanger6_c::renderEffect(int n)
+{
+    float polarity = 1.0f;
+    double t = 0.0;
+    runEffectPass(
+        *this, n,
+        [&] {
+            if (clearPending_.load())
+                clearRings();
+            if (initPending_.exchange(false))
+            {
+                restart_ = true;
+                delay_ = 1.0f;
+                panDepth_ = timeDepth_ = lfoRate_ = stereo_ = feedback_ = 0.0f;
+            }
+            // Keeps the positions small; the ring addresses the same samples.
+            rebaseRingPositions(ringSize_, writeIndex_, readPosL_, readPosR_);
+            wet_.pass();
+            polarity = polarity_.load(kRelaxed);
+        },
+        [&](const EffectTick& tick) {
+            float m[kInputs];
+            for (int i = 0; i < kInputs; ++i)
+                m[i] = tick.input(i);
+            updateControls(m, tick.samples);
+            t = lfo_.triangle(0.0);
+        },
+        [&](float inL, float inR, float& outL, float& outR) {
+            wet_.sample();
+            feedback_ += feedbackStep_;
+            const float xL = inL * 0.1f;
+            const float xR = inR * 0.1f;
+            const float rL = readRingInterpolated(ringL_.get(), readPosL_, ringMask_);
+            const float rR = readRingInterpolated(ringR_.get(), readPosR_, ringMask_);
+            const float wet = wet_.wet();
+            const float dry = wet_.dry();
+            outL = static_cast<float>(((1.0 + t * panDepth_) * (wet * polarity * rL) + xL * dry) * 10.0);
+            outR = static_cast<float>(((1.0 - t * panDepth_) * (wet * polarity * rR) + xR * dry) * 10.0);
+            const int w = writeIndex_ & ringMask_;
+            ringL_[w] = std::clamp(feedback_ * polarity * rL + xL, -4.0f, 4.0f);
+            ringR_[w] = std::clamp(feedback_ * polarity * rR + xR, -4.0f, 4.0f);
+            ++writeIndex_;
+            readPosL_ += readStepL_;
+            readPosR_ += readStepR_;
+        });
+}
