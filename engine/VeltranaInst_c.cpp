@@ -25,11 +25,14 @@ VeltranaInst_c::VeltranaInst_c() : InstrumentWithSeq2_c(6, true)
     setSequencer(0, std::make_unique<StepSeq2_c>(100));
     attachSequencers();
     getSequencer(0)->setGateModulation(true);
-    // Child modules in their fixed order: the decimators, the slots' effects
-    // (once their kinds exist), the master equaliser and the limiter.
+    // Child modules in their fixed order: the decimators, each slot's effects
+    // in type order, the master equaliser and the limiter.
     int place = 0;
     for (Downsample_c& d : decimators_)
         addChild(place++, &d);
+    for (int slot = 0; slot < kSlots; ++slot)
+        for (int type = 0; type < kEffectTypes; ++type)
+            addChild(place++, effectObject(type, slot));
     addChild(place++, &masterEq_);
     addChild(place++, &limiter_);
     for (auto& pair : lfoPairs_)
@@ -44,6 +47,28 @@ VeltranaInst_c::~VeltranaInst_c() = default;
 Downsample_c& VeltranaInst_c::decimator(int i)
 {
     return decimators_[std::clamp(i, 0, kDecimators - 1)];
+}
+
+VariatorInst_c* VeltranaInst_c::effectObject(int type, int slot)
+{
+    const size_t s = static_cast<size_t>(std::clamp(slot, 0, kSlots - 1));
+    switch (std::clamp(type, 0, kEffectTypes - 1))
+    {
+    case 0: return &chorus_[s];
+    case 1: return &chorus2_[s];
+    case 2: return &compressor_[s];
+    case 3: return &crush_[s];
+    case 4: return &delayMd_[s];
+    case 5: return &delayPP_[s];
+    case 6: return &delaySt_[s];
+    case 7: return &eq6_[s];
+    case 8: return &gloFil_[s];
+    case 9: return &flanger_[s];
+    case 10: return &gator_[s];
+    case 11: return &phaser_[s];
+    case 12: return &reverb_[s];
+    default: return &wahWah_[s];
+    }
 }
 
 void VeltranaInst_c::bindBuses(InBuffer2_c* const voiceBuses[kDecimators], InBuffer2_c* hostOutput)

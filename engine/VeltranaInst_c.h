@@ -1,7 +1,8 @@
 // The product's one instrument: the arpeggiator instrument that also owns
 // the audio chain behind the voices. Every sub-block, after the voices have
 // rendered into the seven double-rate voice buses, it runs the seven 2:1
-// decimators, the effect chosen in each of the six slots, the master
+// decimators, the effect chosen in each of the six slots (one object of
+// each of the fourteen effect kinds lives in every slot), the master
 // equaliser and the limiter, which writes the host outputs. The decimators
 // run only while the rack is audible: while a voice is in use, and until the
 // limiter has reported three seconds of silence. It also keeps the values the
@@ -11,20 +12,39 @@
 
 #include "effects/Downsample_c.h"
 #include "effects/EQ4R_c.h"
+#include "effects/EffectStandIn_c.h"
 #include "effects/LimiterR_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "instrument/InstrumentWithSeq2_c.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
 class Parameter_c;
+
+// The class of each effect kind's array; a stand-in until the kind is built.
+using DelayMdKind = EffectStandInFor_c<Part_c::makeTypeCode("VDM5")>;
+using DelayStKind = EffectStandInFor_c<Part_c::makeTypeCode("VDS5")>;
+using DelayPPKind = EffectStandInFor_c<Part_c::makeTypeCode("VDP5")>;
+using ChorusKind = EffectStandInFor_c<Part_c::makeTypeCode("VCH5")>;
+using Chorus2Kind = EffectStandInFor_c<Part_c::makeTypeCode("VCH3")>;
+using FlangerKind = EffectStandInFor_c<Part_c::makeTypeCode("VFL5")>;
+using PhaserKind = EffectStandInFor_c<Part_c::makeTypeCode("VPH5")>;
+using ReverbKind = EffectStandInFor_c<Part_c::makeTypeCode("VR05")>;
+using CrushKind = EffectStandInFor_c<Part_c::makeTypeCode("VCX5")>;
+using GloFilKind = EffectStandInFor_c<Part_c::makeTypeCode("VGF5")>;
+using WahWahKind = EffectStandInFor_c<Part_c::makeTypeCode("VWW5")>;
+using CompressorKind = EffectStandInFor_c<Part_c::makeTypeCode("VCP5")>;
+using GatorKind = EffectStandInFor_c<Part_c::makeTypeCode("VGT5")>;
+using EQ6Kind = EffectStandInFor_c<Part_c::makeTypeCode("VEQ5")>;
 
 class VeltranaInst_c : public InstrumentWithSeq2_c, public LfoRandomSource_c
 {
 public:
     static constexpr int kDecimators = 7;
     static constexpr int kSlots = 6;
+    static constexpr int kEffectTypes = 14;
     static constexpr int kLfos = 5;
     static constexpr int kVoices = 32;
     static constexpr double kSilentSecondsToStop = 3.0;
@@ -60,6 +80,11 @@ public:
     void setArpGateModValue(float x) { arpGateMod_.store(x, std::memory_order_relaxed); }
 
     Downsample_c& decimator(int i);
+    // The effect object of type index 0..13 (0 chorus, 1 "Chorus 2",
+    // 2 compressor, 3 crusher, 4 modulated delay, 5 ping-pong delay, 6 stereo
+    // delay, 7 parametric equaliser, 8 filter, 9 flanger, 10 gator, 11 phaser,
+    // 12 reverb, 13 wah-wah) in slot 0..5; both clamped, never null.
+    VariatorInst_c* effectObject(int type, int slot);
     EQ4R_c& masterEqualiser() { return masterEq_; }
     LimiterR_c& limiter() { return limiter_; }
 
@@ -71,6 +96,21 @@ protected:
 
 private:
     Downsample_c decimators_[kDecimators];
+    // One object of every effect kind per slot, in construction order.
+    std::array<DelayMdKind, kSlots> delayMd_;
+    std::array<DelayStKind, kSlots> delaySt_;
+    std::array<DelayPPKind, kSlots> delayPP_;
+    std::array<ChorusKind, kSlots> chorus_;
+    std::array<Chorus2Kind, kSlots> chorus2_;
+    std::array<FlangerKind, kSlots> flanger_;
+    std::array<PhaserKind, kSlots> phaser_;
+    std::array<ReverbKind, kSlots> reverb_;
+    std::array<CrushKind, kSlots> crush_;
+    std::array<GloFilKind, kSlots> gloFil_;
+    std::array<WahWahKind, kSlots> wahWah_;
+    std::array<CompressorKind, kSlots> compressor_;
+    std::array<GatorKind, kSlots> gator_;
+    std::array<EQ6Kind, kSlots> eq6_;
     EQ4R_c masterEq_;
     LimiterR_c limiter_;
     VariatorInst_c* currentEffect_[kSlots] = {};

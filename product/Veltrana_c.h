@@ -15,7 +15,7 @@
 #include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
-#include "product/EffectStandIn_c.h"
+#include "effects/EffectStandIn_c.h"
 #include "product/VeltranaGlo_c.h"
 #include "product/VeltranaTmp_c.h"
 #include "shell/Synth.h"

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace
@@ -134,6 +135,35 @@ protected:
 };
 } // namespace
 
+TEST(VeltranaInst, EverySlotHoldsOneStartedObjectOfEachEffectKindRegisteredInTypeOrder)
+{
+    static const char* const kCodes[VeltranaInst_c::kEffectTypes] = {
+        "VCH5", "VCH3", "VCP5", "VCX5", "VDM5", "VDP5", "VDS5",
+        "VEQ5", "VGF5", "VFL5", "VGT5", "VPH5", "VR05", "VWW5"};
+    Rack rack;
+    std::set<const VariatorInst_c*> distinct;
+    int place = VeltranaInst_c::kDecimators;
+    for (int slot = 0; slot < VeltranaInst_c::kSlots; ++slot)
+        for (int type = 0; type < VeltranaInst_c::kEffectTypes; ++type, ++place)
+        {
+            VariatorInst_c* fx = rack.effectObject(type, slot);
+            ASSERT_NE(fx, nullptr);
+            distinct.insert(fx);
+            char code[5] = {};
+            for (int i = 0; i < 4; ++i)
+                code[i] = static_cast<char>(fx->getTypeId() >> (24 - 8 * i));
+            EXPECT_STREQ(code, kCodes[type]) << slot << " " << type;
+            EXPECT_EQ(rack.getChild(place), fx) << place;
+            EXPECT_TRUE(fx->isNoteActive()) << slot << " " << type;
+            EXPECT_EQ(fx->getCurrentNote().key, 60);
+        }
+    EXPECT_EQ(distinct.size(), 84u);
+    EXPECT_EQ(rack.getChild(place), &rack.masterEqualiser());
+    EXPECT_EQ(rack.getChild(place + 1), &rack.limiter());
+    EXPECT_EQ(rack.effectObject(-3, 9), rack.effectObject(0, 5));
+    EXPECT_EQ(rack.effectObject(20, 0), rack.effectObject(13, 0));
+}
+
 TEST(VeltranaInst, WithEverySlotOffTheToneReachesTheHostThroughEqualiserAndLimiter)
 {
     Rack rack;
@@ -221,7 +251,7 @@ TEST(VeltranaInst, ArpeggiatorOffAndChordMemoryOffPassNotesAndGateModulationCome
     Rack rack;
     EXPECT_NE(rack.getSequencer(0), nullptr);
     EXPECT_EQ(rack.getSequencer(1), nullptr);
-    EXPECT_EQ(rack.getChildCount(), VeltranaInst_c::kDecimators + 2);
+    EXPECT_EQ(rack.getChildCount(), VeltranaInst_c::kDecimators + VeltranaInst_c::kSlots * VeltranaInst_c::kEffectTypes + 2);
     rack.setArpGateModValue(-0.25f);
     EXPECT_FLOAT_EQ(rack.getArpGateMod(), -0.25f);
 }
