@@ -76,6 +76,7 @@ void EQ6_c::notify(int kind, int, int)
         band_[b].qPos.store(logFloat(r[i + 2].getScaled()) * 0.396f, kRelaxed);
     }
     wet_.setTarget(r[kWet].getScaled() * 0.01f);
+    reciprocalRate_.store(getSampleRateReciprocal(), kRelaxed);
 }
 
 void EQ6_c::updateBand(Band& band, const float* m, float wet, float reciprocalRate)
@@ -97,7 +98,7 @@ void EQ6_c::updateBand(Band& band, const float* m, float wet, float reciprocalRa
 
 void EQ6_c::renderEffect(int n)
 {
-    const float reciprocalRate = getSampleRateReciprocal();
+    const float reciprocalRate = reciprocalRate_.load(kRelaxed);
     runEffectPass(
         *this, n,
         [&] {

@@ -60,6 +60,7 @@ private:
     void updateBand(Band& band, const float* m, float wet, float reciprocalRate);
 
     EffectWetDry wet_; // only its base is used: the bands scale by it, nothing ramps
+    std::atomic<float> reciprocalRate_{0.0f}; // the bands follow the actual rate
     std::atomic<bool> initPending_{false};
     const Parameter_c* row_ = nullptr;
 
