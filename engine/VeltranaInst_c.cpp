@@ -33,6 +33,8 @@ VeltranaInst_c::VeltranaInst_c() : InstrumentWithSeq2_c(6, true)
     for (int slot = 0; slot < kSlots; ++slot)
         for (int type = 0; type < kEffectTypes; ++type)
             addChild(place++, effectObject(type, slot));
+    for (Gator6_c& g : gator_)
+        g.setTimeSource(this);
     addChild(place++, &masterEq_);
     addChild(place++, &limiter_);
     for (auto& pair : lfoPairs_)
@@ -107,8 +109,11 @@ void VeltranaInst_c::init(Synth* synth, Part_c* global)
 
 bool VeltranaInst_c::updateSyncPhases()
 {
-    // The gators' note-start flags are raised here once the effect kinds exist.
-    return InstrumentWithSeq2_c::updateSyncPhases();
+    const bool synced = InstrumentWithSeq2_c::updateSyncPhases();
+    // Every gator hears of the note-on, whichever effect its slot shows.
+    for (Gator6_c& g : gator_)
+        g.raiseResync();
+    return synced;
 }
 
 InBuffer2_c* VeltranaInst_c::getOutputBus(int index)

@@ -11,8 +11,11 @@
 #pragma once
 
 #include "effects/Downsample_c.h"
+#include "effects/EQ6_c.h"
 #include "effects/EQ4R_c.h"
 #include "effects/EffectStandIn_c.h"
+#include "effects/Flanger6_c.h"
+#include "effects/Gator6_c.h"
 #include "effects/LimiterR_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "instrument/InstrumentWithSeq2_c.h"
@@ -29,15 +32,15 @@ using DelayStKind = EffectStandInFor_c<Part_c::makeTypeCode("VDS5")>;
 using DelayPPKind = EffectStandInFor_c<Part_c::makeTypeCode("VDP5")>;
 using ChorusKind = EffectStandInFor_c<Part_c::makeTypeCode("VCH5")>;
 using Chorus2Kind = EffectStandInFor_c<Part_c::makeTypeCode("VCH3")>;
-using FlangerKind = EffectStandInFor_c<Part_c::makeTypeCode("VFL5")>;
+using FlangerKind = Flanger6_c;
 using PhaserKind = EffectStandInFor_c<Part_c::makeTypeCode("VPH5")>;
 using ReverbKind = EffectStandInFor_c<Part_c::makeTypeCode("VR05")>;
 using CrushKind = EffectStandInFor_c<Part_c::makeTypeCode("VCX5")>;
 using GloFilKind = EffectStandInFor_c<Part_c::makeTypeCode("VGF5")>;
 using WahWahKind = EffectStandInFor_c<Part_c::makeTypeCode("VWW5")>;
 using CompressorKind = EffectStandInFor_c<Part_c::makeTypeCode("VCP5")>;
-using GatorKind = EffectStandInFor_c<Part_c::makeTypeCode("VGT5")>;
-using EQ6Kind = EffectStandInFor_c<Part_c::makeTypeCode("VEQ5")>;
+using GatorKind = Gator6_c;
+using EQ6Kind = EQ6_c;
 
 class VeltranaInst_c : public InstrumentWithSeq2_c, public LfoRandomSource_c
 {

@@ -109,7 +109,7 @@ const ModuleEntry kSlotSwitches[] = {
     {"Routing", false, VeltranaGlo_c::kFirstFxRoute},
 };
 
-struct EffectBlock
+struct EffectParamBlock
 {
     const char* name;
     int type; // effect type index
@@ -118,7 +118,7 @@ struct EffectBlock
 };
 
 // Offsets 3..116 of a slot, in this order; every "Wet" shows in the value display.
-const EffectBlock kEffectBlocks[] = {
+const EffectParamBlock kEffectBlocks[] = {
     {"Delay Mod",
      4,
      10,
@@ -389,7 +389,7 @@ void Veltrana_c::fillHostParameters()
         for (const ModuleEntry& e : kSlotSwitches)
             compose(tag++, "Fx", s, e.stem, e.display, &glo_,
                     e.parameter + VeltranaGlo_c::kFxSlotStride * s);
-        for (const EffectBlock& block : kEffectBlocks)
+        for (const EffectParamBlock& block : kEffectBlocks)
             for (int i = 0; i < block.count; ++i)
                 compose(tag++, block.name, s, block.entries[i].stem, block.entries[i].display,
                         effectModule(block.type, s), block.entries[i].parameter);

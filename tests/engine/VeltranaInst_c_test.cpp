@@ -3,6 +3,7 @@
 // random pairs. A tone written into voice bus 0 at twice the host rate
 // stands in for a voice.
 #include "engine/VeltranaInst_c.h"
+#include "instrument/NoteC_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
 #include "support/StandInSynth.h"
@@ -162,6 +163,22 @@ TEST(VeltranaInst, EverySlotHoldsOneStartedObjectOfEachEffectKindRegisteredInTyp
     EXPECT_EQ(rack.getChild(place + 1), &rack.limiter());
     EXPECT_EQ(rack.effectObject(-3, 9), rack.effectObject(0, 5));
     EXPECT_EQ(rack.effectObject(20, 0), rack.effectObject(13, 0));
+}
+
+TEST(VeltranaInst, ANoteOnRaisesEveryGatorsFlagThoughNoSlotShowsAGator)
+{
+    Rack rack;
+    auto gator = [&](int slot) { return static_cast<Gator6_c*>(rack.effectObject(10, slot)); };
+    for (int slot = 0; slot < VeltranaInst_c::kSlots; ++slot)
+    {
+        EXPECT_EQ(gator(slot)->getTimeSource(), &rack);
+        EXPECT_FALSE(gator(slot)->isResyncRaised());
+    }
+    NoteC_c note;
+    note.set(60, 100, 0);
+    rack.noteOn(note);
+    for (int slot = 0; slot < VeltranaInst_c::kSlots; ++slot)
+        EXPECT_TRUE(gator(slot)->isResyncRaised()) << slot;
 }
 
 TEST(VeltranaInst, WithEverySlotOffTheToneReachesTheHostThroughEqualiserAndLimiter)
