@@ -1,10 +1,15 @@
-// Slot effects on 10 s of stereo noise at 44.1 kHz in blocks of 64, as the
-// rack drives them (switched on as a slot's chosen effect, rendering into an
-// output bus). Reports the real-time factor (seconds of audio per second of
-// CPU).
+// Cost of the effect modules and the master bus: each case renders 10 s of
+// stereo noise at 44.1 kHz in sub-blocks of 64 frames, as the rack drives
+// them, and reports the real-time factor ("x realtime": seconds of audio per
+// second of work). The master bus cases use EffectRig (the buses around one
+// object) and a lambda that renders one sub-block; the slot effects' cases
+// switch their effect on as a slot's chosen effect.
+#include "effects/Downsample_c.h"
+#include "effects/EQ4R_c.h"
 #include "effects/EQ6_c.h"
 #include "effects/Flanger6_c.h"
 #include "effects/Gator6_c.h"
+#include "effects/LimiterR_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
 #include "tests/support/StandInSynth.h"
@@ -17,6 +22,138 @@
 #include <initializer_list>
 #include <utility>
 #include <vector>
+
+// ---- master bus: decimators, master equaliser, limiter
+namespace
+{
+constexpr float kRateHz = 44100.0f;
+constexpr int kSubBlock = 64;
+constexpr int kSeconds = 10;
+constexpr int kSubBlocks = static_cast<int>(kRateHz) * kSeconds / kSubBlock;
+
+// Stereo noise, uniform in -1..1 from a fixed seed; `frames` per channel.
+std::vector<float> makeNoise(int frames, uint32_t seed)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    uint32_t s = seed;
+    for (float& v : x)
+    {
+        s = s * 1664525u + 1013904223u;
+        v = static_cast<float>(s >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    }
+    return x;
+}
+
+// The buses around one object: an input bus filled with fresh noise every
+// sub-block, and an output bus (or the input bus itself, for an object that
+// works in place). inputFactor 2 feeds twice the frames, as a decimator reads.
+class EffectRig
+{
+public:
+    explicit EffectRig(int inputFactor = 1, bool inPlace = false)
+        : inputFrames_(kSubBlock * inputFactor), inPlace_(inPlace),
+          left_(makeNoise(kSubBlock * kSubBlocks * inputFactor, 1)),
+          right_(makeNoise(kSubBlock * kSubBlocks * inputFactor, 2))
+    {
+        in_.init("in", inputFrames_, 2, kSilence.data(), false, true);
+        out_.init("out", kSubBlock, 2, kSilence.data(), false, true);
+    }
+
+    // Declares the object's parameters (a set of its own), sets the rate,
+    // starts it and wires it to the buses.
+    void prepare(Part_c& object)
+    {
+        ParaSet_c* holder = nullptr;
+        object.declareParameters(holder, 1);
+        object.setSampleRate(kRateHz);
+        object.init();
+        object.setPendingInput(&in_);
+        object.setPendingSideBuffers(inPlace_ ? &in_ : &out_, nullptr);
+    }
+
+    // Renders 10 s per iteration; renderSubBlock() renders one sub-block.
+    template <class RenderSubBlock> void run(benchmark::State& state, RenderSubBlock&& renderSubBlock)
+    {
+        for (auto _ : state)
+        {
+            for (int b = 0; b < kSubBlocks; ++b)
+            {
+                beginSubBlock(b);
+                renderSubBlock();
+            }
+            benchmark::DoNotOptimize(out_.getArray(0));
+        }
+        state.counters["x realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSeconds,
+                                                          benchmark::Counter::kIsRate);
+    }
+
+private:
+    void beginSubBlock(int b)
+    {
+        in_.beginBlock(inputFrames_);
+        out_.beginBlock(kSubBlock);
+        float *l = nullptr, *r = nullptr;
+        if (!in_.getStereoWrite(&l, &r))
+            return;
+        const size_t at = static_cast<size_t>(b) * static_cast<size_t>(inputFrames_);
+        std::copy(left_.begin() + static_cast<std::ptrdiff_t>(at),
+                  left_.begin() + static_cast<std::ptrdiff_t>(at) + inputFrames_, l);
+        std::copy(right_.begin() + static_cast<std::ptrdiff_t>(at),
+                  right_.begin() + static_cast<std::ptrdiff_t>(at) + inputFrames_, r);
+        in_.endStereoWrite();
+    }
+
+    static constexpr std::array<float, 2 * kSubBlock> kSilence{};
+    int inputFrames_;
+    bool inPlace_;
+    std::vector<float> left_, right_;
+    InBuffer2_c in_, out_;
+};
+
+// The seven bus decimators of the rack; here they all read one double-rate
+// bus and write one output bus, which costs what seven pairs of buses cost.
+void BM_SevenDecimators(benchmark::State& state)
+{
+    EffectRig rig(2);
+    std::array<Downsample_c, 7> decimators;
+    for (Downsample_c& d : decimators)
+        rig.prepare(d);
+    rig.run(state, [&] {
+        for (Downsample_c& d : decimators)
+            d.renderEffect(kSubBlock);
+    });
+}
+BENCHMARK(BM_SevenDecimators)->Unit(benchmark::kMillisecond);
+
+// The master equaliser in place with every stage on: an 8-stage low cut, two
+// bands and an 8-stage high cut.
+void BM_MasterEqualiserAllStages(benchmark::State& state)
+{
+    EffectRig rig(1, true);
+    EQ4R_c eq;
+    rig.prepare(eq);
+    const int settings[][2] = {{EQ4_c::kFreqLo, 80},   {EQ4_c::kStagesLo, 8}, {EQ4_c::kGain1, 60},
+                               {EQ4_c::kGain2, -60},   {EQ4_c::kFreqHi, 12000}, {EQ4_c::kStagesHi, 8}};
+    for (const auto& s : settings)
+    {
+        eq.setInt(0, s[0], s[1]);
+        eq.notify(PartGroup_c::kNotifyListenedChange, 0, s[0]);
+    }
+    rig.run(state, [&] { eq.renderEffect(kSubBlock); });
+}
+BENCHMARK(BM_MasterEqualiserAllStages)->Unit(benchmark::kMillisecond);
+
+// The output limiter on loud noise with a gain that keeps it limiting.
+void BM_Limiter(benchmark::State& state)
+{
+    EffectRig rig;
+    LimiterR_c limiter;
+    rig.prepare(limiter);
+    rig.run(state, [&] { limiter.processWithGainGlide(kSubBlock, 2.0f); });
+}
+BENCHMARK(BM_Limiter)->Unit(benchmark::kMillisecond);
+
+} // namespace
 
 // ---- parametric equaliser, flanger, gator
 namespace eqflangergator

@@ -1,74 +1,92 @@
-// Downsample_c: a windowed-sinc half-band FIR evaluated at every other input
-// sample; the history of the last kTaps - 1 input samples carries over.
+// Downsample_c: two state-variable low-pass steps per output sample, their
+// average, and the DC tracker; the order of the steps is part of the sound.
 #include "effects/Downsample_c.h"
 
-#include "effects/StereoPass.h"
+#include "instrument/InBuffer2_c.h"
+#include "services/SafeDivide.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
-
-namespace
-{
-// Half-band taps: sinc(k / 2) under a Blackman window, normalised to unity
-// gain at DC. Every other tap but the centre is zero.
-const std::array<float, Downsample_c::kTaps> kHalfBand = [] {
-    std::array<float, Downsample_c::kTaps> h{};
-    constexpr int m = Downsample_c::kTaps - 1;
-    constexpr double pi = 3.14159265358979323846;
-    double sum = 0.0;
-    for (int i = 0; i <= m; ++i)
-    {
-        const int k = i - m / 2;
-        const double sinc = k == 0 ? 0.5 : std::sin(pi * k / 2.0) / (pi * k);
-        const double w = 0.42 - 0.5 * std::cos(2.0 * pi * i / m) + 0.08 * std::cos(4.0 * pi * i / m);
-        h[static_cast<size_t>(i)] = static_cast<float>(sinc * w);
-        sum += sinc * w;
-    }
-    for (float& x : h)
-        x = static_cast<float>(x / sum);
-    return h;
-}();
-} // namespace
 
 Downsample_c::Downsample_c() = default;
 Downsample_c::~Downsample_c() = default;
 
-void Downsample_c::clearEffectState()
+void Downsample_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    std::fill(std::begin(historyLeft_), std::end(historyLeft_), 0.0f);
-    std::fill(std::begin(historyRight_), std::end(historyRight_), 0.0f);
-    VariatorInst_c::clearEffectState();
+    createParaSet(holder, setCount, 1);
+    if (!paraSet_ || paraSet_->isDeclared())
+        return;
+    paraSet_->getRow(0)[0].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
+    paraSet_->finishDeclaration();
+    paraSet_->resetAll();
 }
 
-// history holds kTaps - 1 older samples followed by room for 2n new ones.
-void Downsample_c::decimate(const float* in, float* history, float* out, int n)
+void Downsample_c::setSampleRate(float rateHz)
 {
-    constexpr int keep = kTaps - 1;
-    std::memcpy(history + keep, in, sizeof(float) * static_cast<size_t>(2 * n));
+    if (!(rateHz > 0.0f))
+        return;
+    dcCoeff_.store(safeDivide(60.0f, rateHz), std::memory_order_relaxed);
+    VariatorInst_c::setSampleRate(rateHz);
+}
+
+void Downsample_c::onSuspend() { clearRequested_.store(true); }
+
+void Downsample_c::startNote(int row, Note_c, int)
+{
+    // The output bus comes through the side-buffer routes, asked for here as
+    // for every module; none of the note's own handling applies.
+    if (wantsSideBuffers_ && !sideBuffersGiven_)
+        connectSideBuffers(row);
+    onSuspend();
+}
+
+void Downsample_c::decimate(Channel& c, const float* in, float* out, int n, float dcCoeff)
+{
+    constexpr float f = kFrequencyCoeff;
+    float high = c.high, band = c.band, low = c.low, dc = c.dc;
     for (int i = 0; i < n; ++i)
     {
-        const float* x = history + 2 * i + 1;
-        float acc = 0.0f;
-        for (int k = 0; k < kTaps; ++k)
-            acc += kHalfBand[static_cast<size_t>(k)] * x[k];
-        out[i] += acc;
+        high = in[2 * i] - low - band;
+        band = band + f * high;
+        const float low1 = low + f * band;
+        low = low1;
+        high = in[2 * i + 1] - low - band;
+        band = band + f * high;
+        const float low2 = low + f * band;
+        low = low2;
+        const float a = (low1 + low2) * 0.5f;
+        const float y = a - dc;
+        dc = dc + dcCoeff * y;
+        out[i] = y;
     }
-    std::memmove(history, history + 2 * n, sizeof(float) * keep);
+    c.high = high;
+    c.band = band;
+    c.low = low;
+    c.dc = dc;
 }
 
 void Downsample_c::renderEffect(int n)
 {
-    n = std::clamp(n, 0, kMaxInput / 2);
-    if (n == 0 || !beginBlock())
+    if (!beginBlock())
         return;
-    StereoPass pass;
-    if (pass.open(*this, 2 * n))
+    if (clearRequested_.exchange(false))
+        left_ = right_ = Channel{};
+    InBuffer2_c* in = inputBus();
+    InBuffer2_c* out = outputBus();
+    const bool working = in && (in->getLastAccess() != InBuffer2_c::kAccessNone ||
+                                std::fabs(left_.dc) > kSettledDc || std::fabs(right_.dc) > kSettledDc);
+    float *inL = nullptr, *inR = nullptr, *outL = nullptr, *outR = nullptr;
+    if (working && n >= 0 && 2 * n <= in->getCapacity() && in->getStereoRead(&inL, &inR) && out &&
+        n <= out->getCapacity() && out->getStereoWrite(&outL, &outR))
     {
-        decimate(pass.inLeft, historyLeft_, pass.outLeft, n);
-        decimate(pass.inRight, historyRight_, pass.outRight, n);
-        pass.close();
+        if (inL && inR && outL && outR)
+        {
+            const float dcCoeff = dcCoeff_.load(std::memory_order_relaxed);
+            decimate(left_, inL, outL, n, dcCoeff);
+            decimate(right_, inR, outR, n, dcCoeff);
+        }
+        out->endStereoWrite();
     }
     endBlock();
 }

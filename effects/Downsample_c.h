@@ -1,26 +1,54 @@
-// The 2:1 decimator: reads the double-rate voice bus given as its input (2n
-// samples per channel) and adds n output-rate samples into its output bus,
-// through a half-band low-pass so the octave above the output's Nyquist
-// frequency does not fold back.
+// The 2:1 bus decimator: turns a double-rate voice bus (its input) into an
+// output-rate bus (its output), writing over what that bus held. Per output
+// sample and channel it runs two steps of a state-variable low-pass with the
+// fixed frequency coefficient 0.70711 (a corner near 0.163 x the input rate),
+// averages the two low-pass values and removes DC with a one-pole tracker of
+// 60 / rate (a corner near 9.5 Hz at any rate). It works only while its input
+// was written in the sub-block or a tracker still holds more than 0.0001, so
+// a silent bus settles and then costs nothing. No user parameter.
 #pragma once
 
 #include "instrument/VariatorInst_c.h"
 
+#include <atomic>
+
 class Downsample_c : public VariatorInst_c
 {
 public:
-    static constexpr int kTaps = 31; // odd, symmetric half-band FIR
-    static constexpr int kMaxInput = 2 * 64;
+    static constexpr float kFrequencyCoeff = 0.70711f;
+    static constexpr float kSettledDc = 0.0001f;
 
     Downsample_c();
     ~Downsample_c() override;
 
+    uint32_t getTypeId() const override { return makeTypeCode("VDO1"); }
+    void declareParameters(ParaSet_c*& holder, int setCount) override;
+    // A rate of 0 or less changes nothing, not even the base's rate.
+    void setSampleRate(float rateHz) override;
+    // Both clear the filter values, handed to the audio thread: the next pass
+    // starts from zero. startNote only wires the output bus besides.
+    void onSuspend() override;
+    void startNote(int row, Note_c note, int flag) override;
+    // Decimates 2n samples per channel of the input bus into n of the output bus.
     void renderEffect(int n) override;
-    void clearEffectState() override;
+
+    float getDcCoeff() const { return dcCoeff_.load(std::memory_order_relaxed); }
 
 private:
-    void decimate(const float* in, float* history, float* out, int n);
+    // Filter values of one channel (single precision, as the sound relies on).
+    struct Channel
+    {
+        float high = 0.0f; // high-pass node of the last step
+        float band = 0.0f;
+        float low = 0.0f;
+        float dc = 0.0f; // DC tracker
+    };
+    static void decimate(Channel& c, const float* in, float* out, int n, float dcCoeff);
 
-    float historyLeft_[kTaps - 1 + kMaxInput] = {};
-    float historyRight_[kTaps - 1 + kMaxInput] = {};
+    // shared: written by rate changes, suspend and note start on any thread
+    std::atomic<float> dcCoeff_{0.001f};
+    std::atomic<bool> clearRequested_{false};
+    // audio thread only
+    Channel left_;
+    Channel right_;
 };

@@ -1,82 +1,182 @@
-// Limiter_c: gain glide, soft limiting and the silence clock.
+// Limiter_c: the gain glide, the peak envelope, the limit curve r (2 - r)
+// and the silence clock. Envelope and limit gain are doubles, samples and
+// the glide floats; the per-sample order is part of the sound.
 #include "effects/Limiter_c.h"
 
-#include "effects/StereoPass.h"
+#include "instrument/InBuffer2_c.h"
+#include "services/SafeDivide.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+namespace
+{
+// A non-finite sample counts as silence.
+inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// Output: added into the bus, or stored over it.
+template <bool Store> inline void put(float* out, float value)
+{
+    if constexpr (Store)
+        *out = value;
+    else
+        *out += value;
+}
+
+// One pass of processWithGainGlide over n sample pairs.
+template <bool Store>
+void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
+                   float& gain, double& envelope, double releaseFactor)
+{
+    float g = gain;
+    double env = envelope;
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = finiteOrZero(inL[i]);
+        const float r = finiteOrZero(inR[i]);
+        const float peak = std::max(std::fabs(l), std::fabs(r)) * g;
+        if (peak > env)
+            env = peak;
+        else
+            env *= releaseFactor;
+        float applied = g;
+        if (env > Limiter_c::kThreshold)
+        {
+            const double ratio = Limiter_c::kThreshold / env;
+            applied = static_cast<float>((2.0 - ratio) * g * ratio);
+        }
+        put<Store>(outL + i, applied * l);
+        put<Store>(outR + i, applied * r);
+        g = g + (target - g) * Limiter_c::kGlideFactor;
+    }
+    gain = g;
+    envelope = env;
+}
+} // namespace
 
 Limiter_c::Limiter_c() = default;
 Limiter_c::~Limiter_c() = default;
 
-namespace
+void Limiter_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-void deliver(float* out, const float* limited, int n, bool store)
-{
-    if (store)
-        std::memcpy(out, limited, sizeof(float) * static_cast<size_t>(n));
-    else
-        for (int i = 0; i < n; ++i)
-            out[i] += limited[i];
-}
-
-// Above the knee the sample bends smoothly towards the ceiling, never past it.
-inline float softLimit(float x, float knee, float ceiling)
-{
-    const float a = std::fabs(x);
-    if (!(a > knee))
-        return a == a ? x : 0.0f; // a NaN leaves as silence
-    const float room = ceiling - knee;
-    const float bent = knee + room * std::tanh((a - knee) / room);
-    return x < 0.0f ? -bent : bent;
-}
-} // namespace
-
-void Limiter_c::processWithGainGlide(int n, float gain)
-{
-    if (!(gain >= 0.0f))
-        gain = 0.0f;
-    const float rate = getSampleRate();
-    if (n <= 0 || !beginBlock())
+    createParaSet(holder, setCount, 1);
+    if (!paraSet_ || paraSet_->isDeclared())
         return;
-    if (appliedGain_ < 0.0f)
-        appliedGain_ = gain;
-    float peak = 0.0f;
-    StereoPass pass;
-    if (pass.open(*this, n))
-    {
-        const bool store = storesSamples();
-        const float step = (gain - appliedGain_) / static_cast<float>(n);
-        float g = appliedGain_;
-        for (int done = 0; done < n;)
-        {
-            const int m = std::min(n - done, kMaxBlock);
-            for (int i = 0; i < m; ++i)
-            {
-                g += step;
-                const float l = softLimit(pass.inLeft[done + i] * g, kKnee, ceiling_);
-                const float r = softLimit(pass.inRight[done + i] * g, kKnee, ceiling_);
-                scratchLeft_[i] = l;
-                scratchRight_[i] = r;
-                peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
-            }
-            deliver(pass.outLeft + done, scratchLeft_, m, store);
-            deliver(pass.outRight + done, scratchRight_, m, store);
-            done += m;
-        }
-        pass.close();
-    }
-    appliedGain_ = gain;
-    endBlock();
+    paraSet_->getRow(0)[0].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
+    paraSet_->finishDeclaration();
+    paraSet_->resetAll();
+}
 
-    // The envelope falls with its time constant and jumps to new peaks.
-    const float fall = rate > 0.0f ? std::exp(-static_cast<float>(n) / (kReleaseSeconds * rate)) : 0.0f;
-    peakEnvelope_ = std::max(peak, peakEnvelope_ * fall);
-    if (peakEnvelope_ < 1e-30f)
-        peakEnvelope_ = 0.0f;
-    if (peakEnvelope_ < kSilenceThreshold && rate > 0.0f)
-        silenceSeconds_ += static_cast<double>(n) / rate;
+void Limiter_c::setSampleRate(float rateHz)
+{
+    VariatorInst_c::setSampleRate(rateHz);
+    rateForAudio_.store(rateHz, std::memory_order_relaxed);
+}
+
+void Limiter_c::startNote(int row, Note_c, int)
+{
+    // The output bus comes through the side-buffer routes, asked for here as
+    // for every module; none of the note's own handling applies.
+    if (wantsSideBuffers_ && !sideBuffersGiven_)
+        connectSideBuffers(row);
+    restartRequested_.store(true);
+}
+
+void Limiter_c::onSuspend() { envelopeResetRequested_.store(true); }
+
+void Limiter_c::takeHandedOver()
+{
+    const float rate = rateForAudio_.load(std::memory_order_relaxed);
+    if (rate != releaseRate_)
+    {
+        releaseRate_ = rate;
+        // 60 dB in a tenth of a second at any rate.
+        releaseFactor_ = std::pow(0.001, safeDivideDouble(1.0, 0.1 * static_cast<double>(rate)));
+    }
+    if (restartRequested_.exchange(false))
+    {
+        outputGain_ = -1.0f;
+        envelope_ = kRestartEnvelope;
+    }
+    if (envelopeResetRequested_.exchange(false))
+        envelope_ = kRestartEnvelope;
+}
+
+void Limiter_c::countSilence(int n)
+{
+    if (envelope_ < kSilentEnvelope)
+        silentSeconds_ += static_cast<float>(n) * safeDivide(1.0f, releaseRate_);
     else
-        silenceSeconds_ = 0.0;
+        silentSeconds_ = 0.0f;
+}
+
+void Limiter_c::processWithGainGlide(int n, float targetGain)
+{
+    if (!beginBlock())
+        return;
+    takeHandedOver();
+    InBuffer2_c* in = inputBus();
+    InBuffer2_c* out = outputBus();
+    float *inL = nullptr, *inR = nullptr, *outL = nullptr, *outR = nullptr;
+    if (in && out && n >= 0 && n <= in->getCapacity() && n <= out->getCapacity() &&
+        in->getStereoRead(&inL, &inR) && out->getStereoWrite(&outL, &outR))
+    {
+        if (inL && inR && outL && outR)
+        {
+            if (outputGain_ < 0.0f)
+                outputGain_ = targetGain;
+            if (storesSamples())
+                glideAndLimit<true>(inL, inR, outL, outR, n, targetGain, outputGain_, envelope_,
+                                    releaseFactor_);
+            else
+                glideAndLimit<false>(inL, inR, outL, outR, n, targetGain, outputGain_, envelope_,
+                                     releaseFactor_);
+            out->endStereoWrite();
+            countSilence(n);
+        }
+        else
+            out->endStereoWrite();
+    }
+    endBlock();
+}
+
+void Limiter_c::renderEffect(int n)
+{
+    if (!beginBlock())
+        return;
+    takeHandedOver();
+    InBuffer2_c* out = outputBus();
+    float *left = nullptr, *right = nullptr;
+    if (out && n >= 0 && n <= out->getCapacity() && out->getStereoWrite(&left, &right))
+    {
+        if (left && right)
+        {
+            double env = envelope_;
+            const double release = releaseFactor_;
+            for (int i = 0; i < n; ++i)
+            {
+                const float l = finiteOrZero(left[i]);
+                const float r = finiteOrZero(right[i]);
+                const float peak = std::max(std::fabs(l), std::fabs(r));
+                if (peak > env)
+                    env = peak;
+                else
+                    env *= release;
+                float applied = 1.0f;
+                if (env > kThreshold)
+                {
+                    const double ratio = kThreshold / env;
+                    applied = static_cast<float>(ratio * (2.0 - ratio));
+                }
+                left[i] = applied * l;
+                right[i] = applied * r;
+            }
+            envelope_ = env;
+            countSilence(n);
+        }
+        out->endStereoWrite();
+    }
+    endBlock();
 }

@@ -199,13 +199,14 @@ TEST(VeltranaInst, VolumeControllerAtZeroAndMainVolumeAtItsFloorSilence)
     rack.toneHz = 1000.0;
     rack.setVoicesInUse(1);
     rack.renderFrames(1024);
+    // The limiter's output gain glides there, a time constant of 1000 samples.
     rack.doController(0, 7, 0); // volume controller at 0
-    rack.renderFrames(1024);
-    EXPECT_LT(rack.rms(64), 1e-6);
+    rack.renderFrames(20480);
+    EXPECT_LT(rack.rms(16384), 1e-6);
     rack.doController(0, 7, 127);
     rack.global.setInt(0, VeltranaInst_c::kMainVolume, -301); // shown as infinitely low
-    rack.renderFrames(1024);
-    EXPECT_LT(rack.rms(64), 1e-6);
+    rack.renderFrames(20480);
+    EXPECT_LT(rack.rms(16384), 1e-6);
 }
 
 TEST(VeltranaInst, ASlotWithoutEffectEndsTheChain)
