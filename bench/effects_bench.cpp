@@ -4,6 +4,9 @@
 // second of work). The master bus cases use EffectRig (the buses around one
 // object) and a lambda that renders one sub-block; the slot effects' cases
 // switch their effect on as a slot's chosen effect.
+#include "effects/Chorus6_c.h"
+#include "effects/DelayPP6_c.h"
+#include "effects/DelaySt6_c.h"
 #include "effects/Downsample_c.h"
 #include "effects/EQ4R_c.h"
 #include "effects/EQ6_c.h"
@@ -12,6 +15,7 @@
 #include "effects/LimiterR_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
+#include "shell/Synth.h"
 #include "tests/support/StandInSynth.h"
 
 #include <benchmark/benchmark.h>
@@ -258,3 +262,103 @@ BENCHMARK(FlangerDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(FlangerAt85ms)->Unit(benchmark::kMillisecond);
 BENCHMARK(GatorDefaults)->Unit(benchmark::kMillisecond);
 } // namespace eqflangergator
+
+// ---- chorus, ping-pong delay, stereo delay
+// Chorus (both modes), ping-pong delay and stereo delay: ten seconds of
+// noise at 44.1 kHz through one effect object in sub-blocks of 64 samples, at
+// the defaults and with the times at their longest.
+namespace chorus_and_delays
+{
+constexpr int kBlock = 64;
+constexpr int kSeconds = 10;
+constexpr int kRate = 44100;
+
+template <class Fx>
+void tenSecondsOfNoise(benchmark::State& state, Fx& fx, std::initializer_list<std::pair<int, int>> settings)
+{
+    constexpr int samples = kSeconds * kRate;
+    InBuffer2_c in, out;
+    in.init("in", kBlock, 2, Synth::silenceBlock(), false, true);
+    out.init("out", kBlock, 2, Synth::silenceBlock(), false, true);
+    ParaSet_c* set = nullptr;
+    fx.declareParameters(set, 1);
+    fx.setPendingInput(&in);
+    fx.setPendingSideBuffers(&out, nullptr);
+    fx.setSampleRate(static_cast<float>(kRate));
+    fx.requestReset();
+    for (const auto& [index, value] : settings)
+    {
+        fx.getParam(0, index)->setValue(value);
+        fx.notify(PartGroup_c::kNotifyListenedChange, 0, index);
+    }
+    fx.markInitialised();
+    std::vector<float> left(samples), right(samples);
+    uint32_t x = 1;
+    for (int i = 0; i < samples; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        left[static_cast<size_t>(i)] = static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
+        x = x * 1664525u + 1013904223u;
+        right[static_cast<size_t>(i)] = static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
+    }
+    for (auto _ : state)
+    {
+        for (int at = 0; at < samples; at += kBlock)
+        {
+            in.beginBlock(kBlock);
+            out.beginBlock(kBlock);
+            in.writeStereo(left.data() + at, right.data() + at, kBlock);
+            fx.renderEffect(kBlock);
+        }
+        benchmark::DoNotOptimize(out.getArray(0));
+    }
+    // Seconds of audio per second of processing.
+    state.counters["realtime_x"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Chorus(benchmark::State& state)
+{
+    Chorus6_c fx;
+    fx.setMode(false);
+    if (state.range(0))
+        tenSecondsOfNoise(state, fx, {{2, 800}, {3, 100}});
+    else
+        tenSecondsOfNoise(state, fx, {});
+}
+BENCHMARK(BM_Chorus)->ArgName("longest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Chorus2(benchmark::State& state)
+{
+    Chorus6_c fx;
+    fx.setMode(true);
+    if (state.range(0))
+        tenSecondsOfNoise(state, fx, {{1, 555}});
+    else
+        tenSecondsOfNoise(state, fx, {});
+}
+BENCHMARK(BM_Chorus2)->ArgName("longest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PingPongDelay(benchmark::State& state)
+{
+    DelayPP6_c fx;
+    if (state.range(0))
+        tenSecondsOfNoise(state, fx,
+                          {{DelayPP6_c::kSyncCenter, 3}, {DelayPP6_c::kTimeCenter, 1300}, {DelayPP6_c::kSyncLeft, 3},
+                           {DelayPP6_c::kTimeLeft, 1300}, {DelayPP6_c::kSyncRight, 3}, {DelayPP6_c::kTimeRight, 1300}});
+    else
+        tenSecondsOfNoise(state, fx, {});
+}
+BENCHMARK(BM_PingPongDelay)->ArgName("longest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_StereoDelay(benchmark::State& state)
+{
+    DelaySt6_c fx;
+    if (state.range(0))
+        tenSecondsOfNoise(state, fx,
+                          {{DelaySt6_c::kSyncL, 3}, {DelaySt6_c::kTimeL, 1300}, {DelaySt6_c::kSyncR, 3},
+                           {DelaySt6_c::kTimeR, 1300}});
+    else
+        tenSecondsOfNoise(state, fx, {});
+}
+BENCHMARK(BM_StereoDelay)->ArgName("longest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+} // namespace chorus_and_delays
