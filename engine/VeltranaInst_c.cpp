@@ -25,6 +25,8 @@ VeltranaInst_c::VeltranaInst_c() : InstrumentWithSeq2_c(6, true)
     setSequencer(0, std::make_unique<StepSeq2_c>(100));
     attachSequencers();
     getSequencer(0)->setGateModulation(true);
+    for (Chorus2Kind& chorus : chorus2_)
+        chorus.setMode(true);
     // Child modules in their fixed order: the decimators, each slot's effects
     // in type order, the master equaliser and the limiter.
     int place = 0;

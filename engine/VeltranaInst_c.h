@@ -10,6 +10,9 @@
 // the arpeggiator's gate modulation.
 #pragma once
 
+#include "effects/Chorus6_c.h"
+#include "effects/DelayPP6_c.h"
+#include "effects/DelaySt6_c.h"
 #include "effects/Downsample_c.h"
 #include "effects/EQ6_c.h"
 #include "effects/EQ4R_c.h"
@@ -28,10 +31,10 @@ class Parameter_c;
 
 // The class of each effect kind's array; a stand-in until the kind is built.
 using DelayMdKind = EffectStandInFor_c<Part_c::makeTypeCode("VDM5")>;
-using DelayStKind = EffectStandInFor_c<Part_c::makeTypeCode("VDS5")>;
-using DelayPPKind = EffectStandInFor_c<Part_c::makeTypeCode("VDP5")>;
-using ChorusKind = EffectStandInFor_c<Part_c::makeTypeCode("VCH5")>;
-using Chorus2Kind = EffectStandInFor_c<Part_c::makeTypeCode("VCH3")>;
+using DelayStKind = DelaySt6_c;
+using DelayPPKind = DelayPP6_c;
+using ChorusKind = Chorus6_c;
+using Chorus2Kind = Chorus6_c; // in "Chorus 2" mode
 using FlangerKind = Flanger6_c;
 using PhaserKind = EffectStandInFor_c<Part_c::makeTypeCode("VPH5")>;
 using ReverbKind = EffectStandInFor_c<Part_c::makeTypeCode("VR05")>;
