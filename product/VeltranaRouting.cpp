@@ -25,6 +25,8 @@ constexpr int kGeneratorRoute = 69;
 constexpr int kGlideRoute = 70;
 constexpr int kFirstEffectRoute = 120; // slot s, object k at 120 + 32s + k
 constexpr int kEffectRouteStride = 32;
+// The effect type of row k within a slot's rows, in registration order.
+constexpr int kEffectRowTypes[Veltrana_c::kFxTypes] = {4, 6, 5, 0, 1, 9, 11, 12, 3, 8, 13, 10, 2, 7};
 constexpr int kMasterEqRoute = 590;
 constexpr int kLimiterRoute = 591;
 constexpr int kArpeggiatorRoute = 592;
@@ -58,14 +60,9 @@ void Veltrana_c::rebuildRouting()
     for (int j = 0; j < kBuses; ++j)
         voiceBuses[j] = &voiceBuses_[j];
     rack_.bindBuses(voiceBuses, &hostOutputBus_);
-    rack_.init(this, &glo_);
-    // The slots' effects start as the container's own modules do, so the
+    // Starts every child, the slots' effect objects included, so the
     // conditional routes of part 0 reach them.
-    Note_c start;
-    start.key = 60;
-    start.velocity = 100;
-    for (EffectStandIn_c& effect : effectStandIns_)
-        effect.startNote(0, start, 0);
+    rack_.init(this, &glo_);
 }
 
 void Veltrana_c::buildAudioRouting()
@@ -77,12 +74,12 @@ void Veltrana_c::buildAudioRouting()
     for (int k = 0; k < kWaveObjects; ++k)
         registerModuleRow(rows.at(kFirstWaveRoute + k), waves_[static_cast<size_t>(k)].get(), k, 1,
                           kSetsPerPart, kStoredInPrograms);
-    // Until the effect kinds exist each slot has one object, its stand-in,
-    // which nothing stores.
+    // A slot's effect objects are stored in programs only while active.
     for (int s = 0; s < kFxSlots; ++s)
-        registerModuleRow(rows.at(kFirstEffectRoute + kEffectRouteStride * s),
-                          &effectStandIns_[static_cast<size_t>(s)], s, 1, kSetsPerPart,
-                          kNeverInPrograms);
+        for (int k = 0; k < kFxTypes; ++k)
+            registerModuleRow(rows.at(kFirstEffectRoute + kEffectRouteStride * s + k),
+                              effectModule(kEffectRowTypes[k], s), s, 1, kSetsPerPart,
+                              kStoredWhileActive);
     registerModuleRow(rows.at(kMasterEqRoute), &rack_.masterEqualiser(), 0, 1, kSetsPerPart,
                       kStoredInPrograms);
     registerModuleRow(rows.at(kLimiterRoute), &rack_.limiter(), 0, 1, kSetsPerPart,
@@ -131,8 +128,9 @@ void Veltrana_c::buildAudioRouting()
     for (int j = 0; j < kBuses; ++j)
         connectBufferToRow(rows.get(kFirstDecimatorRoute + j), &voiceBuses_[j], false, -1);
     for (int s = 0; s < kFxSlots; ++s)
-        connectBufferToRow(rows.get(kFirstEffectRoute + kEffectRouteStride * s), &effectBuses_[s],
-                           false, -1);
+        for (int k = 0; k < kFxTypes; ++k)
+            connectBufferToRow(rows.get(kFirstEffectRoute + kEffectRouteStride * s + k),
+                               &effectBuses_[s], false, -1);
     connectBufferToRow(rows.get(kMasterEqRoute), &effectBuses_[kMixBus], false, -1);
     connectBufferToRow(rows.get(kLimiterRoute), &effectBuses_[kMixBus], false, -1);
 
@@ -143,22 +141,26 @@ void Veltrana_c::buildAudioRouting()
     for (int s = 0; s < kFxSlots; ++s)
     {
         const int routeParameter = VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * s;
-        for (int r = s + 1; r <= kMixBus; ++r)
-            addConditionalPatchRoute("Effect Route",
-                                     rows.get(kFirstEffectRoute + kEffectRouteStride * s), -1, -1,
-                                     &effectBuses_[r], nullptr, &glo_, routeParameter, r);
+        for (int k = 0; k < kFxTypes; ++k)
+            for (int r = s + 1; r <= kMixBus; ++r)
+                addConditionalPatchRoute("Effect Route",
+                                         rows.get(kFirstEffectRoute + kEffectRouteStride * s + k),
+                                         -1, -1, &effectBuses_[r], nullptr, &glo_, routeParameter,
+                                         r);
     }
     addPatchRoute("MasEQ", rows.get(kMasterEqRoute), &effectBuses_[kMixBus], nullptr);
     addPatchRoute("Limiter", rows.get(kLimiterRoute), &hostOutputBus_, nullptr);
 
-    for (EffectStandIn_c& effect : effectStandIns_)
-        effect.stopAndWait();
+    // Every effect object starts switched off; the slots' "Fx Type" switch
+    // one per slot on.
+    for (int type = 0; type < kFxTypes; ++type)
+        for (int s = 0; s < kFxSlots; ++s)
+            effectModule(type, s)->stopAndWait();
 }
 
 VariatorInst_c* Veltrana_c::effectModule(int type, int slot)
 {
-    (void)type;
-    return &effectStandIns_[static_cast<size_t>(std::clamp(slot, 0, kFxSlots - 1))];
+    return rack_.effectObject(std::clamp(type, 0, kFxTypes - 1), std::clamp(slot, 0, kFxSlots - 1));
 }
 
 void Veltrana_c::setEffectType(int slot, int type)

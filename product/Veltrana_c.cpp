@@ -48,6 +48,9 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
 Veltrana_c::~Veltrana_c()
 {
     close();
+    // The wave objects go first, before the members that were built after them.
+    for (auto& wave : waves_)
+        wave.reset();
 }
 
 const char* Veltrana_c::versionText()
@@ -76,6 +79,7 @@ void Veltrana_c::open()
     setOutputConfiguration(1, 0, 0);
     rebuildRouting();
     fillHostParameters();
+    allSoundOff();
     initInstrumentRange(0, getPartCount());
     for (auto& wave : waves_)
         wave->stopAndWait();

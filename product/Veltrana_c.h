@@ -15,7 +15,6 @@
 #include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
-#include "effects/EffectStandIn_c.h"
 #include "product/VeltranaGlo_c.h"
 #include "product/VeltranaTmp_c.h"
 #include "shell/Synth.h"
@@ -137,7 +136,6 @@ private:
     VeltranaInst_c rack_;
     std::array<VeltranaTone_c, kVoices> tones_;
     VeltranaMatrix_c matrix_;
-    std::array<EffectStandIn_c, kFxSlots> effectStandIns_;
     InBuffer2_c voiceBuses_[kBuses];  // "DS Buf": 2 x 64 frames, written by the voices
     InBuffer2_c effectBuses_[kBuses]; // "Fx Buf": 64 frames; bus s feeds slot s, bus 6 mixes
     InBuffer2_c hostOutputBus_;       // "Host Out Buf": the host's output pair

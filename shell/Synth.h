@@ -276,7 +276,7 @@ public:
     {
         kStoredInPrograms = 0,
         kNeverInPrograms = 1,
-        kStoredWhileActive = 2, // only while the row's first object is active
+        kStoredWhileActive = 2, // only while the row's first object is switched on
     };
     // Notification kinds the table hands to objects.
     static constexpr int kNotifyChange = 1;

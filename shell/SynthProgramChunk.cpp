@@ -85,7 +85,10 @@ bool Synth::isProgramMember(const ModuleRow& row, int kind) const
 {
     if (row.setCountKind != kind || !row.objects) return false;
     if (row.membership == kStoredInPrograms) return true;
-    return row.membership == kStoredWhileActive && row.objects[0] && row.objects[0]->isActive();
+    // "Active" here is switched on (requestReset .. stopAndWait), as for an
+    // effect that is its slot's current one; every effect object passes its
+    // own activation test whether its slot uses it or not.
+    return row.membership == kStoredWhileActive && row.objects[0] && row.objects[0]->isEnabled();
 }
 
 // ----------------------------------------------------------------- writing

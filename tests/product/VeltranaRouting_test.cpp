@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,61 @@ TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
            "voices' LFOs, envelopes, oscillators and glide";
 }
 
+TEST_F(Routing, EachSlotHoldsOneObjectPerEffectTypeWithItsCode)
+{
+    const char* const codes[Veltrana_c::kFxTypes] = {"VCH5", "VCH3", "VCP5", "VCX5", "VDM5",
+                                                     "VDP5", "VDS5", "VEQ5", "VGF5", "VFL5",
+                                                     "VGT5", "VPH5", "VR05", "VWW5"};
+    std::set<VariatorInst_c*> distinct;
+    for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
+        for (int type = 0; type < Veltrana_c::kFxTypes; ++type)
+        {
+            VariatorInst_c* effect = plugin->effectModule(type, s);
+            ASSERT_NE(effect, nullptr);
+            distinct.insert(effect);
+            EXPECT_EQ(typeText(effect->getTypeId()), codes[type]) << "slot " << s;
+        }
+    EXPECT_EQ(distinct.size(), 84u);
+    EXPECT_EQ(plugin->effectModule(-3, 9), plugin->effectModule(0, 5));
+    EXPECT_EQ(plugin->effectModule(20, 0), plugin->effectModule(13, 0));
+}
+
+TEST_F(Routing, EffectRowsOfEachSlotLieBetweenTheWavesAndTheMasterEqualiser)
+{
+    EXPECT_EQ(plugin->getModuleRowCount(), 123);
+    int row = 2 + 3 + Veltrana_c::kWaveObjects; // the framework's two, global, editor, matrix, waves
+    const char* const rowCodes[Veltrana_c::kFxTypes] = {"VDM5", "VDS5", "VDP5", "VCH5", "VCH3",
+                                                        "VFL5", "VPH5", "VR05", "VCX5", "VGF5",
+                                                        "VWW5", "VGT5", "VCP5", "VEQ5"};
+    for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
+        for (const char* code : rowCodes)
+        {
+            const Synth::ModuleRow* r = plugin->getModuleRow(row++);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(typeText(r->tag), code) << "slot " << s;
+            EXPECT_EQ(r->order, s);
+            EXPECT_EQ(r->count, 1);
+            EXPECT_EQ(r->membership, Synth::kStoredWhileActive);
+            EXPECT_EQ(r->objects[0]->getTypeId(), r->tag);
+        }
+    EXPECT_EQ(typeText(plugin->getModuleRow(row)->tag), "VEQ4");
+}
+
+TEST_F(Routing, AfterOpenOnlyEachSlotsChosenEffectIsOn)
+{
+    for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
+    {
+        const int chosen = plugin->globalSet().getInt(
+            0, VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * s);
+        EXPECT_EQ(plugin->instrument().getCurrentEffect(s), plugin->effectModule(chosen, s));
+        for (int type = 0; type < Veltrana_c::kFxTypes; ++type)
+            EXPECT_EQ(plugin->effectModule(type, s)->isEnabled(), type == chosen)
+                << "slot " << s << " type " << type;
+    }
+    EXPECT_TRUE(plugin->effectModule(5, 2)->isEnabled()) << "slot 2 starts on the ping-pong delay";
+    EXPECT_EQ(typeText(plugin->instrument().getCurrentEffect(2)->getTypeId()), "VDP5");
+}
+
 TEST_F(Routing, OpenAppliesTheGlobalSet)
 {
     for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
@@ -129,17 +185,24 @@ TEST_F(Routing, EveryVoiceFillsItsColumnOfTheVoiceRows)
 
 TEST_F(Routing, EachSlotFeedsTheBusItsRouteNames)
 {
+    // Every effect object of a slot reads the slot's bus and follows its route.
+    const auto expectRoute = [&](int s, int bus) {
+        for (int type = 0; type < Veltrana_c::kFxTypes; ++type)
+        {
+            VariatorInst_c* effect = plugin->effectModule(type, s);
+            EXPECT_EQ(outputOf(effect), &plugin->effectBus(bus)) << "slot " << s << " type " << type;
+            EXPECT_EQ(effect->getMainBuffer(true), &plugin->effectBus(s));
+        }
+    };
     for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
-        EXPECT_EQ(outputOf(plugin->effectModule(0, s)), &plugin->effectBus(s + 1))
-            << "slot " << s << " by default";
+        expectRoute(s, s + 1); // by default
     setRoute(0, 6);
     setRoute(2, 4);
-    EXPECT_EQ(outputOf(plugin->effectModule(0, 0)), &plugin->effectBus(Veltrana_c::kMixBus));
-    EXPECT_EQ(outputOf(plugin->effectModule(0, 2)), &plugin->effectBus(4));
-    EXPECT_EQ(outputOf(plugin->effectModule(0, 5)), &plugin->effectBus(Veltrana_c::kMixBus))
-        << "the last slot";
+    expectRoute(0, Veltrana_c::kMixBus);
+    expectRoute(2, 4);
+    expectRoute(5, Veltrana_c::kMixBus); // the last slot
     setRoute(0, 1);
-    EXPECT_EQ(outputOf(plugin->effectModule(0, 0)), &plugin->effectBus(1));
+    expectRoute(0, 1);
 }
 
 TEST_F(Routing, MasterEqualiserWorksInPlaceAndTheLimiterWritesTheHostBus)

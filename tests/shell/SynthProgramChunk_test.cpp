@@ -94,6 +94,17 @@ TEST_F(ProgramChunk, AProgramHoldsTheMemberRowsFromRowTwoInTableOrder)
     synth.storeInstrumentProgram(5); // clamped into the parts
     EXPECT_EQ(tagsOf(synth.getProgramMemory(0, Synth::kInstrumentProgram)),
               (std::vector<uint32_t>{typeCode("TST0"), typeCode("TST1")}));
+
+    // An effect its slot has left still passes its activation test, but is off.
+    whileActive.setActive(true);
+    whileActive.stopAndWait();
+    synth.storeInstrumentProgram(0);
+    EXPECT_EQ(tagsOf(synth.getProgramMemory(0, Synth::kInstrumentProgram)),
+              (std::vector<uint32_t>{typeCode("TST0"), typeCode("TST1")}));
+    whileActive.requestReset();
+    synth.storeInstrumentProgram(0);
+    EXPECT_EQ(tagsOf(synth.getProgramMemory(0, Synth::kInstrumentProgram)),
+              (std::vector<uint32_t>{typeCode("TST0"), typeCode("TST1"), typeCode("ACT0")}));
 }
 
 TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)

@@ -116,7 +116,12 @@ public:
     // Writes the set without telling the module.
     void store(int s, int index, float value) { paraSet_->setNormalized(s, index, value); }
     void storeInt(int s, int index, int value) { paraSet_->setInt(s, index, value); }
-    void setActive(bool on) { active_ = on; }
+    // Switched on or off as a slot switches its effect, and active to match.
+    void setActive(bool on)
+    {
+        active_ = on;
+        enabled_ = on;
+    }
 
     struct Event
     {
