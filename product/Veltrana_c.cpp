@@ -128,6 +128,8 @@ std::string Veltrana_c::programChecksumText() const
 void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
 {
     Synth::onParameterChanged(part, owner, parameterIndex);
+    // A whole program was applied: its effect types, polyphony and routes too.
+    if (owner == nullptr && parameterIndex < 0) applyGlobalSet(part);
     if (owner == &glo_)
     {
         if (parameterIndex < 0)
