@@ -103,6 +103,13 @@ TEST(Flanger, LfoFollowsTheTempoOrModRate)
         const StereoSignal y = rig.render(std::vector<float>(static_cast<size_t>(kRate * 12), 0.5f));
         EXPECT_NEAR(kRate / crossingPeriod(y.left, 4410), c.hz, c.hz * 1e-3) << c.frequency;
     }
+    // "ModRate" and "Frequency" move together while the sync is on.
+    FlangerRig rig;
+    rig.set(F::kModRate, 5000);
+    EXPECT_EQ(rig.get(F::kFrequency), 26);
+    rig.set(F::kFrequency, -13);
+    rig.set(F::kModRate, 400);
+    EXPECT_EQ(rig.get(F::kFrequency), -13);
 }
 
 TEST(Flanger, CombNotchesOfTheDelayAndInvertedPolarity)
