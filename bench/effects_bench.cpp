@@ -5,6 +5,7 @@
 // object) and a lambda that renders one sub-block; the slot effects' cases
 // switch their effect on as a slot's chosen effect.
 #include "effects/Chorus6_c.h"
+#include "effects/DelayMd6_c.h"
 #include "effects/DelayPP6_c.h"
 #include "effects/DelaySt6_c.h"
 #include "effects/Downsample_c.h"
@@ -13,6 +14,7 @@
 #include "effects/Flanger6_c.h"
 #include "effects/Gator6_c.h"
 #include "effects/LimiterR_c.h"
+#include "effects/Reverb6_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Synth.h"
@@ -362,3 +364,90 @@ void BM_StereoDelay(benchmark::State& state)
 }
 BENCHMARK(BM_StereoDelay)->ArgName("longest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace chorus_and_delays
+// ---- reverb and modulated delay: 10 s of noise at 44.1 kHz in blocks of 64
+namespace delayreverb
+{
+constexpr int kRate = 44100;
+constexpr int kBlock = 64;
+constexpr int kSeconds = 10;
+
+double cpuSecondsNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Buses
+{
+    float silence[128] = {};
+    InBuffer2_c in, out;
+    std::vector<float> noiseL, noiseR;
+    Buses() : noiseL(kRate * kSeconds), noiseR(kRate * kSeconds)
+    {
+        in.init("in", kBlock, 2, silence, false, true);
+        out.init("out", kBlock, 2, silence, false, true);
+        uint32_t seed = 1;
+        for (size_t i = 0; i < noiseL.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            noiseL[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+            seed = seed * 1664525u + 1013904223u;
+            noiseR[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+        }
+    }
+};
+
+// Switched on as a slot's chosen effect, with `settings` as (parameter,
+// value) pairs; then 10 s of noise per iteration.
+template <class Fx>
+void run(benchmark::State& state, std::initializer_list<std::pair<int, int>> settings)
+{
+    Buses b;
+    Fx fx;
+    ParaSet_c* holder = nullptr;
+    fx.declareParameters(holder, 1);
+    fx.setSampleRate(static_cast<float>(kRate));
+    fx.init();
+    fx.stopAndWait();
+    fx.setPendingInput(&b.in);
+    fx.setPendingSideBuffers(&b.out, nullptr);
+    fx.requestReset();
+    for (const auto& [parameter, value] : settings)
+        fx.setInt(0, parameter, value);
+    const double started = cpuSecondsNow();
+    int64_t samples = 0;
+    for (auto _ : state)
+    {
+        for (int at = 0; at < kRate * kSeconds; at += kBlock)
+        {
+            b.in.beginBlock(kBlock);
+            b.out.beginBlock(kBlock);
+            b.in.writeStereo(b.noiseL.data() + at, b.noiseR.data() + at, kBlock);
+            fx.renderEffect(kBlock);
+        }
+        samples += kRate * kSeconds;
+        benchmark::DoNotOptimize(b.out.getArray(0));
+    }
+    const double cpu = cpuSecondsNow() - started;
+    state.counters["realtime_x"] = cpu > 0.0 ? static_cast<double>(samples) / kRate / cpu : 0.0;
+}
+
+void ReverbDefaults(benchmark::State& state) { run<Reverb6_c>(state, {}); }
+// Six diffusors and the comb modulation on.
+void ReverbHeavy(benchmark::State& state)
+{
+    run<Reverb6_c>(state, {{Reverb6_c::kDiffusors, 6}, {Reverb6_c::kModulationOn, 1}});
+}
+void DelayModDefaults(benchmark::State& state) { run<DelayMd6_c>(state, {}); }
+// Deepest sweep with the longest feedback.
+void DelayModHeavy(benchmark::State& state)
+{
+    run<DelayMd6_c>(state, {{DelayMd6_c::kModDepth, 999}, {DelayMd6_c::kFeed, 99}});
+}
+
+BENCHMARK(ReverbDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReverbHeavy)->Unit(benchmark::kMillisecond);
+BENCHMARK(DelayModDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(DelayModHeavy)->Unit(benchmark::kMillisecond);
+} // namespace delayreverb
