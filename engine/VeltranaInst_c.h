@@ -11,6 +11,7 @@
 #pragma once
 
 #include "effects/Chorus6_c.h"
+#include "effects/DelayMd6_c.h"
 #include "effects/DelayPP6_c.h"
 #include "effects/DelaySt6_c.h"
 #include "effects/Downsample_c.h"
@@ -20,6 +21,7 @@
 #include "effects/Flanger6_c.h"
 #include "effects/Gator6_c.h"
 #include "effects/LimiterR_c.h"
+#include "effects/Reverb6_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "instrument/InstrumentWithSeq2_c.h"
 
@@ -30,14 +32,14 @@
 class Parameter_c;
 
 // The class of each effect kind's array; a stand-in until the kind is built.
-using DelayMdKind = EffectStandInFor_c<Part_c::makeTypeCode("VDM5")>;
+using DelayMdKind = DelayMd6_c;
 using DelayStKind = DelaySt6_c;
 using DelayPPKind = DelayPP6_c;
 using ChorusKind = Chorus6_c;
 using Chorus2Kind = Chorus6_c; // in "Chorus 2" mode
 using FlangerKind = Flanger6_c;
 using PhaserKind = EffectStandInFor_c<Part_c::makeTypeCode("VPH5")>;
-using ReverbKind = EffectStandInFor_c<Part_c::makeTypeCode("VR05")>;
+using ReverbKind = Reverb6_c;
 using CrushKind = EffectStandInFor_c<Part_c::makeTypeCode("VCX5")>;
 using GloFilKind = EffectStandInFor_c<Part_c::makeTypeCode("VGF5")>;
 using WahWahKind = EffectStandInFor_c<Part_c::makeTypeCode("VWW5")>;
