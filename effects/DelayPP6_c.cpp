@@ -81,7 +81,7 @@ const Parameter_c* DelayPP6_c::row() const
     return r ? r : getParamRow(0);
 }
 
-void DelayPP6_c::allocateRings(float rateHz)
+void DelayPP6_c::allocateRings(float rateHz, bool activateAfter)
 {
     const double r = std::max(rateHz, kLowestRingRateHz);
     const int size = nextPowerOfTwo(static_cast<int>(r * 1.3));
@@ -102,7 +102,8 @@ void DelayPP6_c::allocateRings(float rateHz)
     centreSpeed_ = leftSpeed_ = rightSpeed_ = 1.0;
     clearRings();
     clearPending_.store(false);
-    activateAndNotify(kNotifyInit);
+    if (activateAfter)
+        activateAndNotify(kNotifyInit);
 }
 
 void DelayPP6_c::clearRings()
@@ -115,8 +116,8 @@ void DelayPP6_c::clearRings()
 void DelayPP6_c::setSampleRate(float rateHz)
 {
     if (isEnabled())
-        allocateRings(rateHz);
-    Part_c::setSampleRate(rateHz);
+        allocateRings(rateHz, false);
+    Part_c::setSampleRate(rateHz); // activates with the new rate
 }
 
 void DelayPP6_c::requestReset()

@@ -63,8 +63,9 @@ public:
 
 private:
     const Parameter_c* row() const;
-    // Shuts the pass out while the rings change.
-    void allocateRings(float rateHz);
+    // Shuts the pass out while the rings change; activates again unless the
+    // caller's base rate change does so once its own fields are written.
+    void allocateRings(float rateHz, bool activateAfter = true);
     void clearRings();
     void beginPass();
     void updateControls(const EffectTick& t);

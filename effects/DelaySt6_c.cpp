@@ -81,7 +81,7 @@ const Parameter_c* DelaySt6_c::row() const
     return r ? r : getParamRow(0);
 }
 
-void DelaySt6_c::allocateRings(float rateHz)
+void DelaySt6_c::allocateRings(float rateHz, bool activateAfter)
 {
     const double r = std::max(rateHz, kLowestRingRateHz);
     const int size = nextPowerOfTwo(static_cast<int>(r * 1.3));
@@ -98,7 +98,8 @@ void DelaySt6_c::allocateRings(float rateHz)
     leftSpeed_ = rightSpeed_ = 1.0;
     clearRings();
     clearPending_.store(false);
-    activateAndNotify(kNotifyInit);
+    if (activateAfter)
+        activateAndNotify(kNotifyInit);
 }
 
 void DelaySt6_c::clearRings()
@@ -111,8 +112,8 @@ void DelaySt6_c::clearRings()
 
 void DelaySt6_c::setSampleRate(float rateHz)
 {
-    allocateRings(rateHz);
-    Part_c::setSampleRate(rateHz);
+    allocateRings(rateHz, false);
+    Part_c::setSampleRate(rateHz); // activates with the new rate
 }
 
 void DelaySt6_c::stopAndWait()
