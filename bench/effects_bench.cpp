@@ -5,6 +5,8 @@
 // object) and a lambda that renders one sub-block; the slot effects' cases
 // switch their effect on as a slot's chosen effect.
 #include "effects/Chorus6_c.h"
+#include "effects/Compressor6_c.h"
+#include "effects/Crush6_c.h"
 #include "effects/DelayMd6_c.h"
 #include "effects/DelayPP6_c.h"
 #include "effects/DelaySt6_c.h"
@@ -158,6 +160,47 @@ void BM_Limiter(benchmark::State& state)
     rig.run(state, [&] { limiter.processWithGainGlide(kSubBlock, 2.0f); });
 }
 BENCHMARK(BM_Limiter)->Unit(benchmark::kMillisecond);
+
+
+// The compressor with the envelope above its threshold all the time (the
+// per-sample logarithm and power) and below it (the tick's gain).
+void BM_CompressorAboveThreshold(benchmark::State& state)
+{
+    EffectRig rig;
+    Compressor6_c compressor;
+    rig.prepare(compressor);
+    compressor.setInt(0, Compressor6_c::kThreshold, -360);
+    compressor.setInt(0, Compressor6_c::kRatio, 400);
+    compressor.notify(PartGroup_c::kNotifyListenedChange, 0, Compressor6_c::kRatio);
+    rig.run(state, [&] { compressor.renderEffect(kSubBlock); });
+}
+BENCHMARK(BM_CompressorAboveThreshold)->Unit(benchmark::kMillisecond);
+
+void BM_CompressorBelowThreshold(benchmark::State& state)
+{
+    EffectRig rig;
+    Compressor6_c compressor;
+    rig.prepare(compressor);
+    compressor.setInt(0, Compressor6_c::kThreshold, 0);
+    compressor.notify(PartGroup_c::kNotifyListenedChange, 0, Compressor6_c::kThreshold);
+    rig.run(state, [&] { compressor.renderEffect(kSubBlock); });
+}
+BENCHMARK(BM_CompressorBelowThreshold)->Unit(benchmark::kMillisecond);
+
+// The crusher at its defaults (auto volume, 4 bits) in each divider mode,
+// dividing by 4.
+void BM_Crusher(benchmark::State& state)
+{
+    EffectRig rig;
+    Crush6_c crusher;
+    rig.prepare(crusher);
+    crusher.setInt(0, Crush6_c::kDividerMode, static_cast<int>(state.range(0)));
+    crusher.setInt(0, Crush6_c::kDivider, 40);
+    crusher.setInt(0, Crush6_c::kCutoff, 2000);
+    crusher.notify(PartGroup_c::kNotifyListenedChange, 0, -1);
+    rig.run(state, [&] { crusher.renderEffect(kSubBlock); });
+}
+BENCHMARK(BM_Crusher)->Arg(Crush6_c::kAverage)->Arg(Crush6_c::kStep)->Arg(Crush6_c::kSlide)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

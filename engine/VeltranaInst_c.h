@@ -11,6 +11,8 @@
 #pragma once
 
 #include "effects/Chorus6_c.h"
+#include "effects/Compressor6_c.h"
+#include "effects/Crush6_c.h"
 #include "effects/DelayMd6_c.h"
 #include "effects/DelayPP6_c.h"
 #include "effects/DelaySt6_c.h"
@@ -40,10 +42,10 @@ using Chorus2Kind = Chorus6_c; // in "Chorus 2" mode
 using FlangerKind = Flanger6_c;
 using PhaserKind = EffectStandInFor_c<Part_c::makeTypeCode("VPH5")>;
 using ReverbKind = Reverb6_c;
-using CrushKind = EffectStandInFor_c<Part_c::makeTypeCode("VCX5")>;
+using CrushKind = Crush6_c;
 using GloFilKind = EffectStandInFor_c<Part_c::makeTypeCode("VGF5")>;
 using WahWahKind = EffectStandInFor_c<Part_c::makeTypeCode("VWW5")>;
-using CompressorKind = EffectStandInFor_c<Part_c::makeTypeCode("VCP5")>;
+using CompressorKind = Compressor6_c;
 using GatorKind = Gator6_c;
 using EQ6Kind = EQ6_c;
 

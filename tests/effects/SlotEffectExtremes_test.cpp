@@ -1,6 +1,8 @@
-// The equaliser, flanger and gator stay finite with every parameter at
+// The slot effects stay finite with every parameter at
 // either end, every modulation input at -2 or +2 and loud noise, at low,
 // common and high sample rates.
+#include "effects/Compressor6_c.h"
+#include "effects/Crush6_c.h"
 #include "effects/EQ6_c.h"
 #include "effects/Flanger6_c.h"
 #include "effects/Gator6_c.h"
@@ -31,3 +33,5 @@ void expectFiniteAtExtremes()
 TEST(SlotEffectExtremes, ParametricEqStaysFinite) { expectFiniteAtExtremes<EQ6_c>(); }
 TEST(SlotEffectExtremes, FlangerStaysFinite) { expectFiniteAtExtremes<Flanger6_c>(); }
 TEST(SlotEffectExtremes, GatorStaysFinite) { expectFiniteAtExtremes<Gator6_c>(); }
+TEST(SlotEffectExtremes, CompressorStaysFinite) { expectFiniteAtExtremes<Compressor6_c>(); }
+TEST(SlotEffectExtremes, CrusherStaysFinite) { expectFiniteAtExtremes<Crush6_c>(); }
