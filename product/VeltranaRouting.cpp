@@ -48,14 +48,6 @@ void Veltrana_c::rebuildRouting()
         voices[v] = &tone;
     }
     buildAudioRouting();
-    // The rows initialised before the waves knew their owner: render their
-    // tables now, as a program load would.
-    for (int k = 0; k < kWaveObjects; ++k)
-    {
-        WaveROMVeltrana_c& wave = *waves_[static_cast<size_t>(k)];
-        wave.bindOwner(k, this, tmp_.getParaSet());
-        wave.onParamChanged(0, -1);
-    }
     InBuffer2_c* voiceBuses[kBuses];
     for (int j = 0; j < kBuses; ++j)
         voiceBuses[j] = &voiceBuses_[j];
@@ -70,6 +62,10 @@ void Veltrana_c::buildAudioRouting()
     RowIndexTable rows(kRouteNumbers);
     registerModuleRow(rows.at(kGlobalRoute), &glo_, 0, 1, kSetsPerPart, kStoredInPrograms);
     registerModuleRow(rows.at(kEditorStateRoute), &tmp_, 0, 1, kSetsPerPart, kNeverInPrograms);
+    // The wave objects know their owner before their rows exist, so every
+    // reset of the part (open, program loads) renders their tables.
+    for (int k = 0; k < kWaveObjects; ++k)
+        waves_[static_cast<size_t>(k)]->bindOwner(k, this, tmp_.getParaSet());
     registerModuleRow(rows.at(kMatrixRoute), &matrix_, 0, 1, kSetsPerPart, kStoredInPrograms);
     for (int k = 0; k < kWaveObjects; ++k)
         registerModuleRow(rows.at(kFirstWaveRoute + k), waves_[static_cast<size_t>(k)].get(), k, 1,

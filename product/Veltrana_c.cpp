@@ -80,9 +80,11 @@ void Veltrana_c::open()
     rebuildRouting();
     fillHostParameters();
     allSoundOff();
+    // Program loads reset every module of the part from here on.
+    mainModule = &rack_;
     initInstrumentRange(0, getPartCount());
-    for (auto& wave : waves_)
-        wave->stopAndWait();
+    // Nothing renders before open ends, so the wave objects stay running:
+    // this reset renders their tables, once.
     initInstrumentAfterProgram(0);
     applyGlobalSet(0);
     for (auto& wave : waves_)

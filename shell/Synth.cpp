@@ -412,6 +412,13 @@ void Synth::updateReadyState()
 
 void Synth::initModules()
 {
+    // Every set back to its defaults first, so what a bank leaves out (a
+    // missing record, parameters beyond a shorter block) reads as defaults.
+    for (int row = 0; row < moduleRowCount; ++row)
+    {
+        const ModuleRow& r = moduleRows[row];
+        if (r.sharedSet && r.objects && r.objects[0]) r.objects[0]->prepareReset();
+    }
     initInstrumentRange(0, partCount);
     initEffectRange(0, effectSlotCount);
 }

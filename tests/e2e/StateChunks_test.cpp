@@ -81,9 +81,13 @@ TEST_F(StateChunks, TheProgramComesBackByteForByteWithItsExpandedLengthFirst)
     ASSERT_TRUE(packer.expand(expanded, length));
     EXPECT_EQ(length, saved[0] | saved[1] << 8);
 
+    // A loaded program gains its sound identity once; from then on it comes
+    // back as it went.
+    ASSERT_EQ(setChunk(true, saved), static_cast<VstIntPtr>(saved.size()));
+    const Bytes loaded = chunk(true);
     changeParameters();
-    EXPECT_EQ(setChunk(true, saved), static_cast<VstIntPtr>(saved.size()));
-    EXPECT_EQ(chunk(true), saved);
+    EXPECT_EQ(setChunk(true, loaded), static_cast<VstIntPtr>(loaded.size()));
+    EXPECT_EQ(chunk(true), loaded);
 }
 
 TEST_F(StateChunks, TheBankComesBackByteForByteWithItsRecordsInOrder)
@@ -104,7 +108,9 @@ TEST_F(StateChunks, TheBankComesBackByteForByteWithItsRecordsInOrder)
               (std::vector<uint32_t>{Part_c::makeTypeCode("SYG0"), Part_c::makeTypeCode("SYG1"),
                                      Part_c::makeTypeCode("TUN0"), Part_c::makeTypeCode("PROG")}));
 
+    ASSERT_EQ(setChunk(false, saved), static_cast<VstIntPtr>(saved.size()));
+    const Bytes loaded = chunk(false);
     changeParameters();
-    EXPECT_EQ(setChunk(false, saved), static_cast<VstIntPtr>(saved.size()));
-    EXPECT_EQ(chunk(false), saved);
+    EXPECT_EQ(setChunk(false, loaded), static_cast<VstIntPtr>(loaded.size()));
+    EXPECT_EQ(chunk(false), loaded);
 }

@@ -138,28 +138,33 @@ TEST_F(BankChunk, MalformedBanksStopWhereTheyStand)
         bool reselected;
         const char* box; // null: none
     };
+    // Every bank is read over defaults; these carry "Edit Ins" = part 1 first.
+    const Bytes editIns = record(typeCode("SYG0"), 0, {100, 1});
     const Case cases[] = {
         {"learn and MIDI maps are skipped",
-         record(typeCode("ECS1"), 0, {1, 2}) + first + record(typeCode("MID1"), 0, {}) + later,
+         editIns + record(typeCode("ECS1"), 0, {1, 2}) + first + record(typeCode("MID1"), 0, {}) +
+             later,
          true, true, nullptr},
         {"an unknown record shows the box and ends the load",
-         first + record(typeCode("ZZZ9"), 0, {}) + later, false, false,
+         editIns + first + record(typeCode("ZZZ9"), 0, {}) + later, false, false,
          "format mismatch ZZZ9 Order 0 Size 12"},
         {"an unknown last record still skips the re-selection",
-         first + later + record(typeCode("ZZZ8"), 4, {1}), true, false,
+         editIns + first + later + record(typeCode("ZZZ8"), 4, {1}), true, false,
          "format mismatch ZZZ8 Order 4 Size 16"},
-        {"three bytes read nothing", Bytes{1, 2, 3}, false, true, nullptr},
-        {"size 0", first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 0), false, true, nullptr},
-        {"size 2", first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 2), false, true, nullptr},
-        {"past the end", first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 4096), false, true,
+        {"three bytes read nothing and select the default part", Bytes{1, 2, 3}, false, false,
          nullptr},
+        {"size 0", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 0), false, true,
+         nullptr},
+        {"size 2", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 2), false, true,
+         nullptr},
+        {"past the end", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 4096), false,
+         true, nullptr},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         presenter.shown.clear();
         synth.setCurrentPart(0);
-        synth.settings.storeInt(0, 1, 1); // "Edit Ins" names part 1
         synth.partSettings.storeInt(1, 5, 0);
         synth.partSettings.storeInt(2, 5, 0);
         EXPECT_EQ(setHostBank(c.bytes), static_cast<VstIntPtr>(c.bytes.size()));

@@ -1,0 +1,50 @@
+// Loading a program as a host does (effSetChunk with a program chunk): every
+// module of the part is reset and the four wave objects render their
+// wavetables from the loaded profiles (built-in profile 1 in both waves of
+// every oscillator). Reports the wall time of one load in milliseconds; the
+// goal is a load in under 200 ms.
+#include "product/Veltrana_c.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+void BM_ProgramLoad(benchmark::State& state)
+{
+    auto plugin = std::make_unique<Veltrana_c>(&host);
+    AEffect* e = plugin->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
+    {
+        plugin->waveObject(k)->loadBuiltinProfile(0, 1);
+        plugin->waveObject(k)->loadBuiltinProfile(1, 1);
+    }
+    void* data = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
+    if (size <= 0 || !data)
+    {
+        state.SkipWithError("no program chunk");
+        return;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> program(bytes, bytes + size);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            e->dispatcher(e, effSetChunk, 1, size, program.data(), 0.0f));
+    plugin->close();
+}
+BENCHMARK(BM_ProgramLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
