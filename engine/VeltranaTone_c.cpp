@@ -210,7 +210,10 @@ void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
     Tone_c* previous = nullptr;
     inst.getChannelVoice(note.channel, &previous, nullptr);
     glideFrom_ = dynamic_cast<VeltranaTone_c*>(previous);
-    const int fromKey = glideFrom_ != nullptr ? glideFrom_->note().key : note.key;
+    // The channel's own previous key: its voice may since play another
+    // channel's note.
+    const int previousKey = inst.getChannelKey(note.channel);
+    const int fromKey = glideFrom_ != nullptr && previousKey >= 0 ? previousKey : note.key;
     setupPending_ = true;
     glide_.setFromKey(fromKey, !firstNote || tied);
     for (LFO5_c& l : lfos_)

@@ -9,6 +9,7 @@
 #include "services/SafeDivide.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
+#include "shell/Synth.h"
 
 #include <algorithm>
 #include <string>
@@ -210,9 +211,11 @@ void WaveROMVeltrana_c::renderPending()
         return;
     if (step.target == WavetableSet_c::kTargetFilter)
         updateFilterDisplay();
-    seamNotifyParameterAndLinks(
+    if (plugin_)
+        plugin_->notifyParameterAndLinks(
             (step.target == WavetableSet_c::kTargetFilter ? kFilterDisplayTag : kWaveformDisplayTag) +
-            kDisplayTagStride * oscillatorIndex_);
+            kDisplayTagStride * oscillatorIndex_,
+            false, true);
 }
 
 int WaveROMVeltrana_c::selectMipLevel(double& increment, double& upperBound, double& lowerBound,

@@ -176,11 +176,6 @@ public:
     const float* getFilterDisplay() const { return filterDisplayPointer_; }
     const WavetableSet_c& tables() const { return tables_; }
 
-protected:
-    // Editor refresh of a display tag through the bound plug-in object (none
-    // while unbound), which gains that call with the parameter links.
-    virtual void seamNotifyParameterAndLinks(int tag) { (void)tag; }
-
 private:
     Parameter_c* row() const;
     LevelArray_c loadFilter() const;

@@ -485,6 +485,7 @@ void Instrument_c::reset()
         channelFirstNote_[c] = false;
         channelVoice_[c] = nullptr;
         channelVoiceNumber_[c] = -1;
+        channelKey_[c] = -1;
     }
     lastKey_ = 60.0f / 127.0f;
     clearLastNotes();

@@ -53,7 +53,7 @@ public:
     ChordMem_c& chordMemory() { return chordMemory_; }
     float getArpModValue(int index) const;
     // 1 / BPM of the render driver's tempo, for the arpeggiators' step timing.
-    double arpInverseTempo() { return seamInverseTempo(); }
+    double arpInverseTempo() { return inverseTempo(); }
 
 protected:
     // Tells the Synth that a note starts at the current block position.

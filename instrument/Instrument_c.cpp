@@ -63,7 +63,7 @@ void Instrument_c::notifyChange()
 void Instrument_c::updateTickPeriod()
 {
     const float rate = getSampleRate();
-    if (rate > 1000.0f) tickPeriod_ = rate * seamInverseTempo() * tempoFactor_ * 15.0;
+    if (rate > 1000.0f) tickPeriod_ = rate * inverseTempo() * tempoFactor_ * 15.0;
 }
 
 void Instrument_c::setTempoFactor(double factor)
@@ -200,7 +200,7 @@ void Instrument_c::renderSplit(int frames)
 
 void Instrument_c::advanceOutputs(int frames)
 {
-    if (float** outputs = seamCurrentOutputs(); outputs && outputs[0] && outputs[1])
+    if (float** outputs = currentOutputs(); outputs && outputs[0] && outputs[1])
     {
         outputs[0] += frames;
         outputs[1] += frames;
@@ -213,7 +213,7 @@ void Instrument_c::advanceOutputs(int frames)
 
 void Instrument_c::rewindOutputs(int frames)
 {
-    if (float** outputs = seamCurrentOutputs(); outputs && outputs[0] && outputs[1])
+    if (float** outputs = currentOutputs(); outputs && outputs[0] && outputs[1])
     {
         outputs[0] -= frames;
         outputs[1] -= frames;
@@ -335,6 +335,16 @@ void Instrument_c::setChannelVoice(int channel, Tone_c* voice, int voiceNumber)
     channelVoiceNumber_[channel] = voiceNumber;
 }
 
+int Instrument_c::getChannelKey(int channel) const
+{
+    return channelKey_[std::clamp(channel, 0, kChannels - 1)];
+}
+
+void Instrument_c::setChannelKey(int channel, int key)
+{
+    channelKey_[std::clamp(channel, 0, kChannels - 1)] = key;
+}
+
 void Instrument_c::setOutputChannel(int first)
 {
     firstOutputChannel_ = first;
@@ -403,11 +413,11 @@ VoiceTable_c* Instrument_c::voiceTable()
 {
     return owner_ ? owner_->getVoiceTable() : nullptr;
 }
-float** Instrument_c::seamCurrentOutputs()
+float** Instrument_c::currentOutputs()
 {
-    return nullptr;
+    return owner_ ? owner_->currentOutputs() : nullptr;
 }
-double Instrument_c::seamInverseTempo()
+double Instrument_c::inverseTempo()
 {
     return Synth::getSharedBeatPeriod();
 }

@@ -112,6 +112,10 @@ public:
     virtual bool getChannelVoice(int channel, Tone_c** voice, int* voiceNumber);
     virtual void setChannelFirstNote(int channel, bool first);
     virtual void setChannelVoice(int channel, Tone_c* voice, int voiceNumber);
+    // The key of the last note started on the channel, -1 before any; a later
+    // note of another channel that takes over its voice does not change it.
+    int getChannelKey(int channel) const;
+    void setChannelKey(int channel, int key);
     virtual void setOutputChannel(int first);
     virtual void setTempoFactor(double factor);
     virtual void enableVolumeController(bool on);
@@ -216,10 +220,10 @@ protected:
     virtual void retireVoiceFreed(int voice);
     virtual void retireVoiceKept(int voice);
 
-    // The Synth's side of the buses and the render driver. Until those exist
-    // these answer "none" and do nothing.
-    virtual float** seamCurrentOutputs();
-    virtual double seamInverseTempo();
+    // The Synth's current output pair (moved along the block and back) and
+    // the shared beat period.
+    virtual float** currentOutputs();
+    virtual double inverseTempo();
     // Renders one voice: 1 while it sounds on, 0 when it has finished, -1
     // without a voice.
     virtual int renderVoiceObject(int voice, int frames, bool lead);
@@ -278,6 +282,7 @@ protected:
     bool channelFirstNote_[kChannels] = {};
     Tone_c* channelVoice_[kChannels] = {};
     int channelVoiceNumber_[kChannels] = {};
+    int channelKey_[kChannels] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
     std::unique_ptr<NoteC_c[]> heldNotes_; // room for 2n + 1 notes, n = the voice count
     int heldNoteCount_ = 0;                // at most 2n

@@ -279,7 +279,7 @@ void StepSeq2_c::onParamChanged(int set, int parameter)
     {
         const int command = getInt(set, kFileIo);
         if (command != 4 || askYesNo("Initialize", "Initialize the whole Arpeggiator ?"))
-            seamModuleCommand(set, command, kModuleName);
+            if (owner_) owner_->moduleCommand(this, set, command, kModuleName);
     }
     writeStepTexts(-1);
 }
@@ -494,7 +494,7 @@ void StepSeq2_c::addHeldNote(NoteC_c note, NoteC_c source)
         }
         current_ = held_[0];
         showStep(getCurrentStep());
-        seamShowRunningStep(place_, getCurrentStep());
+        reportRunningStep(getCurrentStep());
         goingUp_ = !(mode_ == kDownUp || mode_ == kDownUpPlus);
         const int octaves = octaves_.load(std::memory_order_relaxed);
         octave_ = (mode_ == kDown || mode_ == kDownUp || mode_ == kDownUpPlus) ? octaves - 1 : 0;
@@ -846,7 +846,7 @@ void StepSeq2_c::nextStep()
     const int step = (getCurrentStep() + 1) % length_;
     step_.store(step, std::memory_order_relaxed);
     showStep(step);
-    seamShowRunningStep(place_, step);
+    reportRunningStep(step);
     position_.store(0, std::memory_order_relaxed);
     const Step st = getStep(step);
     if (st.velocity == 128 || st.velocity == 0)
@@ -986,5 +986,7 @@ float StepSeq2_c::arpPhaseOfOtherParts(int part, int resolution)
     Synth* synth = getSynth();
     return synth ? synth->arpSyncOffsetOfOtherParts(part, resolution) : 0.0f;
 }
-void StepSeq2_c::seamShowRunningStep(int, int) {}
-void StepSeq2_c::seamModuleCommand(int, int, const char*) {}
+void StepSeq2_c::reportRunningStep(int step)
+{
+    if (owner_) owner_->refreshQuickParameter(step);
+}

@@ -135,10 +135,8 @@ protected:
     virtual void postAllNotesOff(int part);
     // The step phase of the first other part whose arpeggiator runs.
     virtual float arpPhaseOfOtherParts(int part, int resolution);
-    // Links to the Synth that its module presets and editor provide: the
-    // running-step display and the module preset commands (0 Load .. 4 Init).
-    virtual void seamShowRunningStep(int place, int step);
-    virtual void seamModuleCommand(int set, int command, const char* moduleName);
+    // Tells the Synth the running step (its display of the running step).
+    void reportRunningStep(int step);
 
 private:
     static uint32_t packStep(const Step& s);

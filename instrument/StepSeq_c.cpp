@@ -174,7 +174,7 @@ void StepSeq_c::onParamChanged(int set, int parameter)
     Part_c::onParamChanged(set, parameter);
     notify(kNotifyListenedChange, set, parameter);
     if (active_ && paraSet_ && paraSet_->isDeclared() && parameter == kFileIo)
-        seamModuleCommand(set, getInt(set, kFileIo), kModuleName);
+        if (owner_) owner_->moduleCommand(this, set, getInt(set, kFileIo), kModuleName);
 }
 
 void StepSeq_c::resetParamSets(int from, int to)
@@ -223,4 +223,3 @@ void StepSeq_c::postAllNotesOff(int part)
     if (owner_) owner_->postAudioCommand('S', part, 0, nullptr, nullptr, Synth::kPushAppend);
 }
 
-void StepSeq_c::seamModuleCommand(int, int, const char*) {}

@@ -93,8 +93,6 @@ public:
 protected:
     // Posts the audio command 'S' (all notes off) for a part.
     virtual void postAllNotesOff(int part);
-    // The module preset commands (0 Load .. 4 Init) of the Synth.
-    virtual void seamModuleCommand(int set, int command, const char* moduleName);
 
 private:
     Parameter_c* row() const;

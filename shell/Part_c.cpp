@@ -293,7 +293,8 @@ void Part_c::onParamChanged(int set, int parameter)
         paramsChanged(set);
     if (!active_ || !owner_)
         return;
-    seamBroadcastParamChange(set, parameter);
+    // Every module of this one's row hears of the change.
+    owner_->notifyObjectsOfSet(Synth::kNotifyChange, set, this, parameter);
     if (parameter < 0)
         return;
     for (int k = 0; k < kCouplings; ++k)
@@ -325,7 +326,7 @@ void Part_c::applyCoupling(int set, int changed, int first, int second, bool inv
         if (inverted)
             y = 1.0f - y;
         paraSet_->setNormalized(set, second, l + (1.0f - l) * y);
-        seamReportCoupledChange(set, second);
+        reportCoupledChange(set, second);
     }
     else if (changed == second && first >= 0)
     {
@@ -333,12 +334,16 @@ void Part_c::applyCoupling(int set, int changed, int first, int second, bool inv
         if (inverted)
             y = 1.0f - y;
         paraSet_->setNormalized(set, first, y);
-        seamReportCoupledChange(set, first);
+        reportCoupledChange(set, first);
     }
 }
 
-void Part_c::seamBroadcastParamChange(int, int) {}
-void Part_c::seamReportCoupledChange(int, int) {}
+void Part_c::reportCoupledChange(int set, int parameter)
+{
+    if (!owner_) return;
+    owner_->notifyModuleParameters(this, parameter, set, false, true);
+    owner_->notifyObjectsOfSet(Synth::kNotifyChange, set, this, parameter);
+}
 
 void Part_c::connectSideBuffers(int row)
 {

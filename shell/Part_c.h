@@ -178,11 +178,9 @@ public:
     void setWantsSideBuffers(bool wants) { wantsSideBuffers_ = wants; }
 
 protected:
-    // Calls into the plug-in object whose other side later parts of the shell
-    // provide: the kind-1 broadcast to listening modules, the report of a
-    // coupled parameter's change (editor refresh and broadcast).
-    void seamBroadcastParamChange(int set, int parameter);
-    void seamReportCoupledChange(int set, int parameter);
+    // A parameter that followed a coupling changed: the editor refreshes it
+    // and the row's modules hear of it.
+    void reportCoupledChange(int set, int parameter);
     // Asks the plug-in object's patch bay for this row's side buffers.
     void connectSideBuffers(int row);
 

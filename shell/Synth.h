@@ -259,6 +259,9 @@ public:
     const std::string& getHostProductText() const { return hostProductText; }
     const std::string& getHostVendorText() const { return hostVendorText; }
     float getOwnSampleRate() const { return ownSampleRate; }
+    // The plug-in's copy of the host's output pointers, which the instruments
+    // move along a block and back; null without a stereo pair.
+    float** currentOutputs() { return outputCount >= 2 ? outputPointers.get() : nullptr; }
     // Frames rendered since construction, wrapping.
     int32_t getRenderedSamples() const { return samplesRendered.load(std::memory_order_relaxed); }
 
@@ -818,16 +821,13 @@ protected:
     // Places where the render driver and the command executors reach modules
     // that are not part of the object yet.
     virtual void seamRenderEffects(VstInt32 frames) { (void)frames; }
-    virtual void seamNotifyTempoFollowers() {}
     virtual void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* valueAddress)
     {
         (void)module, (void)set, (void)parameter, (void)valueAddress;
     }
-    virtual void seamSetGlobalParameter(int parameter, int value) { (void)parameter, (void)value; }
-    virtual void seamModuleParameterChanged(int part, void* module, int parameter)
-    {
-        (void)part, (void)module, (void)parameter;
-    }
+    // Idle command 29: parameter localIndex := value, its reaction and the
+    // editor refresh with its links.
+    void setGlobalParameterFromIdle(int localIndex, int value);
     virtual void seamResizeEditorToSetting() {}
 
     // Programs and banks.

@@ -89,6 +89,7 @@ int Synth::noteOnToVoices(int part, NoteC_c note, NoteC_c previous)
     refreshQuickParameters(part);
     startPartVoice(part, entry, reused, previous);
     instrument->setChannelVoice(note.channel, getVoice(entry), entry);
+    instrument->setChannelKey(note.channel, note.key);
     return entry;
 }
 

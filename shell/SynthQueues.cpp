@@ -140,7 +140,7 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         seamSetModuleValueFromMeter(e.data, e.a, e.b, e.text);
         return;
     case 29:
-        seamSetGlobalParameter(e.a, e.b);
+        setGlobalParameterFromIdle(e.a, e.b);
         return;
     case 73:
         if (systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram))
@@ -155,7 +155,7 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         selectBank(e.a, e.b);
         return;
     case 76:
-        seamModuleParameterChanged(e.a, e.data, e.b);
+        onParameterChanged(e.a, static_cast<Part_c*>(e.data), e.b);
         return;
     case 79:
         setCurrentPart(e.a);
@@ -168,6 +168,15 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         handleEditorCommand(static_cast<int>(e.type), e.a, e.b, e.data);
         return;
     }
+}
+
+void Synth::setGlobalParameterFromIdle(int localIndex, int value)
+{
+    const MappedParameter mapped = mapGlobalParameter(localIndex);
+    if (!mapped.owner) return;
+    mapped.owner->setInt(mapped.part, mapped.index, value);
+    onParameterChanged(mapped.part, mapped.owner, mapped.index);
+    notifyParameterAndLinks(localIndex, false, true);
 }
 
 bool Synth::mapCommandType(int type)

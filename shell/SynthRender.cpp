@@ -10,6 +10,7 @@
 #include "instrument/Instrument_c.h"
 #include "platform/os/DenormalGuard.h"
 #include "services/SafeDivide.h"
+#include "shell/Part_c.h"
 
 #include <cmath>
 #include <cstring>
@@ -220,7 +221,14 @@ void Synth::setTempo(double beatPeriod)
         for (int i = 0; i < partCount; ++i)
             if (instruments[i])
                 instruments[i]->notifyChange();
-    seamNotifyTempoFollowers();
+    // Rows whose modules follow the tempo (the synced effects) hear of it.
+    for (int row = 0; row < moduleRowCount; ++row)
+    {
+        const ModuleRow& r = moduleRows[row];
+        if (!r.objects || !r.objects[0] || !r.objects[0]->dependsOnTempo()) continue;
+        for (int column = 0; column < r.count; ++column)
+            if (Part_c* object = r.objects[column]) object->notifyChange();
+    }
     onRateOrTempoChanged();
 }
 

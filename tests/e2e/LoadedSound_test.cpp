@@ -213,3 +213,32 @@ TEST_F(LoadedSound, AProgramOfThreeZeroBytesLeavesWellFormedWaveTexts)
     }
     EXPECT_EQ(waveObjects, 4);
 }
+
+TEST(Glide, StartsFromTheChannelsPreviousKeyAfterItsVoicePlayedAnotherChannel)
+{
+    PluginLibrary library;
+    ASSERT_TRUE(library.loaded()) << library.error();
+    FakeHost host;
+    PluginInstance plugin(library.entry("VSTPluginMain")(FakeHost::callback()));
+    AEffect* e = plugin.get();
+    start(e);
+    constexpr VstInt32 kGlideTime = 1193; // 0.001..4 s: 0.7 is about 0.9 s
+    constexpr VstInt32 kGlideMode = 1197; // OFF, HELD, ON, BEND
+    e->setParameter(e, kGlideTime, 0.7f);
+    e->setParameter(e, kGlideMode, 2.0f / 3.0f);
+
+    midi(e, 0x90, 48, 100); // channel 1
+    renderLeft(e, 0.2);
+    midi(e, 0x80, 48, 0);
+    renderLeft(e, 0.5);
+    midi(e, 0x91, 72, 100); // channel 2, on the voice key 48 left
+    renderLeft(e, 0.2);
+    midi(e, 0x81, 72, 0);
+    renderLeft(e, 0.5);
+    midi(e, 0x90, 60, 100); // channel 1 again
+    const std::vector<float> onset = renderLeft(e, 0.12);
+    // Rising from key 48 (131 Hz) toward 262 Hz, not falling from 523 Hz.
+    const double hz = testsupport::peakFrequencyHz(onset, kRateHz, 60.0, 1000.0);
+    EXPECT_GT(hz, 125.0);
+    EXPECT_LT(hz, 200.0);
+}

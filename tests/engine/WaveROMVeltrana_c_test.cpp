@@ -8,6 +8,7 @@
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 #include "support/HarmonicSpectrum.h"
+#include "support/StandInSynth.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,17 @@ using Set = WavetableSet_c;
 
 std::vector<double> spectrum(const float* table, int n) { return testsupport::harmonicAmplitudes(table, n); }
 
-class RecordingWave : public WaveROMVeltrana_c
+// The plug-in side a wave object is bound to, with an editor that records
+// the tags it is asked to refresh.
+class EditorWatch : public testsupport::StandInSynth
 {
 public:
-    using WaveROMVeltrana_c::WaveROMVeltrana_c;
+    EditorWatch() : StandInSynth(nullptr, UiLock::free) {}
     std::vector<int> notified;
 
 protected:
-    void seamNotifyParameterAndLinks(int tag) override { notified.push_back(tag); }
+    bool seamEditorExists() const override { return true; }
+    void seamEditorPostRefresh(int l, bool) override { notified.push_back(l); }
 };
 
 std::string profileText(int partials, float tiltDb)
@@ -58,7 +62,7 @@ protected:
     void SetUp() override
     {
         wave.declareParameters(holder, 1);
-        wave.bindOwner(2, nullptr, &editorState);
+        wave.bindOwner(2, &editor, &editorState);
         wave.onParamChanged(0, -1);
         folder = *os::programPath(dir.str());
     }
@@ -70,7 +74,8 @@ protected:
     }
     std::string path(const char* name) { return folder + "\\" + name; }
 
-    RecordingWave wave;
+    EditorWatch editor;
+    WaveROMVeltrana_c wave;
     ParaSet_c* holder = nullptr;
     ParaSet_c editorState{Part_c::makeTypeCode("STG3"), 1, 1};
     testsupport::TempDir dir;
@@ -148,9 +153,9 @@ TEST_F(WaveObject, EditsRenderInChunksAndNotifyOnce)
         ++calls;
     }
     EXPECT_EQ(calls, Set::kChunks + 1);
-    EXPECT_EQ(wave.notified, std::vector<int>{1362 + 2 * 17});
+    EXPECT_EQ(editor.notified, std::vector<int>{1362 + 2 * 17});
 
-    RecordingWave fresh;
+    WaveROMVeltrana_c fresh;
     ParaSet_c* freshHolder = nullptr;
     fresh.declareParameters(freshHolder, 1);
     fresh.bindOwner(0, nullptr, &editorState);
@@ -161,11 +166,11 @@ TEST_F(WaveObject, EditsRenderInChunksAndNotifyOnce)
                                fresh.tables().step(0, p)))
             << p;
 
-    wave.notified.clear();
+    editor.notified.clear();
     wave.setString(0, 1, FilterCurveShaper().build(2).toString());
     while (wave.tables().isPending(-1))
         wave.renderPending();
-    EXPECT_EQ(wave.notified, std::vector<int>{1370 + 2 * 17});
+    EXPECT_EQ(editor.notified, std::vector<int>{1370 + 2 * 17});
     // The display shows the lowpass: 0 dB far below the corner, falling above.
     EXPECT_NEAR(wave.getFilterDisplay()[0], std::clamp(42.0f * 0.018f, -1.0f, 1.0f), 1e-4);
     EXPECT_NEAR(wave.getFilterDisplay()[395], (-72.0f + 42.0f) * 0.018f, 1e-3);
@@ -212,7 +217,7 @@ TEST_F(WaveObject, ShapeFilesRoundTrip)
     EXPECT_EQ(vkf.substr(1), text(1));
 
     // Into a fresh object, and saved again: the same bytes.
-    RecordingWave other;
+    WaveROMVeltrana_c other;
     ParaSet_c* otherHolder = nullptr;
     other.declareParameters(otherHolder, 1);
     other.bindOwner(1, nullptr, &editorState);

@@ -9,6 +9,7 @@
 #include "support/StandInSynth.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ArpTestInstrument : public InstrumentWithSeq2_c
@@ -29,13 +30,11 @@ public:
     public:
         using StepSeq2_c::StepSeq2_c;
         std::vector<int> allNotesOffPosts;
-        std::vector<int> moduleCommands;
         float phaseAnswer = 0.0f;
 
     protected:
         void postAllNotesOff(int part) override { allNotesOffPosts.push_back(part); }
         float arpPhaseOfOtherParts(int, int) override { return phaseAnswer; }
-        void seamModuleCommand(int, int command, const char*) override { moduleCommands.push_back(command); }
     };
 
     explicit ArpTestInstrument(bool withArpeggiator = true) : InstrumentWithSeq2_c(2, false)
@@ -57,7 +56,31 @@ public:
         (void)chordParams_;
     }
 
-    static Synth* standInSynth() { return &testsupport::quietSynth(); }
+    // The closed stand-in Synth of the arpeggiator tests, which records the
+    // module preset commands that reach it.
+    class CommandSynth : public testsupport::StandInSynth
+    {
+    public:
+        CommandSynth() : StandInSynth(nullptr, UiLock::free) {}
+        struct Command
+        {
+            int command;
+            std::string module;
+            bool operator==(const Command&) const = default;
+        };
+        std::vector<Command> commands;
+        bool moduleCommand(Part_c*, int, int command, const char* name) override
+        {
+            commands.push_back({command, name ? name : ""});
+            return true;
+        }
+    };
+    static CommandSynth& commandSynth()
+    {
+        static CommandSynth synth;
+        return synth;
+    }
+    static Synth* standInSynth() { return &commandSynth(); }
 
     Seq& seq() { return *static_cast<Seq*>(getSequencer(0)); }
 
@@ -121,7 +144,7 @@ public:
     int songBar = 0;
 
 protected:
-    double seamInverseTempo() override { return 1.0 / bpm; }
+    double inverseTempo() override { return 1.0 / bpm; }
     void restartNoteClock() override {}
 
 private:

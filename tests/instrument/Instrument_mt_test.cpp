@@ -28,7 +28,7 @@ public:
     std::vector<int> executed;
 
 protected:
-    float** seamCurrentOutputs() override { return outputs; }
+    float** currentOutputs() override { return outputs; }
 };
 
 // Holds a lock on its own thread until released.

@@ -405,16 +405,18 @@ TEST_F(Arp, SoundingListReleasesItsOldestKeyWhenFull)
 TEST_F(Arp, InitAsksFirst)
 {
     testsupport::ScriptedPresenter presenter;
+    auto& commands = ArpTestInstrument::commandSynth().commands;
+    commands.clear();
     presenter.answer(os::MessageAnswer::No);
     set(StepSeq2_c::kFileIo, 4);
-    EXPECT_TRUE(seq.moduleCommands.empty());
+    EXPECT_TRUE(commands.empty());
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].text, "Initialize the whole Arpeggiator ?");
     presenter.answer(os::MessageAnswer::Yes);
     set(StepSeq2_c::kFileIo, 0);
     set(StepSeq2_c::kFileIo, 4);
-    const std::vector<int> expected{0, 4};
-    EXPECT_EQ(seq.moduleCommands, expected);
+    using Command = ArpTestInstrument::CommandSynth::Command;
+    EXPECT_EQ(commands, (std::vector<Command>{{0, "Arpeggiator"}, {4, "Arpeggiator"}}));
 }
 
 TEST_F(Arp, ResettingAModOnlySetWritesQuietStepsAndKeepsTheMode)

@@ -18,15 +18,9 @@ class RecordingModel : public StepSeq_c
 public:
     using StepSeq_c::StepSeq_c;
     std::vector<int> allNotesOffPosts;
-    std::vector<int> moduleCommands;
 
 protected:
     void postAllNotesOff(int part) override { allNotesOffPosts.push_back(part); }
-    void seamModuleCommand(int, int command, const char* name) override
-    {
-        EXPECT_STREQ(name, "Arpeggiator");
-        moduleCommands.push_back(command);
-    }
 };
 
 // 258 bytes: the display bytes, then note + 1 and velocity + 1 per step.
@@ -217,10 +211,13 @@ TEST_F(ArpModel, ResettingAModOnlySetKeepsTheModeWithQuietSteps)
 TEST_F(ArpModel, PresetCommandsGoToTheSynthWithoutAQuestion)
 {
     testsupport::ScriptedPresenter presenter;
+    auto& commands = ArpTestInstrument::commandSynth().commands;
+    commands.clear();
     set(StepSeq_c::kFileIo, StepSeq_c::kFileIoInit);
     set(StepSeq_c::kFileIo, 1);
     EXPECT_TRUE(presenter.shown.empty());
-    EXPECT_EQ(model.moduleCommands, (std::vector<int>{4, 1}));
+    using Command = ArpTestInstrument::CommandSynth::Command;
+    EXPECT_EQ(commands, (std::vector<Command>{{4, "Arpeggiator"}, {1, "Arpeggiator"}}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "shell/Synth.h"
 
 #include "instrument/NoteFreqTable_c.h"
+#include "support/StandInSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ public:
     std::vector<Notification> changed;
 };
 
-Synth* const kSomeSynth = reinterpret_cast<Synth*>(0x1000); // never called through
+// A closed plug-in object: module notices reach no row.
+Synth* const kSomeSynth = &testsupport::quietSynth();
 
 } // namespace
 

@@ -410,11 +410,16 @@ TEST_F(SynthParameters, NestedWritesTakeThePartsLockOnceAndReleaseIt)
 
 TEST_F(SynthParameters, ParameterNotificationsReachTheOwnersRowForThePart)
 {
+    // Twice per change: the module's own notice to its row, and the set
+    // path's to the objects of the part.
     synth.product.notifications.clear();
     synth.setParameterInternal(MapSynth::kPlain, 0.5f, true);
-    ASSERT_EQ(synth.product.notifications.size(), 1u);
-    EXPECT_EQ(synth.product.notifications[0].kind, Synth::kNotifyChange);
-    EXPECT_EQ(synth.product.notifications[0].parameter, MapSynth::kPlain);
+    ASSERT_EQ(synth.product.notifications.size(), 2u);
+    for (const auto& n : synth.product.notifications)
+    {
+        EXPECT_EQ(n.kind, Synth::kNotifyChange);
+        EXPECT_EQ(n.parameter, MapSynth::kPlain);
+    }
     synth.setParameterFromValue(MapSynth::kPlain, "text");
-    EXPECT_EQ(synth.product.notifications.size(), 2u);
+    EXPECT_EQ(synth.product.notifications.size(), 4u);
 }
