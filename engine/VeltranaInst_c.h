@@ -22,8 +22,11 @@
 #include "effects/EffectStandIn_c.h"
 #include "effects/Flanger6_c.h"
 #include "effects/Gator6_c.h"
+#include "effects/GloFil6_c.h"
 #include "effects/LimiterR_c.h"
+#include "effects/Phaser6_c.h"
 #include "effects/Reverb6_c.h"
+#include "effects/WahWah6_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "instrument/InstrumentWithSeq2_c.h"
 
@@ -40,11 +43,11 @@ using DelayPPKind = DelayPP6_c;
 using ChorusKind = Chorus6_c;
 using Chorus2Kind = Chorus6_c; // in "Chorus 2" mode
 using FlangerKind = Flanger6_c;
-using PhaserKind = EffectStandInFor_c<Part_c::makeTypeCode("VPH5")>;
+using PhaserKind = Phaser6_c;
 using ReverbKind = Reverb6_c;
 using CrushKind = Crush6_c;
-using GloFilKind = EffectStandInFor_c<Part_c::makeTypeCode("VGF5")>;
-using WahWahKind = EffectStandInFor_c<Part_c::makeTypeCode("VWW5")>;
+using GloFilKind = GloFil6_c;
+using WahWahKind = WahWah6_c;
 using CompressorKind = Compressor6_c;
 using GatorKind = Gator6_c;
 using EQ6Kind = EQ6_c;
