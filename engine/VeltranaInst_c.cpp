@@ -85,12 +85,12 @@ void VeltranaInst_c::bindBuses(InBuffer2_c* const voiceBuses[kDecimators], InBuf
 void VeltranaInst_c::setCurrentEffect(int slot, VariatorInst_c* effect)
 {
     if (slot >= 0 && slot < kSlots)
-        currentEffect_[slot] = effect;
+        currentEffect_[slot].store(effect, std::memory_order_release);
 }
 
 VariatorInst_c* VeltranaInst_c::getCurrentEffect(int slot) const
 {
-    return slot >= 0 && slot < kSlots ? currentEffect_[slot] : nullptr;
+    return slot >= 0 && slot < kSlots ? currentEffect_[slot].load(std::memory_order_acquire) : nullptr;
 }
 
 void VeltranaInst_c::init(Synth* synth, Part_c* global)
@@ -141,7 +141,7 @@ void VeltranaInst_c::finishBlock(int frames)
             d.renderEffect(frames);
     for (int i = 0; i < kSlots; ++i)
     {
-        VariatorInst_c* effect = currentEffect_[i];
+        VariatorInst_c* effect = currentEffect_[i].load(std::memory_order_acquire);
         if (!effect)
             return; // the chain ends here for this sub-block
         if (settings_[kFirstFxOn + 4 * i].isOn())

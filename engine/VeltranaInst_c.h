@@ -126,7 +126,9 @@ private:
     std::array<EQ6Kind, kSlots> eq6_;
     EQ4R_c masterEq_;
     LimiterR_c limiter_;
-    VariatorInst_c* currentEffect_[kSlots] = {};
+    // Written by effect switches on the user-interface side, read by every
+    // audio pass: each slot's pointer is published whole.
+    std::atomic<VariatorInst_c*> currentEffect_[kSlots] = {};
     InBuffer2_c* voiceBuses_[kDecimators] = {};
     InBuffer2_c* hostOutput_ = nullptr;
     Synth* rackSynth_ = nullptr;
