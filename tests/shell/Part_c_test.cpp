@@ -54,7 +54,9 @@ public:
 };
 
 // A closed plug-in object: module notices reach no row.
-Synth* const kSomeSynth = &testsupport::quietSynth();
+// Taken at first use, not during static initialisation, so the log its
+// destructor writes to is built before it and outlives it.
+Synth* someSynth() { return &testsupport::quietSynth(); }
 
 } // namespace
 
@@ -162,7 +164,7 @@ TEST(Part, CouplingsFollowOverTheRangeAboveTheMinimum)
     TestPart part;
     ParaSet_c* holder = nullptr;
     part.declareParameters(holder, 1);
-    part.attach(kSomeSynth, nullptr);
+    part.attach(someSynth(), nullptr);
     part.setSampleRate(44100.0f);
     part.coupleParams(9, 3, 4); // place clamped to 3
     part.setInt(0, 3, 50);
@@ -259,15 +261,15 @@ TEST(Part, AttachKeepsTheTypeCodeText)
     TestPart part;
     part.attach(nullptr, nullptr);
     EXPECT_STREQ(part.getTypeText(), "");
-    part.attach(kSomeSynth, nullptr);
+    part.attach(someSynth(), nullptr);
     EXPECT_STREQ(part.getTypeText(), "TST0");
-    EXPECT_EQ(part.getSynth(), kSomeSynth);
+    EXPECT_EQ(part.getSynth(), someSynth());
     EXPECT_FLOAT_EQ(part.noteToFrequency(30.0f), 440.0f);
     EXPECT_EQ(part.frequencyToNote(1000.0f), 60);
 
     NoteFreqTable_c tuning;
     tuning.declareGlobalParameters();
-    part.attach(kSomeSynth, &tuning);
+    part.attach(someSynth(), &tuning);
     EXPECT_NEAR(part.noteToFrequency(69.0f), 440.0f, 0.01);
     EXPECT_EQ(part.frequencyToNote(440.0f), 70); // the six-step search lands within one note
     EXPECT_EQ(part.frequencyToNote(30000.0f), 127);
@@ -343,7 +345,7 @@ TEST(Generator, NoteStartAndDetunedCopies)
     uint8_t* table[6] = {bits[0], bits[1], nullptr, nullptr, nullptr, nullptr};
     gen.setRenderMode(0);
     gen.setGateBuffersOn(true);
-    gen.attach(kSomeSynth, table);
+    gen.attach(someSynth(), table);
     gen.renderOscillator(17, 1);
     EXPECT_EQ(bits[1][2], 0);
     EXPECT_EQ(bits[1][3], 0xFF); // (17 - 1) / 8 + 1 bytes cleared
@@ -372,7 +374,7 @@ TEST(Generator, NoteNumbersFollowTheRow)
     osc.declareParameters(holder, 1);
     NoteFreqTable_c tuning;
     tuning.declareGlobalParameters();
-    osc.attach(kSomeSynth, &tuning);
+    osc.attach(someSynth(), &tuning);
     Note_c note;
     note.key = 57;
     note.velocity = 100;
