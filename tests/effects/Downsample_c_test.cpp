@@ -77,7 +77,8 @@ TEST(Downsample, PassBandFallsTowardsTheOutputNyquistFrequency)
     {
         Decimator dec(44100.0f);
         const int outputs = 44100 + 22050;
-        std::vector<float> in(2 * static_cast<size_t>(outputs)), out;
+        // Whole sub-blocks: the last one runs past `outputs`.
+        std::vector<float> in(2 * static_cast<size_t>(outputs + 64)), out;
         for (size_t i = 0; i < in.size(); ++i)
             in[i] = 0.5f * static_cast<float>(std::sin(2.0 * effecttest::kPi * c.hz * static_cast<double>(i) / 88200.0));
         for (int i = 0; i < outputs; i += 64)
