@@ -15,8 +15,11 @@
 #include "effects/EQ6_c.h"
 #include "effects/Flanger6_c.h"
 #include "effects/Gator6_c.h"
+#include "effects/GloFil6_c.h"
 #include "effects/LimiterR_c.h"
+#include "effects/Phaser6_c.h"
 #include "effects/Reverb6_c.h"
+#include "effects/WahWah6_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Synth.h"
@@ -204,7 +207,7 @@ BENCHMARK(BM_Crusher)->Arg(Crush6_c::kAverage)->Arg(Crush6_c::kStep)->Arg(Crush6
 
 } // namespace
 
-// ---- parametric equaliser, flanger, gator
+// ---- parametric equaliser, flanger, gator, filter effect, phaser, wah
 namespace eqflangergator
 {
 constexpr int kRate = 44100;
@@ -300,12 +303,34 @@ void FlangerAt85ms(benchmark::State& s)
                         {Flanger6_c::kPanDepth, 999}, {Flanger6_c::kWet, 100}});
 }
 void GatorDefaults(benchmark::State& s) { run<Gator6_c>(s, {}); }
+void FilterDefaults(benchmark::State& s) { run<GloFil6_c>(s, {}); }
+// Full resonance on the band-pass tap, saturated and swept at full depth.
+void FilterHeavy(benchmark::State& s)
+{
+    run<GloFil6_c>(s, {{GloFil6_c::kType, GloFil6_c::kBandPass},
+                       {GloFil6_c::kResonance, 100},
+                       {GloFil6_c::kSat, 100},
+                       {GloFil6_c::kModDepth, 100}});
+}
+void PhaserDefaults(benchmark::State& s) { run<Phaser6_c>(s, {}); }
+void PhaserHeavy(benchmark::State& s)
+{
+    run<Phaser6_c>(s, {{Phaser6_c::kStages, Phaser6_c::kMaxStages}, {Phaser6_c::kFeedback, 99}, {Phaser6_c::kDepth, 100}});
+}
+void WahDefaults(benchmark::State& s) { run<WahWah6_c>(s, {}); }
+void WahHeavy(benchmark::State& s) { run<WahWah6_c>(s, {{WahWah6_c::kResonance, 100}, {WahWah6_c::kAttack, 5}}); }
 
 BENCHMARK(EqDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqModulated)->Unit(benchmark::kMillisecond);
 BENCHMARK(FlangerDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(FlangerAt85ms)->Unit(benchmark::kMillisecond);
 BENCHMARK(GatorDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterHeavy)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhaserDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhaserHeavy)->Unit(benchmark::kMillisecond);
+BENCHMARK(WahDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(WahHeavy)->Unit(benchmark::kMillisecond);
 } // namespace eqflangergator
 
 // ---- chorus, ping-pong delay, stereo delay

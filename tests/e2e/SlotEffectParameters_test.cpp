@@ -2,110 +2,25 @@
 // the built plug-in: their host parameters reach the slot's objects whatever
 // effect the slot shows, and the program chunk carries the records of the
 // effects the slots show.
-#include "shell/ChunkPacker.h"
-#include "shell/ChunkRecordReader.h"
-#include "shell/Part_c.h"
-#include "support/FakeHost.h"
-#include "support/PluginLibrary.h"
+#include "support/SlotPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <vector>
 
-using testsupport::FakeHost;
-using testsupport::PluginInstance;
-using testsupport::PluginLibrary;
-
 namespace
 {
-constexpr VstInt32 kFx1Type = 492;
 constexpr VstInt32 kEq1Wet = 564;
 constexpr VstInt32 kFlanger1Wet = 584;
 constexpr VstInt32 kGator1Wet = 593;
-constexpr int kFxTypes = 14;
 constexpr int kGatorType = 10;
 
-struct Record
-{
-    uint32_t tag;
-    int32_t order;
-    std::vector<uint8_t> payload; // after the 12 header bytes
-};
-
-int32_t word(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-class SlotEffectParameters : public ::testing::Test
+class SlotEffectParameters : public testsupport::SlotPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(library.loaded()) << library.error();
-        testsupport::PluginEntry entry = library.entry("VSTPluginMain");
-        ASSERT_NE(entry, nullptr);
-        AEffect* effect = entry(FakeHost::callback());
-        ASSERT_NE(effect, nullptr);
-        plugin = std::make_unique<PluginInstance>(effect);
-        plugin->dispatch(effOpen);
-        plugin->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        plugin->dispatch(effMainsChanged, 0, 1);
-    }
-
-    void set(VstInt32 tag, float value) { plugin->get()->setParameter(plugin->get(), tag, value); }
-    float get(VstInt32 tag) { return plugin->get()->getParameter(plugin->get(), tag); }
-    void setSlot0Type(int type) { set(kFx1Type, (static_cast<float>(type) + 0.3f) / (kFxTypes - 1)); }
-
-    // The records of the program chunk.
-    std::vector<Record> programRecords()
-    {
-        void* data = nullptr;
-        const auto size = plugin->dispatch(effGetChunk, 1, 0, &data);
-        std::vector<Record> records;
-        if (size <= 0 || !data)
-            return records;
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        int32_t length = static_cast<int32_t>(size);
-        ChunkPacker packer;
-        if (!packer.expand(bytes, length))
-            return records;
-        ChunkRecordReader reader(bytes, length);
-        ChunkRecordReader::Record r;
-        while (reader.next(r))
-        {
-            records.push_back({r.tag, r.order,
-                               std::vector<uint8_t>(r.data + ChunkRecordReader::kHeaderBytes, r.data + r.size)});
-            reader.skip(r.size);
-        }
-        return records;
-    }
-
-    // Orders of the records with this code.
-    std::multiset<int32_t> orders(const std::vector<Record>& records, const char (&code)[5])
-    {
-        std::multiset<int32_t> found;
-        for (const Record& r : records)
-            if (r.tag == Part_c::makeTypeCode(code))
-                found.insert(r.order);
-        return found;
-    }
-
-    const Record* find(const std::vector<Record>& records, const char (&code)[5], int32_t order)
-    {
-        for (const Record& r : records)
-            if (r.tag == Part_c::makeTypeCode(code) && r.order == order)
-                return &r;
-        return nullptr;
-    }
-
-    PluginLibrary library;
-    FakeHost host;
-    std::unique_ptr<PluginInstance> plugin;
+    void setSlot0Type(int type) { setSlotType(0, type); }
 };
 } // namespace
 
@@ -133,14 +48,14 @@ TEST_F(SlotEffectParameters, WetTagsReachSlot0sObjectsWhateverTheSlotShows)
     const Record* eq = find(records, "VEQ5", 0);
     ASSERT_NE(eq, nullptr);
     ASSERT_EQ(eq->payload.size(), 12u * 4u);
-    EXPECT_EQ(word(eq->payload.data() + 11 * 4), 37); // "Wet", parameter 11
+    EXPECT_EQ(parameterWord(*eq, 11), 37); // "Wet", parameter 11
 
     setSlot0Type(9);
     records = programRecords();
     const Record* flanger = find(records, "VFL5", 0);
     ASSERT_NE(flanger, nullptr);
     // Parameter 12 ("Wet") is the block's last word.
-    EXPECT_EQ(word(flanger->payload.data() + flanger->payload.size() - 4), 62);
+    EXPECT_EQ(lastWord(*flanger), 62);
     EXPECT_EQ(find(records, "VEQ5", 0), nullptr);
 }
 
@@ -153,7 +68,7 @@ TEST_F(SlotEffectParameters, TheGatorsRecordTravelsOnlyWhileSlot0ShowsIt)
     EXPECT_EQ(orders(records, "VGT5"), std::multiset<int32_t>{0});
     const Record* gator = find(records, "VGT5", 0);
     ASSERT_NE(gator, nullptr);
-    EXPECT_EQ(word(gator->payload.data() + gator->payload.size() - 4), 15); // "Wet", parameter 7
+    EXPECT_EQ(lastWord(*gator), 15); // "Wet", parameter 7
     setSlot0Type(12);
     EXPECT_TRUE(orders(programRecords(), "VGT5").empty());
 }
