@@ -197,6 +197,14 @@ void VeltranaTone_c::resetSourceGlides()
     unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
 }
 
+void VeltranaTone_c::bindSources(int part)
+{
+    if (host_ == nullptr || instrument_ == nullptr || globalModule_ == nullptr) return;
+    if (owner_ == nullptr) bindRouting();
+    TonePartContext context;
+    if (partContext(part, context)) bindInstrumentSources(context);
+}
+
 void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
 {
     if (host_ == nullptr || instrument_ == nullptr || globalModule_ == nullptr) return;

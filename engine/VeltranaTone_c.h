@@ -182,6 +182,12 @@ public:
     void addToSource(int glidable, float x);
     // The doubled flag at the end of a chain of slots modulating slot amounts.
     bool followMatrixChain(const Parameter_c* matrixRow, int slot, int hops) const;
+    // Recomputes the doubled flags from a matrix row (a voice does so at
+    // each note start).
+    void computeDoubledAmounts(const Parameter_c* matrixRow);
+    // Registers the part's controller sources as a note start does, so the
+    // source queries answer before the voice has played; not while it renders.
+    void bindSources(int part);
 
     LFO5_c& lfo(int i) { return lfos_[clampIndex(i, kLfos)]; }
     EnvAHDSFR_c& envelope(int i) { return envelopes_[clampIndex(i, kEnvelopes)]; }
@@ -247,7 +253,6 @@ private:
     void bindInstrumentSources(const TonePartContext& context);
     const Parameter_c* globalRow() const;
     const Parameter_c* matrixRow() const;
-    void computeDoubledAmounts(const Parameter_c* matrixRow);
     void copyAmounts(const Parameter_c* matrixRow);
     float ownValue(int glidable) const;
     // Each glidable source at its own value, not moving.

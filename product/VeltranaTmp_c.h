@@ -45,6 +45,7 @@ public:
         kFilEditZoom = 85,
         kFilEditSliderSize = 86,
         kFilEditSliderPos = 87,
+        kLoadPageTitle = 95,
         kEditToolOn = 112,
         kEditToolGenStart = 113,
         kEditToolFilStart = 114,

@@ -78,6 +78,34 @@ public:
     // without a program).
     std::string programChecksumText() const;
 
+    // Program loads (VeltranaUpgrades.cpp). Every load passes the load
+    // frame: the editor keeps its page, the loaded program is brought up to
+    // the current preset version with MIDI input off and the program lock
+    // held, then indicators and editor are refreshed.
+    static constexpr int kPresetVersion = 1072;
+    int setInstrumentProgramChunk(int part, const void* data, int size, const char* path) override;
+    // Old effect type codes map to today's; every other code to itself.
+    uint32_t upgradeModuleTypeId(uint32_t tag) override;
+    // A record no module takes goes to the legacy importer; one it leaves
+    // is skipped (0) and clears the import-complete flag.
+    int readExtraRecord(uint32_t tag, int order, const uint8_t* record, int size,
+                        int index) override;
+    // Codes of retired modules.
+    bool ignoreUnknownRecord(uint32_t tag, int order) override;
+    // Runs the upgrade steps the loaded program's "DSP Version" is below,
+    // then sets it to the current version.
+    void upgradeOldPreset();
+    // Set before a load whose records must all be taken; cleared by a
+    // record nothing takes.
+    bool isImportComplete() const { return importComplete_ != 0; }
+    void setImportComplete(bool complete) { importComplete_ = complete ? 1 : 0; }
+    // 48 when matrix slot n (clamped) aims at a pitch, the pitch range of the
+    // chain when it aims at another slot's amount, else 0.
+    int slotPitchRange(int n);
+    // Follows amount destinations from slot n; 48 when the chain ends at a
+    // pitch, 0 otherwise or when it passes 24 hops.
+    int matrixPitchRange(int n, int hops);
+
     // Wave objects: 0 Wave A, 1 Wave B, 2 the mix, on all four.
     void selectShownWave(int shown);
     // Edit actions the editor-state set starts on oscillator osc's wave object.
@@ -87,6 +115,17 @@ public:
     virtual void seamBlendFilterCurve(int osc, bool serial, float amount, int shiftSemitones);
     // The editor's range slider of tag 1359 or 1360.
     virtual void seamZoomRangeSlider(int tag, float zoomFactor, float position);
+    // The legacy importer's conversion of one foreign record: the bytes it
+    // took (size when handled). Takes nothing until the importer exists.
+    virtual int seamMapForeignSound(uint32_t tag, int order, const uint8_t* record, int size,
+                                    int part);
+    // Fills the sound-identity information page (editor page 9) again.
+    virtual void seamShowSoundInfo();
+    // The parameter reaction's usage indicators and page flags, and the
+    // usage switches of the sound's controllers.
+    virtual void seamUpdateUsageIndicators();
+    virtual void seamUpdateUsageSwitches();
+    virtual void seamSyncPageFlags();
 
     VeltranaGlo_c& globalSet() { return glo_; }
     VeltranaTmp_c& editorState() { return tmp_; }
@@ -130,6 +169,16 @@ private:
     void applyGlobalSet(int part);
     // "Osc FM HP Mode" onto the generator of every voice.
     void applyFmHighPassMode(int part);
+    // The upgrade steps, each on the first instrument's program.
+    void upgradeEnvelopeTimeAmounts();
+    void upgradeUnipolarSlotAmounts();
+    void upgradeChainedAmounts();
+    void upgradeModWheelSub();
+    void upgradeEffectDestinations();
+    void upgradeEffectWet();
+    void upgradeGlideRate();
+    // An amount rewritten as int(a x factor x 10000 + 0.1) in single precision.
+    void scaleSlotAmount(int slot, float factor);
 
     // Members in construction order.
     std::array<std::unique_ptr<WaveROMVeltrana_c>, kWaveObjects> waves_;
@@ -149,4 +198,5 @@ private:
         tickStreams_{};
     // Oscillator x 4 + cross-modulation route: set while a matrix slot drives it.
     uint8_t crossModFlags_[kCrossModFlags] = {};
+    uint8_t importComplete_ = 0; // set before a batch load, cleared by a record nothing takes
 };
