@@ -354,13 +354,14 @@ void drawSelectorRow(cairo_t* cr, const ImageSpec& s, int k)
     const double w = s.width, h = s.height;
     const bool lit = k & 1, selected = k & 2;
     fillRect(cr, 0, 0, w, h, kBack);
-    const Rgb fill = selected ? (lit ? accent(0) : kEdge) : (lit ? kDeep : kRaised);
+    // Dark in every state, so the control's light label colours stay readable.
+    const Rgb fill = selected ? (lit ? Rgb{0, 112, 162} : kEdge) : (lit ? kDeep : kRaised);
     box(cr, 0, 0, w, h, fill, selected ? kText : kEdge, 2);
     if (lit)
     {
         // A small lamp on the left edge marks a switched-on source.
         cairo_rectangle(cr, 2, 3, 2, h - 6);
-        colour(cr, selected ? kDeep : accent(0));
+        colour(cr, accent(0));
         cairo_fill(cr);
     }
 }
