@@ -194,6 +194,20 @@ std::vector<unsigned char> column(const Image& img, int x0, int w)
     return out;
 }
 
+// Share of pixels whose colour differs by more than a faint shade.
+double visiblyDifferentShare(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a[i + c] - b[i + c]) > 32)
+            {
+                ++differing;
+                break;
+            }
+    return a.empty() ? 0.0 : static_cast<double>(differing) / static_cast<double>(a.size() / 4);
+}
+
 TEST(EditorArt, TableHoldsEveryImageAtThreeSizesAndNoOtherNumber)
 {
     const auto expected = expectedImages();
@@ -225,7 +239,7 @@ TEST(EditorArt, EveryImageDecodesOpaqueAtItsScaledSize)
         }
 }
 
-TEST(EditorArt, StackedStatesDifferPairwise)
+TEST(EditorArt, StackedStatesDifferVisiblyPairwise)
 {
     for (const auto& [id, spec] : expectedImages())
     {
@@ -239,7 +253,9 @@ TEST(EditorArt, StackedStatesDifferPairwise)
             const int h = scaled(spec.height, s);
             for (int a = 0; a < spec.pictures; ++a)
                 for (int b = a + 1; b < spec.pictures; ++b)
-                    EXPECT_NE(picture(img, h, a), picture(img, h, b)) << a << " vs " << b;
+                    EXPECT_GE(visiblyDifferentShare(picture(img, h, a), picture(img, h, b)),
+                              0.02)
+                        << a << " vs " << b;
         }
     }
 }
