@@ -79,6 +79,9 @@ void Veltrana_c::open()
     setOutputConfiguration(1, 0, 0);
     rebuildRouting();
     fillHostParameters();
+    fillEditorTags();
+    addParameterLinks();
+    addUndoExclusions();
     allSoundOff();
     // Program loads reset every module of the part from here on.
     mainModule = &rack_;

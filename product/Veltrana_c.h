@@ -163,6 +163,11 @@ private:
     // Entries 0..1228 of the parameter map: names, owners, display and
     // fixed flags of the host parameters.
     void fillHostParameters();
+    // Entries 1229..2558: the editor's tags (VeltranaEditorTags.cpp), their
+    // links, and the tags the undo history ignores.
+    void fillEditorTags();
+    void addParameterLinks();
+    void addUndoExclusions();
     // Modules of the first voice and the matrix; null until they exist.
     Part_c* firstVoiceModule(VoiceModule kind, int index);
     // Applies the global set as a whole: effect types, polyphony, routes.

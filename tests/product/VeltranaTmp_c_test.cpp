@@ -103,9 +103,6 @@ TEST_F(EditorState, BlendsFollowTheOpenEditPage)
 
 TEST_F(EditorState, ShowingTheMixClosesTheHarmonicProfilePage)
 {
-    plugin->parameterMapEntry(VeltranaTmp_c::kEditorOffFilGenTag)
-        ->set(VeltranaTmp_c::kEditorOffFilGenTag, "Editor Off Fil Gen", false, 0, 0, &tmp(),
-              VeltranaTmp_c::kEditorOffFilGen, false);
     tmp().setInt(0, VeltranaTmp_c::kShowWaveform, 0);
     tmp().setInt(0, VeltranaTmp_c::kEditorOffFilGen, VeltranaTmp_c::kFilterEditPage);
     tmp().setInt(0, VeltranaTmp_c::kShowWaveform, VeltranaTmp_c::kShowMix);
@@ -114,8 +111,13 @@ TEST_F(EditorState, ShowingTheMixClosesTheHarmonicProfilePage)
 
     tmp().setInt(0, VeltranaTmp_c::kShowWaveform, 0);
     tmp().setInt(0, VeltranaTmp_c::kEditorOffFilGen, VeltranaTmp_c::kProfileEditPage);
+    plugin->getParamHistory().clear();
     tmp().setInt(0, VeltranaTmp_c::kShowWaveform, VeltranaTmp_c::kShowMix);
     EXPECT_EQ(value(VeltranaTmp_c::kEditorOffFilGen), VeltranaTmp_c::kNoEditPage);
+    // Closed through its tag, as one undo step.
+    ASSERT_TRUE(plugin->getParamHistory().canUndo());
+    plugin->getParamHistory().undo();
+    EXPECT_FALSE(plugin->getParamHistory().canUndo());
 }
 
 TEST_F(EditorState, ZoomFitsTheEditToolRange)

@@ -1,0 +1,188 @@
+// The editor's tags on the product object as open writes them: unbound and
+// fixed tags, the value display of named tags, the links that redraw other
+// controls (seen through a recording editor double), the tags the undo
+// history ignores, and where the oscillator, MIDI-learn and sound-info tags
+// reach.
+#include "instrument/ECS3_c.h"
+#include "product/Veltrana_c.h"
+#include "shell/ParamHistory.h"
+#include "services/String_c.h"
+#include "shell/SynGloIns_c.h"
+#include "support/FakeHost.h"
+#include "support/ScopedEnv.h"
+#include "support/ScriptedPresenter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+// Records what the editor is asked to redraw: tags, and -1 for everything.
+class RecordingEditor : public Veltrana_c
+{
+public:
+    using Veltrana_c::parameterMapEntry;
+    using Veltrana_c::Veltrana_c;
+    bool seamEditorExists() const override { return true; }
+    void seamEditorPostRefresh(int l, bool) override { refreshed.push_back(l); }
+    void seamEditorRefreshAll() override { refreshed.push_back(-1); }
+    std::vector<int> refreshed;
+};
+
+class EditorTags : public ::testing::Test
+{
+protected:
+    EditorTags()
+    {
+        plugin.open();
+        plugin.setSampleRate(44100.0f);
+        plugin.resume();
+    }
+    ~EditorTags() override { plugin.close(); }
+
+    std::string nameReached(int tag)
+    {
+        Part_c* owner = nullptr;
+        int index = -1, part = -1;
+        if (!plugin.mapGlobalParameter(tag, &owner, &index, &part)) return "(none)";
+        char name[64] = {};
+        owner->getName(part, index, name);
+        return name;
+    }
+    int undoEntries()
+    {
+        int n = 0;
+        for (ParamHistory& h = plugin.getParamHistory(); h.canUndo() && n < 10; ++n)
+            h.undo();
+        return n;
+    }
+
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
+    testsupport::ScopedEnv machine{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
+    testsupport::ScriptedPresenter presenter;
+    FakeHost host;
+    RecordingEditor plugin{FakeHost::callback()};
+};
+
+} // namespace
+
+TEST_F(EditorTags, UnboundTagsTakeNothingAndFixedTagsOnlyTheProductsOwnWrites)
+{
+    for (int tag : {1229, 1237, 2558})
+    {
+        EXPECT_EQ(nameReached(tag), "(none)") << tag;
+        plugin.refreshed.clear();
+        plugin.setParameterInternal(tag, 0.8f, true);
+        EXPECT_TRUE(plugin.refreshed.empty()) << tag;
+        EXPECT_EQ(plugin.getParameterInt(tag), 0) << tag;
+    }
+    VeltranaTmp_c& tmp = plugin.editorState();
+    for (int tag = 1260; tag <= 1277; ++tag)
+    {
+        const float before = plugin.getParameterNormalized(tag);
+        plugin.setParameterInternal(tag, before > 0.5f ? 0.0f : 1.0f, true);
+        EXPECT_EQ(plugin.getParameterNormalized(tag), before) << tag;
+    }
+    // The indicators move when the product sets them.
+    tmp.setInt(0, 9, 1);
+    EXPECT_EQ(plugin.getParameterInt(1260), 1);
+    const int bankShown = plugin.getParameterInt(1244);
+    plugin.setParameterInternal(1244, bankShown ? 0.0f : 1.0f, true);
+    EXPECT_EQ(plugin.getParameterInt(1244), bankShown);
+    std::string before;
+    plugin.getParameterString(1233, before);
+    plugin.setParameterInternal(1233, 0.5f, true);
+    std::string after;
+    plugin.getParameterString(1233, after);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(plugin.getParamHistory().canUndo());
+}
+
+TEST_F(EditorTags, NamedTagsShowTheirValueInTheGlobalDisplay)
+{
+    SynGloIns_c& settings = *plugin.getPartSettings();
+    plugin.setParameterAutomated(1437, 1.0f);
+    std::string text;
+    settings.getString(0, SynGloIns_c::kGlobalDisplay, text);
+    EXPECT_EQ(text, "Blend Shift 60 Semitones");
+    EXPECT_TRUE(settings.isOn(0, SynGloIns_c::kGloDisplayActive));
+
+    // Named with one blank: no name, only the value (its unit is empty).
+    plugin.editorState().setString(0, 88, "Peak 12");
+    plugin.setParameterAutomated(1234, 0.5f);
+    settings.getString(0, SynGloIns_c::kGlobalDisplay, text);
+    String_c shown(text);
+    shown.trim();
+    EXPECT_EQ(shown, "Peak 12");
+}
+
+TEST_F(EditorTags, LinksRedrawTheirControlsInOrder)
+{
+    const struct
+    {
+        int tag;
+        std::vector<int> redrawn;
+    } cases[] = {
+        {553, {553, 554}},
+        {1250, {1250, -1}},
+        {1211, {1211, 1250, 1258}},
+        {1258, {1258, 1211}},
+        {1435, {1435, 1360, 1370, 1387, 1404, 1421}},
+        {1300, {1300, 1302, 1301}},
+        {115, {115, 128}},
+        {128, {128, 115}},
+        {594, {594, 595}},
+        {595, {595, 594}},
+    };
+    for (const auto& c : cases)
+    {
+        plugin.refreshed.clear();
+        plugin.notifyParameterAndLinks(c.tag, false, true);
+        EXPECT_EQ(plugin.refreshed, c.redrawn) << "tag " << c.tag;
+    }
+    // No tag fills its 16 places, so no link was turned away.
+    for (int tag = 0; tag < Veltrana_c::kTotalParameters; ++tag)
+        EXPECT_TRUE(plugin.hasFreeLinkPlace(tag)) << tag;
+}
+
+TEST_F(EditorTags, BlendAndProcessingTagsLeaveNoUndoEntry)
+{
+    const struct
+    {
+        int tag;
+        float value;
+        int entries;
+    } cases[] = {{1435, 0.7f, 0}, {1437, 0.7f, 0}, {1441, 0.0f, 0}, {1300, 0.5f, 1}};
+    for (const auto& c : cases)
+    {
+        plugin.getParamHistory().clear();
+        plugin.setParameterInternal(c.tag, c.value, true);
+        EXPECT_EQ(undoEntries(), c.entries) << "tag " << c.tag;
+    }
+}
+
+TEST_F(EditorTags, OscillatorLearnAndSoundInfoTagsReachTheirParameters)
+{
+    for (int k : {0, 127})
+    {
+        EXPECT_EQ(plugin.mapGlobalParameter(1628 + 7 * k).index, 8 + 11 * k);
+        EXPECT_EQ(nameReached(1628 + 7 * k), "EditIdx");
+        EXPECT_EQ(plugin.mapGlobalParameter(1627 + 7 * k).index, 12 + 11 * k);
+        EXPECT_EQ(nameReached(1627 + 7 * k), "MIDI Ch");
+        EXPECT_EQ(plugin.mapGlobalParameter(1632 + 7 * k).owner, nullptr);
+    }
+    EXPECT_EQ(plugin.mapGlobalParameter(1428).index, 148);
+    EXPECT_EQ(nameReached(1428), "LP Offset");
+    for (int tag = 2530; tag <= 2554; ++tag)
+    {
+        EXPECT_EQ(plugin.mapGlobalParameter(tag).owner, &plugin.editorState());
+        EXPECT_EQ(plugin.mapGlobalParameter(tag).index, 123 + tag - 2530);
+    }
+}
