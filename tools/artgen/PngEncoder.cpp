@@ -45,6 +45,9 @@ std::vector<unsigned char> encodePng(cairo_surface_t* surface, int level)
     }
     png_set_write_fn(png, &out, appendBytes, noFlush);
     png_set_compression_level(png, level);
+    // Flat art: rows repeat whole, which zlib finds unfiltered; the adaptive
+    // filters cost twice the time and give larger files here.
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
