@@ -243,13 +243,6 @@ void Veltrana_c::refreshQuickParameter(int step)
     lastQuickStep_ = step;
 }
 
-// The amount display of a matrix row shows its value in the format of the
-// destination chosen in that row.
-int Veltrana_c::displayTargetOf(int displayId, float)
-{
-    return getParameterInt((displayId - 1626) / 7 * 7 + 1628);
-}
-
 Part_c* Veltrana_c::firstVoiceModule(VoiceModule kind, int index)
 {
     VeltranaTone_c& first = tones_[0];

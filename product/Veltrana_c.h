@@ -64,7 +64,27 @@ public:
     // Hands the phase channels the rates of the LFOs in "Mon" mode.
     void onRateOrTempoChanged() override;
     void refreshQuickParameter(int step) override;
+
+    // Editor commands and the overrides beside them (VeltranaCommands.cpp).
+    // a and b of a command are its part and value.
+    bool handleEditorCommand(int code, int part, int value, void* note) override;
+    // Closes the curve editor (one undo step), then steps.
+    void stepProgram(int part, bool up) override;
+    // Opens the MIDI-learn page.
+    void learnHook() override;
+    // The arpeggiator's and the learn map's presets start in their own
+    // folders below the library's parent.
+    bool moduleCommand(Part_c* module, int set, int command, const char* name) override;
+    // The learned parameter of a learn row's tag (1626..2521), else -1.
     int displayTargetOf(int displayId, float value) override;
+    // State -2 (closed), -1 (filter curve) or 0 (harmonic profile).
+    void setCurveEditor(int state);
+    void setEditorSwitch(int index, bool value, int hostParameter);
+    void clearBrowseFlags();
+    // Writes the value when asked to, or when the store holds none yet.
+    void syncRegistryString(const char* valueName, const char* value, bool write);
+    // The next command sends the editor its pending notification.
+    void requestEditorNotification() { editorNotificationPending_ = true; }
 
     // The effect object of type 0..13 in rack slot 0..5 (both clamped).
     VariatorInst_c* effectModule(int type, int slot) override;
@@ -126,6 +146,22 @@ public:
     virtual void seamUpdateUsageIndicators();
     virtual void seamUpdateUsageSwitches();
     virtual void seamSyncPageFlags();
+    // Command 25's clean-up of the modules the sound does not use.
+    virtual void seamInitUnusedModules(int set);
+    // The editor's enables of the learn rows (after a row is deleted, and
+    // when the learn page opens).
+    virtual void seamUpdateControlEnables();
+    virtual void seamLearnRowEnables();
+    // Command 55's closing actions of the bank and program pages and of the
+    // two load pages.
+    virtual void seamProgramListChanged(int part, int tag);
+    virtual void seamCancelLoadPage();
+    // The sound-identity tools of command 60 (tag 2555, 2556 or 2558) and
+    // the batch export of command 127.
+    virtual void seamSoundIdTool(int tag);
+    virtual void seamBatchExport();
+    // Binds the curve display to the selected oscillator's wave object.
+    virtual void seamBindCurveDisplay();
 
     VeltranaGlo_c& globalSet() { return glo_; }
     VeltranaTmp_c& editorState() { return tmp_; }
@@ -174,6 +210,9 @@ private:
     void applyGlobalSet(int part);
     // "Osc FM HP Mode" onto the generator of every voice.
     void applyFmHighPassMode(int part);
+    // Commands 48 ("Mono") and 49 ("Poly"): the first press plays test
+    // notes and arms the peak meter, the second measures and asks.
+    void levelCheck(bool poly);
     // The upgrade steps, each on the first instrument's program.
     void upgradeEnvelopeTimeAmounts();
     void upgradeUnipolarSlotAmounts();
@@ -203,5 +242,6 @@ private:
         tickStreams_{};
     // Oscillator x 4 + cross-modulation route: set while a matrix slot drives it.
     uint8_t crossModFlags_[kCrossModFlags] = {};
+    bool editorNotificationPending_ = false;
     uint8_t importComplete_ = 0; // set before a batch load, cleared by a record nothing takes
 };
