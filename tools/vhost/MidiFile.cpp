@@ -14,6 +14,7 @@ namespace
 
 constexpr size_t kMaxFileBytes = 16u << 20;
 constexpr size_t kHeaderBytes = 14;
+constexpr uint64_t kMaxTrackPulses = 1u << 30;
 constexpr uint16_t kStandInDivision = 960; // handed to libsmf in place of a frame-based one
 
 std::string at(size_t offset)
@@ -69,8 +70,8 @@ void writeVlq(std::vector<uint8_t>& out, uint32_t value)
 }
 
 // One track's events, checked as the standard lays them out and copied to
-// `out`, less the meta events of 128 bytes or more (text only: the events
-// with a meaning here are shorter), which libsmf misreads. `base` is the
+// `out`, less system exclusive events and meta events of 128 bytes or more
+// (text only: the events with a meaning here are shorter). `base` is the
 // track's offset in the file, for the messages.
 bool checkTrack(const uint8_t* p, size_t length, size_t base, int track,
                 std::vector<uint8_t>& out, std::string& error)
@@ -79,6 +80,7 @@ bool checkTrack(const uint8_t* p, size_t length, size_t base, int track,
     size_t pos = 0;
     uint8_t running = 0;
     uint64_t skipped = 0; // time of the events left out, added to the next one
+    uint64_t total = 0;   // ticks from the track's start
     for (;;)
     {
         uint32_t delta = 0;
@@ -86,6 +88,12 @@ bool checkTrack(const uint8_t* p, size_t length, size_t base, int track,
         const size_t eventStart = pos;
         if (!readVlq(p, length, pos, delta) || pos >= length)
             return error = where + "an event time is cut off" + at(base + eventStart), false;
+        // libsmf counts a track's time in an int and stops the program past it.
+        total += delta;
+        if (total > kMaxTrackPulses)
+            return error = where + "lasts more than " + std::to_string(kMaxTrackPulses) +
+                           " ticks" + at(base + eventStart),
+                   false;
         const size_t bodyStart = pos;
         auto keep = [&] {
             if (skipped + delta > 0x0FFFFFFF)
@@ -154,8 +162,10 @@ bool checkTrack(const uint8_t* p, size_t length, size_t base, int track,
             }
         }
         pos += bytes;
-        // The library reads a meta event's length from one byte.
-        if (status == 0xFF && bytes >= 0x80)
+        // The library reads a meta event's length from one byte, and stops
+        // the program on an escaped (0xF7) event: system exclusive, which is
+        // not played, and long text stay out of its copy.
+        if (status != 0xFF || bytes >= 0x80)
             skipped += delta;
         else if (!keep())
             return false;
@@ -272,6 +282,10 @@ bool readMidiFile(const uint8_t* data, size_t size, double bpm, MidiSong& song,
         return error = "the MIDI library refuses it" +
                        (libraryMessage.empty() ? std::string() : " (" + libraryMessage + ")"),
                false;
+
+    // Loading from memory leaves the tracks' read positions where the parse
+    // ended; the merge of the tracks starts from a rewind.
+    smf_rewind(smf);
 
     // Pulses to seconds through the tempo in force: the last change sits at
     // (anchorPulses, anchorSeconds).

@@ -6,7 +6,9 @@
 // misread, read past or quietly cut short is refused: chunks that run past
 // the file, tracks without an end, data bytes with no status to run on, tempo
 // or time signature events of the wrong length. Libsmf gets a checked copy
-// without the text events of 128 bytes or more, which it cannot read.
+// without what it cannot read: text events of 128 bytes or more, which it
+// misreads, and system exclusive events (not played here), on whose escaped
+// form (0xF7) it stops the program.
 #pragma once
 
 #include "TempoMap.h"

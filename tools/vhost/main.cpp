@@ -31,6 +31,7 @@ namespace
 {
 
 constexpr VstInt32 kMaxBlockFrames = 65536;
+constexpr double kMaxRenderSeconds = 3600.0;
 
 struct HostState
 {
@@ -529,6 +530,11 @@ int render(const Request& request)
     std::stable_sort(midi.begin(), midi.end(),
                      [](const MidiAt& a, const MidiAt& b) { return a.frame < b.frame; });
     const double seconds = request.seconds ? *request.seconds : lastSeconds + request.tail.value_or(2.0);
+    if (seconds > kMaxRenderSeconds)
+        return fail(inputs.hasMidi ? request.midiPath : "--notes",
+                    "the render would last " + std::to_string(std::llround(seconds)) +
+                        " s, more than the " + std::to_string(std::llround(kMaxRenderSeconds)) +
+                        " s allowed");
     const auto totalFrames = static_cast<int64_t>(std::llround(seconds * rate));
 
     AEffect* e = plugin.get();
