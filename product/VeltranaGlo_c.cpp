@@ -185,26 +185,32 @@ void VeltranaGlo_c::appendSoundId(int set)
     if (!values || !values->getRow(set)) return;
     std::string history;
     values->getString(set, kSoundId, history);
-    const int random = static_cast<int>(static_cast<float>(os::rand15()) * kRandomToFiveDigits);
-    makeSoundId(history, currentTimeSeconds(), random);
+    makeSoundId(history, currentTimeSeconds(), fiveDigitRandom(os::rand15()));
     values->setString(set, kSoundId, history);
+}
+
+int VeltranaGlo_c::fiveDigitRandom(int random15)
+{
+    return static_cast<int>(static_cast<float>(random15) * kRandomToFiveDigits);
 }
 
 void VeltranaGlo_c::makeSoundId(std::string& history, int64_t secondsSince1970, int random)
 {
-    // The stamp counts in a signed 32-bit second count, as stored ids do.
-    const int32_t t = static_cast<int32_t>(secondsSince1970);
-    const int32_t second = t % 60;
-    const int32_t minutes = t / 60;
-    const int32_t minute = minutes % 60;
-    const int32_t hours = minutes / 60;
-    const int32_t hour = hours % 24;
-    const int32_t days = hours / 24;
-    const int32_t years = days / 365;
-    const int32_t day = days % 365;
-    const int32_t yearField = years - 30 < 0 ? 0 : years - 30;
+    // Counted in 64 bits: a 32-bit count turns negative in 2038.
+    const int64_t t = secondsSince1970;
+    const int64_t second = t % 60;
+    const int64_t minutes = t / 60;
+    const int64_t minute = minutes % 60;
+    const int64_t hours = minutes / 60;
+    const int64_t hour = hours % 24;
+    const int64_t days = hours / 24;
+    const int64_t years = days / 365;
+    const int64_t day = days % 365;
+    const int64_t yearField = years - 30 < 0 ? 0 : years - 30;
     history +=
-        os::formatString(";%02d%03d%02d%02d%02d%05d", yearField, day, hour, minute, second, random);
+        os::formatString(";%02lld%03lld%02lld%02lld%02lld%05d", static_cast<long long>(yearField),
+                         static_cast<long long>(day), static_cast<long long>(hour),
+                         static_cast<long long>(minute), static_cast<long long>(second), random);
 
     const std::vector<std::string> ids = tokens(history, ';');
     const int n = static_cast<int>(ids.size());

@@ -80,6 +80,8 @@ public:
     // (0..99999) to `history` and shortens it to 12 oldest ids, "...", 12
     // newest when it holds more than 24 tokens.
     static void makeSoundId(std::string& history, int64_t secondsSince1970, int random);
+    // A draw 0..32767 of the 15-bit generator scaled to 0..99999.
+    static int fiveDigitRandom(int random15);
 
     // Entry texts of "Fx Type" (cells of 15) and "Fx Route" of slot s.
     const char* getFxTypeNames() const { return fxTypeNames_.getNames(); }

@@ -27,6 +27,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     ++initialising;
     gloLog().setProductName(FilePath_c(), "Veltrana");
     gloLog().log(kTraceConstruct, "S");
+    soundIds_.setFolder(FilePath_c::joinText(getPlugInFolder(), "Veltrana"));
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
     for (int part = 0; part < getPartCount(); ++part)
     {
@@ -128,6 +129,24 @@ std::string Veltrana_c::programChecksumText() const
     const MemC_c* program = getProgramMemory(0, kInstrumentProgram);
     const int32_t sum = program ? std::clamp(program->checksum16(), 0, 99999) : 0;
     return os::formatString("%05d", static_cast<int>(sum));
+}
+
+void Veltrana_c::saveProgramFile(int part, const FilePath_c& path)
+{
+    if (soundIdStamping_)
+    {
+        glo_.appendSoundId();
+        glo_.setSoundSetId(0);
+    }
+    Synth::saveProgramFile(part, path);
+}
+
+const char* Veltrana_c::soundSetName(int id)
+{
+    static constexpr const char* kNames[] = {"FACTORY OR UNKNOWN", "SOUND SET 1", "SOUND SET 2",
+                                             "SOUND SET 3",        "SOUND SET 4", "SOUND SET 5",
+                                             "SOUND SET 6"};
+    return id >= 0 && id < static_cast<int>(std::size(kNames)) ? kNames[id] : "Unknown";
 }
 
 void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)

@@ -15,6 +15,7 @@
 #include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
+#include "product/SoundIdDb.h"
 #include "product/VeltranaGlo_c.h"
 #include "product/VeltranaTmp_c.h"
 #include "shell/Synth.h"
@@ -126,6 +127,16 @@ public:
     // pitch, 0 otherwise or when it passes 24 hops.
     int matrixPitchRange(int n, int hops);
 
+    // Saves a program file; while stamping is on, the sound first gets a new
+    // Sound Id and the sound set 0 (a sound of the user's).
+    void saveProgramFile(int part, const FilePath_c& path) override;
+    bool soundIdStamping() const { return soundIdStamping_; }
+    void setSoundIdStamping(bool on) { soundIdStamping_ = on; }
+    SoundIdDb& soundIds() { return soundIds_; }
+    // The name of sound set `id`: "FACTORY OR UNKNOWN" for 0, "SOUND SET 1"
+    // to "SOUND SET 6", else "Unknown".
+    static const char* soundSetName(int id);
+
     // Wave objects: 0 Wave A, 1 Wave B, 2 the mix, on all four.
     void selectShownWave(int shown);
     // Edit actions the editor-state set starts on oscillator osc's wave object.
@@ -232,6 +243,7 @@ private:
     InBuffer2_c voiceBuses_[kBuses];  // "DS Buf": 2 x 64 frames, written by the voices
     InBuffer2_c effectBuses_[kBuses]; // "Fx Buf": 64 frames; bus s feeds slot s, bus 6 mixes
     InBuffer2_c hostOutputBus_;       // "Host Out Buf": the host's output pair
+    SoundIdDb soundIds_;              // "Veltrana\SoundIdDb.txt" below the plug-in's folder
     int lastQuickStep_ = -1;          // arpeggiator step refreshed last, -1 none
     VeltranaGlo_c glo_{this};
     VeltranaTmp_c tmp_{this};
@@ -244,4 +256,5 @@ private:
     uint8_t crossModFlags_[kCrossModFlags] = {};
     bool editorNotificationPending_ = false;
     uint8_t importComplete_ = 0; // set before a batch load, cleared by a record nothing takes
+    bool soundIdStamping_ = true; // program-file saves stamp a new Sound Id
 };

@@ -3,6 +3,7 @@
 // and the base folder its file dialogs resolve start folders against.
 #include "shell/Synth.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/FileSystem.h"
 #include "services/RegistryValues.h"
 #include "shell/SysGlo_c.h"
@@ -15,7 +16,7 @@ bool Synth::moduleCommand(Part_c* module, int set, int command, const char* name
 FilePath_c Synth::getPlugInFolder() const
 {
     if (plugInFolder.isEmpty())
-        plugInFolder = FilePath_c(os::programPath(os::pluginFolder()).value_or(std::string()));
+        plugInFolder = FilePath_c(os::programPath(os::currentPluginFolder()).value_or(std::string()));
     return plugInFolder;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/os/FileSystem.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/Utf16.h"
 
 #include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <filesystem>
 #include <mutex>
 #include <cstdlib>
@@ -252,6 +255,15 @@ void usePluginFolder(const std::string& folder, bool writable)
     gOverrideWritable = writable;
 }
 
+std::string currentPluginFolder()
+{
+    {
+        std::lock_guard<std::mutex> hold(gPlaceMutex);
+        if (!gOverrideFolder.empty()) return gOverrideFolder;
+    }
+    return pluginFolder();
+}
+
 std::vector<std::string> nativeFolders(std::string_view programFolder)
 {
     std::vector<std::string> folders;
@@ -317,6 +329,61 @@ std::optional<std::string> nativeReadPath(const char* path)
 std::optional<std::string> nativeWritePath(const char* path)
 {
     return writePlace(path);
+}
+
+std::optional<std::string> nativeWriteTarget(const char* path)
+{
+    if (!path) return std::nullopt;
+    std::optional<std::string> native = nativePath(path);
+    if (!native) return native;
+    std::string overlay = overlayOf(*native);
+    return overlay.empty() ? native : std::optional<std::string>(overlay);
+}
+
+bool replaceFile(const std::string& nativeFile, std::string_view bytes)
+{
+    const std::filesystem::path target(nativeFile);
+    if (!target.has_filename()) return false;
+    // Temporary names begin with '.' and end with random letters.
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + "-XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // The new file keeps the old one's permissions; a first file gets rw-r--r--.
+    struct stat old;
+    ::fchmod(fd, ::stat(nativeFile.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    bool ok = true;
+    while (ok && !bytes.empty())
+    {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), nativeFile.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+FolderLock::FolderLock(const std::string& nativeFolder)
+{
+    fd_ = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int result;
+    do
+        result = ::flock(fd_, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    if (fd_ >= 0) ::close(fd_); // closing releases the lock
 }
 
 } // namespace os
