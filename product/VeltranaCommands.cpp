@@ -164,7 +164,7 @@ void Veltrana_c::levelCheck(bool poly)
     // Steps of 0.2 dB that bring the peak to about -3 dB.
     const int steps = static_cast<int>(level * -5.0f - 15.0f);
     glo_.setInt(0, VeltranaGlo_c::kMainVolume, glo_.getInt(0, VeltranaGlo_c::kMainVolume) + steps);
-    notifyParameterAndLinks(kMainVolumeTag, false, true);
+    afterParameterSet(kMainVolumeTag, &glo_, VeltranaGlo_c::kMainVolume, 0);
     const FilePath_c path = getPresetLoadPath(0);
     // Stepping away would throw the adjusted volume away unsaved.
     if (path.isEmpty())
