@@ -128,6 +128,10 @@ std::vector<float> renderMono(const std::string& arguments, const std::filesyste
     const VhostRun run = runVhostSplit("render " + kPlugin + " " + arguments + " --out " +
                                        quoted(wav.string()));
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Progress goes to a terminal only: a test's stderr stays empty.
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("(peak "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", rms "), std::string::npos) << run.out;
     testsupport::WavData data;
     if (!testsupport::readWav(wav.string(), data) || data.channels != 2) return {};
     std::vector<float> mono(data.samples[0].size());
@@ -202,6 +206,31 @@ std::vector<double> risesThroughMiddle(const std::vector<float>& level, size_t w
     for (size_t k = 1; k < envelope.size(); ++k)
         if (envelope[k - 1] < middle && envelope[k] >= middle) rises.push_back(k * window / kRate);
     return rises;
+}
+
+// LFO 1 synced to quarter notes, a sine on the main volume.
+void quarterNoteTremolo(Veltrana_c& p)
+{
+    p.setParameter(388, valueShowing(p, 388, "1/4")); // "LFO 1 Sync"
+    p.setParameter(390, 0.0f);                        // "LFO 1 Wave": sine
+    Part_c& matrix = *p.matrixModule();
+    matrix.setInt(0, Matrix_c::kFirstSource, 12); // LFO 1
+    matrix.setInt(0, Matrix_c::kFirstAmount, 9000);
+    matrix.setText(0, Matrix_c::kFirstDestination, "Main     $Volume    ");
+}
+
+// Mean time between rises through the middle within [from, to) seconds.
+double meanCycle(const std::vector<double>& rises, double from, double to)
+{
+    std::vector<double> inside;
+    for (double t : rises)
+        if (t > from && t < to) inside.push_back(t);
+    if (inside.size() < 3)
+    {
+        ADD_FAILURE() << inside.size() << " rises between " << from << " and " << to << " s";
+        return 0.0;
+    }
+    return (inside.back() - inside.front()) / (inside.size() - 1);
 }
 
 } // namespace
@@ -290,16 +319,7 @@ TEST(VhostFiles, TempoSyncedModulesFollowTheMidiFilesTempoChange)
              p.instrument().getSequencer(0)->setInt(0, StepSeq2_c::kOpMode, StepSeq2_c::kUp);
          },
          0.25},
-        {"LFO synced to 1/4 on the volume",
-         [](Veltrana_c& p) {
-             p.setParameter(388, valueShowing(p, 388, "1/4")); // "LFO 1 Sync"
-             p.setParameter(390, 0.0f);                        // "LFO 1 Wave": sine
-             Part_c& matrix = *p.matrixModule();
-             matrix.setInt(0, Matrix_c::kFirstSource, 12); // LFO 1
-             matrix.setInt(0, Matrix_c::kFirstAmount, 9000);
-             matrix.setText(0, Matrix_c::kFirstDestination, "Main     $Volume    ");
-         },
-         1.0},
+        {"LFO synced to 1/4 on the volume", quarterNoteTremolo, 1.0},
     };
     for (const Case& c : cases)
     {
@@ -311,16 +331,9 @@ TEST(VhostFiles, TempoSyncedModulesFollowTheMidiFilesTempoChange)
         // Mean cycle on each side of the change from rises in 5 ms windows; the
         // first cycle and the one across the change are left out.
         const double before = c.beatsPerCycle * 0.5, after = c.beatsPerCycle * (60.0 / 90.0);
-        std::vector<double> early, late;
-        for (double t : risesThroughMiddle(level, 220))
-        {
-            if (t > 0.2 && t < 2.0) early.push_back(t);
-            if (t > 2.0 + 1.5 * after) late.push_back(t);
-        }
-        ASSERT_GE(early.size(), 3u);
-        ASSERT_GE(late.size(), 3u);
-        EXPECT_NEAR((early.back() - early.front()) / (early.size() - 1), before, 0.003);
-        EXPECT_NEAR((late.back() - late.front()) / (late.size() - 1), after, 0.003);
+        const std::vector<double> rises = risesThroughMiddle(level, 220);
+        EXPECT_NEAR(meanCycle(rises, 0.2, 2.0), before, 0.003);
+        EXPECT_NEAR(meanCycle(rises, 2.0 + 1.5 * after, 1e9), after, 0.003);
     }
 }
 
@@ -381,4 +394,48 @@ TEST(VhostFiles, DamagedAndForeignFilesAreRefusedWithOneLineAndNoOutput)
                       " --out " + quoted((dir.path() / "out.wav").string()));
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.err.find("none.mid: No such file or directory"), std::string::npos) << missing.err;
+}
+
+TEST(VhostFiles, TempoOptionSetsTheHostTempo)
+{
+    TempDir dir;
+    const auto state = dir.path() / "state";
+    writeFile(state, stateAfter(quarterNoteTremolo));
+    // Given with --tempo, 100 bpm holds for notes and over a MIDI file's own tempo map.
+    writeFile(dir.path() / "held.mid",
+              smfFile(1, kPpqn, {tempoTrack(), smfTrack({{0, {0x90, 57, 100}}, {6 * kPpqn, {0x80, 57, 0}}})}));
+    for (const std::string notes :
+         {std::string("--notes 57@0:3.6"), "--midi " + quoted((dir.path() / "held.mid").string())})
+    {
+        SCOPED_TRACE(notes);
+        const auto level = renderMono(notes + " --tempo 100 --tail 0 --state " + quoted(state.string()),
+                                      dir.path() / "out.wav");
+        EXPECT_EQ(level.size(), static_cast<size_t>(std::llround(3.6 * kRate)));
+        EXPECT_NEAR(meanCycle(risesThroughMiddle(level, 220), 0.2, 1e9), 0.6, 0.003);
+    }
+}
+
+TEST(VhostFiles, ParametersAreFoundByTheNamesThePluginAnnounces)
+{
+    TempDir dir;
+    const auto byIndex = renderMono("--notes 60@0:0.3 --seconds 0.5 --param 1222=0.2", dir.path() / "a.wav");
+    EXPECT_EQ(renderMono("--notes 60@0:0.3 --seconds 0.5 --param 'Main Volume=0.2'", dir.path() / "b.wav"),
+              byIndex);
+    struct Case
+    {
+        const char* parameter;
+        const char* reason;
+    };
+    const Case cases[] = {{"'Glide to Pitch=1'", "4 parameters have that name (1198, 1199, 1200, 1201)"},
+                          {"'No Such Knob=1'", "no parameter has that name"},
+                          {"1229=0.5", "the plug-in has parameters 0 to 1228"}};
+    for (const Case& c : cases)
+    {
+        const VhostRun run = runVhostSplit("render " + kPlugin + " --notes 60@0:0.1 --param " + c.parameter +
+                                           " --out " + quoted((dir.path() / "c.wav").string()));
+        EXPECT_NE(run.exitCode, 0) << c.parameter;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "c.wav"));
+    }
 }
