@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -438,4 +439,54 @@ TEST(VhostFiles, ParametersAreFoundByTheNamesThePluginAnnounces)
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "c.wav"));
     }
+}
+
+TEST(VhostFiles, ProgramsOfRegularParametersAreSetOneByOne)
+{
+    TempDir dir;
+    // A program in the regular form, as a host keeps it for a plug-in
+    // without chunks: every parameter's value, here with Main Volume at 0.2.
+    std::vector<float> values;
+    {
+        testsupport::FakeHost host;
+        Veltrana_c plugin(testsupport::FakeHost::callback());
+        plugin.open();
+        for (VstInt32 i = 0; i < plugin.getAeffect()->numParams; ++i)
+            values.push_back(i == 1222 ? 0.2f : plugin.getParameter(i));
+        plugin.close();
+    }
+    std::vector<uint8_t> body{'F', 'x', 'C', 'k'};
+    put32(body, 1);
+    body.insert(body.end(), {'K', 'V', 'T', '9'});
+    put32(body, 1);
+    put32(body, static_cast<uint32_t>(values.size()));
+    const std::string name = "Quiet";
+    body.insert(body.end(), name.begin(), name.end());
+    body.resize(body.size() + 28 - name.size());
+    for (float v : values)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        put32(body, bits);
+    }
+    std::vector<uint8_t> file{'C', 'c', 'n', 'K'};
+    put32(file, static_cast<uint32_t>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    writeFile(dir.path() / "quiet.fxp", file);
+
+    const std::string notes = "--notes 60@0:0.3 --seconds 0.5";
+    const auto loud = renderMono(notes, dir.path() / "loud.wav");
+    const auto quiet = renderMono(notes + " --program " + quoted((dir.path() / "quiet.fxp").string()),
+                                  dir.path() / "quiet.wav");
+    EXPECT_EQ(quiet, renderMono(notes + " --param 1222=0.2", dir.path() / "direct.wav"));
+    EXPECT_LT(*std::max_element(quiet.begin(), quiet.end()), 0.5f * *std::max_element(loud.begin(), loud.end()));
+
+    // One value short of the plug-in's parameters: refused.
+    file[27] -= 1;
+    writeFile(dir.path() / "short.fxp", file);
+    const VhostRun run = runVhostSplit("render " + kPlugin + " --program " +
+                                       quoted((dir.path() / "short.fxp").string()) + " " + notes +
+                                       " --out " + quoted((dir.path() / "short.wav").string()));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("holds 1228 parameter values, the plug-in has 1229"), std::string::npos) << run.err;
 }
