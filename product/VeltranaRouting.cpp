@@ -164,6 +164,31 @@ void Veltrana_c::setEffectType(int slot, int type)
     if (!hasResources()) return;
     slot = std::clamp(slot, 0, kFxSlots - 1);
     type = std::clamp(type, 0, kFxTypes - 1);
+    // Off the user-interface lock (the audio thread, a host thread calling
+    // setParameter) the switch waits for the idle flush, one record per slot.
+    if (getUiLock().isHeldByThisThread() || initialising.load() > 0)
+        switchEffect(slot, type);
+    else
+        postIdleCommand(kCmdSwitchEffect, slot, 0, nullptr, nullptr, kPushUnlessQueued);
+}
+
+void Veltrana_c::executeIdleCommand(const CmdEntry& record)
+{
+    if (record.type != static_cast<uint32_t>(kCmdSwitchEffect))
+    {
+        Synth::executeIdleCommand(record);
+        return;
+    }
+    // The slot's type as it is now: later changes of a queued slot merged
+    // into this one record.
+    if (!hasResources()) return;
+    switchEffect(static_cast<int>(record.a), matrixFxType(static_cast<int>(record.a)));
+}
+
+void Veltrana_c::switchEffect(int slot, int type)
+{
+    slot = std::clamp(slot, 0, kFxSlots - 1);
+    type = std::clamp(type, 0, kFxTypes - 1);
     VariatorInst_c* chosen = effectModule(type, slot);
     VariatorInst_c* active = rack_.getCurrentEffect(slot);
     if (chosen != active)

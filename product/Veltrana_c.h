@@ -89,7 +89,16 @@ public:
 
     // The effect object of type 0..13 in rack slot 0..5 (both clamped).
     VariatorInst_c* effectModule(int type, int slot) override;
+    // Idle command: switch slot a to its "Fx Type" as it is then.
+    static constexpr int kCmdSwitchEffect = 240;
+
     // Makes that type the active effect of the slot; nothing before open.
+    // Stopping an effect sleeps and starting one allocates, so a call on a
+    // thread that does not hold the user-interface lock (the audio thread
+    // for a learned controller or automation, a host's setParameter) only
+    // queues the switch for the next idle flush (effIdle, setChunk or the
+    // idle timer). Under the lock, inside the flush and while the object
+    // initialises it switches at once.
     void setEffectType(int slot, int type);
     // Selects by four-character code: the first type whose object in slot 0
     // reports it; an unknown code changes nothing.
@@ -207,6 +216,9 @@ private:
     };
 
     void buildAudioRouting();
+    void executeIdleCommand(const CmdEntry& record) override;
+    // The switch itself: stop, store, reset, matrix relabel, refresh.
+    void switchEffect(int slot, int type);
     // Entries 0..1228 of the parameter map: names, owners, display and
     // fixed flags of the host parameters.
     void fillHostParameters();

@@ -27,6 +27,7 @@ bool Lock_c::lockFor(int timeoutMs)
             return false;
     }
     state_->owner = self;
+    state_->heldBy.store(self, std::memory_order_release);
     ++state_->depth;
     return true;
 }
@@ -41,6 +42,7 @@ void Lock_c::unlock()
     if (--state_->depth == 0)
     {
         state_->owner = std::thread::id();
+        state_->heldBy.store(std::thread::id(), std::memory_order_release);
         guard.unlock();
         state_->released.notify_one();
     }

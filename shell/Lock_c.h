@@ -4,6 +4,7 @@
 // and its owners skip the work the lock guards.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,12 @@ public:
     void unlock();
 
     bool isValid() const { return state_ != nullptr; }
+    // True when the calling thread holds the mutex. Never waits, so the
+    // audio thread may ask.
+    bool isHeldByThisThread() const
+    {
+        return state_ && state_->heldBy.load(std::memory_order_acquire) == std::this_thread::get_id();
+    }
 
 private:
     // The mutex proper: who holds it and how often, guarded by a short lock.
@@ -44,6 +51,7 @@ private:
         std::condition_variable released;
         std::thread::id owner; // no thread when free
         int depth = 0;         // holds by owner, > 0 exactly when owned
+        std::atomic<std::thread::id> heldBy{}; // owner, readable without the guard
     };
     std::unique_ptr<State> state_; // null when creation failed
 };

@@ -48,10 +48,12 @@ TEST_F(ChorusDelaysPlugin, ProgramChunkHoldsTheChosenEffectsOfTheSlots)
     EXPECT_TRUE(recordOrders("VDS5").empty());
     EXPECT_TRUE(recordOrders("VCH5").empty());
     set(kSlot0Type, 6.0f / 13.0f);
+    plugin->dispatch(effIdle); // a type set outside a dispatcher call switches at the next idle
     EXPECT_EQ(plugin->text(effGetParamDisplay, kSlot0Type).substr(0, 12), "DELAY STEREO");
     EXPECT_EQ(recordOrders("VDS5"), std::multiset<int32_t>{0});
     EXPECT_TRUE(recordOrders("VCH3").empty());
     set(kSlot0Type, 0.0f);
+    plugin->dispatch(effIdle);
     EXPECT_EQ(recordOrders("VCH5"), std::multiset<int32_t>{0});
     EXPECT_TRUE(recordOrders("VDS5").empty());
 }

@@ -92,3 +92,20 @@ TEST(Lock_cThreads, LockGivesUpAfterFiveSeconds)
     EXPECT_GE(waited, 4.9);
     EXPECT_LT(waited, 8.0);
 }
+
+TEST(Lock_c, KnowsWhetherTheCallingThreadHoldsIt)
+{
+    Lock_c lock;
+    EXPECT_FALSE(lock.isHeldByThisThread());
+    ASSERT_TRUE(lock.lock());
+    ASSERT_TRUE(lock.lock()); // twice
+    EXPECT_TRUE(lock.isHeldByThisThread());
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = lock.isHeldByThisThread(); }).join();
+    EXPECT_FALSE(elsewhere);
+    lock.unlock();
+    EXPECT_TRUE(lock.isHeldByThisThread());
+    lock.unlock();
+    EXPECT_FALSE(lock.isHeldByThisThread());
+    EXPECT_FALSE(Lock_c(Lock_c::NoMutex{}).isHeldByThisThread());
+}

@@ -74,9 +74,11 @@ protected:
 
     void set(VstInt32 tag, float value) { plugin->get()->setParameter(plugin->get(), tag, value); }
     float get(VstInt32 tag) { return plugin->get()->getParameter(plugin->get(), tag); }
+    // A type set outside a dispatcher call switches at the next idle.
     void setSlotType(int slot, int type)
     {
         set(kFx1Type + kSlotStride * slot, (static_cast<float>(type) + 0.3f) / (kFxTypes - 1));
+        plugin->dispatch(effIdle);
     }
     // Slot `slot` on showing `type`, every other slot off: the whole voice
     // signal passes that slot alone.

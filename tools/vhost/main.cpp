@@ -469,6 +469,10 @@ bool prepare(const Plugin& plugin, const Request& request, const Inputs& inputs)
         }
         e->setParameter(e, index, p.value);
     }
+    // As a host's user interface idles between editing and playing: work the
+    // plug-in leaves for its idle time (effect switches) is done before the
+    // first block.
+    plugin.dispatch(effIdle);
     return true;
 }
 

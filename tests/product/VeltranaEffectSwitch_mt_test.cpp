@@ -1,0 +1,127 @@
+// Effect-type changes that arrive off the user-interface lock: a learned
+// controller inside a rendered block, or a parameter change on a thread of
+// its own. Stopping an effect sleeps and starting one allocates, so the audio
+// thread only queues the switch, and the next idle flush makes it.
+#include "product/Veltrana_c.h"
+#include "support/AudioThreadWatch.h"
+#include "support/FakeHost.h"
+#include "support/MidiMessage.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+constexpr VstInt32 kFrames = 256;
+constexpr int kSlot0Type = 492; // host parameter: slot 0's "Fx Type"
+constexpr int kController = 20;
+constexpr int kLastType = Veltrana_c::kFxTypes - 1;
+
+class EffectSwitch : public ::testing::Test
+{
+protected:
+    EffectSwitch()
+    {
+        plugin = new Veltrana_c(FakeHost::callback());
+        effect = plugin->getAeffect();
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, 0, 44100.0f);
+        dispatch(effSetBlockSize, 0, kFrames);
+        dispatch(effMainsChanged, 0, 1);
+    }
+    ~EffectSwitch() override
+    {
+        dispatch(effMainsChanged, 0, 0);
+        dispatch(effClose); // deletes the object
+    }
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, index, value, nullptr, opt);
+    }
+    void render()
+    {
+        float* outputs[2] = {left.data(), right.data()};
+        effect->processReplacing(effect, nullptr, outputs, kFrames);
+    }
+    VariatorInst_c* slot0() { return plugin->instrument().getCurrentEffect(0); }
+
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv home{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
+    testsupport::ScopedEnv dirs{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
+    FakeHost host;
+    Veltrana_c* plugin = nullptr;
+    AEffect* effect = nullptr;
+    std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
+};
+
+} // namespace
+
+TEST_F(EffectSwitch, LearnedControllerInARenderedBlockSwitchesAtTheNextIdle)
+{
+    ASSERT_TRUE(plugin->isOpen);
+    ASSERT_LT(plugin->getMidiLearnMap()->assign(0, kController, 0, kSlot0Type, false),
+              ECS3_c::kEntries);
+    VariatorInst_c* before = slot0();
+    ASSERT_NE(before, plugin->effectModule(kLastType, 0));
+    render(); // the first block's one-time work happens unwatched
+
+    // The idle timer flushes under the user-interface lock: holding it keeps
+    // the flush away until the test has looked.
+    ASSERT_TRUE(plugin->getUiLock().lock());
+    int allocations = -1, sleeps = -1;
+    std::thread audio(
+        [&]
+        {
+            testsupport::MidiMessage controller(0xB0, kController, 127);
+            testsupport::AudioThreadWatch watch;
+            effect->dispatcher(effect, effProcessEvents, 0, 0, controller.events(), 0.0f);
+            render();
+            render();
+            allocations = watch.allocations();
+            sleeps = watch.sleeps();
+        });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType), kLastType)
+        << "the controller reached the parameter";
+    EXPECT_EQ(slot0(), before);
+    EXPECT_TRUE(before->isEnabled());
+    plugin->getUiLock().unlock();
+
+    dispatch(effIdle);
+    EXPECT_EQ(slot0(), plugin->effectModule(kLastType, 0));
+    EXPECT_FALSE(before->isEnabled());
+    EXPECT_TRUE(slot0()->isEnabled());
+}
+
+TEST_F(EffectSwitch, ParameterChangeOnAThreadWithoutTheLockSwitchesAtTheNextFlush)
+{
+    VariatorInst_c* before = slot0();
+    ASSERT_NE(before, plugin->effectModule(3, 0));
+    ASSERT_NE(before, plugin->effectModule(9, 0));
+    ASSERT_TRUE(plugin->getUiLock().lock());
+    // Two changes before one flush: one queued switch, to the later type.
+    std::thread other(
+        [&]
+        {
+            effect->setParameter(effect, kSlot0Type, 3.0f / kLastType);
+            effect->setParameter(effect, kSlot0Type, 9.0f / kLastType);
+        });
+    other.join();
+    EXPECT_EQ(slot0(), before);
+    plugin->getUiLock().unlock();
+
+    dispatch(effIdle);
+    EXPECT_EQ(slot0(), plugin->effectModule(9, 0));
+    EXPECT_FALSE(plugin->effectModule(3, 0)->isEnabled());
+    EXPECT_TRUE(plugin->effectModule(9, 0)->isEnabled());
+}
