@@ -42,7 +42,11 @@ void setSlotType(Veltrana_c& p, int slot, int type)
 {
     p.globalSet().setInt(0, VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * slot,
                          type);
+    // Under the user-interface lock, as a dispatcher call: off it the switch
+    // would wait for the next idle flush.
+    ASSERT_TRUE(p.getUiLock().lock());
     p.setEffectType(slot, type);
+    p.getUiLock().unlock();
 }
 
 Bytes programChunk(Veltrana_c& p)
