@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -442,5 +443,40 @@ TEST_F(ProgramLoads, ALoadThatReadsNothingUpgradesNothingButStillRefreshes)
         EXPECT_EQ(p.displayUpdates, kind == 0 ? 0 : 1) << "host kind " << kind;
         EXPECT_TRUE(p.instrument().isMidiActive());
         p.close();
+    }
+}
+
+TEST_F(ProgramLoads, CutAndDamagedProgramsLoadWhatTheyHoldAndLeaveAPlayableInstrument)
+{
+    // An old program, so every upgrade step reads what the damaged bytes left.
+    setSlot(plugin, 0, "Mod Wheel Sub", "Effects  $Fx 7 Wet  ", 5000);
+    plugin.globalSet().setInt(0, VeltranaGlo_c::kDspVersion, 900);
+    const Bytes raw = expanded(programChunk(plugin));
+    ASSERT_GT(raw.size(), 64u);
+    std::vector<Bytes> damaged;
+    for (size_t cut : {size_t{3}, size_t{13}, raw.size() / 3, raw.size() / 2, raw.size() - 1})
+        damaged.emplace_back(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (size_t at : {size_t{4}, size_t{5}, raw.size() / 2, raw.size() - 8})
+    {
+        Bytes flipped = raw;
+        flipped[at] ^= 0xFF;
+        damaged.push_back(flipped);
+    }
+    for (const Bytes& bytes : damaged)
+    {
+        loadProgram(plugin, packed(bytes));
+        EXPECT_EQ(dspVersion(plugin), 1072) << bytes.size() << " bytes";
+        std::vector<float> left(kFrames), right(kFrames);
+        float* outputs[2] = {left.data(), right.data()};
+        testsupport::MidiMessage note(0x90, 60, 100);
+        plugin.processEvents(note.events());
+        for (int i = 0; i < 8; ++i)
+        {
+            plugin.processReplacing(nullptr, outputs, kFrames);
+            for (float x : left)
+                ASSERT_TRUE(std::isfinite(x));
+        }
+        testsupport::MidiMessage off(0x80, 60, 0);
+        plugin.processEvents(off.events());
     }
 }
