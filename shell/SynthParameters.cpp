@@ -256,6 +256,9 @@ void Synth::setParameter(VstInt32 index, float value)
 
 float Synth::getParameter(VstInt32 index)
 {
+    // Hosts read values before effOpen and may set them back afterwards: they
+    // must be the ones the open instance has, so open now as the text opcodes do.
+    if (!isOpen) open();
     const EPAS_c* entry = isOpen ? parameterMapEntry(index) : nullptr;
     if (!entry || entry->getIndex() != index || !entry->getOwner()) return 0.0f;
     HostBusyScope busy(*this);
