@@ -31,6 +31,10 @@ constexpr int kLearnRowTags = 7;
 constexpr int kLearnedParameterOffset = 2; // "EditIdx": the row's learned tag
 constexpr int kLearnPage = 2;
 constexpr int kSoundInfoPage = 9;
+// Command 60's tools, by the tag of the button that sends it.
+constexpr int kCollectSoundIdsTag = 2555;
+constexpr int kSetBankSoundSetTag = 2556;
+constexpr int kRemoveUnknownSoundIdsTag = 2558;
 constexpr int kMatrixSelect = 118;
 constexpr int kPrevGenEnabled = 107;
 constexpr int kNextGenEnabled = 108;
@@ -94,12 +98,17 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
             showInExplorer(settings->getLibraryPath().text().c_str());
         break;
     case 60:
-        if (b == 2555 || b == 2556 || b == 2558) seamSoundIdTool(b);
+        if (b == kCollectSoundIdsTag)
+            collectSoundIds();
+        else if (b == kSetBankSoundSetTag)
+            setBankSoundSet(tmp_.getInt(0, VeltranaTmp_c::kSoundIdValueToSet));
+        else if (b == kRemoveUnknownSoundIdsTag)
+            removeUnknownSoundIds();
         break;
     case 126:
         break;
     case 127:
-        seamBatchExport();
+        exportSoundBank();
         break;
     case 155:
         tmp_.setInt(0, kMatrixSelect, tmp_.getInt(0, kMatrixSelect) + a);
@@ -110,7 +119,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
             tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, 0);
         else
         {
-            seamShowSoundInfo();
+            showSoundInfo();
             tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, kSoundInfoPage);
         }
         seamSyncPageFlags();
@@ -248,6 +257,4 @@ void Veltrana_c::seamUpdateControlEnables() {}
 void Veltrana_c::seamLearnRowEnables() {}
 void Veltrana_c::seamProgramListChanged(int, int) {}
 void Veltrana_c::seamCancelLoadPage() {}
-void Veltrana_c::seamSoundIdTool(int) {}
-void Veltrana_c::seamBatchExport() {}
 void Veltrana_c::seamBindCurveDisplay() {}

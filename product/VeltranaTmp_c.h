@@ -53,6 +53,7 @@ public:
         kEditToolFilEnd = 116,
         kGuiEditPage = 117,
         kFirstSoundInfo = 123, // 25 of them
+        kSoundIdValueToSet = 148,
         kEcsTool = 149,
         kParameterCount = 150
     };

@@ -103,7 +103,7 @@ int Veltrana_c::setInstrumentProgramChunk(int part, const void* data, int size, 
     instrumentProgramsChanged(0, getPartCount());
     seamUpdateUsageIndicators();
     seamUpdateUsageSwitches();
-    if (tmp_.getInt(0, VeltranaTmp_c::kGuiEditPage) == kSoundInfoPage) seamShowSoundInfo();
+    if (tmp_.getInt(0, VeltranaTmp_c::kGuiEditPage) == kSoundInfoPage) showSoundInfo();
     if (refreshAfterRestore)
     {
         refreshEditor();
@@ -294,7 +294,6 @@ int Veltrana_c::seamMapForeignSound(uint32_t, int, const uint8_t*, int, int)
     return 0;
 }
 
-void Veltrana_c::seamShowSoundInfo() {}
 void Veltrana_c::seamUpdateUsageIndicators() {}
 void Veltrana_c::seamUpdateUsageSwitches() {}
 void Veltrana_c::seamSyncPageFlags() {}

@@ -146,6 +146,34 @@ public:
     // to "SOUND SET 6", else "Unknown".
     static const char* soundSetName(int id);
 
+    // Sound-identity tools (VeltranaSoundIdTools.cpp), run from editor
+    // commands on the first instrument; each leaves the last program it
+    // visited loaded and stamping on.
+    // The current program file's name without folder and extension.
+    void programFileTitle(std::string& title) const;
+    // Every program of every bank folder into the database: its last Sound
+    // Id, title, the id before it ("0" for none) and its sound set.
+    void collectSoundIds();
+    // Asks, then gives every program of the current bank folder sound set n,
+    // saving back only those that carried another.
+    void setBankSoundSet(int n);
+    // Asks, then keeps of the Sound Id history the last id and every id the
+    // database knows, and saves the program back; the page is refilled
+    // either way.
+    void removeUnknownSoundIds();
+    // The information page (editor page 9): one line per id, newest first.
+    virtual void showSoundInfo();
+    // From the current program file on, every later "fxp" file of its
+    // folder loaded and saved unstamped into "<folder>_C" below the export
+    // root; a file that does not load, or that the importer does not take
+    // whole, is not written.
+    void exportSoundBank();
+    // "Export" in "Veltrana" below the plug-in's folder.
+    FilePath_c exportRoot() const;
+    // The label the legacy importer gives its log entries for the sound
+    // being exported.
+    const std::string& importSoundLabel() const { return importSoundLabel_; }
+
     // Wave objects: 0 Wave A, 1 Wave B, 2 the mix, on all four.
     void selectShownWave(int shown);
     // Edit actions the editor-state set starts on oscillator osc's wave object.
@@ -159,8 +187,6 @@ public:
     // took (size when handled). Takes nothing until the importer exists.
     virtual int seamMapForeignSound(uint32_t tag, int order, const uint8_t* record, int size,
                                     int part);
-    // Fills the sound-identity information page (editor page 9) again.
-    virtual void seamShowSoundInfo();
     // The parameter reaction's usage indicators and page flags, and the
     // usage switches of the sound's controllers.
     virtual void seamUpdateUsageIndicators();
@@ -176,10 +202,6 @@ public:
     // two load pages.
     virtual void seamProgramListChanged(int part, int tag);
     virtual void seamCancelLoadPage();
-    // The sound-identity tools of command 60 (tag 2555, 2556 or 2558) and
-    // the batch export of command 127.
-    virtual void seamSoundIdTool(int tag);
-    virtual void seamBatchExport();
     // Binds the curve display to the selected oscillator's wave object.
     virtual void seamBindCurveDisplay();
 
@@ -236,6 +258,8 @@ private:
     // Commands 48 ("Mono") and 49 ("Poly"): the first press plays test
     // notes and arms the peak meter, the second measures and asks.
     void levelCheck(bool poly);
+    // Saves the current program unstamped into its own file.
+    void saveProgramBack();
     // The upgrade steps, each on the first instrument's program.
     void upgradeEnvelopeTimeAmounts();
     void upgradeUnipolarSlotAmounts();
@@ -269,4 +293,5 @@ private:
     bool editorNotificationPending_ = false;
     uint8_t importComplete_ = 0; // set before a batch load, cleared by a record nothing takes
     bool soundIdStamping_ = true; // program-file saves stamp a new Sound Id
+    std::string importSoundLabel_; // "<folder, 10>/<file title, 28>" of the batch export
 };

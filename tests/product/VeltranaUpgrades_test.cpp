@@ -371,7 +371,7 @@ public:
     }
     void seamUpdateUsageIndicators() override { ++indicatorRefreshes; }
     void seamUpdateUsageSwitches() override { ++switchRefreshes; }
-    void seamShowSoundInfo() override { ++soundInfoFills; }
+    void showSoundInfo() override { ++soundInfoFills; }
     void updateDisplayIfOpen() override { ++displayUpdates; }
 
     bool watching = false;
