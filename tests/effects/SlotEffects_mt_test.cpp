@@ -1,10 +1,15 @@
-// The equaliser, flanger and gator render on one thread while another
-// changes their parameters, suspends and re-initialises them and, for the
-// flanger, changes the rate (which replaces its rings): the output stays
-// finite and nothing races.
+// The equaliser, flanger, gator, filter effect, phaser, wah, compressor and
+// crusher render on one thread while another changes their parameters,
+// suspends and re-initialises them and, for the flanger, changes the rate
+// (which replaces its rings): the output stays finite and nothing races.
+#include "effects/Compressor6_c.h"
+#include "effects/Crush6_c.h"
 #include "effects/EQ6_c.h"
 #include "effects/Flanger6_c.h"
 #include "effects/Gator6_c.h"
+#include "effects/GloFil6_c.h"
+#include "effects/Phaser6_c.h"
+#include "effects/WahWah6_c.h"
 
 #include "effects/SlotEffectRig.h"
 
@@ -79,4 +84,32 @@ TEST(SlotEffectThreads, GatorEditedWhileRendering)
         if (round % 10 == 0)
             rig.fx.init();
     });
+}
+
+// Every parameter but the version walks its range, a step a round.
+template <class Effect>
+void walkEveryParameter(testsupport::SlotEffectRig<Effect>& rig, int round)
+{
+    for (int i = 1; i < Effect::kParamCount; ++i)
+    {
+        const Parameter_c* p = rig.fx.getParam(0, i);
+        rig.set(i, p->getMin() + (round * 37 + i * 11) % (p->getMax() - p->getMin() + 1));
+    }
+    if (round % 5 == 0)
+        rig.fx.suspend();
+    if (round % 11 == 0)
+        rig.fx.init();
+}
+
+TEST(SlotEffectThreads, FilterPhaserAndWahEditedWhileRendering)
+{
+    renderWhileEditing<GloFil6_c>([](auto& rig, int round) { walkEveryParameter(rig, round); });
+    renderWhileEditing<Phaser6_c>([](auto& rig, int round) { walkEveryParameter(rig, round); });
+    renderWhileEditing<WahWah6_c>([](auto& rig, int round) { walkEveryParameter(rig, round); });
+}
+
+TEST(SlotEffectThreads, CompressorAndCrusherEditedWhileRendering)
+{
+    renderWhileEditing<Compressor6_c>([](auto& rig, int round) { walkEveryParameter(rig, round); });
+    renderWhileEditing<Crush6_c>([](auto& rig, int round) { walkEveryParameter(rig, round); });
 }
