@@ -2,8 +2,9 @@
 // render pass and the idle pass.
 #include "effects/DelayPP6_c.h"
 
+#include "effects/DelaySyncCells.h"
 #include "effects/EffectMath.h"
-#include "shell/NoteLengths.h"
+#include "effects/EffectPass.h"
 #include "shell/ParaSet_c.h"
 
 #include <algorithm>
@@ -11,30 +12,7 @@
 namespace
 {
 constexpr float kLowestRingRateHz = 11025.0f;
-// Note values of the sync parameters, values 3 (" Off ") to 22: the delay
-// list and then " 9/16" and " 5/8 " of the rate list.
-constexpr NoteCellList<20> kSyncList = [] {
-    NoteCellList<20> list;
-    constexpr int delayChars = (kNoteDelayListMax - kNoteDelayListMin + 1) * kNoteCellWidth;
-    for (int i = 0; i < delayChars; ++i)
-        list.text[i] = kNoteDelayCells[i];
-    for (int i = 0; i < 2 * kNoteCellWidth; ++i)
-        list.text[delayChars + i] = kNoteRateCells[(21 - kNoteRateListMin) * kNoteCellWidth + i];
-    return list;
-}();
-constexpr const char* kSyncCells = kSyncList.text;
-
-inline float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
-// One control tick's share of the way to the goal, limited to +-limit per sample.
-inline float rampStep(float goal, float current, float limit = 0.01f)
-{
-    return clampf((goal - current) * 0.125f, -limit, limit);
-}
-// A tap moves a quarter to four times normal speed while it follows its target.
-inline double glide(double target, double position, double speed)
-{
-    return std::clamp(((target - position) * 0.125 + speed) * 0.5, 0.25, 4.0);
-}
+constexpr const char* kSyncCells = kDelaySyncList.text;
 } // namespace
 
 DelayPP6_c::DelayPP6_c()
@@ -204,17 +182,17 @@ void DelayPP6_c::updateControls(const EffectTick& t)
 {
     // Wet 0..50 % raises the wet part with the dry part at 1; 50..100 %
     // lowers the dry part to 0.
-    const float c = clampf(wetBase_ * 2.0f + t.input(0), 0.0f, 2.0f);
-    dryStep_ = rampStep(c < 1.0f ? 1.0f : 2.0f - c, dry_);
-    wetStep_ = rampStep(std::min(c, 1.0f), wet_);
-    auto factor = [&](int k) { return static_cast<float>(fastPow32(clampf(t.input(k), -2.0f, 2.0f))); };
+    const float c = std::clamp(wetBase_ * 2.0f + t.input(0), 0.0f, 2.0f);
+    dryStep_ = wetRampStep(c < 1.0f ? 1.0f : 2.0f - c, dry_);
+    wetStep_ = wetRampStep(std::min(c, 1.0f), wet_);
+    auto factor = [&](int k) { return static_cast<float>(fastPow32(std::clamp(t.input(k), -2.0f, 2.0f))); };
     centreDelay_ = std::min(factor(1) * centreBase_, maxDelay_);
     leftDelay_ = std::max(std::min(factor(2) * leftBase_, maxDelay_), 1.0f);
     rightDelay_ = std::max(std::min(factor(3) * rightBase_, maxDelay_), 1.0f);
-    feedbackStep_ = rampStep(clampf(t.input(4) * 0.5f + feedbackBase_, 0.0f, 0.99f), feedback_);
-    balanceStep_ = rampStep(clampf(t.input(5) * 0.5f + balanceBase_, 0.0f, 1.0f), balance_);
-    panLeftStep_ = rampStep(clampf((panLeftBase_ + t.input(6) + 1.0f) * 0.5f, 0.0f, 1.0f), panLeft_, 0.001f);
-    panRightStep_ = rampStep(clampf((panRightBase_ + t.input(7) + 1.0f) * 0.5f, 0.0f, 1.0f), panRight_, 0.001f);
+    feedbackStep_ = wetRampStep(std::clamp(t.input(4) * 0.5f + feedbackBase_, 0.0f, 0.99f), feedback_);
+    balanceStep_ = wetRampStep(std::clamp(t.input(5) * 0.5f + balanceBase_, 0.0f, 1.0f), balance_);
+    panLeftStep_ = wetRampStep(std::clamp((panLeftBase_ + t.input(6) + 1.0f) * 0.5f, 0.0f, 1.0f), panLeft_, 0.001f);
+    panRightStep_ = wetRampStep(std::clamp((panRightBase_ + t.input(7) + 1.0f) * 0.5f, 0.0f, 1.0f), panRight_, 0.001f);
 }
 
 void DelayPP6_c::updateTaps()
@@ -230,9 +208,9 @@ void DelayPP6_c::updateTaps()
         leftPos_ = leftTarget - 8.0;
         rightPos_ = rightTarget - 8.0;
     }
-    centreSpeed_ = glide(centreTarget, centrePos_, centreSpeed_);
-    leftSpeed_ = glide(leftTarget, leftPos_, leftSpeed_);
-    rightSpeed_ = glide(rightTarget, rightPos_, rightSpeed_);
+    centreSpeed_ = tapGlide(centreTarget, centrePos_, centreSpeed_);
+    leftSpeed_ = tapGlide(leftTarget, leftPos_, leftSpeed_);
+    rightSpeed_ = tapGlide(rightTarget, rightPos_, rightSpeed_);
 }
 
 void DelayPP6_c::updateSample()

@@ -2,8 +2,9 @@
 // link, tap glide, filters, the render pass and the idle pass.
 #include "effects/DelaySt6_c.h"
 
+#include "effects/DelaySyncCells.h"
 #include "effects/EffectMath.h"
-#include "shell/NoteLengths.h"
+#include "effects/EffectPass.h"
 #include "shell/ParaSet_c.h"
 
 #include <algorithm>
@@ -12,30 +13,7 @@
 namespace
 {
 constexpr float kLowestRingRateHz = 11025.0f;
-// Note values of the sync parameters, values 3 (" Off ") to 22: the delay
-// list and then " 9/16" and " 5/8 " of the rate list.
-constexpr NoteCellList<20> kSyncList = [] {
-    NoteCellList<20> list;
-    constexpr int delayChars = (kNoteDelayListMax - kNoteDelayListMin + 1) * kNoteCellWidth;
-    for (int i = 0; i < delayChars; ++i)
-        list.text[i] = kNoteDelayCells[i];
-    for (int i = 0; i < 2 * kNoteCellWidth; ++i)
-        list.text[delayChars + i] = kNoteRateCells[(21 - kNoteRateListMin) * kNoteCellWidth + i];
-    return list;
-}();
-constexpr const char* kSyncCells = kSyncList.text;
-
-inline float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
-// One control tick's share of the way to the goal, limited to +-limit per sample.
-inline float rampStep(float goal, float current, float limit = 0.01f)
-{
-    return clampf((goal - current) * 0.125f, -limit, limit);
-}
-// A tap moves a quarter to four times normal speed while it follows its target.
-inline double glide(double target, double position, double speed)
-{
-    return std::clamp(((target - position) * 0.125 + speed) * 0.5, 0.25, 4.0);
-}
+constexpr const char* kSyncCells = kDelaySyncList.text;
 } // namespace
 
 DelaySt6_c::DelaySt6_c()
@@ -189,16 +167,16 @@ void DelaySt6_c::beginPass()
 
 void DelaySt6_c::updateControls(const EffectTick& t)
 {
-    const float c = clampf(wetBase_ * 2.0f + t.input(0), 0.0f, 2.0f);
-    dryStep_ = rampStep(c < 1.0f ? 1.0f : 2.0f - c, dry_);
-    wetStep_ = rampStep(std::min(c, 1.0f), wet_);
+    const float c = std::clamp(wetBase_ * 2.0f + t.input(0), 0.0f, 2.0f);
+    dryStep_ = wetRampStep(c < 1.0f ? 1.0f : 2.0f - c, dry_);
+    wetStep_ = wetRampStep(std::min(c, 1.0f), wet_);
     auto time = [&](int k, float base) {
-        const float factor = static_cast<float>(fastPow32(clampf(t.input(k), -2.0f, 2.0f)));
+        const float factor = static_cast<float>(fastPow32(std::clamp(t.input(k), -2.0f, 2.0f)));
         return std::max(std::min(factor * base, maxDelay_), 1.0f);
     };
     leftDelay_ = time(1, leftBase_);
     rightDelay_ = time(2, rightBase_);
-    float goalL = clampf(t.input(3) * 0.5f + feedbackBase_, 0.0f, 0.99f);
+    float goalL = std::clamp(t.input(3) * 0.5f + feedbackBase_, 0.0f, 0.99f);
     float goalR = goalL;
     // The shorter line repeats more often: its feedback is raised to the
     // power of the time ratio, so both lose the same level per second.
@@ -209,12 +187,12 @@ void DelaySt6_c::updateControls(const EffectTick& t)
         else
             goalL = static_cast<float>(std::pow(static_cast<double>(goalL), static_cast<double>(leftDelay_ / rightDelay_)));
     }
-    feedbackStepL_ = rampStep(goalL, feedbackL_);
-    feedbackStepR_ = rampStep(goalR, feedbackR_);
+    feedbackStepL_ = wetRampStep(goalL, feedbackL_);
+    feedbackStepR_ = wetRampStep(goalR, feedbackR_);
     const float compensation = getSmoothingFactor();
-    lowPassCoeff_ = positionCoefficient(clampf(lowPassPos_ + t.input(4), 0.0f, 1.0f)) * compensation;
-    highPassCoeff_ = positionCoefficient(clampf(highPassPos_ + t.input(5), 0.0f, 1.0f)) * compensation;
-    stereoStep_ = rampStep(clampf((stereoBase_ + t.input(6) + 1.0f) * 0.5f, 0.0f, 1.0f), stereo_, 0.001f);
+    lowPassCoeff_ = positionCoefficient(std::clamp(lowPassPos_ + t.input(4), 0.0f, 1.0f)) * compensation;
+    highPassCoeff_ = positionCoefficient(std::clamp(highPassPos_ + t.input(5), 0.0f, 1.0f)) * compensation;
+    stereoStep_ = wetRampStep(std::clamp((stereoBase_ + t.input(6) + 1.0f) * 0.5f, 0.0f, 1.0f), stereo_, 0.001f);
 }
 
 void DelaySt6_c::updateTaps()
@@ -228,8 +206,8 @@ void DelaySt6_c::updateTaps()
         leftPos_ = leftTarget - 8.0;
         rightPos_ = rightTarget - 8.0;
     }
-    leftSpeed_ = glide(leftTarget, leftPos_, leftSpeed_);
-    rightSpeed_ = glide(rightTarget, rightPos_, rightSpeed_);
+    leftSpeed_ = tapGlide(leftTarget, leftPos_, leftSpeed_);
+    rightSpeed_ = tapGlide(rightTarget, rightPos_, rightSpeed_);
 }
 
 void DelaySt6_c::updateSample()

@@ -8,6 +8,7 @@
 
 #include "instrument/DspMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The smallest power of two that is at least n, starting from 1 (1 for n <= 1).
@@ -49,6 +50,13 @@ inline float readRingInterpolated(const float* buffer, double position, int mask
     const double a = buffer[i & mask];
     const double b = buffer[(i + 1) & mask];
     return static_cast<float>(a * (1.0 - f) + b * f);
+}
+
+// The speed of a delay tap following its target: a quarter to four times
+// normal while it glides.
+inline double tapGlide(double target, double position, double speed)
+{
+    return std::clamp(((target - position) * 0.125 + speed) * 0.5, 0.25, 4.0);
 }
 
 // One-pole step of 1 % towards the target, once per render pass.

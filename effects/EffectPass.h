@@ -80,6 +80,13 @@ struct EffectTick
     float input(int i) const { return fx.readInput(i); }
 };
 
+// One control tick's share of the way from current to goal, limited to
+// +-limit per sample: the wet ramp's step, and the delays' other ramps.
+inline float wetRampStep(float goal, float current, float limit = 0.01f)
+{
+    return std::clamp((goal - current) * 0.125f, -limit, limit);
+}
+
 // Wet and dry levels: the target (wet parameter x 0.01) is written by the
 // parameter reaction on any thread; the base follows it by 1 % per pass; each
 // control tick aims the wet level at base + 0.5 x modulation (clamped to 0..1)
@@ -109,7 +116,7 @@ public:
     void tick(float modulation)
     {
         const float goal = std::clamp(base_ + 0.5f * modulation, 0.0f, 1.0f);
-        step_ = std::clamp((goal - wet_) * 0.125f, -0.01f, 0.01f);
+        step_ = wetRampStep(goal, wet_);
     }
     void sample()
     {
