@@ -28,12 +28,7 @@ Compressor6_c::~Compressor6_c() = default;
 
 void Compressor6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_)
-        return;
-    if (!paraSet_->isDeclared())
-    {
-        Parameter_c* r = paraSet_->getRow(0);
+    declareOneRow(holder, setCount, kParamCount, [](Parameter_c* r) {
         r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
         r[kUnused].defineOnOff("Unused", 1);
         r[kRatio].defineNumeric("Ratio", ":1", 4.0f, 100, 4000, 2, 100);
@@ -44,21 +39,10 @@ void Compressor6_c::declareParameters(ParaSet_c*& holder, int setCount)
         r[kOutVol].defineDecibel("Out Vol.", -18, 6, 0, false);
         r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 100);
         r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
-    row_ = paraSet_->getRow(0);
-    activateAndNotify(kNotifyInit);
+    });
 }
 
 void Compressor6_c::activate() { active_ = getSampleRate() > kActiveAboveHz && row_; }
-
-void Compressor6_c::markInitialised()
-{
-    PartGroup_c::markInitialised();
-    wet_.restart();
-    initPending_.store(true);
-}
 
 void Compressor6_c::notify(int kind, int, int)
 {
@@ -79,7 +63,7 @@ void Compressor6_c::renderEffect(int n)
     runEffectPass(
         *this, n,
         [&] {
-            if (initPending_.exchange(false))
+            if (restartPending_.exchange(false))
             {
                 envelope_ = 0.001f;
                 volume_ = 0.0f;

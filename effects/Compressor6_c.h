@@ -11,11 +11,12 @@
 #pragma once
 
 #include "effects/EffectPass.h"
+#include "effects/SlotEffect_c.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
 
-class Compressor6_c : public VariatorInst_c
+class Compressor6_c : public SlotEffect_c
 {
 public:
     enum Param
@@ -40,22 +41,18 @@ public:
     uint32_t getTypeId() const override { return makeTypeCode("VCP5"); }
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void activate() override;
-    void markInitialised() override;
     void notify(int kind, int set, int parameter) override;
     bool isModulationAdditive(int i) const override { return i != kVolumeInput; }
     void renderEffect(int n) override;
 
 private:
     // shared: written by the parameter reaction on any thread
-    EffectWetDry wet_;
     std::atomic<float> ratioShape_{0.0f};     // ((Ratio - 1) / 39)^0.33333
     std::atomic<float> thresholdShape_{0.0f}; // 0 dB at 0, -36 dB at 1
     std::atomic<float> attackShape_{0.0f};    // (Attack x 0.0025)^0.33333
     std::atomic<float> releaseShape_{0.0f};   // (Release x 0.00025)^0.33333
     std::atomic<float> outGain_{0.0f};        // linear gain of "Out Vol."
     std::atomic<float> rate_{0.0f};           // sample rate of the last notification
-    std::atomic<bool> initPending_{false};
-    const Parameter_c* row_ = nullptr;
 
     // audio thread only
     float envelope_ = 0.001f;

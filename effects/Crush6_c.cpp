@@ -47,12 +47,7 @@ Crush6_c::~Crush6_c() = default;
 
 void Crush6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_)
-        return;
-    if (!paraSet_->isDeclared())
-    {
-        Parameter_c* r = paraSet_->getRow(0);
+    declareOneRow(holder, setCount, kParamCount, [](Parameter_c* r) {
         r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
         r[kIndicator].defineNumeric("Verson 6 indicator", "", 0.0f, 0, 2, 0, 2);
         r[kResolution].defineNumeric("Resolution", "bit", 2.0f, 100, 1601, 2, 400);
@@ -68,11 +63,7 @@ void Crush6_c::declareParameters(ParaSet_c*& holder, int setCount)
         r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 100);
         r[kDivider].defineNumeric("Divider", "Samples", 2.0f, 10, 320, 1, 10);
         r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
-    row_ = paraSet_->getRow(0);
-    activateAndNotify(kNotifyInit);
+    });
 }
 
 void Crush6_c::setSampleRate(float rateHz)
@@ -83,13 +74,6 @@ void Crush6_c::setSampleRate(float rateHz)
     envelopeDecay_.store(powf(0.5f, safeDivide(1.0f, rateHz * 0.025f)), kRelaxed);
     VariatorInst_c::setSampleRate(rateHz);
     rateCompensation_.store(getSmoothingFactor(), kRelaxed);
-}
-
-void Crush6_c::markInitialised()
-{
-    PartGroup_c::markInitialised();
-    wet_.restart();
-    initPending_.store(true);
 }
 
 void Crush6_c::notify(int kind, int, int parameter)
@@ -150,7 +134,7 @@ Crush6_c::Settings Crush6_c::loadSettings() const
 
 void Crush6_c::restartIfPending()
 {
-    if (!initPending_.exchange(false))
+    if (!restartPending_.exchange(false))
         return;
     envelope_ = 0.01f;
     left_ = right_ = Channel{};

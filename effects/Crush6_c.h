@@ -10,11 +10,12 @@
 #pragma once
 
 #include "effects/EffectPass.h"
+#include "effects/SlotEffect_c.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
 
-class Crush6_c : public VariatorInst_c
+class Crush6_c : public SlotEffect_c
 {
 public:
     enum Param
@@ -58,7 +59,6 @@ public:
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     // A rate of 0 or less changes nothing.
     void setSampleRate(float rateHz) override;
-    void markInitialised() override;
     void notify(int kind, int set, int parameter) override;
     void onParamChanged(int set, int parameter) override;
     void renderEffect(int n) override;
@@ -99,7 +99,6 @@ private:
     void divide(const Settings& s, int n);
 
     // shared: written by the parameter reaction and rate changes on any thread
-    EffectWetDry wet_;
     std::atomic<float> levels_{32767.5f}; // (number of levels - 1) / 2
     std::atomic<float> bits_{16.0f};
     std::atomic<bool> dither_{false};
@@ -113,8 +112,6 @@ private:
     std::atomic<float> dcCoef_{0.0f};         // 5 / rate
     std::atomic<float> envelopeDecay_{0.1f};  // halves the envelope in 25 ms
     std::atomic<float> rateCompensation_{1.0f};
-    std::atomic<bool> initPending_{false};
-    const Parameter_c* row_ = nullptr;
 
     // audio thread only
     float workL_[kMaxPass] = {};

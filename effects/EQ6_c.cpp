@@ -28,12 +28,7 @@ EQ6_c::~EQ6_c() = default;
 
 void EQ6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_)
-        return;
-    if (!paraSet_->isDeclared())
-    {
-        Parameter_c* r = paraSet_->getRow(0);
+    declareOneRow(holder, setCount, kParamCount, [](Parameter_c* r) {
         r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
         r[kFreq1].defineNumeric("Freq", "Hz", 4.0f, 20, 20480, 0, 400);
         r[kGain1].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
@@ -46,21 +41,10 @@ void EQ6_c::declareParameters(ParaSet_c*& holder, int setCount)
         r[kFreqHi].defineNumeric("Freq Hi", "Hz", 4.0f, 440, 11000, 0, 2000);
         r[kGainHi].defineDecibel("Gain Lo", -19, 18, 0, true);
         r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
-    row_ = paraSet_->getRow(0);
-    activateAndNotify(kNotifyInit);
+    });
 }
 
 void EQ6_c::activate() { active_ = getSampleRate() > kActiveAboveHz && row_; }
-
-void EQ6_c::markInitialised()
-{
-    PartGroup_c::markInitialised();
-    wet_.restart();
-    initPending_.store(true);
-}
 
 void EQ6_c::notify(int kind, int, int)
 {
@@ -102,7 +86,7 @@ void EQ6_c::renderEffect(int n)
     runEffectPass(
         *this, n,
         [&] {
-            if (initPending_.exchange(false))
+            if (restartPending_.exchange(false))
             {
                 for (PeakingBandState& st : state_)
                     st = PeakingBandState{};

@@ -9,11 +9,12 @@
 
 #include "effects/EffectPass.h"
 #include "effects/PeakingBand.h"
+#include "effects/SlotEffect_c.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
 
-class EQ6_c : public VariatorInst_c
+class EQ6_c : public SlotEffect_c
 {
 public:
     enum Param
@@ -40,7 +41,6 @@ public:
     uint32_t getTypeId() const override { return makeTypeCode("VEQ5"); }
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void activate() override;
-    void markInitialised() override;
     void notify(int kind, int set, int parameter) override;
     void renderEffect(int n) override;
 
@@ -59,10 +59,8 @@ private:
     // Reads the band's three inputs m[0..2] and redesigns it for `wet`.
     void updateBand(Band& band, const float* m, float wet, float reciprocalRate);
 
-    EffectWetDry wet_; // only its base is used: the bands scale by it, nothing ramps
+    // wet_: only its base is used, the bands scale by it and nothing ramps
     std::atomic<float> reciprocalRate_{0.0f}; // the bands follow the actual rate
-    std::atomic<bool> initPending_{false};
-    const Parameter_c* row_ = nullptr;
 
     // Audio thread only.
     Band band_[2];

@@ -37,7 +37,7 @@ const char* frequencyEntries()
 }
 } // namespace
 
-Reverb6_c::Reverb6_c()
+Reverb6_c::Reverb6_c() : SlotEffect_c(true)
 {
     for (int c = 0; c < 2; ++c)
     {
@@ -201,13 +201,6 @@ void Reverb6_c::activate()
     active_ = getSampleRate() > kLowestUsableRateHz && getParamRow(0) != nullptr && hasBuffers();
 }
 
-void Reverb6_c::markInitialised()
-{
-    PartGroup_c::markInitialised();
-    wet_.restart();
-    restartRequest_.store(true, std::memory_order_relaxed);
-}
-
 void Reverb6_c::onSuspend()
 {
     // The buffers belong to the audio thread: the next pass clears them.
@@ -260,7 +253,7 @@ void Reverb6_c::takeRequests()
     wrapCounter();
     if (clearRequest_.exchange(false, std::memory_order_relaxed))
         clearNow();
-    if (restartRequest_.exchange(false, std::memory_order_relaxed))
+    if (restartPending_.exchange(false, std::memory_order_relaxed))
     {
         restart_ = true;
         damping_ = 0.0f;

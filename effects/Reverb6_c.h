@@ -14,12 +14,13 @@
 #include "effects/EffectPass.h"
 #include "effects/ReverbAllpass_c.h"
 #include "effects/ReverbComb_c.h"
+#include "effects/SlotEffect_c.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
 #include <memory>
 
-class Reverb6_c : public VariatorInst_c
+class Reverb6_c : public SlotEffect_c
 {
 public:
     static constexpr int kCombs = 8;     // per channel
@@ -60,7 +61,6 @@ public:
     void stopAndWait() override;
     void init() override;
     void activate() override;
-    void markInitialised() override;
     void onSuspend() override;
     void notify(int kind, int set, int parameter) override;
     void onParamChanged(int set, int parameter) override;
@@ -100,7 +100,6 @@ private:
     float maxPredelay_ = 0.0f; // samples: ring size - 16
 
     // shared: atomics written by the parameter reactions and the resets
-    EffectWetDry wet_;
     std::atomic<float> roomBase_{0.0f};     // 0.029 s / "RevTime"
     std::atomic<float> dampingBase_{0.0f};  // 0 .. 0.95
     std::atomic<float> predelayBase_{8.0f}; // samples, at least 8
@@ -109,7 +108,6 @@ private:
     std::atomic<int> diffusors_{4}; // 2 .. 6
     std::atomic<int> modDepth_{-1}; // wanted "Mod Depth"; -1 until the first reaction
     std::atomic<bool> clearRequest_{false};
-    std::atomic<bool> restartRequest_{true};
 
     // audio thread only (and the switch-on, with the pass shut out)
     int appliedModDepth_ = -1;
