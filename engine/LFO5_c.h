@@ -88,6 +88,9 @@ public:
 
     void bindRandomSource(int lfoIndex, LfoRandomSource_c* source);
     void setKeepRunning(bool keep) { keepRunning_ = keep; }
+    // Set while the LFO's "LFO Mode" is "One"; nothing reads it yet.
+    void setOneShot(bool oneShot) { oneShot_ = oneShot; }
+    bool isOneShot() const { return oneShot_; }
 
     // Caches waveform, symmetry, phase, polarity and smoothing from the row.
     void refreshSettings();
@@ -150,4 +153,5 @@ private:
     double carry_ = 0.0;       // ticks borrowed by a segment lengthened to "Smooth"
     double speedFactor_ = 1.0; // 4^-x
     bool keepRunning_ = false;
+    bool oneShot_ = false;
 };

@@ -68,7 +68,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
         refreshEditor();
         break;
     case 25:
-        seamInitUnusedModules(currentPart);
+        initUnusedModules(currentPart);
         break;
     case 48:
         levelCheck(false);
@@ -252,7 +252,8 @@ void Veltrana_c::syncRegistryString(const char* valueName, const char* value, bo
     if (write || !readRegistryString(valueName, stored)) writeRegistryString(valueName, value);
 }
 
-void Veltrana_c::seamInitUnusedModules(int) {}
+void Veltrana_c::seamRefreshMatrixDestinationMenus() {}
+void Veltrana_c::seamResetCurveSliders() {}
 void Veltrana_c::seamUpdateControlEnables() {}
 void Veltrana_c::seamLearnRowEnables() {}
 void Veltrana_c::seamProgramListChanged(int, int) {}

@@ -198,6 +198,9 @@ void Veltrana_c::switchEffect(int slot, int type)
         chosen->requestReset();
     }
     matrix_.toggleDestinationPage();
+    seamUpdateUsageIndicators();
+    updateUsageSwitches();
+    if (editor) seamRefreshMatrixDestinationMenus();
     refreshEditor();
 }
 

@@ -102,7 +102,7 @@ int Veltrana_c::setInstrumentProgramChunk(int part, const void* data, int size, 
     if (result > 0) upgradeOldPreset();
     instrumentProgramsChanged(0, getPartCount());
     seamUpdateUsageIndicators();
-    seamUpdateUsageSwitches();
+    updateUsageSwitches();
     if (tmp_.getInt(0, VeltranaTmp_c::kGuiEditPage) == kSoundInfoPage) showSoundInfo();
     if (refreshAfterRestore)
     {
@@ -295,5 +295,4 @@ int Veltrana_c::seamMapForeignSound(uint32_t, int, const uint8_t*, int, int)
 }
 
 void Veltrana_c::seamUpdateUsageIndicators() {}
-void Veltrana_c::seamUpdateUsageSwitches() {}
 void Veltrana_c::seamSyncPageFlags() {}

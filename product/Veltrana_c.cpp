@@ -228,6 +228,7 @@ void Veltrana_c::instrumentProgramsChanged(int start, int end)
     Synth::instrumentProgramsChanged(start, end);
     // One instrument: there is no other part to edit.
     if (ParaSet_c* settings = synthSettingsSet) settings->setMax(0, SynGlo_c::kEditIns, 0);
+    if (editor) seamResetCurveSliders();
 }
 
 void Veltrana_c::transportStarted()
@@ -238,20 +239,7 @@ void Veltrana_c::transportStarted()
 void Veltrana_c::onRateOrTempoChanged()
 {
     for (int i = 0; i < VeltranaTone_c::kLfos; ++i)
-    {
-        if (glo_.getInt(0, VeltranaGlo_c::kFirstLfoMode + i) != VeltranaGlo_c::kLfoModeMon)
-        {
-            rack_.setSyncRate(i, 0.0);
-            continue;
-        }
-        LFO5_c& lfo = tones_[0].lfo(i);
-        LfoPhaseInfo info;
-        lfo.getPhaseInfo(info);
-        rack_.setSync(i, {info.incrementPerSample, info.startPhase, info.restartOnFirstNote});
-        // A tempo-synced LFO follows the song position.
-        rack_.setSyncEnabled(i, lfo.getInt(0, LFO5_c::kFrequencyNotes) != LFO5_c::kNotesOff);
-        if (info.restartOnFirstNote) rack_.setSyncPhase(i, 0.0);
-    }
+        applyLfoMode(0, VeltranaGlo_c::kFirstLfoMode + i, i, false);
 }
 
 void Veltrana_c::refreshQuickParameter(int step)

@@ -135,6 +135,21 @@ public:
     // Follows amount destinations from slot n; 48 when the chain ends at a
     // pitch, 0 otherwise or when it passes 24 hops.
     int matrixPitchRange(int n, int hops);
+    // The slot whose amount matrix slot n (clamped) aims at, else -1.
+    int amountTargetSlot(int n) const;
+    // Applies LFO lfo's (0..4) "LFO Mode", parameter index of global set
+    // `set`: "Mon" hands voice 0's LFO phase to the shared phase channel,
+    // the others stop the channel. resetPhase also puts the channel at phase
+    // 0 and sets the LFO's one-shot flag in every voice to (mode is "One").
+    // Returns whether the LFO follows the song position (a tempo-synced
+    // "Frequency"), which the channel is told too.
+    bool applyLfoMode(int set, int index, int lfo, bool resetPhase);
+    // Which controllers the sound reacts to, into the part settings' four
+    // usage switches: velocity, pitch wheel, mod wheel, aftertouch.
+    void updateUsageSwitches();
+    // The editor's clean-up: unused matrix slots, and the LFOs, oscillators
+    // with their filters and envelopes that nothing uses, back to defaults.
+    void initUnusedModules(int set);
 
     // Saves a program file; while stamping is on, the sound first gets a new
     // Sound Id and the sound set 0 (a sound of the user's).
@@ -190,10 +205,12 @@ public:
     // The parameter reaction's usage indicators and page flags, and the
     // usage switches of the sound's controllers.
     virtual void seamUpdateUsageIndicators();
-    virtual void seamUpdateUsageSwitches();
     virtual void seamSyncPageFlags();
-    // Command 25's clean-up of the modules the sound does not use.
-    virtual void seamInitUnusedModules(int set);
+    // The editor's 24 matrix destination menus, rebuilt after an effect
+    // type change; the curve editors' two sliders, reset when the programs
+    // change.
+    virtual void seamRefreshMatrixDestinationMenus();
+    virtual void seamResetCurveSliders();
     // The editor's enables of the learn rows (after a row is deleted, and
     // when the learn page opens).
     virtual void seamUpdateControlEnables();

@@ -5,6 +5,7 @@
 // page, holds MIDI off while the program changes and refreshes the host.
 #include "instrument/Matrix_c.h"
 #include "product/Veltrana_c.h"
+#include "shell/SynGloIns_c.h"
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
 #include "support/AudioAnalysis.h"
@@ -370,7 +371,6 @@ public:
         if (noteInside) noteInside();
     }
     void seamUpdateUsageIndicators() override { ++indicatorRefreshes; }
-    void seamUpdateUsageSwitches() override { ++switchRefreshes; }
     void showSoundInfo() override { ++soundInfoFills; }
     void updateDisplayIfOpen() override { ++displayUpdates; }
 
@@ -379,7 +379,7 @@ public:
     bool lockFreeInside = true;
     int versionInside = 0;
     std::function<void()> noteInside;
-    int indicatorRefreshes = 0, switchRefreshes = 0, soundInfoFills = 0, displayUpdates = 0;
+    int indicatorRefreshes = 0, soundInfoFills = 0, displayUpdates = 0;
 };
 
 } // namespace
@@ -392,6 +392,7 @@ TEST_F(ProgramLoads, TheFrameKeepsTheEditorPageAndHoldsMidiOffWhileTheProgramCha
     p.editorState().setInt(0, VeltranaTmp_c::kGuiEditPage, 5);
     p.editorState().setInt(0, VeltranaTmp_c::kLoadPageTitle, 2);
     p.globalSet().setInt(0, VeltranaGlo_c::kDspVersion, 950);
+    p.getPartSettings()->setBool(0, SynGloIns_c::kUsageVelocity, false);
     p.watching = true;
     // A note sent while the program changes is dropped.
     testsupport::MidiMessage note(0x90, 60, 100);
@@ -404,8 +405,9 @@ TEST_F(ProgramLoads, TheFrameKeepsTheEditorPageAndHoldsMidiOffWhileTheProgramCha
     EXPECT_EQ(p.versionInside, 1072);
     EXPECT_TRUE(p.instrument().isMidiActive());
     EXPECT_TRUE(testsupport::lockFreeForOthers(p.instrument().programLock()));
-    EXPECT_EQ(p.indicatorRefreshes, 1);
-    EXPECT_EQ(p.switchRefreshes, 1);
+    EXPECT_GE(p.indicatorRefreshes, 1); // the frame's own, and one per effect-type switch
+    // The usage switches were worked out again for the loaded program.
+    EXPECT_TRUE(p.getPartSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
 
     auto renderRms = [&p]
     {
@@ -435,10 +437,11 @@ TEST_F(ProgramLoads, ALoadThatReadsNothingUpgradesNothingButStillRefreshes)
         p.setHostKind(kind);
         p.globalSet().setInt(0, VeltranaGlo_c::kDspVersion, 950);
         p.editorState().setInt(0, VeltranaTmp_c::kGuiEditPage, 9);
+        p.getPartSettings()->setBool(0, SynGloIns_c::kUsageVelocity, false);
         EXPECT_EQ(loadProgram(p, garbage), 0);
         EXPECT_EQ(dspVersion(p), 950);
-        EXPECT_EQ(p.indicatorRefreshes, 1);
-        EXPECT_EQ(p.switchRefreshes, 1);
+        EXPECT_GE(p.indicatorRefreshes, 1);
+        EXPECT_TRUE(p.getPartSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
         EXPECT_EQ(p.soundInfoFills, 1);
         EXPECT_EQ(p.displayUpdates, kind == 0 ? 0 : 1) << "host kind " << kind;
         EXPECT_TRUE(p.instrument().isMidiActive());
