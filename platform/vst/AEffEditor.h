@@ -1,6 +1,7 @@
 // Base of a plug-in's editor as the dispatcher reaches it: the window
-// rectangle, opening into the host's parent window, closing, idle time and
-// the mouse wheel. Answers "nothing done" until a real editor overrides it.
+// rectangle, opening into the host's parent window, closing, idle time, the
+// mouse wheel, keys the host passes on and the knob mode. Answers "nothing
+// done" until a real editor overrides it.
 #pragma once
 
 #include "platform/vst/VstAbi.h"
@@ -33,6 +34,24 @@ public:
     virtual bool onWheel(float distance)
     {
         (void)distance;
+        return false;
+    }
+    // A key the host's window received (character, virtual key, modifier
+    // bits); true when the editor used it.
+    virtual bool onKeyDown(VstKeyCode& key)
+    {
+        (void)key;
+        return false;
+    }
+    virtual bool onKeyUp(VstKeyCode& key)
+    {
+        (void)key;
+        return false;
+    }
+    // How knobs follow the mouse (circular, relative circular, linear).
+    virtual bool setKnobMode(VstInt32 mode)
+    {
+        (void)mode;
         return false;
     }
 

@@ -74,6 +74,20 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         return getNumMidiInputChannels();
     case effGetNumMidiOutputChannels:
         return getNumMidiOutputChannels();
+    case effEditKeyDown:
+    case effEditKeyUp:
+    {
+        AEffEditor* ed = getEditor();
+        if (!ed) return 0;
+        // opt carries the modifier bits; a value outside a byte means none.
+        const unsigned char modifier =
+            opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
+        VstKeyCode key{index, static_cast<unsigned char>(value), modifier};
+        const bool used = opcode == effEditKeyDown ? ed->onKeyDown(key) : ed->onKeyUp(key);
+        return used ? 1 : 0;
+    }
+    case effSetEditKnob:
+        return getEditor() && getEditor()->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
     default:
         return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
