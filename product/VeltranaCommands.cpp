@@ -85,7 +85,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
                 refreshEditor();
             }
             else if (b == 1332 || b == 1336)
-                seamProgramListChanged(0, b);
+                programListChanged(0, b);
             else if (b == 1340 || b == 1351)
                 seamCancelLoadPage();
         }
@@ -256,6 +256,5 @@ void Veltrana_c::seamRefreshMatrixDestinationMenus() {}
 void Veltrana_c::seamResetCurveSliders() {}
 void Veltrana_c::seamUpdateControlEnables() {}
 void Veltrana_c::seamLearnRowEnables() {}
-void Veltrana_c::seamProgramListChanged(int, int) {}
 void Veltrana_c::seamCancelLoadPage() {}
 void Veltrana_c::seamBindCurveDisplay() {}

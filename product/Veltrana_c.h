@@ -215,9 +215,7 @@ public:
     // when the learn page opens).
     virtual void seamUpdateControlEnables();
     virtual void seamLearnRowEnables();
-    // Command 55's closing actions of the bank and program pages and of the
-    // two load pages.
-    virtual void seamProgramListChanged(int part, int tag);
+    // Command 55's closing action of the two load pages.
     virtual void seamCancelLoadPage();
     // Binds the curve display to the selected oscillator's wave object.
     virtual void seamBindCurveDisplay();

@@ -374,6 +374,9 @@ public:
     void locateProgramInLists(int part, const FilePath_c& path);
     virtual bool selectBank(int part, int bank);
     virtual bool selectProgram(int part, int program);
+    // A browsing page over the part's bank or program list closed: list both
+    // folders again and let the host read the program names anew.
+    void programListChanged(int part, int value);
     virtual void revertToSnapshot(int part);
     void rebaseOnLibraryFolder(FilePath_c& path);
     virtual void setPresetPath(const FilePath_c& path, bool keep);

@@ -260,6 +260,16 @@ bool Synth::selectBank(int part, int bank)
     return true;
 }
 
+void Synth::programListChanged(int part, int)
+{
+    // Files may have been saved, renamed or removed while the page was open.
+    if (!bankLists || !programLists) return;
+    part = clampedPart(part);
+    bankLists[static_cast<size_t>(part)].scan(true);
+    programLists[static_cast<size_t>(part)].scan(false);
+    updateDisplayIfOpen();
+}
+
 bool Synth::selectProgram(int part, int program)
 {
     Part_c* settings = programSettings();

@@ -155,6 +155,25 @@ TEST_F(Commands, APendingEditorNotificationGoesOutAfterTheNextCommand)
     EXPECT_EQ(plugin.notifications, 1);
 }
 
+TEST_F(Commands, ClosingTheProgramPageListsItsFolderAgain)
+{
+    twoPrograms();
+    // A program arrives in the bank folder while the page is open.
+    fs::copy_file(temp.path() / "Lib/B/one.fxp", temp.path() / "Lib/B/a new one.fxp");
+    auto name = [&](int index) {
+        char text[64] = {};
+        plugin.getProgramNameIndexed(0, index, text);
+        return std::string(text);
+    };
+    ASSERT_NE(name(0), "a new one");
+    plugin.editorState().setInt(0, VeltranaTmp_c::kGuiEditPage, 7);
+    EXPECT_TRUE(command(55, 0, 1336));
+    EXPECT_EQ(editPage(), 0);
+    EXPECT_EQ(name(0), "a new one");
+    EXPECT_EQ(name(1), "one");
+    EXPECT_EQ(name(2), "two");
+}
+
 TEST_F(Commands, TheLevelCheckAdjustsTheVolumeSavesAndStepsOnYes)
 {
     twoPrograms();
