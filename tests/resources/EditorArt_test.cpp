@@ -2,8 +2,10 @@
 // decoded with libpng and measured (sizes, opacity, differing states, knob
 // pointer angles, level-strip columns). The expected sizes are the ones the
 // editor's page builders place their controls by.
+#include "platform/gui/CBitmap.h"
 #include "platform/gui/Resources.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -236,6 +238,16 @@ TEST(EditorArt, EveryImageDecodesOpaqueAtItsScaledSize)
             EXPECT_EQ(img.width, scaled(spec.width, s));
             EXPECT_EQ(img.height, scaled(spec.height, s) * spec.pictures);
             EXPECT_TRUE(img.opaque);
+
+            // The kit's bitmap reads the same size and decodes the whole image.
+            auto* bitmap = new VSTGUI::CBitmap(id + 200 * s);
+            EXPECT_EQ(bitmap->getWidth(), img.width);
+            EXPECT_EQ(bitmap->getHeight(), img.height);
+            cairo_surface_t* surface = bitmap->getSurface();
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(cairo_image_surface_get_width(surface), img.width);
+            EXPECT_EQ(cairo_image_surface_get_height(surface), img.height);
+            bitmap->forget();
         }
 }
 
