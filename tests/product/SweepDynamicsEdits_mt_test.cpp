@@ -34,7 +34,8 @@ TEST(SweepDynamicsEdits, HostEditsOfTheSlotsEffectMeetTheAudioThread)
                               {"wah", 13, 577, 583},
                               {"compressor", 2, 571, 576},
                               {"crusher", 3, 599, 607}};
-    AEffect* effect = (new Veltrana_c(nullptr))->getAeffect();
+    auto* plugin = new Veltrana_c(nullptr);
+    AEffect* effect = plugin->getAeffect();
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
     effect->dispatcher(effect, effSetBlockSize, 0, kFrames, nullptr, 0.0f);
@@ -58,6 +59,11 @@ TEST(SweepDynamicsEdits, HostEditsOfTheSlotsEffectMeetTheAudioThread)
     });
     for (const Effect& fx : effects)
     {
+        // The edits run under the user-interface lock, as the editor's and
+        // the dispatcher's do, so they meet the audio thread and not the
+        // timer's idle work.
+        const bool locked = plugin->getUiLock().lock();
+        EXPECT_TRUE(locked);
         effect->setParameter(effect, kFx1Type, (static_cast<float>(fx.type) + 0.3f) / (kFxTypes - 1));
         for (int round = 0; round < 30; ++round)
         {
@@ -71,6 +77,7 @@ TEST(SweepDynamicsEdits, HostEditsOfTheSlotsEffectMeetTheAudioThread)
             while (rendered.load() < seen + 1)
                 std::this_thread::yield();
         }
+        if (locked) plugin->getUiLock().unlock();
     }
     done.store(true);
     audio.join();
