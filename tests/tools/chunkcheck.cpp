@@ -72,6 +72,9 @@ int main(int argc, char** argv)
     {
         for (VstInt32 i = 0; i < effect->numParams; i += 5)
             effect->setParameter(effect, i, static_cast<float>(i % 10) / 9.0f);
+        // Effect-type changes made off the editor wait for the idle pass;
+        // run it, as a host's idle loop does, so the chunk is taken after them.
+        plugin.dispatch(effIdle);
     }
     else
     {
