@@ -135,8 +135,41 @@ void CFrame::updateHover(const CPoint& where, CButtonState buttons)
     }
 }
 
+bool CFrame::setModalView(CView* view)
+{
+    if (view && modalView) return false;
+    if (!view)
+    {
+        if (CView* old = modalView) removeView(old, true);
+        return true;
+    }
+    // Hover and a press in progress end where the modal view begins.
+    if (getMouseDownView()) mouseUp(CPoint(-1, -1), trackedButtons);
+    updateHover(CPoint(-1, -1), 0);
+    if (!addView(view)) return false;
+    modalView = view;
+    return true;
+}
+
+namespace
+{
+
+// Sends an event to the modal view, which lies at the frame's origin.
+template <typename Call>
+CMouseEventResult toModal(CView* modal, Call call)
+{
+    modal->remember();
+    const CMouseEventResult result = call(modal);
+    modal->forget();
+    return result;
+}
+
+} // namespace
+
 CMouseEventResult CFrame::mouseDown(CPoint where, CButtonState buttons)
 {
+    if (modalView)
+        return toModal(modalView, [&](CView* v) { return v->onMouseDown(where, buttons); });
     // A press while another is open (its release never came) ends that one first.
     if (getMouseDownView()) mouseUp(where, trackedButtons);
 
@@ -170,6 +203,8 @@ CMouseEventResult CFrame::mouseDown(CPoint where, CButtonState buttons)
 
 CMouseEventResult CFrame::mouseMoved(CPoint where, CButtonState buttons)
 {
+    if (modalView)
+        return toModal(modalView, [&](CView* v) { return v->onMouseMoved(where, buttons); });
     if (getMouseDownView()) return CViewContainer::onMouseMoved(where, buttons);
     updateHover(where, buttons);
     CView* over = mouseOverView;
@@ -183,6 +218,8 @@ CMouseEventResult CFrame::mouseMoved(CPoint where, CButtonState buttons)
 
 CMouseEventResult CFrame::mouseUp(CPoint where, CButtonState buttons)
 {
+    if (modalView && !getMouseDownView())
+        return toModal(modalView, [&](CView* v) { return v->onMouseUp(where, buttons); });
     const CMouseEventResult result = CViewContainer::onMouseUp(where, buttons);
     updateHover(where, buttons);
     return result;
@@ -190,34 +227,59 @@ CMouseEventResult CFrame::mouseUp(CPoint where, CButtonState buttons)
 
 void CFrame::mouseLeft()
 {
+    if (modalView) return;
     if (getMouseDownView()) return; // the press keeps its view until the release
     updateHover(CPoint(-1, -1), 0);
 }
 
 bool CFrame::mouseWheel(CPoint where, float distance, CButtonState buttons)
 {
+    if (modalView)
+    {
+        modalView->remember();
+        modalView->onWheel(where, distance, buttons);
+        modalView->forget();
+        return true; // nothing below a modal view scrolls
+    }
     return CViewContainer::onWheel(where, distance, buttons);
 }
 
 bool CFrame::keyDown(VstKeyCode& key)
 {
+    if (modalView) return onKeyDown(key) >= 0;
     if (editor) return editor->onWindowKey(key, true);
     return onKeyDown(key) >= 0;
 }
 
 bool CFrame::keyUp(VstKeyCode& key)
 {
+    if (modalView) return onKeyUp(key) >= 0;
     if (editor) return editor->onWindowKey(key, false);
     return onKeyUp(key) >= 0;
 }
 
 int32_t CFrame::onKeyDown(VstKeyCode& key)
 {
+    if (CView* modal = modalView)
+    {
+        // Every key belongs to the modal view, used or not.
+        modal->remember();
+        modal->onKeyDown(key);
+        modal->forget();
+        return 1;
+    }
     return focusView && focusView != this ? focusView->onKeyDown(key) : -1;
 }
 
 int32_t CFrame::onKeyUp(VstKeyCode& key)
 {
+    if (CView* modal = modalView)
+    {
+        modal->remember();
+        modal->onKeyUp(key);
+        modal->forget();
+        return 1;
+    }
     return focusView && focusView != this ? focusView->onKeyUp(key) : -1;
 }
 
@@ -242,6 +304,7 @@ void CFrame::viewWillBeRemoved(CView* view)
 {
     if (isWithin(mouseOverView, view)) mouseOverView = nullptr;
     if (isWithin(focusView, view)) focusView = nullptr;
+    if (view == modalView) modalView = nullptr;
     invalidRect(view->getFrameRect());
 }
 

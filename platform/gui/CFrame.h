@@ -4,7 +4,9 @@
 // click, hover (enter and exit) and the rule that a press's moves and release
 // go to the view that took it. The idle pass fires due timers and redraws
 // what became dirty since the last pass. beginEdit and endEdit of controls,
-// and keys no view used, go to the editor.
+// and keys no view used, go to the editor. A modal view (a pop-up menu or a
+// box drawn in the window) lies on top of everything and takes all input
+// while it is set; opening one never waits, so the host's call returns.
 #pragma once
 
 #include "platform/gui/CViewContainer.h"
@@ -56,6 +58,12 @@ public:
     int32_t onKeyDown(VstKeyCode& key) override;
     int32_t onKeyUp(VstKeyCode& key) override;
 
+    // Puts view on top of the frame (which keeps a reference) and sends it
+    // every mouse and key event, in frame coordinates, until it is taken
+    // away; nullptr takes the current one away. False while another is set.
+    bool setModalView(CView* view);
+    CView* getModalView() const { return modalView; }
+
     void setFocusView(CView* view) { focusView = view; }
     CView* getFocusView() const { return focusView; }
     CView* getMouseOverView() const { return mouseOverView; }
@@ -84,6 +92,7 @@ private:
     CRect pendingRegion; // frame coordinates, redrawn at the next pass
     CView* focusView = nullptr;
     CView* mouseOverView = nullptr;
+    CView* modalView = nullptr; // a child of the frame while set
     bool inIdle = false;
     // Double-click detection: the last left press.
     bool havePress = false;
