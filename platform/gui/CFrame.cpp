@@ -135,6 +135,20 @@ void CFrame::updateHover(const CPoint& where, CButtonState buttons)
     }
 }
 
+void CFrame::setFocusView(CView* view)
+{
+    if (view == focusView) return;
+    CView* old = focusView;
+    focusView = view;
+    if (old)
+    {
+        old->remember();
+        old->looseFocus();
+        old->forget();
+    }
+    if (view && focusView == view) view->takeFocus();
+}
+
 bool CFrame::setModalView(CView* view)
 {
     if (view && modalView) return false;
@@ -146,6 +160,7 @@ bool CFrame::setModalView(CView* view)
     // Hover and a press in progress end where the modal view begins.
     if (getMouseDownView()) mouseUp(CPoint(-1, -1), trackedButtons);
     updateHover(CPoint(-1, -1), 0);
+    setFocusView(nullptr);
     if (!addView(view)) return false;
     modalView = view;
     return true;
@@ -195,6 +210,10 @@ CMouseEventResult CFrame::mouseDown(CPoint where, CButtonState buttons)
     {
         havePress = false;
     }
+
+    // A press elsewhere takes the focus away (a text field commits its edit).
+    if (focusView && focusView != this && !focusView->getFrameRect().pointInside(where))
+        setFocusView(nullptr);
 
     updateHover(where, buttons);
     trackedButtons = buttons;
@@ -247,6 +266,9 @@ bool CFrame::mouseWheel(CPoint where, float distance, CButtonState buttons)
 bool CFrame::keyDown(VstKeyCode& key)
 {
     if (modalView) return onKeyDown(key) >= 0;
+    if (focusView && focusView != this && focusView->wantsKeysFirst() &&
+        onKeyDown(key) >= 0)
+        return true;
     if (editor) return editor->onWindowKey(key, true);
     return onKeyDown(key) >= 0;
 }
@@ -254,6 +276,8 @@ bool CFrame::keyDown(VstKeyCode& key)
 bool CFrame::keyUp(VstKeyCode& key)
 {
     if (modalView) return onKeyUp(key) >= 0;
+    if (focusView && focusView != this && focusView->wantsKeysFirst() && onKeyUp(key) >= 0)
+        return true;
     if (editor) return editor->onWindowKey(key, false);
     return onKeyUp(key) >= 0;
 }

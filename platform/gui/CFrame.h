@@ -64,7 +64,8 @@ public:
     bool setModalView(CView* view);
     CView* getModalView() const { return modalView; }
 
-    void setFocusView(CView* view) { focusView = view; }
+    // The old focus view is told it lost the focus, the new one that it has it.
+    void setFocusView(CView* view);
     CView* getFocusView() const { return focusView; }
     CView* getMouseOverView() const { return mouseOverView; }
 

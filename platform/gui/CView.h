@@ -42,6 +42,12 @@ public:
     virtual int32_t onKeyDown(VstKeyCode& key);
     virtual int32_t onKeyUp(VstKeyCode& key);
 
+    // The frame's key focus arrives and leaves.
+    virtual void takeFocus() {}
+    virtual void looseFocus() {}
+    // While true, the focus view sees typed keys before the editor does.
+    virtual bool wantsKeysFirst() const { return false; }
+
     virtual void setDirty(bool state = true) { dirty = state; }
     virtual bool isDirty() const { return dirty; }
     // Asks for a redraw of the whole view.

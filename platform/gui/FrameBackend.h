@@ -15,6 +15,9 @@ public:
     virtual void frameUpdated(const CRect& region) = 0;
     // The frame's size changed; its image is already of the new size.
     virtual void frameResized(CCoord width, CCoord height) = 0;
+    // Delivers the window's pending input to the frame now (a waiting box's
+    // nested pass); false when the window is gone.
+    virtual bool serveEvents() { return true; }
 };
 
 } // namespace VSTGUI

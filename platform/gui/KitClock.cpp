@@ -10,7 +10,8 @@ namespace gui
 namespace
 {
 std::atomic<uint32_t (*)()> testClock{nullptr};
-}
+std::atomic<void (*)(uint32_t)> testSleep{nullptr};
+} // namespace
 
 uint32_t kitMilliseconds()
 {
@@ -19,5 +20,14 @@ uint32_t kitMilliseconds()
 }
 
 void useClockForTests(uint32_t (*clock)()) { testClock.store(clock, std::memory_order_release); }
+
+
+void kitSleep(uint32_t ms)
+{
+    if (auto sleep = testSleep.load(std::memory_order_acquire)) return sleep(ms);
+    os::sleepMs(int(ms));
+}
+
+void useSleepForTests(void (*sleep)(uint32_t ms)) { testSleep.store(sleep, std::memory_order_release); }
 
 } // namespace gui

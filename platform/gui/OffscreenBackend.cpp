@@ -2,6 +2,7 @@
 
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CControl.h"
+#include "platform/gui/KitClock.h"
 
 #include <cairo.h>
 #include <cxxabi.h>
@@ -83,6 +84,23 @@ bool OffscreenBackend::keyDown(VstKeyCode key) { return frame.keyDown(key); }
 bool OffscreenBackend::keyUp(VstKeyCode key) { return frame.keyUp(key); }
 
 std::string OffscreenBackend::dump() const { return dumpViewTree(frame); }
+
+void OffscreenBackend::queue(uint32_t atMs, std::function<void(OffscreenBackend&)> event)
+{
+    queued.push_back({atMs, std::move(event)});
+}
+
+bool OffscreenBackend::serveEvents()
+{
+    const uint32_t now = kitMilliseconds();
+    while (!queued.empty() && int32_t(now - queued.front().atMs) >= 0)
+    {
+        auto event = std::move(queued.front().event);
+        queued.pop_front();
+        event(*this);
+    }
+    return true;
+}
 
 namespace
 {

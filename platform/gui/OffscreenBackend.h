@@ -7,6 +7,8 @@
 #include "platform/gui/FrameBackend.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 
 namespace gui
@@ -41,9 +43,20 @@ public:
 
     std::string dump() const;
 
+    // Input that serveEvents delivers once the kit clock reaches atMs (what
+    // a person does while a box waits for an answer).
+    void queue(uint32_t atMs, std::function<void(OffscreenBackend&)> event);
+    bool serveEvents() override;
+
 private:
     VSTGUI::CFrame& frame;
     VSTGUI::CRect updated;
+    struct Queued
+    {
+        uint32_t atMs;
+        std::function<void(OffscreenBackend&)> event;
+    };
+    std::deque<Queued> queued;
 };
 
 // One line per view, indented by depth: class, name, tag, rectangle relative
