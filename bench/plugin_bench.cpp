@@ -3,12 +3,21 @@
 // the host parameter) held for 10 s at 44.1 kHz in blocks of 256,
 // everything behind them running (voices, decimators, effect slots, master
 // equaliser, limiter). Reports the real-time factor (seconds of audio per
-// second of CPU) and the process's peak resident memory.
+// second of CPU), the process's peak resident memory, and the time as a
+// multiple of a reference kernel run in the same repetition: the plain loop
+// of the same per-voice work (six interpolated table reads per generator
+// sample, a level ramp, two stereo bus writes, modulators stepped once per
+// tick), the floor this design can reach. Also an idle instance (no notes,
+// after its silence timer) and a single note (rack and control cost against
+// the oscillator).
 #include "platform/vst/VstAbi.h"
 #include "product/PluginEntry.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -101,6 +110,89 @@ public:
     std::vector<VstMidiEvent> events;
 };
 
+// The plain loop: per voice six tables of 2048 floats read with linear
+// interpolation at twice the host rate, blended, ramped and added into two
+// stereo buses; 24 modulators and the ramp target move once per 16 samples.
+class ReferenceKernel
+{
+public:
+    static constexpr int kTableSize = 2048;
+    static constexpr int kTick = 16;
+    static constexpr int kModulators = 24;
+
+    ReferenceKernel()
+    {
+        for (size_t t = 0; t < tables.size(); ++t)
+            for (int i = 0; i < kTableSize; ++i)
+                tables[t][static_cast<size_t>(i)] =
+                    static_cast<float>(std::sin(6.283185307179586 * (t + 1) * i / kTableSize) / (t + 1));
+        for (int v = 0; v < kNotes; ++v)
+        {
+            Voice& voice = voices[static_cast<size_t>(v)];
+            voice.increment = 440.0 * std::exp2((2 * v - 33) / 12.0) / (2.0 * kRateHz) * kTableSize;
+            for (int m = 0; m < kModulators; ++m)
+                voice.increments[static_cast<size_t>(m)] = 0.0001f * static_cast<float>(m + 1);
+        }
+        for (auto& bus : buses)
+            bus.assign(2 * kBlock, 0.0f);
+    }
+
+    void renderBlock()
+    {
+        const int samples = 2 * kBlock;
+        for (auto& bus : buses)
+            std::fill(bus.begin(), bus.end(), 0.0f);
+        for (Voice& v : voices)
+        {
+            float* out[4] = {buses[0].data(), buses[1].data(), buses[2].data(), buses[3].data()};
+            for (int i = 0; i < samples; ++i)
+            {
+                if (i % kTick == 0)
+                {
+                    for (int m = 0; m < kModulators; ++m)
+                        v.modulators[static_cast<size_t>(m)] += v.increments[static_cast<size_t>(m)];
+                    v.levelStep = (0.5f + 0.1f * v.modulators[0] - v.level) * (1.0f / kTick);
+                }
+                v.phase += v.increment;
+                if (v.phase >= kTableSize)
+                    v.phase -= kTableSize;
+                const int i0 = static_cast<int>(v.phase);
+                const int i1 = (i0 + 1) & (kTableSize - 1);
+                const float r = static_cast<float>(v.phase - i0);
+                float read[6];
+                for (size_t t = 0; t < 6; ++t)
+                    read[t] = tables[t][static_cast<size_t>(i0)] +
+                              r * (tables[t][static_cast<size_t>(i1)] - tables[t][static_cast<size_t>(i0)]);
+                const float a = 0.5f * (read[0] + read[1]);
+                const float b = 0.5f * (read[2] + read[3]);
+                const float c = 0.5f * (read[4] + read[5]);
+                v.level += v.levelStep;
+                const float s = (0.25f * a + 0.5f * b + 0.25f * c) * v.level;
+                *out[0]++ += s;
+                *out[1]++ += s;
+                *out[2]++ += s;
+                *out[3]++ += s;
+            }
+        }
+    }
+
+    const float* output() const { return buses[0].data(); }
+
+private:
+    struct Voice
+    {
+        double phase = 0.0;
+        double increment = 0.0;
+        float level = 0.0f;
+        float levelStep = 0.0f;
+        std::array<float, kModulators> modulators{};
+        std::array<float, kModulators> increments{};
+    };
+    std::array<std::array<float, kTableSize>, 6> tables{};
+    std::array<Voice, kNotes> voices{};
+    std::array<std::vector<float>, 4> buses;
+};
+
 void BM_WholePlugin32Voices(benchmark::State& state)
 {
     Plugin plugin;
@@ -109,8 +201,10 @@ void BM_WholePlugin32Voices(benchmark::State& state)
         state.SkipWithError("the plug-in did not build");
         return;
     }
+    ReferenceKernel reference;
     const int blocks = kSeconds * kRateHz / kBlock;
     double cpu = 0.0;
+    double referenceCpu = 0.0;
     double peak = 0.0;
     for (auto _ : state)
     {
@@ -119,14 +213,74 @@ void BM_WholePlugin32Voices(benchmark::State& state)
         for (int b = 0; b < blocks; ++b)
             plugin.renderBlock();
         cpu += cpuSeconds() - start;
+        const double referenceStart = cpuSeconds();
+        for (int b = 0; b < blocks; ++b)
+        {
+            reference.renderBlock();
+            benchmark::DoNotOptimize(reference.output());
+        }
+        referenceCpu += cpuSeconds() - referenceStart;
         peak = peakResidentMiB();
         benchmark::DoNotOptimize(plugin.left.data());
     }
     const double audioSeconds = static_cast<double>(blocks) * kBlock / kRateHz * static_cast<double>(state.iterations());
     state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
+    state.counters["reference_realtime_x"] = referenceCpu > 0.0 ? audioSeconds / referenceCpu : 0.0;
+    state.counters["x_reference"] = referenceCpu > 0.0 ? cpu / referenceCpu : 0.0;
     state.counters["peak_MiB"] = peak;
     state.counters["pointer_bits"] = 8.0 * sizeof(void*);
 }
-BENCHMARK(BM_WholePlugin32Voices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WholePlugin32Voices)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// Renders `seconds` of audio and reports the real-time factor.
+void renderFor(benchmark::State& state, Plugin& plugin, int seconds)
+{
+    const int blocks = seconds * kRateHz / kBlock;
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        const double start = cpuSeconds();
+        for (int b = 0; b < blocks; ++b)
+            plugin.renderBlock();
+        cpu += cpuSeconds() - start;
+        benchmark::DoNotOptimize(plugin.left.data());
+    }
+    const double audioSeconds = static_cast<double>(blocks) * kBlock / kRateHz * static_cast<double>(state.iterations());
+    state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
+}
+
+// No notes: the instance has rendered past its silence timer before timing.
+void BM_IdleInstance(benchmark::State& state)
+{
+    Plugin plugin;
+    if (!plugin.effect)
+    {
+        state.SkipWithError("the plug-in did not build");
+        return;
+    }
+    for (int b = 0; b < 20 * kRateHz / kBlock; ++b)
+        plugin.renderBlock();
+    renderFor(state, plugin, kSeconds);
+}
+BENCHMARK(BM_IdleInstance)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+
+// One held note of the default program: compare with OscillatorLight.
+void BM_OneNote(benchmark::State& state)
+{
+    Plugin plugin;
+    if (!plugin.effect)
+    {
+        state.SkipWithError("the plug-in did not build");
+        return;
+    }
+    plugin.playChord(1);
+    renderFor(state, plugin, kSeconds);
+}
+BENCHMARK(BM_OneNote)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 
 } // namespace
