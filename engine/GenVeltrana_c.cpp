@@ -389,6 +389,7 @@ void GenVeltrana_c::buildRoutes()
 {
     routesDirty_ = false;
     routeCount_ = 0;
+    std::fill(std::begin(oscSourceUsed_), std::end(oscSourceUsed_), false);
     const Parameter_c* row = paramRow();
     if (!row || !ready_)
         return;
@@ -411,6 +412,8 @@ void GenVeltrana_c::buildRoutes()
             route.pair = k;
             route.destination = std::clamp(row[kTypeIndex[slot] + k].getValue(), 0, kDestinations - 1);
             route.amount = inputs_[k * kInputsPerPair + kAmountInput[slot]];
+            if (route.source < kPairs)
+                oscSourceUsed_[route.source] = true;
         }
     }
     for (int i = routeCount_; i < kMaxRoutes; ++i)
@@ -512,11 +515,21 @@ inline float readTable(const float* table, int i0, int i1, float r)
     return r * WavetableSet_c::readSample(table + i1) + (1.0f - r) * WavetableSet_c::readSample(table + i0);
 }
 
+// x - trunc(x), with the common range done by a plain integer conversion.
+inline double fraction(double x)
+{
+    if (x > -2147483648.0 && x < 2147483648.0)
+        return x - static_cast<double>(static_cast<int>(x));
+    return x - std::trunc(x);
+}
+
+// Destinations of a pair while no route is in use.
+constexpr float kDefaultDestinations[GenVeltrana_c::kDestinations] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
 } // namespace
 
-void GenVeltrana_c::renderSample()
+void GenVeltrana_c::applyRoutes()
 {
-    // Cross-modulation from the previous sample's outputs.
     for (int k = 0; k < kPairs; ++k)
     {
         destinations_[k][kDestAm] = 1.0f;
@@ -535,83 +548,202 @@ void GenVeltrana_c::renderSample()
         else
             d += amount * source;
     }
-    mainLevel_ += mainLevelStep_;
+}
 
+void GenVeltrana_c::renderRun(int n, bool blockEnd)
+{
+    // Values shared by the pairs, taken in the order the pairs meet them: the
+    // main level steps once per sample, the FM high-pass coefficient decays
+    // once per active pair and sample.
+    int active[kPairs];
+    int count = 0;
     for (int k = 0; k < kPairs; ++k)
+        if (pairs_[k].active)
+            active[count++] = k;
+    float levels[kTickSamples];
+    float coefficients[kTickSamples * kPairs];
+    for (int j = 0; j < n; ++j)
     {
-        Pair& p = pairs_[k];
-        if (!p.active)
-            continue;
-        const float* dest = destinations_[k];
-        if (p.phase > 2048.0)
-            p.phase -= 2048.0;
-        p.pitchPosition += p.pitchStep;
-        const double b = p.pitchPosition - 48.0 * dest[kDestFilterFm];
-        if (b != p.lastPitch)
+        mainLevel_ += mainLevelStep_;
+        levels[j] = mainLevel_;
+        for (int a = 0; a < count; ++a)
+        {
+            coefficients[j * count + a] = fmCoefficient_;
+            if (fmCoefficient_ > fmEndCoefficient_)
+                fmCoefficient_ *= fmDecay_;
+        }
+    }
+    if (routeCount_ == 0)
+    {
+        // Pairs are independent: each runs the whole stretch on its own.
+        for (int a = 0; a < count; ++a)
+            renderPair(active[a], n, kDefaultDestinations, levels, coefficients + a, count, blockEnd);
+        return;
+    }
+    // Routes take the previous sample's outputs of every pair.
+    for (int j = 0; j < n; ++j)
+    {
+        applyRoutes();
+        for (int a = 0; a < count; ++a)
+            renderPair(active[a], 1, destinations_[active[a]], levels + j, coefficients + j * count + a, count,
+                       blockEnd && j == n - 1);
+    }
+}
+
+void GenVeltrana_c::renderPair(int k, int n, const float* dest, const float* levels, const float* coefficients,
+                               int coefficientStride, bool blockEnd)
+{
+    Pair& p = pairs_[k];
+    const bool spread = p.spreadCount > 1;
+    if (p.filterOn)
+    {
+        if (spread)
+            renderPairAs<true, true>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+        else
+            renderPairAs<true, false>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+    }
+    else
+    {
+        if (spread)
+            renderPairAs<false, true>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+        else
+            renderPairAs<false, false>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+    }
+}
+
+template <bool kFilterOn, bool kSpread>
+void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* levels, const float* coefficients,
+                                 int coefficientStride, bool blockEnd)
+{
+    Pair& p = pairs_[k];
+    // The running state lives in locals for the stretch: the bus writes cannot
+    // alias it.
+    double phase = p.phase, detunePhase = p.detunePhase, fmPhase = p.fmPhase;
+    double pitchPosition = p.pitchPosition, phaseOffset = p.phaseOffset;
+    double lastPitch = p.lastPitch, stepFraction = p.stepFraction;
+    int lastPitchStep = p.lastPitchStep;
+    float amplitude = p.amplitude, gain = p.gain, filterAmplitude = p.filterAmplitude;
+    float panValue = p.panValue, balance = p.balance;
+    float lpLeft[4], lpRight[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        lpLeft[i] = p.lpLeft[i];
+        lpRight[i] = p.lpRight[i];
+    }
+    float bandLeft = p.bandLeft, lowLeft = p.lowLeft, bandRight = p.bandRight, lowRight = p.lowRight;
+    float fmHighPass = p.fmHighPass;
+    float lastOsc = p.lastOsc, lastFilter = p.lastFilter;
+    float* out0 = p.out[0];
+    float* out1 = p.out[1];
+    float* out2 = p.out[2];
+    float* out3 = p.out[3];
+    const float* tables[6];
+    for (int t = 0; t < 6; ++t)
+        tables[t] = p.tables[t];
+    bool tablesOk = p.tablesOk && tables[0];
+
+    const double pitchStep = p.pitchStep, phaseOffsetStep = p.phaseOffsetStep;
+    const double increment = p.increment, detuneRate = p.detuneRate;
+    const float amplitudeStep = p.amplitudeStep, gainStep = p.gainStep;
+    const float filterAmplitudeStep = p.filterAmplitudeStep, panStep = p.panStep, balanceStep = p.balanceStep;
+    const float a = p.weightA;
+    const float stepFactor = static_cast<float>(p.stepFactor);
+    const int mask = p.mask;
+    const int count = p.spreadCount;
+    const double* detune = p.detune;
+    const float* pan = p.pan;
+    const float splitPoint = p.splitPoint, slopeLow = p.slopeLow, slopeHigh = p.slopeHigh;
+    const float spreadVolume = p.spreadVolume, stereoWidth = p.stereoWidth;
+    const float filterVolume = p.filterVolume;
+    const float cutoff = p.cutoff;
+    const bool lp = kFilterOn && p.lpEnabled;
+    const float lpOffset = p.lpOffset;
+    const int firstStage = kRouteSlots - p.lpPoles;
+    const float resonanceAmount = p.resonanceAmount;
+    const bool resonant = resonanceAmount > 0.01f;
+    const float damping = p.damping;
+    const float oscVolume = std::min(p.oscVolumeGain, 1.0f);
+    // The unfiltered sample of voice 0 is the pair's cross-modulation source
+    // and the resonant stage's input; kept exact at the end of every block.
+    const bool needOsc = !kFilterOn || resonant || oscSourceUsed_[k];
+    // Per stretch: destinations are fixed, so is the AM law's factor.
+    const float am = dest[kDestAm];
+    const float amFactor = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am;
+    const float pm = dest[kDestPm];
+    const float filterFm = dest[kDestFilterFm];
+    const float filterRm = dest[kDestFilterRm];
+    const float fmIn = 12.0f * dest[kDestFm];
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (phase > 2048.0)
+            phase -= 2048.0;
+        pitchPosition += pitchStep;
+        const double b = pitchPosition - 48.0 * filterFm;
+        if (b != lastPitch)
         {
             const int step = static_cast<int>(b);
-            if (step != p.lastPitchStep && p.tablesOk)
-                waves_[k]->getTablePointers(b, p.levelOffset, p.tables);
-            p.lastPitch = b;
-            p.lastPitchStep = step;
-            p.stepFraction = b - step;
+            if (step != lastPitchStep && p.tablesOk)
+            {
+                waves_[k]->getTablePointers(b, p.levelOffset, tables);
+                tablesOk = tables[0] != nullptr;
+            }
+            lastPitch = b;
+            lastPitchStep = step;
+            stepFraction = b - step;
         }
-        p.amplitude += p.amplitudeStep;
-        p.gain += p.gainStep;
-        p.filterAmplitude += p.filterAmplitudeStep;
-        p.panValue += p.panStep;
-        p.balance += p.balanceStep;
-        p.phaseOffset += p.phaseOffsetStep;
+        amplitude += amplitudeStep;
+        gain += gainStep;
+        filterAmplitude += filterAmplitudeStep;
+        panValue += panStep;
+        balance += balanceStep;
+        phaseOffset += phaseOffsetStep;
 
-        const float am = dest[kDestAm];
-        const float level = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am * p.amplitude;
-        const double base = p.phase + (8.0 * dest[kDestPm] + p.phaseOffset) * 2048.0 + p.fmPhase + 204800000.0;
-        const float a = p.weightA;
-        const float f = static_cast<float>(p.stepFraction);
-        const float stepFactor = static_cast<float>(p.stepFactor);
-        const int mask = p.mask;
-        const bool tables = p.tablesOk && p.tables[0];
-        const int count = p.spreadCount;
+        const float level = amFactor * amplitude;
+        const double base = phase + (8.0 * pm + phaseOffset) * 2048.0 + fmPhase + 204800000.0;
+        const float f = static_cast<float>(stepFraction);
+        const bool wantOsc = needOsc || (blockEnd && j == n - 1);
         float left = 0.0f, right = 0.0f, s0 = 0.0f, e0 = 0.0f;
+        const float panSpan = (1.0f - std::fabs(panValue)) * stereoWidth;
         for (int l = count - 1; l >= 0; --l)
         {
             float e = 0.0f;
             float s = 0.0f;
-            if (tables)
+            if (tablesOk)
             {
-                const double x = (p.detunePhase * p.detune[l] + base) * (1.0 / 2048.0);
-                const float h = static_cast<float>((x - std::trunc(x)) * 2048.0);
-                const float q = h >= p.splitPoint ? (h - p.splitPoint) * p.slopeHigh + 1024.0f : h * p.slopeLow;
+                const double x = (detunePhase * detune[l] + base) * (1.0 / 2048.0);
+                const float h = static_cast<float>(fraction(x) * 2048.0);
+                const float q = h >= splitPoint ? (h - splitPoint) * slopeHigh + 1024.0f : h * slopeLow;
                 const float qs = q * stepFactor;
                 const int i = static_cast<int>(qs);
                 const float r = qs - static_cast<float>(i);
                 const int i0 = i & mask;
                 const int i1 = (i + 1) & mask;
-                if (!p.filterOn || l == 0)
-                    e = (a * readTable(p.tables[0], i0, i1, r) + (1.0f - a) * readTable(p.tables[1], i0, i1, r)) * level;
-                if (p.filterOn)
+                if (!kFilterOn || (l == 0 && wantOsc))
+                    e = (a * readTable(tables[0], i0, i1, r) + (1.0f - a) * readTable(tables[1], i0, i1, r)) * level;
+                if constexpr (kFilterOn)
                 {
-                    const float ab = readTable(p.tables[2], i0, i1, r);
-                    const float ac = readTable(p.tables[3], i0, i1, r);
-                    const float bb = readTable(p.tables[4], i0, i1, r);
-                    const float bc = readTable(p.tables[5], i0, i1, r);
+                    const float ab = readTable(tables[2], i0, i1, r);
+                    const float ac = readTable(tables[3], i0, i1, r);
+                    const float bb = readTable(tables[4], i0, i1, r);
+                    const float bc = readTable(tables[5], i0, i1, r);
                     s = (a * (f * ac + (1.0f - f) * ab) + (1.0f - a) * (f * bc + (1.0f - f) * bb)) * level;
                 }
                 else
                 {
                     s = e;
                 }
-                s *= p.gain;
+                s *= gain;
             }
             if (l == 0)
             {
                 s0 = s;
                 e0 = e;
             }
-            if (count > 1)
+            if constexpr (kSpread)
             {
-                const float pos = (1.0f - std::fabs(p.panValue)) * p.stereoWidth * p.pan[l] + p.panValue;
-                const float lv = l == 0 ? s * (1.0f - 1.12766f * p.spreadVolume) : s * p.spreadVolume;
+                const float pos = panSpan * pan[l] + panValue;
+                const float lv = l == 0 ? s * (1.0f - 1.12766f * spreadVolume) : s * spreadVolume;
                 left += (1.0f - pos) * lv;
                 right += (1.0f + pos) * lv;
             }
@@ -620,87 +752,116 @@ void GenVeltrana_c::renderSample()
                 left = s;
             }
         }
-        p.lastOsc = e0;
+        if (wantOsc)
+            lastOsc = e0;
 
         // Filter and output stage.
-        const float g = p.filterVolume * mainLevel_ * p.filterAmplitude;
-        const float h = p.cutoff + 0.4f * dest[kDestFilterFm];
-        const bool spread = count > 1;
+        const float g = filterVolume * levels[j] * filterAmplitude;
+        const float h = cutoff + 0.4f * filterFm;
         float t = left;
         float u = right;
-        if (p.filterOn && p.lpEnabled)
+        if (lp)
         {
-            const float cut = p.lpOffset + h;
+            const float cut = lpOffset + h;
             if (cut < 1.0f)
             {
                 const float c = lpTable_[static_cast<size_t>(std::max(cut, 0.0f) * 2047.45f)];
-                for (int stage = kRouteSlots - p.lpPoles; stage < 4; ++stage)
+                for (int stage = firstStage; stage < 4; ++stage)
                 {
-                    p.lpLeft[stage] += (t - p.lpLeft[stage]) * c;
-                    t = p.lpLeft[stage];
+                    lpLeft[stage] += (t - lpLeft[stage]) * c;
+                    t = lpLeft[stage];
                 }
-                if (spread)
-                    for (int stage = kRouteSlots - p.lpPoles; stage < 4; ++stage)
+                if constexpr (kSpread)
+                    for (int stage = firstStage; stage < 4; ++stage)
                     {
-                        p.lpRight[stage] += (u - p.lpRight[stage]) * c;
-                        u = p.lpRight[stage];
+                        lpRight[stage] += (u - lpRight[stage]) * c;
+                        u = lpRight[stage];
                     }
             }
         }
         float outLeft, outRight;
-        if (spread)
+        if constexpr (kSpread)
         {
             outLeft = t * g;
             outRight = u * g;
         }
         else
         {
-            outLeft = t * (1.0f - p.panValue) * g;
-            outRight = t * (1.0f + p.panValue) * g;
+            outLeft = t * (1.0f - panValue) * g;
+            outRight = t * (1.0f + panValue) * g;
         }
         float filterOut = s0;
-        if (p.resonanceAmount > 0.01f)
+        if (resonant)
         {
-            const double e = static_cast<double>(e0) * std::min(p.oscVolumeGain, 1.0f);
+            const double e = static_cast<double>(e0) * oscVolume;
             const double cut = std::clamp(static_cast<double>(h) - 0.0032 * e, 0.0, 1.0);
             const double fc = resonantTable_[static_cast<size_t>(cut * 2047.45)];
-            const double q = 0.5 * dest[kDestFilterRm] + p.damping + 0.15 * e;
-            const double inLeft = spread ? t : s0;
-            double hp = inLeft - p.lowLeft - p.bandLeft * q;
-            p.bandLeft = static_cast<float>(saturate(hp * fc + p.bandLeft));
-            p.lowLeft = static_cast<float>(p.lowLeft + p.bandLeft * fc);
-            const float bl = p.bandLeft * p.resonanceAmount;
+            const double q = 0.5 * filterRm + damping + 0.15 * e;
+            const double inLeft = kSpread ? t : s0;
+            double hp = inLeft - lowLeft - bandLeft * q;
+            bandLeft = static_cast<float>(saturate(hp * fc + bandLeft));
+            lowLeft = static_cast<float>(lowLeft + bandLeft * fc);
+            const float bl = bandLeft * resonanceAmount;
             float br = bl;
-            if (spread)
+            if constexpr (kSpread)
             {
-                hp = u - p.lowRight - p.bandRight * q;
-                p.bandRight = static_cast<float>(saturate(hp * fc + p.bandRight));
-                p.lowRight = static_cast<float>(p.lowRight + p.bandRight * fc);
-                br = p.bandRight * p.resonanceAmount;
+                hp = u - lowRight - bandRight * q;
+                bandRight = static_cast<float>(saturate(hp * fc + bandRight));
+                lowRight = static_cast<float>(lowRight + bandRight * fc);
+                br = bandRight * resonanceAmount;
             }
-            outLeft += bl * (1.0f - p.panValue) * g;
-            outRight += br * (1.0f + p.panValue) * g;
+            outLeft += bl * (1.0f - panValue) * g;
+            outRight += br * (1.0f + panValue) * g;
             filterOut = bl + br + s0;
         }
-        p.lastFilter = filterOut;
+        lastFilter = filterOut;
 
-        const float w1 = 2.0f - p.balance;
-        const float w2 = p.balance;
-        *p.out[0]++ += w1 * outLeft;
-        *p.out[1]++ += w1 * outRight;
-        *p.out[2]++ += w2 * outLeft;
-        *p.out[3]++ += w2 * outRight;
+        const float w1 = 2.0f - balance;
+        const float w2 = balance;
+        *out0++ += w1 * outLeft;
+        *out1++ += w1 * outRight;
+        *out2++ += w2 * outLeft;
+        *out3++ += w2 * outRight;
 
-        // FM through the high-pass; the coefficient decays once per active pair.
-        const float fmIn = 12.0f * dest[kDestFm];
-        const float y = fmIn - p.fmHighPass;
-        p.fmHighPass += fmCoefficient_ * y;
-        if (fmCoefficient_ > fmEndCoefficient_)
-            fmCoefficient_ *= fmDecay_;
-        p.phase += p.increment;
-        p.detunePhase += p.detuneRate * p.increment;
-        p.fmPhase += static_cast<double>(y) * p.increment;
+        // FM through the high-pass.
+        const float y = fmIn - fmHighPass;
+        fmHighPass += coefficients[j * coefficientStride] * y;
+        phase += increment;
+        detunePhase += detuneRate * increment;
+        fmPhase += static_cast<double>(y) * increment;
     }
+
+    p.phase = phase;
+    p.detunePhase = detunePhase;
+    p.fmPhase = fmPhase;
+    p.pitchPosition = pitchPosition;
+    p.phaseOffset = phaseOffset;
+    p.lastPitch = lastPitch;
+    p.stepFraction = stepFraction;
+    p.lastPitchStep = lastPitchStep;
+    p.amplitude = amplitude;
+    p.gain = gain;
+    p.filterAmplitude = filterAmplitude;
+    p.panValue = panValue;
+    p.balance = balance;
+    for (int i = 0; i < 4; ++i)
+    {
+        p.lpLeft[i] = lpLeft[i];
+        p.lpRight[i] = lpRight[i];
+    }
+    p.bandLeft = bandLeft;
+    p.lowLeft = lowLeft;
+    p.bandRight = bandRight;
+    p.lowRight = lowRight;
+    p.fmHighPass = fmHighPass;
+    p.lastOsc = lastOsc;
+    p.lastFilter = lastFilter;
+    p.out[0] = out0;
+    p.out[1] = out1;
+    p.out[2] = out2;
+    p.out[3] = out3;
+    for (int t = 0; t < 6; ++t)
+        p.tables[t] = tables[t];
 }
 
 int GenVeltrana_c::render(int n)
@@ -806,12 +967,12 @@ int GenVeltrana_c::render(int n)
         firstBlock_ = false;
     }
 
-    for (int i = 0; i < samples; ++i)
+    for (int i = 0; i < samples; i += kTickSamples)
     {
         // A stream holds `stride` ticks; a longer call keeps reading the last.
-        if ((i & (kTickSamples - 1)) == 0)
-            controlTick(std::min(i / kTickSamples, stride_ - 1), first && i == 0);
-        renderSample();
+        controlTick(std::min(i / kTickSamples, stride_ - 1), first && i == 0);
+        const int run = std::min(kTickSamples, samples - i);
+        renderRun(run, i + run == samples);
     }
 
     for (int k = 0; k < kPairs; ++k)

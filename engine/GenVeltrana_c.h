@@ -242,7 +242,19 @@ private:
     void buildCutoffTables();
     void setSpreadPattern(Pair& p, const Parameter_c* row, int k);
     void controlTick(int tick, bool first);
-    void renderSample();
+    // Resets the destinations and applies the routes to the last outputs.
+    void applyRoutes();
+    // n generator samples (at most one tick) of every active pair; blockEnd
+    // when they end the render call.
+    void renderRun(int n, bool blockEnd);
+    // n samples of pair k with fixed destinations; levels holds the main
+    // level of each sample, coefficients the FM high-pass coefficient of
+    // each sample at the given stride.
+    void renderPair(int k, int n, const float* dest, const float* levels, const float* coefficients,
+                    int coefficientStride, bool blockEnd);
+    template <bool kFilterOn, bool kSpread>
+    void renderPairAs(int k, int n, const float* dest, const float* levels, const float* coefficients,
+                      int coefficientStride, bool blockEnd);
     float input(int pair, int j, int tick) const { return inputs_[pair * kInputsPerPair + j][tick]; }
 
     std::array<Pair, kPairs> pairs_{};
@@ -251,6 +263,7 @@ private:
     Route routes_[kMaxRoutes];
     int routeCount_ = 0;
     bool routesDirty_ = true;
+    bool oscSourceUsed_[kPairs] = {}; // a route reads the oscillator's output
     const float* inputs_[kInputs] = {};
     int stride_ = 1; // floats per input stream: ticks one render call can read
     int tick_ = 0;   // control tick being rendered
