@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace {
 
@@ -595,6 +596,24 @@ void GenVeltrana_c::renderPair(int k, int n, const float* dest, const float* lev
 {
     Pair& p = pairs_[k];
     const bool spread = p.spreadCount > 1;
+    if (n > 1)
+    {
+        if (p.filterOn)
+        {
+            if (spread)
+                renderStretch<true, true>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+            else
+                renderStretch<true, false>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+        }
+        else
+        {
+            if (spread)
+                renderStretch<false, true>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+            else
+                renderStretch<false, false>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+        }
+        return;
+    }
     if (p.filterOn)
     {
         if (spread)
@@ -862,6 +881,378 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     p.out[3] = out3;
     for (int t = 0; t < 6; ++t)
         p.tables[t] = tables[t];
+}
+
+template <bool kFilterOn, bool kSpread>
+void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* levels, const float* coefficients,
+                                  int coefficientStride, bool blockEnd)
+{
+    // The same arithmetic as renderPairAs, in three passes: the ramps and
+    // phases sample by sample; the table reads four samples at a time; the
+    // filters and bus writes sample by sample again. Each value goes through
+    // the same operations in the same order, so the sound is unchanged.
+    Pair& p = pairs_[k];
+    constexpr int kLanes = kTickSamples + 4; // room for a last group of four
+    alignas(16) double phaseBase[kLanes] = {};
+    alignas(16) double detunePhases[kLanes] = {};
+    alignas(16) float stepFractions[kLanes] = {};
+    alignas(16) float levelOf[kLanes] = {};
+    alignas(16) float gainOf[kLanes] = {};
+    alignas(16) float panOf[kLanes] = {};
+    alignas(16) float panSpanOf[kLanes] = {};
+    alignas(16) float filterAmplitudeOf[kLanes] = {};
+    alignas(16) float balanceOf[kLanes] = {};
+    alignas(16) float leftOf[kLanes] = {};
+    alignas(16) float rightOf[kLanes] = {};
+    alignas(16) float s0Of[kLanes] = {};
+    alignas(16) float e0Of[kLanes] = {};
+
+    double phase = p.phase, detunePhase = p.detunePhase, fmPhase = p.fmPhase;
+    double pitchPosition = p.pitchPosition, phaseOffset = p.phaseOffset;
+    double lastPitch = p.lastPitch, stepFraction = p.stepFraction;
+    int lastPitchStep = p.lastPitchStep;
+    float amplitude = p.amplitude, gain = p.gain, filterAmplitude = p.filterAmplitude;
+    float panValue = p.panValue, balance = p.balance;
+    float fmHighPass = p.fmHighPass;
+    const float* tables[6];
+    for (int t = 0; t < 6; ++t)
+        tables[t] = p.tables[t];
+    bool tablesOk = p.tablesOk && tables[0];
+
+    const double pitchStep = p.pitchStep, phaseOffsetStep = p.phaseOffsetStep;
+    const double increment = p.increment, detuneRate = p.detuneRate;
+    const float amplitudeStep = p.amplitudeStep, gainStep = p.gainStep;
+    const float filterAmplitudeStep = p.filterAmplitudeStep, panStep = p.panStep, balanceStep = p.balanceStep;
+    const float stereoWidth = p.stereoWidth;
+    const bool resonant = p.resonanceAmount > 0.01f;
+    const bool needOsc = !kFilterOn || resonant || oscSourceUsed_[k];
+    const float am = dest[kDestAm];
+    const float amFactor = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am;
+    const float pm = dest[kDestPm];
+    const float filterFm = dest[kDestFilterFm];
+    const float fmIn = 12.0f * dest[kDestFm];
+
+    int from = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        if (phase > 2048.0)
+            phase -= 2048.0;
+        pitchPosition += pitchStep;
+        const double b = pitchPosition - 48.0 * filterFm;
+        if (b != lastPitch)
+        {
+            const int step = static_cast<int>(b);
+            if (step != lastPitchStep && p.tablesOk)
+            {
+                // Samples so far read the tables they started with.
+                if (j > from)
+                {
+                    readStretch<kFilterOn, kSpread>(k, from, j, tables, tablesOk, needOsc, blockEnd && n == j,
+                                                    phaseBase, detunePhases, stepFractions, levelOf, gainOf,
+                                                    panOf, panSpanOf, leftOf, rightOf, s0Of, e0Of);
+                    filterStretch<kFilterOn, kSpread>(k, from, j, dest, levels, panOf, filterAmplitudeOf,
+                                                      balanceOf, leftOf, rightOf, s0Of, e0Of);
+                    from = j;
+                }
+                waves_[k]->getTablePointers(b, p.levelOffset, tables);
+                tablesOk = tables[0] != nullptr;
+            }
+            lastPitch = b;
+            lastPitchStep = step;
+            stepFraction = b - step;
+        }
+        amplitude += amplitudeStep;
+        gain += gainStep;
+        filterAmplitude += filterAmplitudeStep;
+        panValue += panStep;
+        balance += balanceStep;
+        phaseOffset += phaseOffsetStep;
+
+        phaseBase[j] = phase + (8.0 * pm + phaseOffset) * 2048.0 + fmPhase + 204800000.0;
+        detunePhases[j] = detunePhase;
+        stepFractions[j] = static_cast<float>(stepFraction);
+        levelOf[j] = amFactor * amplitude;
+        gainOf[j] = gain;
+        panOf[j] = panValue;
+        panSpanOf[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
+        filterAmplitudeOf[j] = filterAmplitude;
+        balanceOf[j] = balance;
+
+        const float y = fmIn - fmHighPass;
+        fmHighPass += coefficients[j * coefficientStride] * y;
+        phase += increment;
+        detunePhase += detuneRate * increment;
+        fmPhase += static_cast<double>(y) * increment;
+    }
+    readStretch<kFilterOn, kSpread>(k, from, n, tables, tablesOk, needOsc, blockEnd, phaseBase, detunePhases,
+                                    stepFractions, levelOf, gainOf, panOf, panSpanOf, leftOf, rightOf, s0Of, e0Of);
+    filterStretch<kFilterOn, kSpread>(k, from, n, dest, levels, panOf, filterAmplitudeOf, balanceOf, leftOf,
+                                      rightOf, s0Of, e0Of);
+
+    p.phase = phase;
+    p.detunePhase = detunePhase;
+    p.fmPhase = fmPhase;
+    p.pitchPosition = pitchPosition;
+    p.phaseOffset = phaseOffset;
+    p.lastPitch = lastPitch;
+    p.stepFraction = stepFraction;
+    p.lastPitchStep = lastPitchStep;
+    p.amplitude = amplitude;
+    p.gain = gain;
+    p.filterAmplitude = filterAmplitude;
+    p.panValue = panValue;
+    p.balance = balance;
+    p.fmHighPass = fmHighPass;
+    if (needOsc || blockEnd)
+        p.lastOsc = e0Of[n - 1];
+    for (int t = 0; t < 6; ++t)
+        p.tables[t] = tables[t];
+}
+
+namespace {
+
+// Four interpolated reads: r x T[i1] + (1 - r) x T[i0].
+inline __m128 gather(const float* table, const int* i0, const int* i1, __m128 r, __m128 oneMinusR)
+{
+    const __m128 lo = _mm_setr_ps(WavetableSet_c::readSample(table + i0[0]), WavetableSet_c::readSample(table + i0[1]),
+                                  WavetableSet_c::readSample(table + i0[2]), WavetableSet_c::readSample(table + i0[3]));
+    const __m128 hi = _mm_setr_ps(WavetableSet_c::readSample(table + i1[0]), WavetableSet_c::readSample(table + i1[1]),
+                                  WavetableSet_c::readSample(table + i1[2]), WavetableSet_c::readSample(table + i1[3]));
+    return _mm_add_ps(_mm_mul_ps(r, hi), _mm_mul_ps(oneMinusR, lo));
+}
+
+// x - trunc(x) for two values; lanes beyond the integer range take the
+// library's trunc.
+inline __m128d fraction2(__m128d x)
+{
+    const __m128d limit = _mm_set1_pd(2147483648.0);
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, limit)) == 3)
+        return _mm_sub_pd(x, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)));
+    alignas(16) double v[2];
+    _mm_store_pd(v, x);
+    return _mm_setr_pd(fraction(v[0]), fraction(v[1]));
+}
+
+} // namespace
+
+template <bool kFilterOn, bool kSpread>
+void GenVeltrana_c::readStretch(int k, int from, int to, const float* const* tables, bool tablesOk, bool needOsc,
+                                bool blockEnd, const double* phaseBase, const double* detunePhases,
+                                const float* stepFractions, const float* levelOf, const float* gainOf,
+                                const float* panOf, const float* panSpanOf, float* leftOf, float* rightOf,
+                                float* s0Of, float* e0Of)
+{
+    const Pair& p = pairs_[k];
+    if (!tablesOk)
+    {
+        for (int j = from; j < to; ++j)
+            leftOf[j] = rightOf[j] = s0Of[j] = e0Of[j] = 0.0f;
+        return;
+    }
+    // The last sample of the block keeps the cross-modulation source exact.
+    const bool oscAtEnd = !needOsc && blockEnd;
+    const int count = p.spreadCount;
+    const __m128 a = _mm_set1_ps(p.weightA);
+    const __m128 oneMinusA = _mm_set1_ps(1.0f - p.weightA);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 split = _mm_set1_ps(p.splitPoint);
+    const __m128 slopeHigh = _mm_set1_ps(p.slopeHigh);
+    const __m128 slopeLow = _mm_set1_ps(p.slopeLow);
+    const __m128 half = _mm_set1_ps(1024.0f);
+    const __m128 stepFactor = _mm_set1_ps(static_cast<float>(p.stepFactor));
+    const __m128i mask = _mm_set1_epi32(p.mask);
+    const __m128i oneInt = _mm_set1_epi32(1);
+    const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
+    const __m128d tableLength = _mm_set1_pd(2048.0);
+    const float spreadVolume = p.spreadVolume;
+    for (int j = from; j < to; j += 4)
+    {
+        __m128 left = _mm_setzero_ps();
+        __m128 right = _mm_setzero_ps();
+        const __m128 level = _mm_loadu_ps(levelOf + j);
+        const __m128 gain = _mm_loadu_ps(gainOf + j);
+        const __m128 f = _mm_loadu_ps(stepFractions + j);
+        const __m128 oneMinusF = _mm_sub_ps(one, f);
+        const __m128d base0 = _mm_loadu_pd(phaseBase + j);
+        const __m128d base1 = _mm_loadu_pd(phaseBase + j + 2);
+        const __m128d detune0 = _mm_loadu_pd(detunePhases + j);
+        const __m128d detune1 = _mm_loadu_pd(detunePhases + j + 2);
+        for (int l = count - 1; l >= 0; --l)
+        {
+            const __m128d d = _mm_set1_pd(p.detune[l]);
+            const __m128d x0 = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(detune0, d), base0), scale);
+            const __m128d x1 = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(detune1, d), base1), scale);
+            const __m128 h = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(fraction2(x0), tableLength)),
+                                           _mm_cvtpd_ps(_mm_mul_pd(fraction2(x1), tableLength)));
+            const __m128 above = _mm_cmpge_ps(h, split);
+            const __m128 q = _mm_or_ps(_mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, split), slopeHigh), half)),
+                                       _mm_andnot_ps(above, _mm_mul_ps(h, slopeLow)));
+            const __m128 qs = _mm_mul_ps(q, stepFactor);
+            const __m128i i = _mm_cvttps_epi32(qs);
+            const __m128 r = _mm_sub_ps(qs, _mm_cvtepi32_ps(i));
+            const __m128 oneMinusR = _mm_sub_ps(one, r);
+            alignas(16) int i0[4];
+            alignas(16) int i1[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_and_si128(i, mask));
+            _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_and_si128(_mm_add_epi32(i, oneInt), mask));
+            __m128 e = _mm_setzero_ps();
+            if (!kFilterOn || (l == 0 && (needOsc || (oscAtEnd && to - j <= 4))))
+                e = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, gather(tables[0], i0, i1, r, oneMinusR)),
+                                          _mm_mul_ps(oneMinusA, gather(tables[1], i0, i1, r, oneMinusR))),
+                               level);
+            __m128 s;
+            if constexpr (kFilterOn)
+            {
+                const __m128 ab = gather(tables[2], i0, i1, r, oneMinusR);
+                const __m128 ac = gather(tables[3], i0, i1, r, oneMinusR);
+                const __m128 bb = gather(tables[4], i0, i1, r, oneMinusR);
+                const __m128 bc = gather(tables[5], i0, i1, r, oneMinusR);
+                const __m128 waveA = _mm_add_ps(_mm_mul_ps(f, ac), _mm_mul_ps(oneMinusF, ab));
+                const __m128 waveB = _mm_add_ps(_mm_mul_ps(f, bc), _mm_mul_ps(oneMinusF, bb));
+                s = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
+            }
+            else
+            {
+                s = e;
+            }
+            s = _mm_mul_ps(s, gain);
+            if (l == 0)
+            {
+                _mm_storeu_ps(s0Of + j, s);
+                _mm_storeu_ps(e0Of + j, e);
+            }
+            if constexpr (kSpread)
+            {
+                const __m128 pos = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(panSpanOf + j), _mm_set1_ps(p.pan[l])),
+                                              _mm_loadu_ps(panOf + j));
+                const __m128 lv = _mm_mul_ps(s, _mm_set1_ps(l == 0 ? 1.0f - 1.12766f * spreadVolume : spreadVolume));
+                left = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(one, pos), lv));
+                right = _mm_add_ps(right, _mm_mul_ps(_mm_add_ps(one, pos), lv));
+            }
+            else
+            {
+                left = s;
+            }
+        }
+        _mm_storeu_ps(leftOf + j, left);
+        _mm_storeu_ps(rightOf + j, right);
+    }
+}
+
+template <bool kFilterOn, bool kSpread>
+void GenVeltrana_c::filterStretch(int k, int from, int to, const float* dest, const float* levels, const float* panOf,
+                                  const float* filterAmplitudeOf, const float* balanceOf, const float* leftOf,
+                                  const float* rightOf, const float* s0Of, const float* e0Of)
+{
+    Pair& p = pairs_[k];
+    float lpLeft[4], lpRight[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        lpLeft[i] = p.lpLeft[i];
+        lpRight[i] = p.lpRight[i];
+    }
+    float bandLeft = p.bandLeft, lowLeft = p.lowLeft, bandRight = p.bandRight, lowRight = p.lowRight;
+    float* out0 = p.out[0];
+    float* out1 = p.out[1];
+    float* out2 = p.out[2];
+    float* out3 = p.out[3];
+    const float filterVolume = p.filterVolume;
+    const bool lp = kFilterOn && p.lpEnabled;
+    const float lpOffset = p.lpOffset;
+    const int firstStage = kRouteSlots - p.lpPoles;
+    const float resonanceAmount = p.resonanceAmount;
+    const bool resonant = resonanceAmount > 0.01f;
+    const float damping = p.damping;
+    const float oscVolume = std::min(p.oscVolumeGain, 1.0f);
+    const float filterRm = dest[kDestFilterRm];
+    const float h = p.cutoff + 0.4f * dest[kDestFilterFm];
+    // The LP+ coefficient and whether it runs are fixed for the stretch.
+    const float lpCut = lpOffset + h;
+    const bool lpRuns = lp && lpCut < 1.0f;
+    const float c = lpRuns ? lpTable_[static_cast<size_t>(std::max(lpCut, 0.0f) * 2047.45f)] : 0.0f;
+    float lastFilter = p.lastFilter;
+    for (int j = from; j < to; ++j)
+    {
+        const float s0 = s0Of[j];
+        const float e0 = e0Of[j];
+        const float panValue = panOf[j];
+        const float g = filterVolume * levels[j] * filterAmplitudeOf[j];
+        float t = leftOf[j];
+        float u = rightOf[j];
+        if (lpRuns)
+        {
+            for (int stage = firstStage; stage < 4; ++stage)
+            {
+                lpLeft[stage] += (t - lpLeft[stage]) * c;
+                t = lpLeft[stage];
+            }
+            if constexpr (kSpread)
+                for (int stage = firstStage; stage < 4; ++stage)
+                {
+                    lpRight[stage] += (u - lpRight[stage]) * c;
+                    u = lpRight[stage];
+                }
+        }
+        float outLeft, outRight;
+        if constexpr (kSpread)
+        {
+            outLeft = t * g;
+            outRight = u * g;
+        }
+        else
+        {
+            outLeft = t * (1.0f - panValue) * g;
+            outRight = t * (1.0f + panValue) * g;
+        }
+        float filterOut = s0;
+        if (resonant)
+        {
+            const double e = static_cast<double>(e0) * oscVolume;
+            const double cut = std::clamp(static_cast<double>(h) - 0.0032 * e, 0.0, 1.0);
+            const double fc = resonantTable_[static_cast<size_t>(cut * 2047.45)];
+            const double q = 0.5 * filterRm + damping + 0.15 * e;
+            const double inLeft = kSpread ? t : s0;
+            double hp = inLeft - lowLeft - bandLeft * q;
+            bandLeft = static_cast<float>(saturate(hp * fc + bandLeft));
+            lowLeft = static_cast<float>(lowLeft + bandLeft * fc);
+            const float bl = bandLeft * resonanceAmount;
+            float br = bl;
+            if constexpr (kSpread)
+            {
+                hp = u - lowRight - bandRight * q;
+                bandRight = static_cast<float>(saturate(hp * fc + bandRight));
+                lowRight = static_cast<float>(lowRight + bandRight * fc);
+                br = bandRight * resonanceAmount;
+            }
+            outLeft += bl * (1.0f - panValue) * g;
+            outRight += br * (1.0f + panValue) * g;
+            filterOut = bl + br + s0;
+        }
+        lastFilter = filterOut;
+
+        const float balance = balanceOf[j];
+        const float w1 = 2.0f - balance;
+        const float w2 = balance;
+        *out0++ += w1 * outLeft;
+        *out1++ += w1 * outRight;
+        *out2++ += w2 * outLeft;
+        *out3++ += w2 * outRight;
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        p.lpLeft[i] = lpLeft[i];
+        p.lpRight[i] = lpRight[i];
+    }
+    p.bandLeft = bandLeft;
+    p.lowLeft = lowLeft;
+    p.bandRight = bandRight;
+    p.lowRight = lowRight;
+    p.lastFilter = lastFilter;
+    p.out[0] = out0;
+    p.out[1] = out1;
+    p.out[2] = out2;
+    p.out[3] = out3;
 }
 
 int GenVeltrana_c::render(int n)

@@ -252,6 +252,21 @@ private:
     // each sample at the given stride.
     void renderPair(int k, int n, const float* dest, const float* levels, const float* coefficients,
                     int coefficientStride, bool blockEnd);
+    // The same for a stretch of several samples with fixed destinations:
+    // ramps and phases first, then the table reads of four samples at a
+    // time, then the filters and bus writes.
+    template <bool kFilterOn, bool kSpread>
+    void renderStretch(int k, int n, const float* dest, const float* levels, const float* coefficients,
+                       int coefficientStride, bool blockEnd);
+    template <bool kFilterOn, bool kSpread>
+    void readStretch(int k, int from, int to, const float* const* tables, bool tablesOk, bool needOsc, bool blockEnd,
+                     const double* phaseBase, const double* detunePhases, const float* stepFractions,
+                     const float* levelOf, const float* gainOf, const float* panOf, const float* panSpanOf,
+                     float* leftOf, float* rightOf, float* s0Of, float* e0Of);
+    template <bool kFilterOn, bool kSpread>
+    void filterStretch(int k, int from, int to, const float* dest, const float* levels, const float* panOf,
+                       const float* filterAmplitudeOf, const float* balanceOf, const float* leftOf,
+                       const float* rightOf, const float* s0Of, const float* e0Of);
     template <bool kFilterOn, bool kSpread>
     void renderPairAs(int k, int n, const float* dest, const float* levels, const float* coefficients,
                       int coefficientStride, bool blockEnd);
