@@ -892,20 +892,22 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
     // filters and bus writes sample by sample again. Each value goes through
     // the same operations in the same order, so the sound is unchanged.
     Pair& p = pairs_[k];
-    constexpr int kLanes = kTickSamples + 4; // room for a last group of four
-    alignas(16) double phaseBase[kLanes] = {};
-    alignas(16) double detunePhases[kLanes] = {};
-    alignas(16) float stepFractions[kLanes] = {};
-    alignas(16) float levelOf[kLanes] = {};
-    alignas(16) float gainOf[kLanes] = {};
-    alignas(16) float panOf[kLanes] = {};
-    alignas(16) float panSpanOf[kLanes] = {};
-    alignas(16) float filterAmplitudeOf[kLanes] = {};
-    alignas(16) float balanceOf[kLanes] = {};
-    alignas(16) float leftOf[kLanes] = {};
-    alignas(16) float rightOf[kLanes] = {};
-    alignas(16) float s0Of[kLanes] = {};
-    alignas(16) float e0Of[kLanes] = {};
+    // Scratch of the stretch, kept in the generator: lanes past the stretch
+    // hold earlier, finite values and are never used.
+    Stretch& w = stretch_;
+    double* phaseBase = w.phaseBase;
+    double* detunePhases = w.detunePhases;
+    float* stepFractions = w.stepFractions;
+    float* levelOf = w.level;
+    float* gainOf = w.gain;
+    float* panOf = w.pan;
+    float* panSpanOf = w.panSpan;
+    float* filterAmplitudeOf = w.filterAmplitude;
+    float* balanceOf = w.balance;
+    float* leftOf = w.left;
+    float* rightOf = w.right;
+    float* s0Of = w.s0;
+    float* e0Of = w.e0;
 
     double phase = p.phase, detunePhase = p.detunePhase, fmPhase = p.fmPhase;
     double pitchPosition = p.pitchPosition, phaseOffset = p.phaseOffset;

@@ -272,7 +272,27 @@ private:
                       int coefficientStride, bool blockEnd);
     float input(int pair, int j, int tick) const { return inputs_[pair * kInputsPerPair + j][tick]; }
 
+    // Per-sample values of one stretch, with room for a last group of four.
+    struct Stretch
+    {
+        static constexpr int kLanes = kTickSamples + 4;
+        alignas(16) double phaseBase[kLanes] = {};
+        alignas(16) double detunePhases[kLanes] = {};
+        alignas(16) float stepFractions[kLanes] = {};
+        alignas(16) float level[kLanes] = {};
+        alignas(16) float gain[kLanes] = {};
+        alignas(16) float pan[kLanes] = {};
+        alignas(16) float panSpan[kLanes] = {};
+        alignas(16) float filterAmplitude[kLanes] = {};
+        alignas(16) float balance[kLanes] = {};
+        alignas(16) float left[kLanes] = {};
+        alignas(16) float right[kLanes] = {};
+        alignas(16) float s0[kLanes] = {};
+        alignas(16) float e0[kLanes] = {};
+    };
+
     std::array<Pair, kPairs> pairs_{};
+    Stretch stretch_;
     std::array<float, kBaseValues> baseValues_{};
     float destinations_[kPairs][kDestinations] = {};
     Route routes_[kMaxRoutes];
