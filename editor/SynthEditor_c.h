@@ -1,15 +1,199 @@
-// The framework's editor as the plug-in object sees it before its window
-// exists: it takes no mouse-wheel input from the host.
+// The framework's editor: the window the host opens for the plug-in. It owns
+// the kit frame with the two main frames "MainEditFrame" and "MainBackFrame",
+// a table of 767 named containers (view tags 1..767), the control groups, the
+// refresh list that parameter changes fill and its idle call applies, the GUI
+// size (1, 1.5 or 2 times) with its coordinate scaling, 49 fonts, and the
+// process-wide bitmap cache shared by every editor of every instance. The
+// product's editor derives from it and builds the layout into the frames.
+//
+// Threads: views are touched only on the user-interface side, that is by a
+// thread holding the plug-in's user-interface lock (the dispatcher's and the
+// idle timer's threads). From any other thread, the audio thread included,
+// queueParameterUpdate only lists the tag, requestFullRefresh only raises its
+// flag, and group updates and control releases wait for the next idle call.
 #pragma once
 
-#include "platform/vst/AEffEditor.h"
+#include "editor/CControlListenerKb.h"
+#include "editor/CModulFrameKb.h"
+#include "editor/ControlGroup_c.h"
+#include "editor/RefreshList_c.h"
+#include "platform/gui/CColor.h"
+#include "platform/gui/CFontDesc.h"
+#include "platform/vst/AEffGUIEditor.h"
+#include "services/FileMaskList_c.h"
 
-class SynthEditor_c : public AEffEditor
+#include <atomic>
+#include <span>
+
+class Synth;
+
+namespace VSTGUI
+{
+class CBitmap;
+class CControl;
+} // namespace VSTGUI
+
+class SynthEditor_c : public AEffGUIEditor, public CControlListenerKb
 {
 public:
-    explicit SynthEditor_c(AudioEffect* effect) : AEffEditor(effect) {}
+    static constexpr int kTags = 8192;
+    static constexpr int kViewSlots = 768; // slot 0 is never used
+    static constexpr int kMaxGroups = 256;
+    static constexpr int kFonts = 49;
+    static constexpr int kMinFontSize = 4;
+    static constexpr int kCacheSlots = 601; // resource numbers 0..600
+    static constexpr int kSizeStep = 200;   // resource numbers per GUI size
+    static constexpr int kMaxGuiSize = 2;
+    static constexpr int kRefreshWaitSteps = 5; // of 50 ms: waits for a refresh in progress
+    static constexpr int kFruityHost = 6;
 
-    // The wheel reaches the editor's controls through its own window, not
-    // through the host's vendor request.
-    bool onWheel(float distance) override;
+    // backBitmapId -1: no back frame. zoomEnabled false: coordinates and
+    // bitmap numbers ignore the GUI size.
+    SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount, int editBitmapId, int backBitmapId,
+                  bool zoomEnabled);
+    ~SynthEditor_c() override;
+
+    // Host side (user-interface thread).
+    bool open(void* window) override;
+    void close() override;
+    void idle() override;
+    // Command 5 (press) and 6 (release) to the plug-in first, then the kit's default.
+    bool onKeyDown(VstKeyCode& key) override;
+    bool onKeyUp(VstKeyCode& key) override;
+    void setParameter(VstInt32 index, float value) override
+    {
+        (void)index;
+        (void)value;
+    }
+
+    virtual void resetControlTables();
+    // Empties the process-wide bitmap cache.
+    virtual void unloadBitmaps();
+    // Builds the kit frame (with a window; without one the frame stays) and the main frames.
+    virtual bool openEditor(void* window);
+    virtual void destroyFrames(bool releaseFrame);
+    // After a control-group pass that changed something.
+    virtual void onControlGroupsChanged() {}
+    virtual void refreshExtraDisplays() {}
+    virtual VSTGUI::CFontDesc* getFont(int height);
+    // One rectangle per editor, valid until the next call.
+    virtual const VSTGUI::CRect& makeRect(int x1, int y1, int x2, int y2);
+    // Shows members[index] in container; removes only the first member found
+    // attached there. A tag without a view (0 among them) is skipped.
+    virtual void selectGroupFrame(CModulFrameKb* container, const int* members, int index, bool& changed);
+    virtual void reattachFrame(int containerTag, int childTag);
+    virtual int getMaxGuiSize() const { return kMaxGuiSize; }
+    virtual void releaseControls();
+    // Any thread. immediate: on the user-interface side also updated at once.
+    virtual void queueParameterUpdate(int tag, bool immediate);
+    // Any thread.
+    virtual void requestFullRefresh();
+    virtual void onCurrentPartChanged() {}
+    virtual void refreshAllParameters();
+    virtual void updateParameter(int tag, bool fromIdle);
+    virtual void swapMainFrames();
+    virtual void setGuiSize(int size);
+    virtual int getGuiSize() const { return guiSize.load(std::memory_order_relaxed); }
+    // Removes and releases the view's children, releases the view, clears the holder.
+    virtual void destroyView(CModulFrameKb*& holder);
+    // The product loads every bitmap of its layout here.
+    virtual void loadBitmaps() {}
+    virtual void resizeEditor(int newWidth, int newHeight);
+    virtual void detachRegisteredFrames();
+    virtual void detachFrameChildren(int viewTag, int count);
+
+    // Control listener. What a control reports reaches the parameter binding.
+    void valueChanged(VSTGUI::CControl* control) override;
+    VSTGUI::CCoord scaleCoordinate(VSTGUI::CCoord value) override { return scale(value); }
+
+    // The cached bitmap of a base number at the current GUI size; null when it
+    // does not exist. The cache keeps it until the last editor goes.
+    VSTGUI::CBitmap* loadBitmap(int number);
+    CModulFrameKb* getView(int viewTag) const;
+    // A named container at the scaled position with the bitmap's size; not added anywhere.
+    void addFrame(int viewTag, int x, int y, VSTGUI::CBitmap* bitmap, const char* name);
+    void removeViewFrom(VSTGUI::CViewContainer* container, int viewTag, bool release);
+    void removeViewFromView(int parentTag, int childTag, bool release);
+    // Members beyond 22 are ignored; a 257th group is dropped.
+    void addControlGroup(int parameter, int containerTag, std::span<const int> memberTags);
+    // Any thread; -1 for every group.
+    void updateControlGroups(int parameter);
+    // v at the current GUI size (x1, x1.5, x2, truncated toward zero).
+    VSTGUI::CCoord scale(VSTGUI::CCoord v);
+
+    bool areControlsBuilt() const { return controlsBuilt.load(std::memory_order_acquire); }
+    int getGroupCount() const { return groupCount; }
+    const ControlGroup_c& getGroup(int i) const { return groups[i]; }
+    CModulFrameKb* getMainEditFrame() const { return mainEditFrame; }
+    CModulFrameKb* getMainBackFrame() const { return mainBackFrame; }
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    Synth* getSynth() const { return synth; }
+    bool isFullRefreshPending() const { return refreshList.isFullRequested(); }
+    int getRefreshCount() const { return refreshList.count(); }
+    // Editors alive in the process that joined the bitmap cache.
+    static int getLiveEditorCount();
+
+protected:
+    // Joining (constructor) and leaving (destructor) the bitmap cache; the
+    // last editor to leave empties it. An editor that did not join does not leave.
+    static bool joinBitmapCache();
+    void leaveBitmapCache();
+    // True on the thread that holds the plug-in's user-interface lock.
+    bool onUiSide() const;
+    // Deferred work and the refresh list, applied by idle.
+    void runDeferredWork();
+    void applyRefreshes();
+    // Releases main frames and frame of an editor that never built its controls.
+    void releaseBareFrames();
+    // Takes every named view out of whatever container holds it.
+    void detachAllNamedViews();
+    // Puts child into container on top, taking it out of another parent first.
+    void attachOnTop(CModulFrameKb* container, VSTGUI::CView* child);
+
+    // Where the parameter binding joins the editor base.
+    virtual void seamBindingUpdateParameter(int tag, bool fromIdle)
+    {
+        (void)tag;
+        (void)fromIdle;
+    }
+    virtual void seamBindingRefreshAll() {}
+    virtual void seamBindingReleaseControls() {}
+    virtual void seamBindingValueChanged(VSTGUI::CControl* control) { (void)control; }
+    virtual void seamBindingResetTables() {}
+
+    // User-interface side.
+    CModulFrameKb* mainEditFrame = nullptr;
+    CModulFrameKb* mainBackFrame = nullptr;
+    VSTGUI::CBitmap* editBitmap = nullptr; // held by the cache
+    VSTGUI::CBitmap* backBitmap = nullptr; // held by the cache; null when none
+    VSTGUI::CColor textColour{255, 255, 255, 255};
+    VSTGUI::CColor lightColour{255, 255, 255, 255};
+    VSTGUI::CColor darkColour{0, 0, 0, 255};
+    int height = 0; // pixels
+    int width = 0;  // pixels
+    Synth* synth;
+    void* parentWindow = nullptr;
+    int viewSlotCount;
+    int parameterCount;
+    ControlGroup_c groups[kMaxGroups];
+    int groupCount = 0;
+    int editBitmapId;
+    int backBitmapId; // -1: none
+    bool zoomEnabled;
+    CModulFrameKb* views[kViewSlots] = {};
+    VSTGUI::CFontDesc* fonts[kFonts] = {};
+    FileMaskList_c tuningMasks{"*.tun"};
+    FileMaskList_c programMasks{"*.fxp"};
+    VSTGUI::CRect sharedRect;
+    bool joinedCache = false;
+
+    // shared: atomics
+    std::atomic<bool> controlsBuilt{false};
+    std::atomic<bool> refreshEnabled{true};
+    std::atomic<bool> refreshBusy{false};
+    std::atomic<int> guiSize{0}; // 0, 1 or 2
+    RefreshList_c refreshList;
+    RefreshList_c deferredGroups; // parameters whose groups wait for idle; full = all
+    std::atomic<bool> deferredRelease{false};
 };

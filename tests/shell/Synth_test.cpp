@@ -185,7 +185,7 @@ TEST(SynthWheel, TheEditorDeclinesTheWheelRequest)
     const VstInt32 index = vstFourCC('s', 't', 'C', 'A');
     const VstIntPtr value = vstFourCC('W', 'h', 'e', 'e');
     EXPECT_EQ(synth.vendorSpecific(index, value, nullptr, 1.0f), 0);
-    synth.setEditor(new SynthEditor_c(&synth));
+    synth.setEditor(new SynthEditor_c(&synth, 100, 1, 1, -1, true));
     EXPECT_NE(synth.getAeffect()->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(synth.vendorSpecific(index, value, nullptr, 1.0f), 0);
     EXPECT_EQ(synth.vendorSpecific(index, 0, nullptr, 1.0f), 0);
