@@ -31,6 +31,9 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount
       parameterCount(std::clamp(parameterCount, 0, kTags)), editBitmapId(editBitmapId),
       backBitmapId(backBitmapId), zoomEnabled(zoomEnabled)
 {
+    // Fonts and tables exist even when the bitmaps below fail.
+    for (int i = 0; i < kFonts; ++i) fonts[i] = new VSTGUI::CFontDesc("Arial", std::max(i, kMinFontSize));
+    resetControlTables();
     if (!sSharedLock)
     {
         gloLog().log("SynthEditor::SynthEditor()", "sSharedLock missing");
@@ -51,8 +54,6 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount
     rect.bottom = static_cast<int16_t>(height);
     rect.right = static_cast<int16_t>(width);
     refreshEnabled = true;
-    for (int i = 0; i < kFonts; ++i) fonts[i] = new VSTGUI::CFontDesc("Arial", std::max(i, kMinFontSize));
-    resetControlTables();
 }
 
 SynthEditor_c::~SynthEditor_c()
