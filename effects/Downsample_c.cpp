@@ -41,29 +41,47 @@ void Downsample_c::startNote(int row, Note_c, int)
     onSuspend();
 }
 
-void Downsample_c::decimate(Channel& c, const float* in, float* out, int n, float dcCoeff)
+void Downsample_c::decimate(Channel& l, Channel& r, const float* inL, const float* inR, float* outL, float* outR,
+                            int n, float dcCoeff)
 {
+    // Both channels in one pass: each is a chain of dependent steps, and
+    // running the two side by side lets them overlap.
     constexpr float f = kFrequencyCoeff;
-    float high = c.high, band = c.band, low = c.low, dc = c.dc;
+    float highL = l.high, bandL = l.band, lowL = l.low, dcL = l.dc;
+    float highR = r.high, bandR = r.band, lowR = r.low, dcR = r.dc;
     for (int i = 0; i < n; ++i)
     {
-        high = in[2 * i] - low - band;
-        band = band + f * high;
-        const float low1 = low + f * band;
-        low = low1;
-        high = in[2 * i + 1] - low - band;
-        band = band + f * high;
-        const float low2 = low + f * band;
-        low = low2;
-        const float a = (low1 + low2) * 0.5f;
-        const float y = a - dc;
-        dc = dc + dcCoeff * y;
-        out[i] = y;
+        highL = inL[2 * i] - lowL - bandL;
+        highR = inR[2 * i] - lowR - bandR;
+        bandL = bandL + f * highL;
+        bandR = bandR + f * highR;
+        const float low1L = lowL + f * bandL;
+        const float low1R = lowR + f * bandR;
+        lowL = low1L;
+        lowR = low1R;
+        highL = inL[2 * i + 1] - lowL - bandL;
+        highR = inR[2 * i + 1] - lowR - bandR;
+        bandL = bandL + f * highL;
+        bandR = bandR + f * highR;
+        const float low2L = lowL + f * bandL;
+        const float low2R = lowR + f * bandR;
+        lowL = low2L;
+        lowR = low2R;
+        const float yL = (low1L + low2L) * 0.5f - dcL;
+        const float yR = (low1R + low2R) * 0.5f - dcR;
+        dcL = dcL + dcCoeff * yL;
+        dcR = dcR + dcCoeff * yR;
+        outL[i] = yL;
+        outR[i] = yR;
     }
-    c.high = high;
-    c.band = band;
-    c.low = low;
-    c.dc = dc;
+    l.high = highL;
+    l.band = bandL;
+    l.low = lowL;
+    l.dc = dcL;
+    r.high = highR;
+    r.band = bandR;
+    r.low = lowR;
+    r.dc = dcR;
 }
 
 void Downsample_c::renderEffect(int n)
@@ -83,8 +101,7 @@ void Downsample_c::renderEffect(int n)
         if (inL && inR && outL && outR)
         {
             const float dcCoeff = dcCoeff_.load(std::memory_order_relaxed);
-            decimate(left_, inL, outL, n, dcCoeff);
-            decimate(right_, inR, outR, n, dcCoeff);
+            decimate(left_, right_, inL, inR, outL, outR, n, dcCoeff);
         }
         out->endStereoWrite();
     }

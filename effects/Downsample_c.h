@@ -43,7 +43,8 @@ private:
         float low = 0.0f;
         float dc = 0.0f; // DC tracker
     };
-    static void decimate(Channel& c, const float* in, float* out, int n, float dcCoeff);
+    static void decimate(Channel& l, Channel& r, const float* inL, const float* inR, float* outL, float* outR, int n,
+                         float dcCoeff);
 
     // shared: written by rate changes, suspend and note start on any thread
     std::atomic<float> dcCoeff_{0.001f};
