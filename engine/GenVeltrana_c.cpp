@@ -933,6 +933,8 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
     const float pm = dest[kDestPm];
     const float filterFm = dest[kDestFilterFm];
     const float fmIn = 12.0f * dest[kDestFm];
+    // Without FM and with the high-pass at rest the phase offset stays put.
+    const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
 
     int from = 0;
     for (int j = 0; j < n; ++j)
@@ -980,11 +982,14 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
         filterAmplitudeOf[j] = filterAmplitude;
         balanceOf[j] = balance;
 
-        const float y = fmIn - fmHighPass;
-        fmHighPass += coefficients[j * coefficientStride] * y;
+        if (!fmQuiet)
+        {
+            const float y = fmIn - fmHighPass;
+            fmHighPass += coefficients[j * coefficientStride] * y;
+            fmPhase += static_cast<double>(y) * increment;
+        }
         phase += increment;
         detunePhase += detuneRate * increment;
-        fmPhase += static_cast<double>(y) * increment;
     }
     readStretch<kFilterOn, kSpread>(k, from, n, tables, tablesOk, needOsc, blockEnd, phaseBase, detunePhases,
                                     stepFractions, levelOf, gainOf, panOf, panSpanOf, leftOf, rightOf, s0Of, e0Of);
@@ -1274,6 +1279,8 @@ int GenVeltrana_c::render(int n)
         p.active = row[kOscOn + k].isOn();
         p.filterVolume += 0.02f * (row[kFilVolume + k].getGain() - p.filterVolume);
         p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
+        if (!p.active)
+            continue; // its pitch is taken when it is switched on
         const float f = noteFrequency(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k, kOscCent + k);
         p.baseIncrement = static_cast<double>(f) / hostRate * 1024.0;
         p.basePitchPosition = noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 - 15.5;
