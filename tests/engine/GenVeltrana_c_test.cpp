@@ -508,3 +508,66 @@ TEST(GenVeltrana, FmHighPassModes)
 }
 
 } // namespace
+
+// A route whose amount the matrix holds at zero changes nothing, so a voice
+// with one (rendered sample by sample, the pairs interleaved) must sound
+// exactly as the same voice without (each pair rendered a tick at a time):
+// filter on and off, one and six spread voices, LP+ and resonance.
+TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
+{
+    struct Case
+    {
+        const char* name;
+        bool filterOn;
+        int spread; // "Osc Spread" in hundredths of a cent
+        int resonance;
+        int lpOffset;
+    };
+    const Case cases[] = {
+        {"filter, one voice", true, 0, 0, 61},
+        {"filter, six voices, LP+ and resonance", true, 1500, 60, 12},
+        {"bypass, one voice", false, 0, 0, 61},
+        {"bypass, six voices", false, 1500, 0, 61},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto renderWith = [&](bool route)
+        {
+            Harness h(2);
+            h.setWave(0, sawProfile());
+            h.setWave(1, sawProfile());
+            for (int k = 0; k < 2; ++k)
+            {
+                h.set(G::kOscOn + k, 1);
+                h.set(G::kFilOn + k, c.filterOn ? 1 : 0);
+                h.set(G::kOscSpread + k, c.spread);
+                h.set(G::kOscVoices + k, 7);
+                h.set(G::kFilResonance + k, c.resonance);
+                h.set(G::kLpOffset + k, c.lpOffset);
+                h.set(G::kLpType + k, 3);
+                h.set(G::kOscSemitone + k, 7 * k);
+            }
+            h.set(G::kOscXMod1Type + 1, 1); // FM of oscillator 2 by oscillator 1
+            h.set(G::kOscXMod1Src + 1, 0);
+            h.flags[1 * 4 + 0] = route ? 1 : 0;
+            h.gen.applyParameters(3, 0, -1);
+            h.start(57);
+            for (int k = 0; k < 2; ++k)
+            {
+                h.setInput(k, G::kInResonance, c.resonance * 0.01f);
+                h.setInput(k, G::kInWaveMix, 0.3f);
+                h.setInput(k, G::kInPitch, 0.05f);
+            }
+            h.setInput(1, G::kInOscXMod1, 0.0f);
+            std::vector<float> out = h.render(3000, 0);
+            const std::vector<float> right = h.render(3000, 1, true);
+            EXPECT_EQ(h.gen.getRouteCount(), route ? 1 : 0);
+            out.insert(out.end(), right.begin(), right.end());
+            return out;
+        };
+        const std::vector<float> plain = renderWith(false);
+        EXPECT_GT(peakAbs(plain), 0.01f);
+        EXPECT_EQ(renderWith(true), plain);
+    }
+}
