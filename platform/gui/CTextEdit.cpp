@@ -139,13 +139,14 @@ bool CTextEdit::editKey(const VstKeyCode& key)
     case VKEY_END: cursor = line.size(); return true;
     default: break;
     }
-    if (key.virt != 0 || key.character < 0x20 || key.character == 0x7F)
+    const bool space = key.virt == VKEY_SPACE;
+    if ((key.virt != 0 && !space) || (!space && (key.character < 0x20 || key.character == 0x7F)))
     {
         allSelected = wasAll;
         return false;
     }
     if (wasAll) line.clear(), cursor = 0;
-    const std::string bytes = encode(uint32_t(key.character));
+    const std::string bytes = encode(space ? uint32_t(' ') : uint32_t(key.character));
     if (line.size() + bytes.size() > kMaxLength) return true; // full: the key is swallowed
     line.insert(cursor, bytes);
     cursor += bytes.size();

@@ -28,6 +28,10 @@ public:
         return false;
     }
     virtual void close() { systemWindow = nullptr; }
+    // What the host's effEditOpen and effEditClose reach: the editor and its
+    // window together.
+    virtual bool openWindow(void* parentWindow) { return open(parentWindow); }
+    virtual void closeWindow() { close(); }
     virtual bool isOpen() const { return systemWindow != nullptr; }
     virtual void idle() {}
     // distance in wheel steps; true when the editor used it.

@@ -1,6 +1,29 @@
 #include "platform/vst/AEffGUIEditor.h"
 
-#include "platform/vst/AudioEffect.h"
+#include "platform/gui/FrameBackend.h"
+#include "platform/gui/X11Backend.h"
+#include "platform/vst/AudioEffectX.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace
+{
+
+std::unique_ptr<VSTGUI::FrameBackend> makeX11Window(AEffGUIEditor& editor, VSTGUI::CFrame& frame,
+                                                    void* parent)
+{
+    // The host passes its window's X id as the pointer's value.
+    auto x11 = gui::X11Backend::open(frame, reinterpret_cast<uintptr_t>(parent));
+    if (x11) x11->setResizeHook([&editor](int w, int h) { editor.windowResized(w, h); });
+    return x11;
+}
+
+std::atomic<AEffGUIEditor::WindowMaker> testMaker{nullptr};
+
+} // namespace
+
+void AEffGUIEditor::useWindowMakerForTests(WindowMaker maker) { testMaker.store(maker); }
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect)
 {
@@ -9,6 +32,7 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect)
 
 AEffGUIEditor::~AEffGUIEditor()
 {
+    window.reset();
     // A subclass that left its frame behind: it goes with the editor.
     if (frame) frame->forget();
     frame = nullptr;
@@ -29,9 +53,43 @@ bool AEffGUIEditor::open(void* parentWindow)
 
 void AEffGUIEditor::close() { systemWindow = nullptr; }
 
+bool AEffGUIEditor::openWindow(void* parentWindow)
+{
+    if (isOpen()) closeWindow();
+    if (!open(parentWindow)) return false;
+    if (!frame) return true; // nothing to show
+    WindowMaker maker = testMaker.load();
+    window = (maker ? maker : makeX11Window)(*this, *frame, parentWindow);
+    if (!window)
+    {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void AEffGUIEditor::closeWindow()
+{
+    window.reset(); // the window goes before the frame it shows
+    close();
+}
+
 void AEffGUIEditor::idle()
 {
+    // The window that the host destroyed under us is let go; the frame
+    // stays until effEditClose.
+    if (window && !window->serveEvents()) window.reset();
     if (frame) frame->idle();
+}
+
+void AEffGUIEditor::windowResized(int width, int height)
+{
+    rect.left = 0;
+    rect.top = 0;
+    rect.right = static_cast<VstInt16>(width);
+    rect.bottom = static_cast<VstInt16>(height);
+    auto* host = dynamic_cast<AudioEffectX*>(effect);
+    if (host && host->canHostDo("sizeWindow") == 1) host->sizeWindow(width, height);
 }
 
 void AEffGUIEditor::doIdleStuff() { idle(); }

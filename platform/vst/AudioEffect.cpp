@@ -186,9 +186,9 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         if (!editor || !ptr) return 0;
         return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
     case effEditOpen:
-        return editor && editor->open(ptr) ? 1 : 0;
+        return editor && editor->openWindow(ptr) ? 1 : 0;
     case effEditClose:
-        if (editor) editor->close();
+        if (editor) editor->closeWindow();
         return editor ? 1 : 0;
     case effEditIdle:
         if (editor) editor->idle();

@@ -230,6 +230,11 @@ VstInt32 AudioEffectX::canHostDo(const char* text)
     return static_cast<VstInt32>(callHost(audioMasterCanDo, 0, 0, const_cast<char*>(text)));
 }
 
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height)
+{
+    return callHost(audioMasterSizeWindow, width, height) != 0;
+}
+
 // text holds kVstMaxProductStrLen bytes. The host gets a larger zeroed buffer
 // of its own: some hosts write past the interface's 64 characters.
 bool AudioEffectX::hostText(VstInt32 opcode, char* text)

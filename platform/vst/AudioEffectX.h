@@ -46,6 +46,8 @@ public:
     bool getHostProductString(char* text);
     VstInt32 getHostVendorVersion();
     VstInt32 canHostDo(const char* text);
+    // Asks the host to resize the editor's window; false when it did not.
+    bool sizeWindow(VstInt32 width, VstInt32 height);
 
 private:
     bool hostText(VstInt32 opcode, char* text);

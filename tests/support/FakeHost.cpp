@@ -63,6 +63,14 @@ VstIntPtr FakeHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
         return provideTime ? reinterpret_cast<VstIntPtr>(&timeInfo) : 0;
     case audioMasterWantMidi:
         return 1;
+    case audioMasterCanDo:
+        for (const std::string& text : canDo)
+            if (ptr && text == static_cast<const char*>(ptr)) return 1;
+        return 0;
+    case audioMasterSizeWindow:
+        for (const std::string& text : canDo)
+            if (text == "sizeWindow") return 1;
+        return 0;
     case audioMasterProcessEvents:
         if (const auto* events = static_cast<const VstEvents*>(ptr))
         {

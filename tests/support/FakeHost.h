@@ -40,6 +40,8 @@ public:
     std::function<bool(VstInt32 pin)> pinConnected = [](VstInt32) { return true; };
     bool provideTime = true;
     VstTimeInfo timeInfo{};
+    // canDo texts answered 1 ("sizeWindow" also makes audioMasterSizeWindow succeed).
+    std::vector<std::string> canDo;
 
     // Records.
     struct SentMidi

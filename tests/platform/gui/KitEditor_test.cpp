@@ -80,9 +80,17 @@ public:
     Plugin() : AudioEffectX(FakeHost::callback(), 1, 4) {}
 };
 
+// The editor's window, shown nowhere.
+std::unique_ptr<FrameBackend> offscreenWindow(AEffGUIEditor&, CFrame& frame, void*)
+{
+    return std::make_unique<gui::OffscreenBackend>(frame);
+}
+
 class KitEditor : public ::testing::Test
 {
 protected:
+    KitEditor() { AEffGUIEditor::useWindowMakerForTests(offscreenWindow); }
+    ~KitEditor() override { AEffGUIEditor::useWindowMakerForTests(nullptr); }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f)
     {
@@ -128,7 +136,8 @@ TEST_F(KitEditor, OpenIdleCloseAndGesturesReachTheHost)
     EXPECT_EQ(editor->getFrame()->getSystemWindow(), &parentWindow);
 
     {
-        gui::OffscreenBackend screen(*editor->getFrame());
+        ASSERT_NE(editor->getWindow(), nullptr);
+        auto& screen = *static_cast<gui::OffscreenBackend*>(editor->getWindow());
         host.clearCalls();
         screen.press(15, 15);
         screen.release(15, 15);
