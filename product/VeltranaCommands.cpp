@@ -87,7 +87,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
             else if (b == 1332 || b == 1336)
                 programListChanged(0, b);
             else if (b == 1340 || b == 1351)
-                seamCancelLoadPage();
+                cancelLoadPage();
         }
         tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, 0);
         seamSyncPageFlags();
@@ -126,7 +126,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
         refreshEditor();
         break;
     default:
-        handled = Synth::handleEditorCommand(code, part, value, note);
+        if (!curveCommand(code, a, b)) handled = Synth::handleEditorCommand(code, part, value, note);
         break;
     }
     if (editorNotificationPending_)
@@ -256,5 +256,4 @@ void Veltrana_c::seamRefreshMatrixDestinationMenus() {}
 void Veltrana_c::seamResetCurveSliders() {}
 void Veltrana_c::seamUpdateControlEnables() {}
 void Veltrana_c::seamLearnRowEnables() {}
-void Veltrana_c::seamCancelLoadPage() {}
 void Veltrana_c::seamBindCurveDisplay() {}

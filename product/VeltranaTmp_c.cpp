@@ -152,17 +152,17 @@ void VeltranaTmp_c::onParamChanged(int set, int c)
     const float amount = static_cast<float>(values->getInt(0, kWaveBlendAmount)) / 1000.0f;
 
     if (c == kWaveProcessing)
-        plugin_->seamProcessWave(osc, shown, values->getInt(0, kWaveProcessing));
+        plugin_->processWave(osc, shown, values->getInt(0, kWaveProcessing));
     if (c == kFilterProcessing)
-        plugin_->seamProcessFilter(osc, values->getInt(0, kFilterProcessing));
+        plugin_->processFilter(osc, values->getInt(0, kFilterProcessing));
     if (mode == kProfileEditPage &&
         (c == kWaveBlendAmount || c == kWaveBlendPlus || c == kWaveBlendMinus))
-        plugin_->seamBlendWave(osc, shown, values->isOn(0, kWaveBlendPlus),
+        plugin_->blendWave(osc, shown, values->isOn(0, kWaveBlendPlus),
                                values->isOn(0, kWaveBlendMinus), amount);
     if (mode == kFilterEditPage &&
         (c == kWaveBlendAmount ||
          ((c == kFilBlendSerial || c == kFilBlendShift) && amount > kBlendThreshold)))
-        plugin_->seamBlendFilterCurve(osc, values->isOn(0, kFilBlendSerial), amount,
+        plugin_->blendFilter(osc, values->isOn(0, kFilBlendSerial), amount,
                                       values->getInt(0, kFilBlendShift));
     if (c == -1 || c == kShowWaveform)
     {

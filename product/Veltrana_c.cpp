@@ -34,6 +34,8 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
         getProgramList(part)->setMasks(FileMaskList_c("fxp"), kListedEntries);
         getBankList(part)->setMasks(FileMaskList_c(), kListedEntries);
     }
+    waveFiles_.setMasks(waveMasks_, kListedShapeFiles);
+    filterFiles_.setMasks(filterMasks_, kListedShapeFiles);
     for (auto& wave : waves_)
         wave = std::make_unique<WaveROMVeltrana_c>();
     moduleFolderBanksSuffix = false;
@@ -154,6 +156,9 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     Synth::onParameterChanged(part, owner, parameterIndex);
     // A whole program was applied: its effect types, polyphony and routes too.
     if (owner == nullptr && parameterIndex < 0) applyGlobalSet(part);
+    // The load page's file indexes: the editor chose a file.
+    if (owner == &tmp_ && parameterIndex >= 101 && parameterIndex <= 104)
+        loadFromPage(parameterIndex);
     if (owner == &glo_)
     {
         if (parameterIndex < 0)
@@ -297,8 +302,4 @@ void Veltrana_c::selectShownWave(int shown)
         wave->selectShownWave(std::clamp(shown, 0, 2));
 }
 
-void Veltrana_c::seamProcessWave(int, int, int) {}
-void Veltrana_c::seamProcessFilter(int, int) {}
-void Veltrana_c::seamBlendWave(int, int, bool, bool, float) {}
-void Veltrana_c::seamBlendFilterCurve(int, bool, float, int) {}
 void Veltrana_c::seamZoomRangeSlider(int, float, float) {}

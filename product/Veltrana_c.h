@@ -14,15 +14,19 @@
 #include "engine/VeltranaTone_c.h"
 #include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
+#include "instrument/EditPattern_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "product/SoundIdDb.h"
 #include "product/VeltranaGlo_c.h"
 #include "product/VeltranaTmp_c.h"
+#include "services/FileList_c.h"
+#include "services/FileMaskList_c.h"
 #include "shell/Synth.h"
 
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class Veltrana_c : public Synth, public VoiceHost_c, public VeltranaMatrix_c::Host
 {
@@ -189,13 +193,73 @@ public:
     // being exported.
     const std::string& importSoundLabel() const { return importSoundLabel_; }
 
+    // Hover status texts (VeltranaHover.cpp): the mouse resting over the
+    // waveform or filter-curve display shows the entry under it, over a few
+    // buttons it cuts the value display short, over any other control it
+    // starts the value display of the control's parameter.
+    void controlHovered(VSTGUI::CControl* control, const VSTGUI::CPoint& point) override;
+    // The reaction to a hovered control of tag `tag`; step is the entry
+    // under the mouse on the two curve displays.
+    void hoverTag(int tag, int step);
+    // Writes "Editor Data Disp" for partial a of the shown wave, or for
+    // filter band a - 120 while the filter editor is open.
+    void showHarmonicStatus(int a);
+    static bool isShortDisplayTag(int tag);
+    // Notifies the oscillator's waveform preview, or its filter preview for
+    // a negative target.
+    void refreshCurvePreview(int osc, int target);
+    // The entry under the point on a curve display.
+    virtual int seamCurveStepAt(VSTGUI::CControl* control, const VSTGUI::CPoint& point);
+
     // Wave objects: 0 Wave A, 1 Wave B, 2 the mix, on all four.
     void selectShownWave(int shown);
-    // Edit actions the editor-state set starts on oscillator osc's wave object.
-    virtual void seamProcessWave(int osc, int wave, int action);
-    virtual void seamProcessFilter(int osc, int action);
-    virtual void seamBlendWave(int osc, int wave, bool plus, bool minus, float amount);
-    virtual void seamBlendFilterCurve(int osc, bool serial, float amount, int shiftSemitones);
+
+    // Waveform and filter-shape editing (VeltranaCurveEditing.cpp). Every
+    // edit of a curve is one undo step; an oscillator without a wave object
+    // makes each a no-op.
+    static constexpr int kListedShapeFiles = 160;
+    static constexpr int kLoadSnapshotBytes = 16000;
+    // The edit range of a wave (target 0 or more) or of the filter curve.
+    void editRange(int target, int& first, int& last);
+    // The edit pattern of "Osc Edit Mode" or "Fil Edit Mode" and the
+    // pattern settings.
+    EditPattern_c editPattern(int target);
+    // Takes the target's text into the undo history; `mark` opens a step.
+    void recordWaveUndo(int osc, int target, bool mark);
+    // "Wave Processing" and "Filter Processing" actions 0..7.
+    virtual void processWave(int osc, int wave, int action);
+    virtual void processFilter(int osc, int action);
+    // Blends toward the blend source the load page read.
+    virtual void blendWave(int osc, int wave, bool plus, bool minus, float amount);
+    virtual void blendFilter(int osc, bool serial, float amount, int shiftSemitones);
+    // A save dialog starting in `folder`; an empty path when cancelled.
+    FilePath_c askSavePath(const char* title, const char* description, const char* masks,
+                           const FilePath_c& folder);
+    // Opens the load page of the fields' kind for oscillator osc: snapshots
+    // its wave object, points the list at the library's shape folder.
+    void openLoadPage(bool waveforms, bool blend, int osc);
+    // Loads, or blend-loads, the file whose index editor-state parameter
+    // n (101..104) holds.
+    void loadFromPage(int n);
+    // Gives the load oscillator's wave object its snapshot back.
+    void cancelLoadPage();
+    // Fills a blend source from a waveform (target 0..2) or filter-shape
+    // (-1) file; whole or not at all.
+    bool readBlendFile(const FilePath_c& path, int target);
+    // The same from a file's bytes into the given sources.
+    static bool takeBlendFile(std::string_view file, int target, LevelArray_c& waveSource,
+                              LevelArray_c& filterSource);
+    // Next or previous file of the list into oscillator osc.
+    void stepShapeFile(int osc, bool forward, bool waveforms);
+    void updateBrowseFlags(int osc, bool waveforms, int index);
+    // Copy (2), paste (3) or init (4) of an oscillator with its waves, or of
+    // a filter with its curve, through buffers every instance shares.
+    void oscillatorCopyPaste(int osc, int action);
+    void filterCopyPaste(int filter, int action);
+    FileList_c& waveformFiles() { return waveFiles_; }
+    FileList_c& filterShapeFiles() { return filterFiles_; }
+    const LevelArray_c& waveBlendSource() const { return waveBlendSource_; }
+    const LevelArray_c& filterBlendSource() const { return filterBlendSource_; }
     // The editor's range slider of tag 1359 or 1360.
     virtual void seamZoomRangeSlider(int tag, float zoomFactor, float position);
     // The legacy importer's conversion of one foreign record: the bytes it
@@ -215,8 +279,6 @@ public:
     // when the learn page opens).
     virtual void seamUpdateControlEnables();
     virtual void seamLearnRowEnables();
-    // Command 55's closing action of the two load pages.
-    virtual void seamCancelLoadPage();
     // Binds the curve display to the selected oscillator's wave object.
     virtual void seamBindCurveDisplay();
 
@@ -270,6 +332,15 @@ private:
     void applyGlobalSet(int part);
     // "Osc FM HP Mode" onto the generator of every voice.
     void applyFmHighPassMode(int part);
+    // The curve editors' commands; false for another code.
+    bool curveCommand(int code, int a, int b);
+    // Command 145: opens the filter or waveform editor, or closes it when
+    // that one shows.
+    void toggleCurveEditor(bool filter);
+    // Copy, paste or init of a module range (every fourth parameter) with
+    // a range of the wave object's parameters.
+    void copyPasteModule(int first, int last, int waveFirst, int waveLast, int osc, int action,
+                         bool filter);
     // Commands 48 ("Mono") and 49 ("Poly"): the first press plays test
     // notes and arms the peak meter, the second measures and asks.
     void levelCheck(bool poly);
@@ -309,4 +380,20 @@ private:
     uint8_t importComplete_ = 0; // set before a batch load, cleared by a record nothing takes
     bool soundIdStamping_ = true; // program-file saves stamp a new Sound Id
     std::string importSoundLabel_; // "<folder, 10>/<file title, 28>" of the batch export
+    // Curve editing.
+    FileList_c waveFiles_;
+    FileList_c filterFiles_;
+    FileMaskList_c waveMasks_{"vkg"};
+    FileMaskList_c filterMasks_{"vkf"};
+    LevelArray_c waveClipboard_{WavetableSet_c::kWaveEntries, true};
+    LevelArray_c waveBlendSource_{WavetableSet_c::kWaveEntries, true};
+    LevelArray_c filterClipboard_{WavetableSet_c::kFilterPoints, false};
+    LevelArray_c filterBlendSource_{WavetableSet_c::kFilterPoints, false};
+    // The load page: waveform or filter-shape files, into the blend source
+    // or the oscillator, and the oscillator's wave object as it was opened.
+    bool loadWaveforms_ = true;
+    bool loadIntoBlend_ = false;
+    int loadOscillator_ = 0;
+    std::array<uint8_t, kLoadSnapshotBytes> loadSnapshot_{};
+    int64_t loadSnapshotLength_ = 0;
 };

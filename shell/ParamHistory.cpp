@@ -104,12 +104,20 @@ void ParamHistory::recordText(int parameter, Part_c* module, int localIndex, std
 
 void ParamHistory::apply(const Entry& entry, bool forward)
 {
+    const std::string& text = forward ? entry.newText : entry.oldText;
     if (entry.oldValue > -0.5f)
         owner_->setParameterInternal(entry.parameter, forward ? entry.newValue : entry.oldValue,
                                      false);
+    else if (entry.module)
+    {
+        // The text goes back where it was taken: the number's mapping may
+        // point at another module by now (a curve display follows the
+        // selected oscillator).
+        entry.module->setString(0, entry.localIndex, text);
+        owner_->afterParameterSet(entry.parameter, entry.module, entry.localIndex, 0);
+    }
     else
-        owner_->setParameterFromValue(entry.parameter,
-                                      (forward ? entry.newText : entry.oldText).c_str());
+        owner_->setParameterFromValue(entry.parameter, text.c_str());
 }
 
 void ParamHistory::undo()

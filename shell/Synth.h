@@ -47,6 +47,11 @@ class SynGlo_c;
 class SysGlo_c;
 class PartGroup_c;
 class Tone_c;
+namespace VSTGUI
+{
+class CControl;
+struct CPoint;
+} // namespace VSTGUI
 
 class Synth : public AudioEffectX, public FileDialogOwner
 {
@@ -583,6 +588,11 @@ public:
     bool buildRangeNameAlt(int range, int g);
     void tickDisplayCountdown();
     int getDisplayCountdown() const { return displayCountdown; }
+    // The editor's control listener while the mouse rests over a control.
+    virtual void controlHovered(VSTGUI::CControl* control, const VSTGUI::CPoint& point)
+    {
+        (void)control, (void)point;
+    }
 
     // State shared by the host's threads. The flags are sequentially
     // consistent atomics: resume raises isLoading and clears isReady before it

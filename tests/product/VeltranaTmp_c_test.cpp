@@ -22,18 +22,18 @@ class RecordingPlugin : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
-    void seamProcessWave(int osc, int wave, int action) override
+    void processWave(int osc, int wave, int action) override
     {
         calls.push_back("wave " + std::to_string(osc) + " " + std::to_string(wave) + " " +
                         std::to_string(action));
     }
-    void seamBlendFilterCurve(int osc, bool serial, float amount, int shift) override
+    void blendFilter(int osc, bool serial, float amount, int shift) override
     {
         calls.push_back("filter blend " + std::to_string(osc) + " " + std::to_string(serial) + " " +
                         std::to_string(static_cast<int>(amount * 1000.0f)) + " " +
                         std::to_string(shift));
     }
-    void seamBlendWave(int osc, int wave, bool plus, bool minus, float amount) override
+    void blendWave(int osc, int wave, bool plus, bool minus, float amount) override
     {
         calls.push_back("wave blend " + std::to_string(osc) + " " + std::to_string(wave) + " " +
                         std::to_string(plus) + std::to_string(minus) + " " +
