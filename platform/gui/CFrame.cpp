@@ -149,6 +149,12 @@ void CFrame::setFocusView(CView* view)
     if (view && focusView == view) view->takeFocus();
 }
 
+bool CFrame::removeView(CView* view, bool withForget)
+{
+    if (view && view == modalView) withForget = true;
+    return CViewContainer::removeView(view, withForget);
+}
+
 bool CFrame::setModalView(CView* view)
 {
     if (view && modalView) return false;

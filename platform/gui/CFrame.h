@@ -62,6 +62,8 @@ public:
     // every mouse and key event, in frame coordinates, until it is taken
     // away; nullptr takes the current one away. False while another is set.
     bool setModalView(CView* view);
+    // The frame owns its modal view: taking it out releases it even without withForget.
+    bool removeView(CView* view, bool withForget = true) override;
     CView* getModalView() const { return modalView; }
 
     // The old focus view is told it lost the focus, the new one that it has it.

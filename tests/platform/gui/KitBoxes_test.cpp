@@ -190,6 +190,19 @@ TEST(KitBoxes, TextEntryBoxAnswersThroughItsCompletionAndNeverWaits)
     EXPECT_FALSE(results[2].set) << "the close box ends it as closed";
     EXPECT_EQ(results[2].text, "7");
 
+    // A rebuild that empties the window without releasing its views still
+    // ends the box, silently, and lets it go.
+    auto alive = std::make_shared<int>(0);
+    CTextEntryBox::open(*w.frame, "Enter Value", "7", "SET",
+                        [&, alive](bool set, const std::string& text) { record(set, text); });
+    EXPECT_EQ(alive.use_count(), 2);
+    w.frame->removeAll(false);
+    w.under->forget(); // the reference the frame gave up
+    w.under = nullptr;
+    EXPECT_EQ(alive.use_count(), 1);
+    EXPECT_EQ(w.frame->getModalView(), nullptr);
+    EXPECT_EQ(results.size(), 3u);
+
     // Closing the window while the box is open runs no completion.
     CTextEntryBox::open(*w.frame, "Enter Value", "7", "SET", record);
     w.type("3");
