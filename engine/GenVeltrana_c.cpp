@@ -562,23 +562,36 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
         if (pairs_[k].active)
             active[count++] = k;
     float levels[kTickSamples];
-    float coefficients[kTickSamples * kPairs];
     for (int j = 0; j < n; ++j)
     {
         mainLevel_ += mainLevelStep_;
         levels[j] = mainLevel_;
+    }
+    float coefficients[kTickSamples * kPairs];
+    // A coefficient at its end value stays: one value serves every sample.
+    const bool decaying = fmCoefficient_ > fmEndCoefficient_;
+    const int stride = decaying ? count : 0;
+    if (decaying)
+    {
+        for (int j = 0; j < n; ++j)
+            for (int a = 0; a < count; ++a)
+            {
+                coefficients[j * count + a] = fmCoefficient_;
+                if (fmCoefficient_ > fmEndCoefficient_)
+                    fmCoefficient_ *= fmDecay_;
+            }
+    }
+    else
+    {
         for (int a = 0; a < count; ++a)
-        {
-            coefficients[j * count + a] = fmCoefficient_;
-            if (fmCoefficient_ > fmEndCoefficient_)
-                fmCoefficient_ *= fmDecay_;
-        }
+            coefficients[a] = fmCoefficient_;
     }
     if (routeCount_ == 0)
     {
         // Pairs are independent: each runs the whole stretch on its own.
         for (int a = 0; a < count; ++a)
-            renderPair(active[a], n, kDefaultDestinations, levels, coefficients + a, count, blockEnd);
+            renderPair(active[a], n, kDefaultDestinations, levels, coefficients + (decaying ? a : 0), stride,
+                       blockEnd);
         return;
     }
     // Routes take the previous sample's outputs of every pair.
@@ -586,8 +599,8 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
     {
         applyRoutes();
         for (int a = 0; a < count; ++a)
-            renderPair(active[a], 1, destinations_[active[a]], levels + j, coefficients + j * count + a, count,
-                       blockEnd && j == n - 1);
+            renderPair(active[a], 1, destinations_[active[a]], levels + j,
+                       coefficients + (decaying ? j * count + a : 0), stride, blockEnd && j == n - 1);
     }
 }
 
@@ -978,7 +991,8 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
         levelOf[j] = amFactor * amplitude;
         gainOf[j] = gain;
         panOf[j] = panValue;
-        panSpanOf[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
+        if constexpr (kSpread)
+            panSpanOf[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
         filterAmplitudeOf[j] = filterAmplitude;
         balanceOf[j] = balance;
 
