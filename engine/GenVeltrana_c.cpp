@@ -1193,7 +1193,44 @@ void GenVeltrana_c::filterStretch(int k, int from, int to, const float* dest, co
     const bool lpRuns = lp && lpCut < 1.0f;
     const float c = lpRuns ? lpTable_[static_cast<size_t>(std::max(lpCut, 0.0f) * 2047.45f)] : 0.0f;
     float lastFilter = p.lastFilter;
-    for (int j = from; j < to; ++j)
+    int j = from;
+    if (!lpRuns && !resonant)
+    {
+        // No state to carry: four samples at a time, each bus element taking
+        // its additions in the same order as sample by sample.
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 two = _mm_set1_ps(2.0f);
+        const __m128 volume = _mm_set1_ps(filterVolume);
+        for (; j + 4 <= to; j += 4)
+        {
+            const __m128 g = _mm_mul_ps(_mm_mul_ps(volume, _mm_loadu_ps(levels + j)), _mm_loadu_ps(filterAmplitudeOf + j));
+            const __m128 t = _mm_loadu_ps(leftOf + j);
+            __m128 outLeft, outRight;
+            if constexpr (kSpread)
+            {
+                outLeft = _mm_mul_ps(t, g);
+                outRight = _mm_mul_ps(_mm_loadu_ps(rightOf + j), g);
+            }
+            else
+            {
+                const __m128 pan = _mm_loadu_ps(panOf + j);
+                outLeft = _mm_mul_ps(_mm_mul_ps(t, _mm_sub_ps(one, pan)), g);
+                outRight = _mm_mul_ps(_mm_mul_ps(t, _mm_add_ps(one, pan)), g);
+            }
+            const __m128 w2 = _mm_loadu_ps(balanceOf + j);
+            const __m128 w1 = _mm_sub_ps(two, w2);
+            _mm_storeu_ps(out0, _mm_add_ps(_mm_loadu_ps(out0), _mm_mul_ps(w1, outLeft)));
+            _mm_storeu_ps(out1, _mm_add_ps(_mm_loadu_ps(out1), _mm_mul_ps(w1, outRight)));
+            _mm_storeu_ps(out2, _mm_add_ps(_mm_loadu_ps(out2), _mm_mul_ps(w2, outLeft)));
+            _mm_storeu_ps(out3, _mm_add_ps(_mm_loadu_ps(out3), _mm_mul_ps(w2, outRight)));
+            out0 += 4;
+            out1 += 4;
+            out2 += 4;
+            out3 += 4;
+            lastFilter = s0Of[j + 3];
+        }
+    }
+    for (; j < to; ++j)
     {
         const float s0 = s0Of[j];
         const float e0 = e0Of[j];
