@@ -111,7 +111,7 @@ X11Host::~X11Host()
 {
     if (connection)
     {
-        XDestroyWindow(connection, parentWindow);
+        if (parentWindow) XDestroyWindow(connection, parentWindow);
         XCloseDisplay(connection);
     }
     displayEnv.reset();
@@ -152,6 +152,14 @@ bool X11Host::xdotool(const std::vector<std::string>& args)
     }
     idleFor(100);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void X11Host::destroyParent()
+{
+    if (!parentWindow) return;
+    XDestroyWindow(connection, parentWindow);
+    XSync(connection, False);
+    parentWindow = 0;
 }
 
 std::vector<unsigned long> X11Host::children() const

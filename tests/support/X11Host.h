@@ -56,6 +56,8 @@ public:
     // Runs xdotool with these arguments (the editor is idled meanwhile),
     // then idles 100 ms more; true when it succeeded.
     bool xdotool(const std::vector<std::string>& args);
+    // The host destroys its window (and with it the editor's) without effEditClose.
+    void destroyParent();
     // The windows directly inside the parent.
     std::vector<unsigned long> children() const;
     // The parent of window, 0 when the window does not exist.

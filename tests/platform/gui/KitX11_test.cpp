@@ -224,6 +224,19 @@ TEST_F(KitX11, OpenCloseCyclesLeaveNothingAndResizeAsksAHostThatCan)
     x->closeEditor();
 }
 
+TEST_F(KitX11, HostDestroyingItsWindowLeavesTheEditorToBeClosed)
+{
+    ASSERT_TRUE(x->ready());
+    ASSERT_EQ(x->openEditor(), 1);
+    x->idleFor(60);
+    x->destroyParent();
+    x->idleFor(60); // the idle call notices and lets the window go
+    EXPECT_EQ(plugin->gui()->getWindow(), nullptr);
+    EXPECT_NE(plugin->gui()->getFrame(), nullptr) << "the frame stays until effEditClose";
+    x->closeEditor();
+    EXPECT_EQ(plugin->gui()->getFrame(), nullptr);
+}
+
 TEST(KitX11Depth, SixteenBitVisualShowsTheImageConverted)
 {
     FakeHost host;
