@@ -61,7 +61,10 @@ TEST(WavetablesThreaded, ReadsAndMixesDuringARender)
         set.renderWavetables(pass % 2, 0, 30, profile(4 + pass, 2.0f), curve);
         set.updateMix(0.5f);
     }
+    // As a finished edit does: normalise, then ask for the mix while the
+    // audio thread may be mixing the tables as they were.
     set.normalizeWave(0);
+    set.updateMix(0.5f);
     done.store(true);
     audio.join();
     EXPECT_EQ(nonFinite.load(), 0);
