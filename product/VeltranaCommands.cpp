@@ -90,7 +90,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
                 cancelLoadPage();
         }
         tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, 0);
-        seamSyncPageFlags();
+        syncPageFlags();
         refreshEditor();
         break;
     case 58:
@@ -122,7 +122,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
             showSoundInfo();
             tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, kSoundInfoPage);
         }
-        seamSyncPageFlags();
+        syncPageFlags();
         refreshEditor();
         break;
     default:
@@ -196,7 +196,7 @@ void Veltrana_c::learnHook()
 {
     tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, kLearnPage);
     tmp_.setBool(0, VeltranaTmp_c::kEcsEditorVisible, true);
-    seamSyncPageFlags();
+    syncPageFlags();
     if (seamEditorExists()) seamLearnRowEnables();
     refreshEditor();
 }
@@ -228,7 +228,7 @@ int Veltrana_c::displayTargetOf(int displayId, float)
 void Veltrana_c::setCurveEditor(int state)
 {
     setParameterInternal(kEditorOffFilGenTag, static_cast<float>(state + 2) * 0.5f, true);
-    if (state >= -1) seamBindCurveDisplay();
+    if (state >= -1) bindCurveDisplay();
     refreshEditor();
 }
 
@@ -256,4 +256,3 @@ void Veltrana_c::seamRefreshMatrixDestinationMenus() {}
 void Veltrana_c::seamResetCurveSliders() {}
 void Veltrana_c::seamUpdateControlEnables() {}
 void Veltrana_c::seamLearnRowEnables() {}
-void Veltrana_c::seamBindCurveDisplay() {}

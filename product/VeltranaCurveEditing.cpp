@@ -357,7 +357,7 @@ void Veltrana_c::toggleCurveEditor(bool filter)
         if (!filter && shown == VeltranaTmp_c::kShowMix)
             tmp_.setInt(0, VeltranaTmp_c::kShowWaveform, 0);
         setParameterInternal(kEditorOffFilGenTag, filter ? 0.5f : 1.0f, true);
-        seamBindCurveDisplay();
+        bindCurveDisplay();
     }
     refreshEditor();
 }
@@ -394,7 +394,7 @@ void Veltrana_c::openLoadPage(bool waveforms, bool blend, int osc)
     const int page = waveforms ? (blend ? kWaveformBlendPage : kWaveformsPage)
                                : (blend ? kFilterBlendPage : kFilterShapesPage);
     tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, page);
-    seamSyncPageFlags();
+    syncPageFlags();
     refreshEditor();
 }
 

@@ -166,23 +166,59 @@ void Veltrana_c::setEffectType(int slot, int type)
     type = std::clamp(type, 0, kFxTypes - 1);
     // Off the user-interface lock (the audio thread, a host thread calling
     // setParameter) the switch waits for the idle flush, one record per slot.
-    if (getUiLock().isHeldByThisThread() || initialising.load() > 0)
+    if (onUserInterfaceSide())
+    {
+        switchPending_[static_cast<size_t>(slot)].store(false, std::memory_order_relaxed);
         switchEffect(slot, type);
-    else
-        postIdleCommand(kCmdSwitchEffect, slot, 0, nullptr, nullptr, kPushUnlessQueued);
+        return;
+    }
+    switchPending_[static_cast<size_t>(slot)].store(true, std::memory_order_release);
+    postIdleCommand(kCmdSwitchEffect, slot, 0, nullptr, nullptr, kPushUnlessQueued);
+}
+
+void Veltrana_c::runPendingEffectSwitches()
+{
+    if (!hasResources() || !onUserInterfaceSide()) return;
+    for (int slot = 0; slot < kFxSlots; ++slot)
+        if (switchPending_[static_cast<size_t>(slot)].exchange(false, std::memory_order_acq_rel))
+            switchEffect(slot, matrixFxType(slot));
+}
+
+void Veltrana_c::writePartChunk(int index, int kind)
+{
+    runPendingEffectSwitches();
+    Synth::writePartChunk(index, kind);
+}
+
+int Veltrana_c::writeBankChunk(void** data, int firstPart, int lastPart, int firstSlot,
+                               int lastSlot, bool withSynthSettings, bool withGlobalRows,
+                               bool withTuning)
+{
+    runPendingEffectSwitches();
+    return Synth::writeBankChunk(data, firstPart, lastPart, firstSlot, lastSlot,
+                                 withSynthSettings, withGlobalRows, withTuning);
 }
 
 void Veltrana_c::executeIdleCommand(const CmdEntry& record)
 {
+    if (record.type == static_cast<uint32_t>(kCmdDeferredReaction) ||
+        record.type == static_cast<uint32_t>(kCmdDeferredEditorState))
+    {
+        runDeferredRecord(record);
+        return;
+    }
     if (record.type != static_cast<uint32_t>(kCmdSwitchEffect))
     {
         Synth::executeIdleCommand(record);
         return;
     }
     // The slot's type as it is now: later changes of a queued slot merged
-    // into this one record.
-    if (!hasResources()) return;
-    switchEffect(static_cast<int>(record.a), matrixFxType(static_cast<int>(record.a)));
+    // into this one record. A chunk writer may have made it already.
+    const int slot = std::clamp(static_cast<int>(record.a), 0, kFxSlots - 1);
+    if (!hasResources() ||
+        !switchPending_[static_cast<size_t>(slot)].exchange(false, std::memory_order_acq_rel))
+        return;
+    switchEffect(slot, matrixFxType(slot));
 }
 
 void Veltrana_c::switchEffect(int slot, int type)
@@ -198,7 +234,7 @@ void Veltrana_c::switchEffect(int slot, int type)
         chosen->requestReset();
     }
     matrix_.toggleDestinationPage();
-    seamUpdateUsageIndicators();
+    updateUsageIndicators();
     updateUsageSwitches();
     if (editor) seamRefreshMatrixDestinationMenus();
     refreshEditor();

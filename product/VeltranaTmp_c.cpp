@@ -145,7 +145,14 @@ void VeltranaTmp_c::onParamChanged(int set, int c)
 {
     ParaSet_c* values = getParaSet();
     if (!values || !values->getRow(0) || !plugin_) return;
-    (void)set;
+    // Its actions edit curves and call the editor: off the user-interface
+    // side they wait for the next idle flush.
+    if (!plugin_->onUserInterfaceSide())
+    {
+        plugin_->postIdleCommand(Veltrana_c::kCmdDeferredEditorState, set, c, nullptr, nullptr,
+                                 Synth::kPushUnlessQueued);
+        return;
+    }
     const int osc = std::clamp(values->getInt(0, kOscFilSelect), 0, 3);
     const int shown = values->getInt(0, kShowWaveform);
     const int mode = values->getInt(0, kEditorOffFilGen);

@@ -101,7 +101,7 @@ int Veltrana_c::setInstrumentProgramChunk(int part, const void* data, int size, 
     if (!locked) gloLog().log("Veltrana::setInstrumentProgramChunk()", "program lock timeout");
     if (result > 0) upgradeOldPreset();
     instrumentProgramsChanged(0, getPartCount());
-    seamUpdateUsageIndicators();
+    updateUsageIndicators();
     updateUsageSwitches();
     if (tmp_.getInt(0, VeltranaTmp_c::kGuiEditPage) == kSoundInfoPage) showSoundInfo();
     if (refreshAfterRestore)
@@ -111,7 +111,7 @@ int Veltrana_c::setInstrumentProgramChunk(int part, const void* data, int size, 
     }
     rack_.setMidiActive(true);
     if (locked) rack_.programLock().unlock();
-    seamSyncPageFlags();
+    syncPageFlags();
     return result;
 }
 
@@ -294,5 +294,3 @@ int Veltrana_c::seamMapForeignSound(uint32_t, int, const uint8_t*, int, int)
     return 0;
 }
 
-void Veltrana_c::seamUpdateUsageIndicators() {}
-void Veltrana_c::seamSyncPageFlags() {}

@@ -92,7 +92,6 @@ void Veltrana_c::open()
     // Nothing renders before open ends, so the wave objects stay running:
     // this reset renders their tables, once.
     initInstrumentAfterProgram(0);
-    applyGlobalSet(0);
     for (auto& wave : waves_)
         wave->requestReset();
     suspend();
@@ -151,63 +150,6 @@ const char* Veltrana_c::soundSetName(int id)
     return id >= 0 && id < static_cast<int>(std::size(kNames)) ? kNames[id] : "Unknown";
 }
 
-void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
-{
-    Synth::onParameterChanged(part, owner, parameterIndex);
-    // A whole program was applied: its effect types, polyphony and routes too.
-    if (owner == nullptr && parameterIndex < 0) applyGlobalSet(part);
-    // The load page's file indexes: the editor chose a file.
-    if (owner == &tmp_ && parameterIndex >= 101 && parameterIndex <= 104)
-        loadFromPage(parameterIndex);
-    if (owner == &glo_)
-    {
-        if (parameterIndex < 0)
-        {
-            applyGlobalSet(part);
-            return;
-        }
-        const int slotOffset = parameterIndex - VeltranaGlo_c::kFirstFxType;
-        if (slotOffset >= 0 && slotOffset < kFxSlots * VeltranaGlo_c::kFxSlotStride)
-        {
-            const int slot = slotOffset / VeltranaGlo_c::kFxSlotStride;
-            if (parameterIndex == VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * slot)
-                setEffectType(slot, glo_.getInt(part, parameterIndex));
-            if (parameterIndex ==
-                VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * slot)
-                evaluatePatchRoutes(part);
-        }
-        if (parameterIndex == VeltranaGlo_c::kVoices) applyGlobalSet(part);
-        if (parameterIndex == VeltranaGlo_c::kOscFmHpMode) applyFmHighPassMode(part);
-    }
-    // A set-wide change of the global set returns above; the loads that
-    // bring one also reload the LFO rows, which lands here.
-    const bool lfoModeChanged = owner == &glo_ && parameterIndex >= VeltranaGlo_c::kFirstLfoMode &&
-                                parameterIndex < VeltranaGlo_c::kFirstLfoMode + VeltranaTone_c::kLfos;
-    if (lfoModeChanged || dynamic_cast<LFO5_c*>(owner))
-        onRateOrTempoChanged();
-    if (owner == getSynthSettings() &&
-             (parameterIndex < 0 || parameterIndex == SynGlo_c::kLockArpToSongPosition))
-    {
-        if (StepSeq2_c* arp = rack_.getSequencer(0))
-            arp->setLockToSongPosition(owner->isOn(0, SynGlo_c::kLockArpToSongPosition));
-    }
-}
-
-void Veltrana_c::applyGlobalSet(int part)
-{
-    if (part != 0) return;
-    // "Voices" entries: mono, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32.
-    static constexpr int kVoiceCounts[] = {1, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32};
-    const int entry = std::clamp(glo_.getInt(0, VeltranaGlo_c::kVoices), 0, 13);
-    rack_.setPolyphony(kVoiceCounts[entry]);
-    rack_.setLegato(entry == 0);
-    for (int slot = 0; slot < kFxSlots; ++slot)
-        setEffectType(slot, glo_.getInt(0, VeltranaGlo_c::kFirstFxType +
-                                               VeltranaGlo_c::kFxSlotStride * slot));
-    evaluatePatchRoutes(0);
-    applyFmHighPassMode(0);
-}
-
 void Veltrana_c::applyFmHighPassMode(int part)
 {
     if (part != 0) return;
@@ -233,6 +175,9 @@ void Veltrana_c::instrumentProgramsChanged(int start, int end)
     Synth::instrumentProgramsChanged(start, end);
     // One instrument: there is no other part to edit.
     if (ParaSet_c* settings = synthSettingsSet) settings->setMax(0, SynGlo_c::kEditIns, 0);
+    // The learn map's "Mode" keeps its last entry, "Edit": the editor's mode
+    // menu opens the learn page through it, and a lower maximum would clamp
+    // that choice onto "Save".
     if (editor) seamResetCurveSliders();
 }
 
@@ -303,3 +248,9 @@ void Veltrana_c::selectShownWave(int shown)
 }
 
 void Veltrana_c::seamZoomRangeSlider(int, float, float) {}
+
+void Veltrana_c::seamSetSliderFullRange(bool) {}
+void Veltrana_c::seamSetSliderCurve(float) {}
+void Veltrana_c::seamCopyEditPatternToSlider(const EditPattern_c&, int) {}
+void Veltrana_c::seamRefreshMatrixRows() {}
+void Veltrana_c::seamQueueRefresh(int) {}

@@ -24,6 +24,7 @@
 #include "shell/Synth.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -104,6 +105,13 @@ public:
     // idle timer). Under the lock, inside the flush and while the object
     // initialises it switches at once.
     void setEffectType(int slot, int type);
+    // Makes the switches still queued for the idle flush now, so a program
+    // or bank taken before the next idle carries the slot's new effect.
+    // Only on the user-interface side.
+    void runPendingEffectSwitches();
+    void writePartChunk(int index, int kind) override;
+    int writeBankChunk(void** data, int firstPart, int lastPart, int firstSlot, int lastSlot,
+                       bool withSynthSettings, bool withGlobalRows, bool withTuning) override;
     // Selects by four-character code: the first type whose object in slot 0
     // reports it; an unknown code changes nothing.
     void setEffectTypeByCode(int slot, uint32_t code);
@@ -266,10 +274,37 @@ public:
     // took (size when handled). Takes nothing until the importer exists.
     virtual int seamMapForeignSound(uint32_t tag, int order, const uint8_t* record, int size,
                                     int part);
-    // The parameter reaction's usage indicators and page flags, and the
-    // usage switches of the sound's controllers.
-    virtual void seamUpdateUsageIndicators();
-    virtual void seamSyncPageFlags();
+    // Parameter reactions (VeltranaReactions.cpp).
+    // The editor state's usage indicators of the oscillators, filters,
+    // modulation envelopes, LFOs and glide, and the two matrix pages in use.
+    virtual void updateUsageIndicators();
+    // Opens the page of visibility flag 1..4 when that flag is set, else
+    // none; the bank page rescans the bank folders.
+    void selectEditPage(int key);
+    // The four visibility flags from "GUI Edit Page".
+    void syncPageFlags();
+    // Points tags 1359 and 1360 at the selected oscillator's shown curve.
+    void bindCurveDisplay();
+    // "Osc/Fil Select" and both modulation selectors to one value (0..3),
+    // without their reactions.
+    void setModSelectors(int value);
+    // "Edit Pattern Start" leaves the edit tool once the tool is off.
+    void resetPatternStart();
+    // Copy, paste or init of the module of "File IO" entry n (40..70).
+    void runFileIoAction(int n);
+    // Holding the user-interface lock, or inside open.
+    bool onUserInterfaceSide();
+    // Idle commands: the reaction's steps that waited for the user-interface
+    // side (a = set, b = index, data = module), and the editor-state set's
+    // own reaction (a = set, b = index).
+    static constexpr int kCmdDeferredReaction = 241;
+    static constexpr int kCmdDeferredEditorState = 242;
+    // Editor operations; nothing until the editor exists.
+    virtual void seamSetSliderFullRange(bool on);
+    virtual void seamSetSliderCurve(float curve);
+    virtual void seamCopyEditPatternToSlider(const EditPattern_c& pattern, int target);
+    virtual void seamRefreshMatrixRows();
+    virtual void seamQueueRefresh(int tag);
     // The editor's 24 matrix destination menus, rebuilt after an effect
     // type change; the curve editors' two sliders, reset when the programs
     // change.
@@ -279,8 +314,6 @@ public:
     // when the learn page opens).
     virtual void seamUpdateControlEnables();
     virtual void seamLearnRowEnables();
-    // Binds the curve display to the selected oscillator's wave object.
-    virtual void seamBindCurveDisplay();
 
     VeltranaGlo_c& globalSet() { return glo_; }
     VeltranaTmp_c& editorState() { return tmp_; }
@@ -328,8 +361,16 @@ private:
     void addUndoExclusions();
     // Modules of the first voice and the matrix; null until they exist.
     Part_c* firstVoiceModule(VoiceModule kind, int index);
-    // Applies the global set as a whole: effect types, polyphony, routes.
-    void applyGlobalSet(int part);
+    // The reaction's steps by group; the deferred ones run together.
+    bool needsUserInterfaceSide(Part_c* owner, int parameterIndex);
+    void runDeferredReaction(int set, Part_c* owner, int parameterIndex);
+    void runDeferredRecord(const CmdEntry& record);
+    void reactIndicators(Part_c* owner, int parameterIndex);
+    void reactEditorState(int set, Part_c* owner, int parameterIndex);
+    void reactInstrumentSettings(int set, Part_c* owner, int parameterIndex);
+    void reactStartupPreset(int set, Part_c* owner, int parameterIndex);
+    void reactWaveMix(Part_c* owner, int parameterIndex);
+    void copyArpSongLock(int set);
     // "Osc FM HP Mode" onto the generator of every voice.
     void applyFmHighPassMode(int part);
     // The curve editors' commands; false for another code.
@@ -377,6 +418,8 @@ private:
     // Oscillator x 4 + cross-modulation route: set while a matrix slot drives it.
     uint8_t crossModFlags_[kCrossModFlags] = {};
     bool editorNotificationPending_ = false;
+    // Per slot: a switch is queued and not yet made.
+    std::array<std::atomic<bool>, kFxSlots> switchPending_{};
     uint8_t importComplete_ = 0; // set before a batch load, cleared by a record nothing takes
     bool soundIdStamping_ = true; // program-file saves stamp a new Sound Id
     std::string importSoundLabel_; // "<folder, 10>/<file title, 28>" of the batch export

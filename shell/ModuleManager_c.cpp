@@ -224,6 +224,13 @@ bool ModuleManager_c::copyTo(Part_c* module, int set, uint8_t* clipboard)
     return parameters->writeSet(clipboard, set) > 0;
 }
 
+uint32_t ModuleManager_c::clipboardACode() const
+{
+    if (!clipboardA_) return 0;
+    std::lock_guard<std::mutex> guard(sClipboardMutex);
+    return ParaSet_c::getWord(clipboardA_);
+}
+
 bool ModuleManager_c::pasteFrom(Part_c* module, int set, const uint8_t* clipboard)
 {
     ParaSet_c* parameters = setOf(module);

@@ -58,6 +58,8 @@ public:
     bool loadModuleFile(Part_c* module, const FilePath_c& path, int set);
     bool saveModuleFile(Part_c* module, const FilePath_c& path, int set);
     bool copyTo(Part_c* module, int set, uint8_t* clipboard);
+    // The type code of the block on clipboard A (0 while it is empty).
+    uint32_t clipboardACode() const;
     bool pasteFrom(Part_c* module, int set, const uint8_t* clipboard);
     bool writeFile(const FilePath_c& path, const uint8_t* bytes, int64_t n);
 

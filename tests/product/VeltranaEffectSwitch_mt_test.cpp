@@ -3,6 +3,7 @@
 // its own. Stopping an effect sleeps and starting one allocates, so the audio
 // thread only queues the switch, and the next idle flush makes it.
 #include "product/Veltrana_c.h"
+#include "shell/SysGlo_c.h"
 #include "support/AudioThreadWatch.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
@@ -124,4 +125,41 @@ TEST_F(EffectSwitch, ParameterChangeOnAThreadWithoutTheLockSwitchesAtTheNextFlus
     EXPECT_EQ(slot0(), plugin->effectModule(9, 0));
     EXPECT_FALSE(plugin->effectModule(3, 0)->isEnabled());
     EXPECT_TRUE(plugin->effectModule(9, 0)->isEnabled());
+}
+
+// The editor-state set's steps read and write the editor's pages and may load
+// files: a learned controller on "Osc/Fil Select" (tag 1246) moves the
+// modulation selectors only at the next idle, never on the audio thread.
+TEST_F(EffectSwitch, LearnedControllerOnAnEditorStateTagActsAtTheNextIdle)
+{
+    constexpr int kOscFilSelectTag = 1246;
+    plugin->getSystemSettings()->setBool(0, SysGlo_c::kSwitchEnvWithGen, true);
+    VeltranaTmp_c& state = plugin->editorState();
+    state.setInt(0, VeltranaTmp_c::kLeftModSelect, 7);
+    ASSERT_LT(plugin->getMidiLearnMap()->assign(0, kController, 0, kOscFilSelectTag, false),
+              ECS3_c::kEntries);
+    render();
+
+    ASSERT_TRUE(plugin->getUiLock().lock());
+    int allocations = -1, sleeps = -1;
+    std::thread audio(
+        [&]
+        {
+            testsupport::MidiMessage controller(0xB0, kController, 127);
+            testsupport::AudioThreadWatch watch;
+            effect->dispatcher(effect, effProcessEvents, 0, 0, controller.events(), 0.0f);
+            render();
+            allocations = watch.allocations();
+            sleeps = watch.sleeps();
+        });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kOscFilSelect), 3) << "the controller arrived";
+    EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kLeftModSelect), 7);
+    plugin->getUiLock().unlock();
+
+    dispatch(effIdle);
+    EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kLeftModSelect), 3);
+    EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kRightModSelect), 3);
 }

@@ -49,12 +49,20 @@ protected:
     {
         plugin->resume();
         plugin->calls.clear();
+        // Editor edits arrive under the user-interface lock, as the
+        // dispatcher's calls do; elsewhere they wait for the idle flush.
+        locked = plugin->getUiLock().lock();
+    }
+    ~EditorState() override
+    {
+        if (locked) plugin->getUiLock().unlock();
     }
     VeltranaTmp_c& tmp() { return plugin->editorState(); }
     int value(int index) { return tmp().getInt(0, index); }
 
     FakeHost host;
     std::unique_ptr<RecordingPlugin> plugin;
+    bool locked = false;
 };
 
 } // namespace

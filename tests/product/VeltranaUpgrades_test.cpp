@@ -370,7 +370,11 @@ public:
         versionInside = globalSet().getInt(0, VeltranaGlo_c::kDspVersion);
         if (noteInside) noteInside();
     }
-    void seamUpdateUsageIndicators() override { ++indicatorRefreshes; }
+    void updateUsageIndicators() override
+    {
+        Veltrana_c::updateUsageIndicators();
+        ++indicatorRefreshes;
+    }
     void showSoundInfo() override { ++soundInfoFills; }
     void updateDisplayIfOpen() override { ++displayUpdates; }
 
