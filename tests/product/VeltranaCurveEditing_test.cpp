@@ -79,8 +79,16 @@ protected:
         plugin.getSystemSettings()->setPath(
             0, SysGlo_c::kDefaultLibraryPath,
             FilePath_c(*os::programPath((temp.path() / "Lib").string())));
+        // Editor edits arrive under the user-interface lock, as the
+        // dispatcher's calls do; elsewhere they wait for the idle flush.
+        locked = plugin.getUiLock().lock();
     }
-    ~CurveEditing() override { plugin.close(); }
+    ~CurveEditing() override
+    {
+        if (locked) plugin.getUiLock().unlock();
+        plugin.close();
+    }
+    bool locked = false;
 
     bool command(int code, int a = 0, int b = 0)
     {
