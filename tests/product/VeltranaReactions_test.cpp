@@ -314,3 +314,36 @@ TEST_F(Reactions, AProgramChunkBringsVoicesAndEffectsToAFreshInstance)
     EXPECT_FALSE(fresh->getPartSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
     dispatch(target, effClose, 0, 0, nullptr); // deletes the object
 }
+
+// Through the AEffect: a host's "LFO 3 Mode" reaches the one-shot flags and
+// the shared phase channel, and the editor's clean-up command, posted to the
+// idle queue, resets an LFO no matrix slot reads.
+TEST_F(Reactions, LfoModesAndTheCleanUpThroughTheAEffect)
+{
+    plugin->getUiLock().unlock();
+    locked = false;
+    AEffect* effect = plugin->getAeffect();
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    constexpr VstInt32 kLfo3ModeTag = 388 + 2 * 11 + 3;
+    plugin->instrument().setSyncPhase(2, 0.4);
+    effect->setParameter(effect, kLfo3ModeTag, 1.0f); // "One"
+    for (int v = 0; v < Veltrana_c::kVoices; ++v)
+        EXPECT_TRUE(plugin->voice(v).lfo(2).isOneShot()) << v;
+    EXPECT_EQ(plugin->instrument().getSyncPhase(2), 0.0);
+    effect->setParameter(effect, kLfo3ModeTag, 0.0f); // "Nrm"
+    EXPECT_FALSE(plugin->voice(31).lfo(2).isOneShot());
+    const double stopped = plugin->instrument().getSyncPhase(2);
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    for (int b = 0; b < 4; ++b)
+        effect->processReplacing(effect, nullptr, outputs, 256);
+    EXPECT_EQ(plugin->instrument().getSyncPhase(2), stopped);
+
+    LFO5_c& lfo3 = plugin->voice(0).lfo(2);
+    const int fresh = lfo3.getInt(0, LFO5_c::kFrequencyNotes);
+    lfo3.setInt(0, LFO5_c::kFrequencyNotes, fresh + 3);
+    constexpr int kCleanUp = 25;
+    plugin->postIdleCommand(kCleanUp, 0, 0, nullptr, nullptr, Synth::kPushAppend);
+    effect->dispatcher(effect, effIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(lfo3.getInt(0, LFO5_c::kFrequencyNotes), fresh);
+}
