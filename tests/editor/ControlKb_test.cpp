@@ -308,4 +308,41 @@ TEST(ControlKb, EnteringReportsTheHoverPointAndTextsFollowTheFirstParameter)
     EXPECT_TRUE(control->isDirty());
 }
 
+TEST(ControlKb, TextModeHandsPressesToTheCustomHookWithoutAnEdit)
+{
+    // Edits right of x = 150 only.
+    struct TextProbe : Probe
+    {
+        using Probe::Probe;
+        bool onCustomMouse(const CPoint& point, CButtonState) override
+        {
+            ++calls;
+            return point.x > 150;
+        }
+        int calls = 0;
+    };
+    Rig rig;
+    auto* control = rig.add(new TextProbe(kPlace, &rig.recorder, 5));
+    control->textMode = true;
+    rig.screen.press(160, 110);
+    EXPECT_EQ(rig.recorder.take(), (Log{"touched left", "value", "released"}));
+    rig.screen.press(120, 110);
+    EXPECT_EQ(rig.recorder.take(), (Log{"touched left", "released"}));
+    EXPECT_EQ(control->calls, 2);
+
+    control->customDrag = true;
+    EXPECT_EQ(rig.screen.press(160, 110), kMouseEventHandled);
+    EXPECT_EQ(rig.recorder.take(), (Log{"touched left", "value"}));
+    rig.screen.move(120, 110);
+    rig.screen.move(170, 110);
+    EXPECT_EQ(rig.recorder.take(), (Log{"value"}));
+    rig.screen.release(170, 110);
+    EXPECT_EQ(rig.recorder.take(), (Log{"released"}));
+    EXPECT_EQ(control->calls, 5);
+
+    control->setMode(19);
+    rig.screen.wheel(150, 110, 1.0f);
+    EXPECT_EQ(rig.recorder.take(), (Log{"begin 5", "step up", "end 5"})) << "the wheel still steps";
+}
+
 } // namespace
