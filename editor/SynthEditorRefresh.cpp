@@ -15,6 +15,8 @@ void SynthEditor_c::idle()
     {
         Synth::HostBusyScope busy(*synth);
         synth->flushIdleQueue();
+        const int size = pendingGuiSize.exchange(-1, std::memory_order_acq_rel);
+        if (size >= 0) setGuiSize(size);
         runDeferredWork();
         applyRefreshes();
         AEffGUIEditor::idle();

@@ -31,6 +31,7 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount
       parameterCount(std::clamp(parameterCount, 0, kTags)), editBitmapId(editBitmapId),
       backBitmapId(backBitmapId), zoomEnabled(zoomEnabled)
 {
+    if (synth) synth->setEditorLink(this);
     // Fonts and tables exist even when the bitmaps below fail.
     for (int i = 0; i < kFonts; ++i) fonts[i] = new VSTGUI::CFontDesc("Arial", std::max(i, kMinFontSize));
     resetControlTables();
@@ -58,6 +59,7 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount
 
 SynthEditor_c::~SynthEditor_c()
 {
+    if (synth && synth->getEditorLink() == this) synth->setEditorLink(nullptr);
     // Frames and controls go while the bitmaps they show are still cached.
     if (frame || isOpen()) close();
     gloLog().log("SynthEditor::~SynthEditor()", "");
@@ -89,6 +91,7 @@ void SynthEditor_c::resetControlTables()
 bool SynthEditor_c::open(void* window)
 {
     const bool result = openEditor(window);
+    if (synth) synth->setEditorOpen(result);
     if (synth && synth->getSystemSettings())
     {
         const int size = synth->getSystemSettings()->getInt(0, SysGlo_c::kGuiResolution);
@@ -124,6 +127,7 @@ bool SynthEditor_c::openEditor(void* window)
 
 void SynthEditor_c::close()
 {
+    if (synth) synth->setEditorOpen(false);
     if (controlsBuilt)
         destroyFrames(true);
     else

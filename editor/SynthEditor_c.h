@@ -21,6 +21,7 @@
 #include "platform/gui/CFontDesc.h"
 #include "platform/vst/AEffGUIEditor.h"
 #include "services/FileMaskList_c.h"
+#include "shell/SynthEditorLink.h"
 
 #include <atomic>
 #include <span>
@@ -33,7 +34,7 @@ class CBitmap;
 class CControl;
 } // namespace VSTGUI
 
-class SynthEditor_c : public AEffGUIEditor, public CControlListenerKb
+class SynthEditor_c : public AEffGUIEditor, public CControlListenerKb, public SynthEditorLink
 {
 public:
     static constexpr int kTags = 8192;
@@ -83,17 +84,19 @@ public:
     virtual void selectGroupFrame(CModulFrameKb* container, const int* members, int index, bool& changed);
     virtual void reattachFrame(int containerTag, int childTag);
     virtual int getMaxGuiSize() const { return kMaxGuiSize; }
-    virtual void releaseControls();
+    void releaseControls() override;
     // Any thread. immediate: on the user-interface side also updated at once.
-    virtual void queueParameterUpdate(int tag, bool immediate);
+    void queueParameterUpdate(int tag, bool immediate) override;
     // Any thread.
-    virtual void requestFullRefresh();
-    virtual void onCurrentPartChanged() {}
+    void requestFullRefresh() override;
+    void onCurrentPartChanged() override {}
     virtual void refreshAllParameters();
     virtual void updateParameter(int tag, bool fromIdle);
-    virtual void swapMainFrames();
+    void swapMainFrames() override;
     virtual void setGuiSize(int size);
-    virtual int getGuiSize() const { return guiSize.load(std::memory_order_relaxed); }
+    int getGuiSize() const override { return guiSize.load(std::memory_order_relaxed); }
+    // Any thread: setGuiSize at the next idle call.
+    void requestGuiSize(int size) override { pendingGuiSize.store(size, std::memory_order_release); }
     // Removes and releases the view's children, releases the view, clears the holder.
     virtual void destroyView(CModulFrameKb*& holder);
     // The product loads every bitmap of its layout here.
@@ -117,7 +120,7 @@ public:
     // Members beyond 22 are ignored; a 257th group is dropped.
     void addControlGroup(int parameter, int containerTag, std::span<const int> memberTags);
     // Any thread; -1 for every group.
-    void updateControlGroups(int parameter);
+    void updateControlGroups(int parameter) override;
     // v at the current GUI size (x1, x1.5, x2, truncated toward zero).
     VSTGUI::CCoord scale(VSTGUI::CCoord v);
 
@@ -196,4 +199,5 @@ protected:
     RefreshList_c refreshList;
     RefreshList_c deferredGroups; // parameters whose groups wait for idle; full = all
     std::atomic<bool> deferredRelease{false};
+    std::atomic<int> pendingGuiSize{-1}; // -1: none
 };

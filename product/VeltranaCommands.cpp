@@ -197,7 +197,7 @@ void Veltrana_c::learnHook()
     tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, kLearnPage);
     tmp_.setBool(0, VeltranaTmp_c::kEcsEditorVisible, true);
     syncPageFlags();
-    if (seamEditorExists()) seamLearnRowEnables();
+    if (editorIsOpen()) seamLearnRowEnables();
     refreshEditor();
 }
 

@@ -298,7 +298,7 @@ bool Veltrana_c::curveCommand(int code, int a, int b)
         {
             state->setInt(0, target < 0 ? VeltranaTmp_c::kFilEditSliderPos
                                         : VeltranaTmp_c::kOscEditSliderPos, a);
-            seamEditorPostRefresh(target < 0 ? kFilSliderControlTag : kOscSliderControlTag, true);
+            editorQueueRefresh(target < 0 ? kFilSliderControlTag : kOscSliderControlTag, true);
         }
         return true;
     case 143:
@@ -315,7 +315,7 @@ bool Veltrana_c::curveCommand(int code, int a, int b)
         {
             state->setInt(0, VeltranaTmp_c::kEditToolOn, 0);
             for (int tag : kEditToolTags)
-                seamEditorPostRefresh(tag, false);
+                editorQueueRefresh(tag, false);
         }
         return true;
     case 145:

@@ -301,7 +301,7 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
             getMidiLearnMap()->sortEntries(tool);
         else if (tool == 3)
             getMidiLearnMap()->clearAllAsk();
-        if (seamEditorExists()) seamLearnRowEnables();
+        if (editorIsOpen()) seamLearnRowEnables();
         refreshEditor();
         return;
     }
@@ -497,7 +497,7 @@ void Veltrana_c::updateUsageIndicators()
     values->setInt(0, kMatrixPageAUsed, pageA ? 1 : 0);
     values->setInt(0, kMatrixPageBUsed, pageB ? 1 : 0);
     notifyParameterAndLinks(kMatrixSelectTag, false, false);
-    if (seamEditorExists()) seamRefreshMatrixRows();
+    if (editorIsOpen()) seamRefreshMatrixRows();
 }
 
 void Veltrana_c::selectEditPage(int key)
@@ -562,7 +562,7 @@ void Veltrana_c::resetPatternStart()
         values->isOn(0, VeltranaTmp_c::kEditToolOn))
         return;
     values->setInt(0, kEditPatternStart, 0);
-    if (seamEditorExists())
+    if (editorIsOpen())
     {
         seamQueueRefresh(kFirstPatternStartTag);
         seamQueueRefresh(kSecondPatternStartTag);

@@ -50,6 +50,8 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
 // Closing first stops the idle timer before any part of the object goes.
 Veltrana_c::~Veltrana_c()
 {
+    // The editor goes first, while everything it may call is still here.
+    setEditor(nullptr);
     close();
     // The wave objects go first, before the members that were built after them.
     for (auto& wave : waves_)

@@ -129,6 +129,8 @@ void Synth::forgetFigures()
 Synth::~Synth()
 {
     gloLog().log("Synth::~Synth()", "S");
+    // The editor goes first, while everything it may call is still here.
+    setEditor(nullptr);
     idleTimer.stop();
     bankLists.reset();
     programLists.reset();

@@ -45,6 +45,7 @@ class Part_c;
 class SynGloIns_c;
 class SynGlo_c;
 class SysGlo_c;
+class SynthEditorLink;
 class PartGroup_c;
 class Tone_c;
 namespace VSTGUI
@@ -248,6 +249,11 @@ public:
     // The user-interface lock: held around every dispatcher call that does
     // not come from the audio thread, and by the idle timer's callbacks.
     Lock_c& getUiLock() { return uiLock; }
+    // The editor registers itself while it lives (null: none) and marks its
+    // window open and closed.
+    void setEditorLink(SynthEditorLink* link) { editorLink.store(link, std::memory_order_release); }
+    SynthEditorLink* getEditorLink() const { return editorLink.load(std::memory_order_acquire); }
+    void setEditorOpen(bool open) { editorOpen.store(open, std::memory_order_release); }
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                          float opt) override;
 
@@ -608,6 +614,8 @@ public:
     std::atomic<bool> stateEstablished{false};
     std::atomic<int> audioBusyCount{0};
     std::atomic<int> hostBusyCount{0};
+    std::atomic<SynthEditorLink*> editorLink{nullptr};
+    std::atomic<bool> editorOpen{false};
 
     // Raises hostBusyCount for the lifetime of the scope.
     class HostBusyScope
@@ -710,7 +718,7 @@ protected:
                                 const char* text);
     // Places where later parts of the shell join the parameter operations.
     virtual Lock_c* seamEffectSlotParamSetLock(int slot);
-    virtual void seamTellEditorEditedPart(int part) { (void)part; }
+    virtual void tellEditorEditedPart(int part);
 
     // Resume's fresh start of every voice, instrument and effect object.
     virtual void initVoicesInstrumentsEffects();
@@ -721,12 +729,13 @@ protected:
     void seamInstallStandInInstruments() { standInInstruments = true; }
     bool instrumentPresent(int part) const;
 
-    // The editor's side of notification, filled in by the editor.
-    virtual bool seamEditorExists() const { return false; }
-    virtual void seamEditorPostRefresh(int l, bool immediate) { (void)l, (void)immediate; }
-    virtual void seamEditorRefreshAll() {}
-    virtual void seamEditorUpdateGroups() {}
-    virtual void seamEditorNotify(int a, int b, int c) { (void)a, (void)b, (void)c; }
+    // The editor's side of notification (SynthEditorCalls.cpp): through the
+    // registered editor while its window is open.
+    virtual bool editorIsOpen() const;
+    virtual void editorQueueRefresh(int l, bool immediate);
+    virtual void editorRequestFullRefresh();
+    virtual void editorUpdateGroups();
+    virtual void editorReleaseControls(int a, int b, int c);
 
     // Figures.
     int instrumentProgramParts;
@@ -802,8 +811,8 @@ protected:
     // Editor commands and settings reactions (SynthCommands.cpp), and the
     // places where the editor joins them.
     static std::string shortenedPathText(const std::string& path);
-    virtual int seamEditorResolution() const { return -1; }
-    virtual void seamEditorRefreshProgram(int part) { (void)part; }
+    virtual int editorGuiSize() const;
+    virtual void editorSwapPages(int part);
     std::atomic<float> globalTuningOffset{0.0f};
     int rememberedLearnParameter = -1; // code 62's parameter; nothing sets it yet
 
@@ -841,7 +850,7 @@ protected:
     // Idle command 29: parameter localIndex := value, its reaction and the
     // editor refresh with its links.
     void setGlobalParameterFromIdle(int localIndex, int value);
-    virtual void seamResizeEditorToSetting() {}
+    virtual void resizeEditorToSetting();
 
     // Programs and banks.
     bool refreshAfterRestore = true;

@@ -50,7 +50,7 @@ bool Synth::handleEditorCommand(int code, int part, int value, void* note)
         stepProgram(target, false);
         return true;
     case 51:
-        if (seamEditorExists()) seamEditorRefreshProgram(target);
+        if (editorIsOpen()) editorSwapPages(target);
         return true;
     case 61:
         if (note)
@@ -86,8 +86,8 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
 
     if (owner == systemSettings.get() && isOpen)
     {
-        if (index == SysGlo_c::kGuiResolution && seamEditorExists() &&
-            seamEditorResolution() != owner->getInt(0, SysGlo_c::kGuiResolution))
+        if (index == SysGlo_c::kGuiResolution && editorIsOpen() &&
+            editorGuiSize() != owner->getInt(0, SysGlo_c::kGuiResolution))
             startEditorSizeCountdown();
         if (index == SysGlo_c::kAcceptMidiVolCc7 && instruments)
         {

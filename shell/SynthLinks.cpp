@@ -133,8 +133,8 @@ void Synth::findLinkedParameters(Part_c* owner, int part, int parameterIndex, in
 
 void Synth::notifyParameterAndLinks(int l, bool immediate, bool withLinks)
 {
-    if (!seamEditorExists()) return;
-    seamEditorPostRefresh(l, immediate);
+    if (!editorIsOpen()) return;
+    editorQueueRefresh(l, immediate);
     if (!withLinks) return;
     // At most the list's 16 places are read, terminated or not.
     for (int place = 0; place < kLinksPerEntry; ++place)
@@ -144,7 +144,7 @@ void Synth::notifyParameterAndLinks(int l, bool immediate, bool withLinks)
         if (link == -1)
             refreshEditor();
         else
-            seamEditorPostRefresh(link, immediate);
+            editorQueueRefresh(link, immediate);
     }
 }
 
@@ -163,7 +163,7 @@ void Synth::notifyModuleParameters(Part_c* owner, int parameterIndex, int part, 
 
 void Synth::refreshEditor()
 {
-    if (seamEditorExists()) seamEditorRefreshAll();
+    if (editorIsOpen()) editorRequestFullRefresh();
 }
 
 void Synth::refreshQuickParameter(int i)
@@ -182,7 +182,7 @@ void Synth::refreshQuickParameters(int part)
 
 void Synth::notifyEditor(int a, int b, int c)
 {
-    if (seamEditorExists()) seamEditorNotify(a, b, c);
+    if (editorIsOpen()) editorReleaseControls(a, b, c);
 }
 
 void Synth::setStatusText(std::string& target, const char* text)

@@ -511,7 +511,7 @@ void Synth::setCurrentPart(int part)
     Part_c* settings = firstObjectOfTag(kSynthSettingsTag);
     Part_c* partSettings = firstObjectOfTag(kPartSettingsTag);
     if (settings) settings->setInt(0, kSettingEditPart, part);
-    seamTellEditorEditedPart(part);
+    tellEditorEditedPart(part);
     if (partSettings)
     {
         curProgram = partSettings->getInt(part, kPartSettingProgram);

@@ -68,7 +68,7 @@ void Synth::flushIdleQueue()
     if (editorSizeCountdown != kEditorSizeCountdownIdle)
     {
         if (editorSizeCountdown == 0)
-            seamResizeEditorToSetting();
+            resizeEditorToSetting();
         --editorSizeCountdown;
     }
     tickDisplayCountdown();

@@ -51,7 +51,7 @@ void Synth::touchDisplayRange(int g)
     if (!shown) return;
     displayCountdown = g == touchedParameter ? kDisplayHeldTicks : kDisplayTicks;
     if (partSettingsSet) partSettingsSet->setInt(0, SynGloIns_c::kGloDisplayActive, 1);
-    seamEditorUpdateGroups();
+    editorUpdateGroups();
 }
 
 bool Synth::updateDisplayRange(int range, int g)
@@ -118,7 +118,7 @@ void Synth::tickDisplayCountdown()
     if (displayCountdown == 0)
     {
         if (partSettingsSet) partSettingsSet->setInt(0, SynGloIns_c::kGloDisplayActive, 0);
-        seamEditorUpdateGroups();
+        editorUpdateGroups();
         displayCountdown = -1;
     }
 }

@@ -29,6 +29,7 @@ public:
     explicit KindSynth(UiLock mode = UiLock::held) : StandInSynth(testsupport::FakeHost::callback(), mode) {}
     ~KindSynth() override { close(); }
     int getHostKind() const override { return kind; }
+    bool isEditorOpenForTest() const { return editorIsOpen(); }
     void open() override
     {
         if (isOpen) return;

@@ -35,8 +35,8 @@ public:
     std::vector<int> notified;
 
 protected:
-    bool seamEditorExists() const override { return true; }
-    void seamEditorPostRefresh(int l, bool) override { notified.push_back(l); }
+    bool editorIsOpen() const override { return true; }
+    void editorQueueRefresh(int l, bool) override { notified.push_back(l); }
 };
 
 std::string profileText(int partials, float tiltDb)

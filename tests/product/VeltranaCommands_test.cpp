@@ -38,10 +38,10 @@ class CommandPlugin : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
-    bool seamEditorExists() const override { return true; }
-    void seamEditorPostRefresh(int l, bool) override { refreshed.push_back(l); }
-    void seamEditorRefreshAll() override { refreshed.push_back(-1); }
-    void seamEditorNotify(int, int, int) override { ++notifications; }
+    bool editorIsOpen() const override { return true; }
+    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
+    void editorRequestFullRefresh() override { refreshed.push_back(-1); }
+    void editorReleaseControls(int, int, int) override { ++notifications; }
     void setMeasuredPeak(float peak) { heldPeak.store(peak); }
     bool meterArmed() const { return peakMeterArmed.load(); }
     std::vector<int> refreshed;

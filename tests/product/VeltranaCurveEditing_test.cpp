@@ -41,7 +41,7 @@ class CurvePlugin : public Veltrana_c
 public:
     using Veltrana_c::Veltrana_c;
     void seamZoomRangeSlider(int, float, float) override { ++zoomFits; }
-    void seamEditorPostRefresh(int l, bool) override { refreshed.push_back(l); }
+    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
     int zoomFits = 0;
     std::vector<int> refreshed;
 };

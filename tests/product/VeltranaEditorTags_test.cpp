@@ -29,9 +29,9 @@ class RecordingEditor : public Veltrana_c
 public:
     using Veltrana_c::parameterMapEntry;
     using Veltrana_c::Veltrana_c;
-    bool seamEditorExists() const override { return true; }
-    void seamEditorPostRefresh(int l, bool) override { refreshed.push_back(l); }
-    void seamEditorRefreshAll() override { refreshed.push_back(-1); }
+    bool editorIsOpen() const override { return true; }
+    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
+    void editorRequestFullRefresh() override { refreshed.push_back(-1); }
     std::vector<int> refreshed;
 };
 

@@ -101,8 +101,8 @@ public:
         saves.push_back(path.text());
         (void)part;
     }
-    bool seamEditorExists() const override { return editorExists; }
-    int seamEditorResolution() const override { return editorResolution; }
+    bool editorIsOpen() const override { return editorExists; }
+    int editorGuiSize() const override { return editorResolution; }
 
     std::vector<Call> steps, programs, banks;
     std::vector<std::string> loads, saves;

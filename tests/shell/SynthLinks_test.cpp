@@ -74,10 +74,10 @@ private:
     bool holdsUiLock;
 
 protected:
-    bool seamEditorExists() const override { return editorOpen; }
-    void seamEditorPostRefresh(int l, bool) override { posted.push_back(l); }
-    void seamEditorRefreshAll() override { ++fullRefreshes; }
-    void seamEditorUpdateGroups() override { ++groupUpdates; }
+    bool editorIsOpen() const override { return editorOpen; }
+    void editorQueueRefresh(int l, bool) override { posted.push_back(l); }
+    void editorRequestFullRefresh() override { ++fullRefreshes; }
+    void editorUpdateGroups() override { ++groupUpdates; }
 };
 
 class SynthLinks : public ::testing::Test

@@ -130,8 +130,8 @@ public:
     }
 
 protected:
-    bool seamEditorExists() const override { return true; }
-    void seamEditorPostRefresh(int l, bool) override { refreshed.push_back(l); }
+    bool editorIsOpen() const override { return true; }
+    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
 };
 
 } // namespace

@@ -52,7 +52,7 @@ public:
         (void)parameter;
         meterTexts.push_back(text);
     }
-    void seamResizeEditorToSetting() override { resizedOnFlush.push_back(flushes); }
+    void resizeEditorToSetting() override { resizedOnFlush.push_back(flushes); }
     void flushIdleQueue() override
     {
         ++flushes;

@@ -1,0 +1,107 @@
+// The plug-in's calls into its editor: parameter changes from the host and
+// from other threads, the page switch of command 51 and the GUI size setting.
+#include "editor/EditorFixture.h"
+
+#include "platform/gui/CBitmap.h"
+#include "platform/gui/CFrame.h"
+#include "shell/SysGlo_c.h"
+#include "shell/Synth.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using edtest::KindSynth;
+using edtest::TestEditor;
+
+namespace
+{
+
+class EditorLinkTest : public ::testing::Test
+{
+protected:
+    testsupport::FakeHost host;
+    KindSynth synth;
+    TestEditor* editor = nullptr; // owned by synth
+
+    void SetUp() override
+    {
+        synth.open();
+        editor = new TestEditor(&synth, 24);
+    }
+    static bool hasTag(const TestEditor& e, int tag)
+    {
+        for (const auto& u : e.updates)
+            if (u.first == tag) return true;
+        return false;
+    }
+};
+
+TEST_F(EditorLinkTest, HostChangesReachTheOpenEditorAtIdle)
+{
+    const int p = KindSynth::kGroupParameter;
+    synth.setParameter(p, 0.25f); // closed: nothing is listed
+    ASSERT_TRUE(editor->open(edtest::fakeWindow()));
+    editor->idle();
+    EXPECT_FALSE(hasTag(*editor, p));
+
+    synth.setParameter(p, 0.5f);
+    editor->idle();
+    EXPECT_TRUE(hasTag(*editor, p));
+
+    // From another thread (no user-interface lock): listed, applied at idle only.
+    editor->updates.clear();
+    std::thread other([&] { synth.setParameter(p, 0.75f); });
+    other.join();
+    EXPECT_FALSE(hasTag(*editor, p));
+    editor->idle();
+    EXPECT_TRUE(hasTag(*editor, p));
+
+    editor->close();
+    editor->updates.clear();
+    synth.setParameter(p, 0.125f);
+    EXPECT_EQ(editor->getRefreshCount(), 0);
+}
+
+TEST_F(EditorLinkTest, CommandFiftyOneSwitchesThePages)
+{
+    ASSERT_TRUE(editor->open(edtest::fakeWindow()));
+    EXPECT_TRUE(synth.handleEditorCommand(51, -1, 0, nullptr));
+    EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainBackFrame()));
+    EXPECT_TRUE(synth.handleEditorCommand(51, -1, 0, nullptr));
+    EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainEditFrame()));
+}
+
+TEST_F(EditorLinkTest, GuiResolutionChangeRebuildsAfterTheCountdown)
+{
+    ASSERT_TRUE(editor->open(edtest::fakeWindow()));
+    ASSERT_EQ(editor->getGuiSize(), 0);
+    SysGlo_c* settings = synth.getSystemSettings();
+    settings->setInt(0, SysGlo_c::kGuiResolution, 1);
+    synth.onParameterChanged(0, settings, SysGlo_c::kGuiResolution);
+    int idles = 0;
+    while (editor->getGuiSize() != 1 && idles < 40)
+    {
+        editor->idle();
+        ++idles;
+    }
+    EXPECT_GE(idles, Synth::kEditorSizeCountdown);
+    EXPECT_EQ(editor->getGuiSize(), 1);
+    EXPECT_EQ(editor->getWidth(), 1584);
+    EXPECT_EQ(editor->getHeight(), 1020);
+    EXPECT_EQ(editor->getMainEditFrame()->getBackground()->getResourceId(), 201);
+    settings->setInt(0, SysGlo_c::kGuiResolution, 0);
+}
+
+TEST_F(EditorLinkTest, TheEditorLeavesThePluginWhenDestroyed)
+{
+    EXPECT_EQ(synth.getEditorLink(), editor);
+    ASSERT_TRUE(editor->open(edtest::fakeWindow()));
+    synth.setEditor(nullptr);
+    EXPECT_EQ(synth.getEditorLink(), nullptr);
+    synth.setParameter(KindSynth::kGroupParameter, 0.5f); // reaches nobody
+    synth.refreshEditor();
+    EXPECT_FALSE(synth.isEditorOpenForTest());
+}
+
+} // namespace
