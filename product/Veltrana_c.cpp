@@ -1,6 +1,7 @@
 // Construction, opening and the framework overrides of the product's
 // plug-in object.
 #include "product/Veltrana_c.h"
+#include "product/VeltranaEditorCreator.h"
 
 #include "platform/os/NumberText.h"
 #include "services/FileList_c.h"
@@ -43,6 +44,8 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     undoRecording = true;
     setOutputConfiguration(1, 0, 0);
     lastQuickStep_ = -1;
+    // Last: the editor takes the images of its layout and registers itself.
+    if (VeltranaEditorCreator create = getVeltranaEditorCreator()) create(*this);
     initialising = 0;
     gloLog().log(kTraceConstruct, "F");
 }

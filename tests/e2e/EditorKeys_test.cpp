@@ -1,5 +1,5 @@
-// The built plug-in answers the editor's key and knob-mode requests without
-// an editor window of its own: nothing is used, nothing breaks.
+// The built plug-in's editor takes the host's keys and knob mode: the arrow
+// keys step the program, key releases and plain characters are not used.
 #include "support/FakeHost.h"
 #include "support/PluginLibrary.h"
 
@@ -9,7 +9,7 @@ using testsupport::FakeHost;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 
-TEST(EditorKeys, KeyAndKnobModeRequestsAnswerNotUsed)
+TEST(EditorKeys, ArrowKeysAndKnobModeAreTakenOthersAreNot)
 {
     PluginLibrary library;
     ASSERT_TRUE(library.loaded()) << library.error();
@@ -18,8 +18,9 @@ TEST(EditorKeys, KeyAndKnobModeRequestsAnswerNotUsed)
     ASSERT_NE(effect, nullptr);
     PluginInstance plugin(effect);
     plugin.dispatch(effOpen);
-    EXPECT_EQ(plugin.dispatch(effEditKeyDown, 'a', VKEY_LEFT, nullptr, MODIFIER_SHIFT), 0);
+    EXPECT_EQ(plugin.dispatch(effEditKeyDown, 'a', VKEY_LEFT, nullptr, MODIFIER_SHIFT), 1);
     EXPECT_EQ(plugin.dispatch(effEditKeyUp, 'a', VKEY_LEFT, nullptr, MODIFIER_SHIFT), 0);
-    EXPECT_EQ(plugin.dispatch(effSetEditKnob, 0, 2), 0);
+    EXPECT_EQ(plugin.dispatch(effEditKeyDown, 'a', 0, nullptr, 0), 0);
+    EXPECT_EQ(plugin.dispatch(effSetEditKnob, 0, 2), 1);
     EXPECT_EQ(plugin.render(64, 0.5f).size(), 2u) << "still renders";
 }

@@ -58,7 +58,7 @@ TEST_F(PluginAbi, BothEntriesBuildAnEffectWithTheFixedFigures)
         EXPECT_EQ(e->numInputs, 0);
         EXPECT_EQ(e->numOutputs, 2);
         EXPECT_EQ(e->uniqueID, 0x4B565439);
-        EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
+        EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
         EXPECT_NE(e->processReplacing, nullptr);
         EXPECT_NE(e->process, nullptr);
     }
@@ -149,17 +149,32 @@ TEST_F(PluginAbi, TextAnswersStayInsideTheHostsBuffer)
     EXPECT_EQ(plugin->dispatch(effSetProgramName, 0, 0, nullptr), 0);
 }
 
-TEST_F(PluginAbi, EditorOpcodesAnswerSafelyWithoutAnEditor)
+TEST_F(PluginAbi, TheEditorOpensOnceThePluginIsOpen)
 {
     auto plugin = create();
     ASSERT_TRUE(plugin);
-    EXPECT_EQ(plugin->get()->flags & effFlagsHasEditor, 0);
-    ERect* rect = reinterpret_cast<ERect*>(0x1);
-    EXPECT_EQ(plugin->dispatch(effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_NE(plugin->get()->flags & effFlagsHasEditor, 0);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 1056);
+    EXPECT_EQ(rect->bottom - rect->top, 680);
     EXPECT_EQ(plugin->dispatch(effEditGetRect, 0, 0, nullptr), 0);
-    EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, nullptr), 0);
-    EXPECT_EQ(plugin->dispatch(effEditIdle), 0);
-    EXPECT_EQ(plugin->dispatch(effEditClose), 0);
+    static int window;
+    EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, &window), 0); // the plug-in is not open yet
+    plugin->dispatch(effOpen);
+    EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, nullptr), 0); // no window
+    EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, &window), 1);
+    EXPECT_EQ(plugin->dispatch(effEditIdle), 1);
+    EXPECT_EQ(plugin->dispatch(effEditClose), 1);
+    // Opened and closed again and again (clean under the leak checker).
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, &window), 1);
+        EXPECT_EQ(plugin->dispatch(effEditIdle), 1);
+        EXPECT_EQ(plugin->dispatch(effEditClose), 1);
+    }
+    EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, &window), 1); // destroyed while open
 }
 
 TEST_F(PluginAbi, UnconnectedPinsLeaveOneStereoPair)

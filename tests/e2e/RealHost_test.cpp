@@ -40,6 +40,6 @@ TEST(RealHost, ArdoursScannerFindsTheInstrument)
     ASSERT_FALSE(cache.empty()) << output;
     for (const char* field : {"id=\"1263948857\"", "name=\"Veltrana\"", "creator=\"Korbeth\"",
                               "n_inputs=\"0\"", "n_outputs=\"2\"", "is_instrument=\"1\"",
-                              "can_process_replace=\"1\"", "has_editor=\"0\""})
+                              "can_process_replace=\"1\"", "has_editor=\"1\""})
         EXPECT_NE(cache.find(field), std::string::npos) << field << " in\n" << cache;
 }

@@ -59,7 +59,7 @@ TEST(Vhost, InfoPrintsTheDispatcherAnswers)
                              "numInputs: 0\n",
                              "numOutputs: 2\n",
                              "uniqueID: 0x4B565439 \"KVT9\"\n",
-                             "flags: 0x130 (replacing program-chunks synth)\n",
+                             "flags: 0x131 (editor replacing program-chunks synth)\n",
                              "effectName: \"Veltrana\"\n",
                              "productString: \"Veltrana\"\n",
                              "vendorString: \"Korbeth\"\n",

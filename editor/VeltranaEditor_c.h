@@ -1,0 +1,54 @@
+// The product's editor: the framework editor with the product's figures
+// (2559 tags, view tags 1..265, main picture 1, no back page, zoom on), its
+// colours and file masks, and the images of its layout taken from the shared
+// cache at construction and after every GUI size change. Opening builds the
+// pages into the main frame and refreshes every control; the page switch
+// shows the setup page through the editor-state parameters.
+#pragma once
+
+#include "editor/SynthEditor_c.h"
+
+#include <array>
+
+class Veltrana_c;
+
+class VeltranaEditor_c : public SynthEditor_c
+{
+public:
+    static constexpr int kTags = 2559;
+    static constexpr int kViewSlots = 266;
+    static constexpr int kMainBitmap = 1;
+    static constexpr int kImageCount = 147;
+    static constexpr int kSetupVisibleTag = 1236;
+    static constexpr int kEditPageTag = 1230;
+    static constexpr int kFirstModDestTag = 1594; // the matrix's 24 "Mod Dest" tags
+    static constexpr int kModDestTags = 24;
+
+    explicit VeltranaEditor_c(Synth* synth);
+    ~VeltranaEditor_c() override;
+
+    // For the product's creator slot.
+    static AEffEditor* create(Veltrana_c& plugin);
+
+    bool openEditor(void* window) override;
+    void updateParameter(int tag, bool fromIdle) override;
+    void swapMainFrames() override;
+    void loadBitmaps() override;
+
+    Veltrana_c* getProduct() const { return product; }
+    // The image of a resource id of the layout's list at the current size; null when not listed or missing.
+    VSTGUI::CBitmap* getImage(int id) const;
+    static const std::array<int, kImageCount>& imageIds();
+
+protected:
+    // Where the layout's pages and the matrix rows join the editor.
+    virtual void seamBuildFrames() {}
+    virtual void seamRefreshMatrixRows() {}
+
+    Veltrana_c* product; // null when the plug-in is not the product
+    FileMaskList_c waveformMasks{"*.vkg"};
+    FileMaskList_c filterShapeMasks{"*.vkf"};
+    std::array<VSTGUI::CBitmap*, kImageCount> images{}; // held by the cache
+    static constexpr VSTGUI::CColor kPalette[5] = {
+        {34, 39, 42, 255}, {128, 212, 253, 255}, {123, 138, 131, 255}, {0, 68, 102, 255}, {88, 92, 93, 255}};
+};
