@@ -14,6 +14,7 @@ void SynthEditor_c::idle()
     if (!uiLock.lock()) return;
     {
         Synth::HostBusyScope busy(*synth);
+        synth->noteEditorIdle();
         synth->flushIdleQueue();
         const int size = pendingGuiSize.exchange(-1, std::memory_order_acq_rel);
         if (size >= 0) setGuiSize(size);

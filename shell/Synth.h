@@ -237,6 +237,14 @@ public:
     void postCommand(bool audio, int type, int a, int b, void* data, const char* text, int mode);
     void postRecord(bool audio, const CmdEntry& record, int mode);
     virtual void flushIdleQueue();
+    // The idle timer's pass: while the editor is open and idles (a call within
+    // kEditorIdleRecentMs), only the countdowns run, so queued commands (and
+    // the questions they may ask) run in the editor's idle on the host's
+    // user-interface thread; otherwise the whole flush.
+    static constexpr int kEditorIdleRecentMs = 200;
+    void flushIdleQueueFromTimer();
+    // The editor's idle call says it is here (any thread).
+    void noteEditorIdle();
     void flushAudioQueue();
     virtual void executeIdleCommand(const CmdEntry& record);
     virtual void executeAudioCommand(const CmdEntry& record);
@@ -911,6 +919,9 @@ protected:
     std::array<std::array<int, 9>, 2> parameterGroups{};
 
     std::atomic<int> idleFlushDepth{0};
+    void runIdleFlush(bool withCommands);
+    std::atomic<uint32_t> lastEditorIdleMs{0};
+    std::atomic<bool> editorIdleSeen{false};
     int editorSizeCountdown = -1; // -1 when idle
 
 private:

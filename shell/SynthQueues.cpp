@@ -9,6 +9,7 @@
 #include "shell/Synth.h"
 
 #include "instrument/Instrument_c.h"
+#include "platform/os/Clock.h"
 #include "services/MessageBoxes.h"
 #include "shell/SysGlo_c.h"
 
@@ -55,7 +56,23 @@ void Synth::postAudioCommand(int type, int a, int b, void* data, const char* tex
     postCommand(true, type, a, b, data, text, mode);
 }
 
-void Synth::flushIdleQueue()
+void Synth::flushIdleQueue() { runIdleFlush(true); }
+
+void Synth::noteEditorIdle()
+{
+    lastEditorIdleMs.store(os::milliseconds(), std::memory_order_release);
+    editorIdleSeen.store(true, std::memory_order_release);
+}
+
+void Synth::flushIdleQueueFromTimer()
+{
+    const bool editorIdles = editorIsOpen() && editorIdleSeen.load(std::memory_order_acquire) &&
+                             os::msDifference(os::milliseconds(), lastEditorIdleMs.load(std::memory_order_acquire)) <
+                                 kEditorIdleRecentMs;
+    runIdleFlush(!editorIdles);
+}
+
+void Synth::runIdleFlush(bool withCommands)
 {
     if (idleFlushDepth.fetch_add(1) > 0)
     {
@@ -63,7 +80,7 @@ void Synth::flushIdleQueue()
         return;
     }
     CmdEntry e;
-    while (idleQueue.pop(&e))
+    while (withCommands && idleQueue.pop(&e))
         executeIdleCommand(e);
     if (editorSizeCountdown != kEditorSizeCountdownIdle)
     {
@@ -195,7 +212,7 @@ void Synth::timerCallback(void* owner, uint32_t, uintptr_t, uint32_t)
     if (auto* synth = static_cast<Synth*>(owner))
     {
         HostBusyScope busy(*synth);
-        synth->flushIdleQueue();
+        synth->flushIdleQueueFromTimer();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
+#include "platform/os/Clock.h"
 #include "shell/SysGlo_c.h"
 #include "shell/Synth.h"
 
@@ -91,6 +92,23 @@ TEST_F(EditorLinkTest, GuiResolutionChangeRebuildsAfterTheCountdown)
     EXPECT_EQ(editor->getHeight(), 1020);
     EXPECT_EQ(editor->getMainEditFrame()->getBackground()->getResourceId(), 201);
     settings->setInt(0, SysGlo_c::kGuiResolution, 0);
+}
+
+TEST_F(EditorLinkTest, WhileTheEditorIdlesTheTimerLeavesCommandsToIt)
+{
+    ASSERT_TRUE(editor->open(edtest::fakeWindow()));
+    editor->idle();
+    synth.postIdleCommand(51, -1, 0, nullptr, nullptr, Synth::kPushAppend);
+    Synth::timerCallback(&synth, 0, 0, 0);
+    EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainEditFrame())); // still queued
+    editor->idle();
+    EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainBackFrame()));
+
+    // A host that stops idling gets the timer's whole flush back.
+    synth.postIdleCommand(51, -1, 0, nullptr, nullptr, Synth::kPushAppend);
+    os::sleepMs(Synth::kEditorIdleRecentMs + 20);
+    Synth::timerCallback(&synth, 0, 0, 0);
+    EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainEditFrame()));
 }
 
 TEST_F(EditorLinkTest, TheEditorLeavesThePluginWhenDestroyed)
