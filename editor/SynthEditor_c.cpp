@@ -60,8 +60,8 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount
 SynthEditor_c::~SynthEditor_c()
 {
     if (synth && synth->getEditorLink() == this) synth->setEditorLink(nullptr);
-    // Frames and controls go while the bitmaps they show are still cached.
-    if (frame || isOpen()) close();
+    // Window, frames and controls go while the bitmaps they show are still cached.
+    if (frame || isOpen()) closeWindow();
     gloLog().log("SynthEditor::~SynthEditor()", "");
     controlsBuilt = false;
     for (int i = 0; i < kRefreshWaitSteps && refreshBusy.load(); ++i) os::sleepMs(kRefreshWaitMs);

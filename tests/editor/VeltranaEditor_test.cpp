@@ -3,6 +3,7 @@
 #include "editor/VeltranaEditor_c.h"
 
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/OffscreenBackend.h"
 #include "product/Veltrana_c.h"
 #include "support/FakeHost.h"
 
@@ -47,6 +48,24 @@ TEST(VeltranaEditor, OpensWithThePluginAndShowsTheSetupPageOnCommand51)
     EXPECT_EQ(plugin.getParameterInt(VeltranaEditor_c::kEditPageTag), 1);
     EXPECT_TRUE(editor->isFullRefreshPending());
     editor->close();
+
+    // Opened into a window and closed again and again, as a host does; the
+    // last time it is destroyed while open (clean under the leak checker).
+    AEffGUIEditor::useWindowMakerForTests(
+        [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
+            return std::make_unique<gui::OffscreenBackend>(frame);
+        });
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_TRUE(editor->openWindow(fakeWindow()));
+        ASSERT_NE(editor->getWindow(), nullptr);
+        editor->idle();
+        editor->closeWindow();
+        EXPECT_EQ(editor->getWindow(), nullptr);
+    }
+    ASSERT_TRUE(editor->openWindow(fakeWindow()));
+    plugin.setEditor(nullptr);
+    AEffGUIEditor::useWindowMakerForTests(nullptr);
     plugin.close();
     plugin.getUiLock().unlock();
 }
