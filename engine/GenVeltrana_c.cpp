@@ -163,6 +163,20 @@ float GenVeltrana_c::getBaseValue(int index) const
     return baseValues_[static_cast<size_t>(std::clamp(index, 0, kBaseValues - 1))];
 }
 
+void GenVeltrana_c::notify(int kind, int, int)
+{
+    if (kind != kNotifyChange) pendingKind_.store(kind, std::memory_order_release);
+}
+
+void GenVeltrana_c::takeSettings()
+{
+    if (pendingKind_.load(std::memory_order_relaxed) == 0) return;
+    const int kind = pendingKind_.exchange(0, std::memory_order_acquire);
+    const int fmMode = requestedFmMode_.exchange(-1, std::memory_order_relaxed);
+    if (fmMode >= 0) applyFmHighPassMode(fmMode);
+    if (kind != 0) applyParameters(kind, 0, -1);
+}
+
 void GenVeltrana_c::applyParameters(int kind, int, int)
 {
     if (kind == kNotifyChange)
@@ -286,6 +300,13 @@ void GenVeltrana_c::buildCutoffTables()
 
 void GenVeltrana_c::setFmHighPassMode(int mode)
 {
+    // Taken by the audio thread with the other settings.
+    requestedFmMode_.store(mode, std::memory_order_relaxed);
+    pendingKind_.store(kNotifyInit, std::memory_order_release);
+}
+
+void GenVeltrana_c::applyFmHighPassMode(int mode)
+{
     if (!ready_)
         return;
     fmMode_ = mode;
@@ -338,6 +359,7 @@ void GenVeltrana_c::setSpreadPattern(Pair& p, const Parameter_c* row, int k)
 void GenVeltrana_c::startNote(int row, Note_c note, int flag)
 {
     Generator_c::startNote(row, note, flag);
+    takeSettings(); // the note's row, read on the audio thread
     const Parameter_c* r = currentRow_;
     if (!ready_ || !r)
         return;
@@ -1315,6 +1337,7 @@ void GenVeltrana_c::filterStretch(int k, int from, int to, const float* dest, co
 
 int GenVeltrana_c::render(int n)
 {
+    takeSettings();
     if (!ready_ || n <= 0 || !beginBlock())
         return 0;
     const Parameter_c* row = paramRow();

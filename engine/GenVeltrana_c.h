@@ -20,6 +20,7 @@
 #include "shell/Generator_c.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class InBuffer2_c;
@@ -125,7 +126,11 @@ public:
     ~GenVeltrana_c() override;
 
     void setSampleRate(float rateHz) override;
-    void notify(int kind, int set, int parameter) override { applyParameters(kind, set, parameter); }
+    // A change on any thread only marks the settings; the audio thread takes
+    // them at its next sub-block (takeSettings), never while it renders.
+    void notify(int kind, int set, int parameter) override;
+    // Applies marked settings; the voice calls it at the start of each sub-block.
+    void takeSettings();
     void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override { return makeTypeCode("GOS0"); }
@@ -299,6 +304,9 @@ private:
     int routeCount_ = 0;
     bool routesDirty_ = true;
     bool oscSourceUsed_[kPairs] = {}; // a route reads the oscillator's output
+    std::atomic<int> pendingKind_{0}; // the marked notification's kind, 0 when none
+    std::atomic<int> requestedFmMode_{-1}; // a high-pass mode to take, -1 when none
+    void applyFmHighPassMode(int mode);
     const float* inputs_[kInputs] = {};
     int stride_ = 1; // floats per input stream: ticks one render call can read
     int tick_ = 0;   // control tick being rendered

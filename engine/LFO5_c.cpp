@@ -93,7 +93,7 @@ void LFO5_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 void LFO5_c::notify(int kind, int /*set*/, int /*parameter*/)
 {
-    if (kind != kNotifyChange) refreshSettings();
+    if (kind != kNotifyChange) settingsDirty_.store(true, std::memory_order_release);
 }
 
 LFO5_c::~LFO5_c() = default;
@@ -234,6 +234,7 @@ void LFO5_c::noteOn(int row, Note_c note, int reuse, int legato)
     Part_c::noteOn(row, note, reuse, legato);
     if (!hasRow() || !bound_) return;
     notify(kNotifyNoteStart, row, -1);
+    takeSettings();
     if (keepRunning_ && reuse && param(kFreeRun) != kFreeRunPhase) return;
     *value_ = 0.0f;
     *count_ = 0;
@@ -285,6 +286,7 @@ void LFO5_c::startCycle()
 void LFO5_c::run()
 {
     if (!bound_) return;
+    takeSettings();
     switch (delayPhase_)
     {
     case -2: // the delay is over

@@ -13,6 +13,8 @@
 
 #include "instrument/Modulator_c.h"
 
+#include <atomic>
+
 class LfoRandomSource_c;
 
 // What the instrument's phase channels need of an LFO.
@@ -139,6 +141,14 @@ private:
     float randomA_ = 0.0f; // -1..1
     float randomB_ = 0.0f;
 
+    // Set by a change on any thread; the audio thread takes the settings
+    // from the row at its next step, so they never change under it.
+    std::atomic<bool> settingsDirty_{false};
+    void takeSettings()
+    {
+        if (settingsDirty_.load(std::memory_order_relaxed) && settingsDirty_.exchange(false, std::memory_order_acquire))
+            refreshSettings();
+    }
     int waveform_ = kTriangle;
     double symmetry_ = 0.5;   // 0.01..0.99
     float startPhase_ = 0.0f; // cycles

@@ -423,6 +423,18 @@ void VeltranaMatrix_c::setVoicesAuxCount(Host* host, int count)
 
 void VeltranaMatrix_c::resolveFxDestinations()
 {
+    fxDestinationsDirty_.store(true, std::memory_order_release);
+}
+
+void VeltranaMatrix_c::takeFxDestinations()
+{
+    if (fxDestinationsDirty_.load(std::memory_order_relaxed) &&
+        fxDestinationsDirty_.exchange(false, std::memory_order_acquire))
+        applyFxDestinations();
+}
+
+void VeltranaMatrix_c::applyFxDestinations()
+{
     Host* host = getHost();
     if (!host || !row_) return;
     setVoicesAuxCount(host, 0);

@@ -15,6 +15,7 @@
 
 #include "instrument/Matrix_c.h"
 
+#include <atomic>
 #include <cstdint>
 
 class Tone_c;
@@ -95,7 +96,11 @@ public:
     // rack and re-points every "Mod Dest" by its text; the plug-in calls it
     // whenever a rack slot's effect type changes.
     virtual void toggleDestinationPage();
+    // Marks the effect destinations for the audio thread, which re-points the
+    // voices and the effects' modulation inputs at its next sub-block that
+    // holds the part's set lock (takeFxDestinations): they are its state.
     virtual void resolveFxDestinations();
+    void takeFxDestinations();
     virtual void updateXModFlags();
     virtual void appendFxNames(const char* shortName, int rackSlot, const char* parameterNames);
     // Position of the first of the type's names found in `text`; -1 when none
@@ -122,6 +127,8 @@ private:
     void setVoicesAuxCount(Host* host, int count);
 
     EffectNameRecord effects_[kEffectTypes];
+    void applyFxDestinations();
+    std::atomic<bool> fxDestinationsDirty_{false};
     FxDestination records_[kFxRecords];
     FxBinding bindings_[kFxRecords];
 };

@@ -31,6 +31,7 @@ constexpr int kStreamsPerOsc = GenVeltrana_c::kInputsPerPair;
 
 bool VeltranaTone_c::render(int samples)
 {
+    generator_.takeSettings(); // the control ticks read its base values
     renderControl(samples);
     const bool wasEnded = ended_;
     if (!ended_) generator_.render(samples);

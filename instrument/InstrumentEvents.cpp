@@ -580,7 +580,7 @@ bool Instrument_c::updateSyncPhases()
             f += 1.0;
         if (voicesInUse_ == 0)
             channel.startPhase = channel.settings.restart ? channel.settings.phaseOffset + 1.0 - f
-                                                          : channel.settings.phaseOffset;
+                                                          : channel.settings.phaseOffset.load();
         channel.phase = f + channel.startPhase;
         while (channel.phase > 1.0)
             channel.phase -= 1.0;

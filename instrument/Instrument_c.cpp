@@ -74,25 +74,52 @@ void Instrument_c::setTempoFactor(double factor)
 
 // ---- MIDI queue
 
+void Instrument_c::insertQueued(const MidiEvent& event)
+{
+    const int count = queueCount_;
+    if (count >= kQueuePlaces) return;
+    int place = 0;
+    while (place < count && queue_[place].frameOffset <= event.frameOffset)
+        ++place;
+    // A full queue shifts its last event out of the places in use.
+    const int last = std::min(count, kQueuePlaces - 1);
+    for (int i = last; i > place; --i)
+        queue_[i] = queue_[i - 1];
+    if (place < kQueuePlaces) queue_[place] = event;
+    queueCount_ = std::min(count + 1, kQueueCapacity);
+}
+
+void Instrument_c::takeHeldEvents()
+{
+    if (heldGeneration_ == queueGeneration_.load(std::memory_order_acquire))
+        for (int i = 0; i < heldCount_; ++i)
+            insertQueued(heldEvents_[i]);
+    heldCount_ = 0;
+}
+
 void Instrument_c::queueMidi(int frameOffset, uint8_t status, uint8_t data1, uint8_t data2)
 {
     if (!midiActive_) return;
-    // Never insert unguarded: an event that cannot get in within the lock's
-    // timeout is dropped.
-    if (!midiQueueLock_.lock()) return;
-    const int count = queueCount_;
-    if (count < kQueuePlaces)
+    const MidiEvent event{frameOffset, status, data1, data2};
+    // Elsewhere than on the audio thread, the event waits for the queue; an
+    // event that cannot get in within the lock's timeout is dropped.
+    if (!owner_ || !owner_->onAudioThread())
     {
-        int place = 0;
-        while (place < count && queue_[place].frameOffset <= frameOffset)
-            ++place;
-        // A full queue shifts its last event out of the places in use.
-        const int last = std::min(count, kQueuePlaces - 1);
-        for (int i = last; i > place; --i)
-            queue_[i] = queue_[i - 1];
-        if (place < kQueuePlaces) queue_[place] = MidiEvent{frameOffset, status, data1, data2};
-        queueCount_ = std::min(count + 1, kQueueCapacity);
+        if (!midiQueueLock_.lock()) return;
+        insertQueued(event);
+        midiQueueLock_.unlock();
+        return;
     }
+    // The audio thread never waits: while the other side holds the queue the
+    // event waits beside it, in arrival order.
+    if (!midiQueueLock_.tryLock())
+    {
+        if (heldCount_ == 0) heldGeneration_ = queueGeneration_.load(std::memory_order_acquire);
+        if (heldCount_ < kQueueCapacity) heldEvents_[heldCount_++] = event;
+        return;
+    }
+    takeHeldEvents();
+    insertQueued(event);
     midiQueueLock_.unlock();
 }
 
@@ -111,6 +138,7 @@ void Instrument_c::setMidiActive(bool active)
         if (midiQueueLock_.lock())
         {
             queueCount_ = 0;
+            queueGeneration_.fetch_add(1, std::memory_order_release);
             if (owner_) releasePartVoices();
             midiQueueLock_.unlock();
         }
@@ -132,9 +160,11 @@ void Instrument_c::render(int frames)
 
 void Instrument_c::renderBlock(int frames)
 {
-    if (!hasVoices_ && queueCount_ == 0 && !alwaysRender_) return;
+    if (!hasVoices_ && queueCount_ == 0 && heldCount_ == 0 && !alwaysRender_) return;
     blockPosition_ = 0;
     if (!midiQueueLock_.tryLock()) return;
+    if (lastNotesClearPending_.exchange(false, std::memory_order_acquire)) clearLastNotes();
+    takeHeldEvents();
     for (int i = 0; i < queueCount_; ++i)
     {
         const MidiEvent event = queue_[i];
@@ -184,6 +214,9 @@ void Instrument_c::renderSplit(int frames)
         return;
     }
     const bool haveParamSet = paramSetLock_.tryLock();
+    // Settings handed over from other threads are taken while no setter
+    // can run: with the set lock held.
+    if (haveParamSet && owner_) owner_->takeHandOvers(partIndex_);
     while (frames > kSubBlockFrames)
     {
         renderVoices(kSubBlockFrames);
@@ -284,8 +317,15 @@ void Instrument_c::stopVoice(int voice)
 
 void Instrument_c::setPolyphony(int voices)
 {
-    for (int key = 0; key < 128; ++key)
-        clearLastNote(key);
+    // The last notes belong to the note handling, which runs under the
+    // queue lock: cleared now when it can be had, else by the next block.
+    if (midiQueueLock_.tryLock())
+    {
+        clearLastNotes();
+        midiQueueLock_.unlock();
+    }
+    else
+        lastNotesClearPending_.store(true, std::memory_order_release);
     polyphony_ = std::max(0, std::min(voices, maxVoices_));
 }
 

@@ -19,6 +19,7 @@
 #include "instrument/NoteC_c.h"
 #include "shell/Lock_c.h"
 #include "shell/Part_c.h"
+#include "shell/Relaxed.h"
 #include "shell/Synth.h"
 
 #include <atomic>
@@ -62,9 +63,10 @@ public:
     // What the product hands a phase channel from its LFO.
     struct SyncSettings
     {
-        double ratePerFrame = 0.0; // cycles per frame
-        double phaseOffset = 0.0;  // cycles
-        bool restart = false;      // the phase restarts when the part falls silent
+        // Set by a settings reaction on any thread, read by the renderer.
+        Relaxed<double> ratePerFrame = 0.0; // cycles per frame
+        Relaxed<double> phaseOffset = 0.0;  // cycles
+        Relaxed<bool> restart = false;      // the phase restarts when the part falls silent
     };
 
     using ClockFn = uint32_t (*)();
@@ -91,6 +93,8 @@ public:
                                  int* denominator, int* barIndex);
     virtual bool updateSyncPhases();
     virtual void queueMidi(int frameOffset, uint8_t status, uint8_t data1, uint8_t data2);
+    // Events waiting beside the queue for its lock (the audio thread never waits for it).
+    int getHeldEventCount() const { return heldCount_; }
     virtual void finishBlock(int frames);
     virtual void renderBlock(int frames);
     virtual void render(int frames);
@@ -213,6 +217,9 @@ public:
     int32_t getLastNoteTime(int key) const { return lastNoteTimes_[key & (kKeys - 1)]; }
 
 protected:
+    // Queue insertion under the queue lock, and the held events moved in first.
+    void insertQueued(const MidiEvent& event);
+    void takeHeldEvents();
     // The Synth's voice table and its voice operations for this part.
     virtual VoiceTable_c* voiceTable();
     virtual void releasePartVoices();
@@ -244,7 +251,7 @@ protected:
     friend class VoiceTable_c;
 
     int partIndex_ = -1;
-    int polyphony_ = 0;
+    Relaxed<int> polyphony_ = 0; // set by a settings reaction on any thread
     int maxVoices_ = 0;
     int routeViaSynth_ = 0;
     std::atomic<bool> midiActive_{true}; // written on the user-interface side
@@ -252,7 +259,7 @@ protected:
     bool alwaysRender_ = false;
     bool audible_ = false;
     const bool routeFlag_; // the part's last voice is kept when it ends
-    bool legato_ = false;
+    Relaxed<bool> legato_ = false; // set with the polyphony
     bool legatoVelocityHold_ = true;
     bool tookHeldVoice_ = false;
     bool volumeControllerEnabled_ = false;
@@ -269,6 +276,14 @@ protected:
     MidiEvent queue_[kQueuePlaces] = {}; // sorted by frame offset, equal offsets in arrival order
     // 0..kQueueCapacity; changed under the queue lock, read before taking it.
     std::atomic<int> queueCount_{0};
+    // Events that arrived while the other side held the queue lock: the
+    // audio thread's own, moved into the queue at its next hold of the lock.
+    // Held events from before the queue was last emptied are dropped.
+    MidiEvent heldEvents_[kQueuePlaces] = {};
+    int heldCount_ = 0;
+    unsigned heldGeneration_ = 0;
+    std::atomic<unsigned> queueGeneration_{0}; // counts the queue's emptyings from the other side
+    std::atomic<bool> lastNotesClearPending_{false}; // a polyphony change found the queue busy
 
     int blockPosition_ = 0;                 // frames of the current host block rendered
     double tickPeriod_ = 11025.0;           // frames per tempo tick
@@ -316,7 +331,7 @@ protected:
         SyncSettings settings;
         double startPhase = 0.0; // cycles
         double phase = 0.0;      // cycles, 0..1
-        bool enabled = false;
+        Relaxed<bool> enabled = false;
     };
     SyncChannel sync_[kSyncChannels];
 

@@ -172,6 +172,16 @@ void NoteFreqTable_c::setEntries(const float* entries)
 {
     for (int i = 0; i < kEntries; ++i)
         frequencies_->setArrayValue(i, entries[i]);
+    publish();
+}
+
+void NoteFreqTable_c::publish()
+{
+    if (!table_) return;
+    const int spare = 1 - liveHalf_.load(std::memory_order_relaxed);
+    for (int i = 0; i < kEntries; ++i)
+        live_[spare][i].store(table_[i], std::memory_order_relaxed);
+    liveHalf_.store(spare, std::memory_order_release);
 }
 
 void NoteFreqTable_c::setPathText(const char* text)
@@ -183,6 +193,7 @@ void NoteFreqTable_c::onParamChanged(int set, int parameter)
 {
     Part_c::onParamChanged(set, parameter);
     if (!paraSet_ || !table_) return;
+    if (parameter == -1 || parameter == kFrequencies) publish(); // the set was read whole
     if (parameter == kLoadCommand)
     {
         char text[Parameter_c::kMaxTextLength + 1];
@@ -218,35 +229,37 @@ void NoteFreqTable_c::buildTable(bool tonewheel)
 
 float NoteFreqTable_c::entry(int n) const
 {
-    return table_ ? table_[std::clamp(n, 0, kEntries - 1)] : 0.0f;
+    return table_ ? at(live(), std::clamp(n, 0, kEntries - 1)) : 0.0f;
 }
 
 float NoteFreqTable_c::noteToFreq(double note) const
 {
     if (!table_ || std::isnan(note)) return 0.0f;
+    const std::atomic<float>* table = live();
     // Far beyond any tuning; keeps the integer part representable.
     note = std::clamp(note, -1.0e6, 1.0e6);
     const int a = static_cast<int>(note); // toward zero
     if (a >= 0)
     {
         const int i = std::min(a, 126);
-        const double lo = table_[i];
-        return static_cast<float>(lo + (table_[i + 1] - lo) * (note - i));
+        const double lo = at(table, i);
+        return static_cast<float>(lo + (at(table, i + 1) - lo) * (note - i));
     }
     const int octaves = (-1 - a) / 12 + 1;
     const int i = a + 12 * octaves;
-    const double ratio = safeDivide(table_[48], table_[60]);
-    const double lo = table_[i];
-    return static_cast<float>((lo + (table_[i + 1] - lo) * (note - a)) * std::pow(ratio, octaves));
+    const double ratio = safeDivide(at(table, 48), at(table, 60));
+    const double lo = at(table, i);
+    return static_cast<float>((lo + (at(table, i + 1) - lo) * (note - a)) * std::pow(ratio, octaves));
 }
 
 int NoteFreqTable_c::freqToNote(float frequencyHz) const
 {
     if (!table_) return 60;
+    const std::atomic<float>* table = live();
     int note = 63;
     for (int step = 32; step >= 1; step /= 2)
-        note += frequencyHz >= table_[note] ? step : -step;
-    if (note == 126 && frequencyHz > table_[126]) note = 127;
+        note += frequencyHz >= at(table, note) ? step : -step;
+    if (note == 126 && frequencyHz > at(table, 126)) note = 127;
     return note;
 }
 
@@ -267,6 +280,7 @@ void NoteFreqTable_c::validate()
             return;
         }
     }
+    publish(); // the set may have been read whole
 }
 
 bool NoteFreqTable_c::readTunText(const uint8_t* text, size_t size)

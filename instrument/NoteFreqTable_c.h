@@ -11,6 +11,7 @@
 
 #include "shell/Part_c.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,5 +76,12 @@ private:
 
     Parameter_c* frequencies_ = nullptr; // the "Frequencies" parameter
     const float* table_ = nullptr;       // its kEntries values in Hz; null before declaration
+    // The table the renderer reads: a copy of the set's values, rewritten
+    // into the spare half and published whole after every change.
+    std::atomic<float> live_[2][kEntries] = {};
+    std::atomic<int> liveHalf_{0};
+    void publish();
+    float at(const std::atomic<float>* live, int n) const { return live[n].load(std::memory_order_relaxed); }
+    const std::atomic<float>* live() const { return live_[liveHalf_.load(std::memory_order_acquire)]; }
     ParaSet_c* ownHolder_ = nullptr;     // only for a table declared on its own
 };

@@ -221,6 +221,11 @@ void Veltrana_c::executeIdleCommand(const CmdEntry& record)
     switchEffect(slot, matrixFxType(slot));
 }
 
+void Veltrana_c::takeHandOvers(int part)
+{
+    if (part == 0) matrix_.takeFxDestinations();
+}
+
 void Veltrana_c::switchEffect(int slot, int type)
 {
     slot = std::clamp(slot, 0, kFxSlots - 1);
@@ -233,7 +238,13 @@ void Veltrana_c::switchEffect(int slot, int type)
         rack_.setCurrentEffect(slot, chosen);
         chosen->requestReset();
     }
-    matrix_.toggleDestinationPage();
+    {
+        // The audio thread reads the destination names when it takes the
+        // matrix's hand-over, which it does only holding this lock.
+        const bool locked = rack_.paramSetLock().lock();
+        matrix_.toggleDestinationPage();
+        if (locked) rack_.paramSetLock().unlock();
+    }
     updateUsageIndicators();
     updateUsageSwitches();
     if (editor) seamRefreshMatrixDestinationMenus();

@@ -69,6 +69,7 @@ public:
     void transportStarted() override;
     // Hands the phase channels the rates of the LFOs in "Mon" mode.
     void onRateOrTempoChanged() override;
+    void takeHandOvers(int part) override;
     void refreshQuickParameter(int step) override;
 
     // Editor commands and the overrides beside them (VeltranaCommands.cpp).

@@ -77,8 +77,23 @@ bool File_c::open(const char* path, bool forReading, bool binary)
     const std::optional<std::string> native =
         forReading ? os::nativeReadPath(path) : os::nativeWritePath(path);
     if (!native || native->empty()) return false;
+    // Opened without blocking and checked before any byte moves: a FIFO or
+    // device under a file's name would stall the caller forever.
+    const int flags = forReading ? O_RDONLY : (O_WRONLY | O_CREAT);
+    const int fd = ::open(native->c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int status = regular ? ::fcntl(fd, F_GETFL) : -1;
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+        (!forReading && ::ftruncate(fd, 0) != 0))
+    {
+        ::close(fd);
+        return false;
+    }
     const char* mode = forReading ? (binary ? "rb" : "rt") : (binary ? "wb" : "wt");
-    handle_ = std::fopen(native->c_str(), mode);
+    handle_ = ::fdopen(fd, mode);
+    if (!handle_) ::close(fd);
     return handle_ != nullptr;
 }
 

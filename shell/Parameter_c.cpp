@@ -444,7 +444,7 @@ void Parameter_c::setMax(int m)
     ParaInfo* d = privateInfo();
     d->maximum = m;
     d->defaultValue = std::min(d->defaultValue, m);
-    setValue(std::min(value_, m));
+    setValue(std::min(value_.load(), m));
 }
 
 void Parameter_c::setMin(int m)
@@ -459,7 +459,7 @@ void Parameter_c::setMin(int m)
         d->names += static_cast<ptrdiff_t>(m - d->minimum) * d->width; // cell 0 stays the entry of the minimum
     d->minimum = m;
     d->defaultValue = std::max(d->defaultValue, m);
-    setValue(std::max(value_, m));
+    setValue(std::max(value_.load(), m));
 }
 
 void Parameter_c::setDefault(int d)

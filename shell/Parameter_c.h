@@ -15,6 +15,7 @@
 #pragma once
 
 #include "shell/ParaInfo.h"
+#include "shell/Relaxed.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,7 +74,7 @@ public:
     int getValue() const { return value_; }
     float getNormalized() const { return normalized_; }
     float getScaled() const { return scaled_; }
-    float getGain() const { return info_ ? gain_ : 1.0f; }
+    float getGain() const { return info_ ? gain_.load() : 1.0f; }
     bool isOn() const { return info_ && info_->type != ParaInfo::kUndeclared && value_ != 0; }
     int getMin() const { return info_ ? info_->minimum : 0; }
     int getMax() const { return info_ ? info_->maximum : 0; }
@@ -141,12 +142,13 @@ private:
     void formatPathText(const std::string& text, std::string& out) const;
     void formatNumber(int v, std::string& out) const;
 
-    float scaled_ = 0.0f;     // value x step
-    float normalized_ = 0.0f; // 0..1 through the curve
-    float gain_ = 0.0f;       // linear gain of a decibel parameter, 0 for other kinds
+    // The value caches: written by the setting side, read by the renderer.
+    Relaxed<float> scaled_ = 0.0f;     // value x step
+    Relaxed<float> normalized_ = 0.0f; // 0..1 through the curve
+    Relaxed<float> gain_ = 0.0f;       // linear gain of a decibel parameter, 0 for other kinds
     ParaInfo* info_ = nullptr;
     std::unique_ptr<ParaInfo> ownInfo_; // private declaration copy, or a record of a lone parameter
-    int32_t value_ = 0;                 // raw units
+    Relaxed<int32_t> value_ = 0;        // raw units
 
     bool hasCellText_ = false;
     char cellText_[kMaxCellWidth + 1] = {}; // current enumeration cell, zero-terminated

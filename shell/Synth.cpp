@@ -143,6 +143,7 @@ Synth::~Synth()
 Synth::AudioBlockScope::AudioBlockScope(Synth& synth, bool needsReady) : synth(synth)
 {
     ++synth.audioBusyCount;
+    synth.audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     isAdmitted = !synth.isLoading && (!needsReady || synth.isReady);
     if (isAdmitted)
     {

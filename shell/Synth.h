@@ -18,6 +18,7 @@
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
 #include "shell/CmdBuffer_c.h"
+#include "shell/Relaxed.h"
 #include "shell/Lock_c.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/NrpnTable.h"
@@ -411,6 +412,15 @@ public:
     FileList_c* getProgramList(int part) const;
 
     void setParameter(VstInt32 index, float value) override;
+    // True on the thread of the latest audio call (processReplacing,
+    // process, processEvents).
+    bool onAudioThread() const
+    {
+        return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // On the audio thread, holding the part's set lock, before a stretch of
+    // sub-blocks: the product takes the state other threads handed over.
+    virtual void takeHandOvers(int part) { (void)part; }
     float getParameter(VstInt32 index) override;
     void setParameterAutomated(VstInt32 index, float value) override;
     bool beginEdit(VstInt32 index) override;
@@ -521,6 +531,8 @@ public:
     virtual void onEffectParameterChanged(int part, Part_c* owner, int parameterIndex);
     virtual void initInstrumentAfterProgram(int part);
     // "Glo Tune" as an offset in units of four octaves read by the voices (0 at 440 Hz).
+    // The tuning table every module reads (null before open).
+    NoteFreqTable_c* getTuningTable() const { return tuningTable; }
     float getGlobalTuningOffset() const { return globalTuningOffset.load(std::memory_order_relaxed); }
     int getEditorSizeCountdown() const { return editorSizeCountdown; }
 
@@ -656,6 +668,13 @@ protected:
     // The tuning table, handed to every module.
     std::unique_ptr<NoteFreqTable_c> tuning;
     CmdBuffer_c audioQueue{kCommandPlaces};
+    // Audio commands that found a part's MIDI queue busy, with the ones
+    // behind them, run first at the next block (the audio thread's own).
+    CmdEntry carriedCommands[kCommandPlaces];
+    int carriedCount = 0;
+    // Runs one audio command holding the MIDI-queue locks of the parts whose
+    // voices it changes; false, having run nothing, when one is busy.
+    bool tryAudioCommand(const CmdEntry& record);
     CmdBuffer_c idleQueue{kCommandPlaces};
     VoiceTable_c voiceTable; // used on the audio thread only
     ModuleManager_c moduleManager;
@@ -696,6 +715,28 @@ protected:
     // The thread of the block that runs now: a host calling back into the
     // plug-in from inside that block must not be made to wait for it.
     std::atomic<std::thread::id> renderingThread{};
+    // The thread of the latest audio call. Host automation may arrive on it
+    // between blocks too; there the plug-in never waits for a lock.
+    std::atomic<std::thread::id> audioThread{};
+
+    // Parameter writes made on the audio thread while a lock they need was
+    // held elsewhere: kept, the latest value per parameter, and made at the
+    // start of the next block that gets the locks. Owned by the audio thread.
+    struct HeldWrite
+    {
+        bool hostCall; // a host setParameter (g, value) rather than a set-path write
+        int index;     // g for a host call, else the local index
+        Part_c* owner;
+        int part;
+        int parameterIndex;
+        float value;
+        bool notifyLinks;
+    };
+    static constexpr int kHeldWrites = 256;
+    HeldWrite heldWrites[kHeldWrites] = {};
+    int heldWriteCount = 0;
+    void holdWrite(const HeldWrite& write);
+    void makeHeldWrites();
 
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
@@ -838,7 +879,7 @@ protected:
     // Render counters.
     std::atomic<int32_t> samplesRendered{0}; // frames since construction, wrapping
     int32_t sampleClock = 0;                 // frames, free-running, wrapping
-    int32_t releaseTimer = -1;               // frames since every part fell silent, -1 when not counting
+    Relaxed<int32_t> releaseTimer = -1;             // frames since every part fell silent, -1 when not counting
 
     // Host time and tempo, written by the render driver.
     VstTimeInfo hostTime{};       // the last answer to the tempo query
@@ -880,6 +921,8 @@ protected:
     bool isProgramMember(const ModuleRow& row, int kind) const;
     void resetMemberSets(int index, int kind);
     ParaSet_c* findProgramRowSet(uint32_t tag, uint32_t upgradedTag, int order, int kind) const;
+    // True when the bytes hold at least one record of a module of this kind.
+    bool holdsProgramRecord(const uint8_t* data, int32_t size, int kind);
     void postLoadError(int index, uint32_t tag, uint32_t upgradedTag, int order);
     // Program bytes as they leave and enter the plug-in; false on failure.
     bool packProgram(const uint8_t*& data, int32_t& length);

@@ -79,15 +79,16 @@ public:
         }
         if (foreign) coreNesting = saved;
     }
+    bool tryAcquire(Lock_c* lock) { return acquire(lock, false); }
     CoreScope(const CoreScope&) = delete;
     CoreScope& operator=(const CoreScope&) = delete;
 
     // Takes lock for the outermost call (none to take: true).
-    bool acquire(Lock_c* lock)
+    bool acquire(Lock_c* lock, bool waits = true)
     {
         if (outermost && lock)
         {
-            if (!lock->lock()) return false;
+            if (!(waits ? lock->lock() : lock->tryLock())) return false;
             coreNesting.held = lock;
         }
         ++coreNesting.depth;
@@ -251,7 +252,56 @@ void Synth::setParameter(VstInt32 index, float value)
 {
     if (index < 0 || index % parameterStride >= automatableParameters) return;
     if (hostKind == kHostSamplitude && samplesRendered.load(std::memory_order_acquire) == 0) return;
+    // Host calls write the same sets as the editor, the dispatcher and the
+    // idle work, all under the user-interface lock. The audio thread only
+    // tries it and keeps the write for its next block.
+    if (onAudioThread())
+    {
+        if (!uiLock.tryLock())
+        {
+            holdWrite({true, index, nullptr, 0, 0, value, true});
+            return;
+        }
+    }
+    else if (!uiLock.lock())
+        return;
     setParameterInternal(index, value, true);
+    uiLock.unlock();
+}
+
+void Synth::holdWrite(const HeldWrite& write)
+{
+    for (int i = 0; i < heldWriteCount; ++i)
+    {
+        HeldWrite& held = heldWrites[i];
+        if (held.hostCall == write.hostCall && held.index == write.index && held.owner == write.owner &&
+            held.part == write.part && held.parameterIndex == write.parameterIndex)
+        {
+            held.value = write.value; // the latest value wins
+            return;
+        }
+    }
+    if (heldWriteCount < kHeldWrites) heldWrites[heldWriteCount++] = write;
+}
+
+void Synth::makeHeldWrites()
+{
+    if (heldWriteCount == 0 || !uiLock.tryLock()) return;
+    // A write that still finds its set busy holds itself again.
+    HeldWrite writes[kHeldWrites];
+    const int count = heldWriteCount;
+    std::copy(heldWrites, heldWrites + count, writes);
+    heldWriteCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const HeldWrite& w = writes[i];
+        if (w.hostCall)
+            setParameterInternal(w.index, w.value, true);
+        else
+            setParameterFromControllerCore(w.index, w.owner, w.part, w.parameterIndex, w.value,
+                                           w.notifyLinks);
+    }
+    uiLock.unlock();
 }
 
 float Synth::getParameter(VstInt32 index)
@@ -262,8 +312,13 @@ float Synth::getParameter(VstInt32 index)
     const EPAS_c* entry = isOpen ? parameterMapEntry(index) : nullptr;
     if (!entry || entry->getIndex() != index || !entry->getOwner()) return 0.0f;
     HostBusyScope busy(*this);
-    return entry->getOwner()->getNormalized(entry->getPart() == -1 ? 0 : entry->getPart(),
-                                            entry->getParamIndex());
+    // Values are read whole without a lock; off the audio thread the lock
+    // still keeps a read out of a set being replaced.
+    const bool locked = !onAudioThread() && uiLock.lock();
+    const float value = entry->getOwner()->getNormalized(entry->getPart() == -1 ? 0 : entry->getPart(),
+                                                         entry->getParamIndex());
+    if (locked) uiLock.unlock();
+    return value;
 }
 
 float Synth::getParameterRaw(int g)
@@ -411,7 +466,18 @@ void Synth::setParameterFromControllerCore(int localIndex, Part_c* owner, int pa
         Lock_c* lock = kind == kModuleKindInstrument || kind == kModuleKindEffect
                            ? paramSetLockOf(kind, part)
                            : nullptr;
-        if (!scope.acquire(lock)) return;
+        // The audio thread (a learned controller, host automation) never
+        // waits: it only tries the locks and keeps the write when one is busy.
+        if (onAudioThread())
+        {
+            if (!scope.tryAcquire(lock))
+            {
+                holdWrite({false, localIndex, owner, part, parameterIndex, value, notifyLinks});
+                return;
+            }
+        }
+        else if (!scope.acquire(lock))
+            return;
         owner->setNormalized(part, parameterIndex, value);
         notifyObjectsOfParameter(kNotifyChange, part, localIndex, parameterIndex);
         if (kind == kModuleKindEffect)

@@ -207,7 +207,15 @@ int Synth::setInstrumentProgramChunk(int part, const void* data, int size, const
 
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     int32_t length = size;
+    const uint8_t* const given = bytes;
     if (!unpackProgram(bytes, length))
+    {
+        if (instrument) instrument->setMidiActive(true);
+        return 0;
+    }
+    // Plain bytes (not expanded) without a single record of this instrument
+    // are no program: the part keeps the one it has.
+    if (bytes == given && !holdsProgramRecord(bytes, length, kInstrumentProgram))
     {
         if (instrument) instrument->setMidiActive(true);
         return 0;
@@ -312,6 +320,20 @@ ParaSet_c* Synth::findProgramRowSet(uint32_t tag, uint32_t upgradedTag, int orde
             return r.sharedSet;
     }
     return nullptr;
+}
+
+bool Synth::holdsProgramRecord(const uint8_t* data, int32_t size, int kind)
+{
+    if (!data || size < 4) return false;
+    ChunkRecordReader reader(data, size);
+    ChunkRecordReader::Record record;
+    while (reader.next(record))
+    {
+        if (findProgramRowSet(record.tag, upgradeModuleTypeId(record.tag), record.order, kind))
+            return true;
+        reader.skip(int64_t{record.size} & ~int64_t{3});
+    }
+    return false;
 }
 
 void Synth::readPartChunk(int index, int kind)

@@ -8,6 +8,8 @@
 // its pointers point to.
 #include "shell/Synth.h"
 
+#include <algorithm>
+
 #include "instrument/Instrument_c.h"
 #include "platform/os/Clock.h"
 #include "services/MessageBoxes.h"
@@ -94,9 +96,43 @@ void Synth::runIdleFlush(bool withCommands)
 
 void Synth::flushAudioQueue()
 {
+    // The audio thread never waits for a queue lock: a command that finds
+    // one busy stays, with everything behind it, for the next block, so the
+    // order holds.
+    bool blocked = false;
+    int kept = 0;
+    for (int i = 0; i < carriedCount; ++i)
+    {
+        if (!blocked && tryAudioCommand(carriedCommands[i])) continue;
+        blocked = true;
+        carriedCommands[kept++] = carriedCommands[i];
+    }
+    carriedCount = kept;
     CmdEntry e;
-    while (audioQueue.pop(&e))
-        executeAudioCommand(e);
+    while (carriedCount < kCommandPlaces && audioQueue.pop(&e))
+    {
+        if (!blocked && tryAudioCommand(e)) continue;
+        blocked = true;
+        carriedCommands[carriedCount++] = e;
+    }
+}
+
+bool Synth::tryAudioCommand(const CmdEntry& e)
+{
+    int first = 0, end = 0;
+    if ((e.type == 'Q' || e.type == 'X') && instruments && e.a >= 0 && e.a < partCount)
+        first = e.a, end = e.a + 1;
+    else if ((e.type == 'S' && e.a == kAllParts) || e.type == 'R')
+        end = instruments ? partCount : 0;
+    else if (e.type == 'S' && instruments && e.a >= 0 && e.a < partCount)
+        first = e.a, end = e.a + 1;
+    int taken = first;
+    while (taken < end && (!instruments[taken] || instruments[taken]->midiQueueLock().tryLock()))
+        ++taken;
+    if (taken == end) executeAudioCommand(e);
+    for (int part = first; part < taken; ++part)
+        if (instruments[part]) instruments[part]->midiQueueLock().unlock();
+    return taken == end;
 }
 
 void Synth::discardQueuedCommands()
@@ -239,6 +275,9 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
     const bool locked = uiLock.lock();
     if (opcode == effClose)
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt); // deletes this object, lock and all
+    // Running unlocked would race whoever holds the lock: the call fails.
+    if (!locked)
+        return 0;
     struct Release
     {
         Lock_c& lock;

@@ -108,7 +108,7 @@ void Synth::clearOutputs(float** outputs, VstInt32 frames)
     {
         float* channel = outputs[i];
         if (!channel)
-            break;
+            continue; // a missing channel leaves the others to clear
         VstInt32 left = frames;
         while (left > 0)
         {
@@ -156,6 +156,7 @@ void Synth::renderBlock(VstInt32 frames)
     if (!block.admitted())
         return;
     readHostTempo();
+    makeHeldWrites();
     flushAudioQueue();
     {
         os::DenormalGuard flushDenormals;

@@ -235,6 +235,7 @@ TEST_F(PluginAbi, ProcessingWritesSilenceAndNothingOutsideItsFrames)
     e->processReplacing(e, nullptr, oneMissing, 64);
     float* firstMissing[2] = {nullptr, left.data()};
     e->processReplacing(e, nullptr, firstMissing, 64);
+    EXPECT_TRUE(allEqual({left}, 0.0f)) << "the channel after a missing one is cleared";
     e->process(e, nullptr, oneMissing, 64);
     EXPECT_TRUE(allEqual(plugin->render(64, 0.5f), 0.0f)) << "still renders afterwards";
 }

@@ -217,6 +217,7 @@ TEST(GenVeltrana, DeclaresItsParametersWithDefaults)
     EXPECT_EQ(row[G::kLpOffset].getValue(), 61);
     EXPECT_EQ(row[G::kLpType].getValue(), 2);
     EXPECT_NEAR(row[G::kFilVolume].getGain(), 0.5012f, 3e-3f); // -6 dB
+    h.gen.takeSettings(); // as the audio thread does before it renders
     EXPECT_NEAR(h.gen.getBaseValue(11 * 4), 0.5f, 1e-6f); // 640 Hz
     EXPECT_NEAR(h.gen.getBaseValue(4 * 4 + 2), 1.0f, 1e-6f);
     EXPECT_NEAR(h.gen.getBaseValue(999), h.gen.getBaseValue(75), 0.0f);

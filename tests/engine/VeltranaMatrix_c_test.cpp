@@ -98,7 +98,12 @@ public:
     }
     int source(int slot) const { return getInt(0, kFirstSource + slot); }
     int destination(int slot) const { return getInt(0, kFirstDestination + slot); }
-    void setDestination(int slot, const char* text) { setText(0, kFirstDestination + slot, text); }
+    // The audio thread takes the effect destinations at its next sub-block.
+    void setDestination(int slot, const char* text)
+    {
+        setText(0, kFirstDestination + slot, text);
+        takeFxDestinations();
+    }
     void slot(int i, int source, double amount, const char* destination)
     {
         setInt(0, kFirstSource + i, source);
@@ -126,6 +131,7 @@ struct VeltranaMatrix : ::testing::Test
     {
         plugin.fxType[static_cast<size_t>(rackSlot)] = type;
         matrix.toggleDestinationPage();
+        matrix.takeFxDestinations();
     }
 };
 
@@ -423,6 +429,7 @@ TEST_F(VeltranaMatrix, PasteBringsBackTheSlotsWithTheirBindingsAndFlags)
     EXPECT_EQ(plugin.crossMod[8], 0);
 
     matrix.setInt(0, Matrix_c::kFileIo, VeltranaMatrix_c::kPaste);
+    matrix.takeFxDestinations();
     EXPECT_EQ(matrix.destination(1), 29);
     EXPECT_TRUE(matrix.isSlotActive(0));
     EXPECT_EQ(delay.getInput(1), plugin.streams[0].data());

@@ -111,11 +111,13 @@ TEST_F(EffectSwitch, ParameterChangeOnAThreadWithoutTheLockSwitchesAtTheNextFlus
     ASSERT_NE(before, plugin->effectModule(9, 0));
     ASSERT_TRUE(plugin->getUiLock().lock());
     // Two changes before one flush: one queued switch, to the later type.
+    // The host's setParameter would wait for the lock; the set path below
+    // it meets the reaction on a thread that does not hold it.
     std::thread other(
         [&]
         {
-            effect->setParameter(effect, kSlot0Type, 3.0f / kLastType);
-            effect->setParameter(effect, kSlot0Type, 9.0f / kLastType);
+            plugin->setParameterInternal(kSlot0Type, 3.0f / kLastType, true);
+            plugin->setParameterInternal(kSlot0Type, 9.0f / kLastType, true);
         });
     other.join();
     EXPECT_EQ(slot0(), before);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using testsupport::FakeHost;
@@ -20,7 +21,18 @@ TEST(SynthParametersThreads, UserInterfaceAndLearnedControllerWritesAreSerialise
     MapSynth synth(FakeHost::callback());
     synth.open();
     ASSERT_TRUE(synth.isOpen);
-    synth.renderOneBlock();
+    // The first block renders on a thread of its own that lives on (a
+    // finished thread's id may come back): the two writers below are not
+    // the audio thread, so both wait for the lock.
+    std::atomic<bool> rendered{false}, finished{false};
+    std::thread renderer([&] {
+        synth.renderOneBlock();
+        rendered = true;
+        while (!finished)
+            std::this_thread::yield();
+    });
+    while (!rendered)
+        std::this_thread::yield();
 
     // Every change of the plain parameter causes a nested change on the same
     // thread; `inside` proves that no other writer enters meanwhile.
@@ -51,6 +63,8 @@ TEST(SynthParametersThreads, UserInterfaceAndLearnedControllerWritesAreSerialise
     for (int i = 0; i < kWrites; ++i)
         synth.setParameterInternal(MapSynth::kPlain, (i % 7) * 0.1f, true);
     audio.join();
+    finished = true;
+    renderer.join();
 
     EXPECT_EQ(overlaps, 0);
     EXPECT_EQ(inside, 0);

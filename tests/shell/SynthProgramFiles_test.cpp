@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -209,6 +211,38 @@ TEST_F(ProgramFiles, SavedFileReloadsTheSameParameters)
     EXPECT_EQ(synth.loaded[0].path, path("p.fxp").text());
     EXPECT_TRUE(synth.programFileRead);
     EXPECT_EQ(synth.markerValues(host), (std::vector<float>{1.0f, 1.0f, 0.0f}));
+}
+
+TEST_F(ProgramFiles, NoRecordOfTheInstrumentLoadsNothing)
+{
+    synth.readPrograms = true;
+    synth.module.setInt(0, FileSynth::kValue, 300);
+    synth.saveProgramFile(0, path("good.fxp"));
+    synth.module.setInt(0, FileSynth::kValue, 700);
+    // A valid header, then 100,000 bytes that hold no record of this instrument.
+    Bytes garbage(100000);
+    uint32_t x = 12345;
+    for (uint8_t& b : garbage)
+        b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    write("garbage.fxp", programFile(garbage));
+    EXPECT_EQ(synth.loadProgramFile(0, path("garbage.fxp")), 0);
+    EXPECT_EQ(synth.module.getInt(0, FileSynth::kValue), 700);
+    // The part's program stays what it was: the good file reloads as before.
+    EXPECT_GT(synth.loadProgramFile(0, path("good.fxp")), 0);
+    EXPECT_EQ(synth.module.getInt(0, FileSynth::kValue), 300);
+}
+
+TEST_F(ProgramFiles, AFifoIsNeitherReadNorWritten)
+{
+    const fs::path fifo = temp.path() / "x.fxp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    synth.readPrograms = true;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(synth.loadProgramFile(0, path("x.fxp")), 0);
+    synth.saveProgramFile(0, path("x.fxp"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(synth.loaded.empty());
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(ProgramFiles, LoaderChecksOnlyTheIdAndAWholeChunk)

@@ -120,6 +120,28 @@ TEST(SynthTimer, ClosingWhileACallbackWaitsForTheLockNeitherDeadlocksNorStalls)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
 }
 
+TEST(SynthTimer, ADispatcherCallThatCannotHaveTheLockFailsInsteadOfRunningUnlocked)
+{
+    FakeHost host;
+    TimerSynth synth(FakeHost::callback());
+    dispatch(synth, effOpen);
+    ASSERT_NE(dispatch(synth, effGetVendorVersion), 0);
+    std::atomic<bool> held{false}, done{false};
+    std::thread holder([&] {
+        synth.getUiLock().lock();
+        held = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        synth.getUiLock().unlock();
+    });
+    ASSERT_TRUE(waitFor([&] { return held.load(); }));
+    EXPECT_EQ(dispatch(synth, effGetVendorVersion), 0); // after the 5 s wait
+    done = true;
+    holder.join();
+    EXPECT_NE(dispatch(synth, effGetVendorVersion), 0);
+    synth.close();
+}
+
 TEST(SynthTimer, TwoInstancesLiveAndDieTenTimesWhileRendering)
 {
     FakeHost host;

@@ -1,0 +1,176 @@
+// The product's own threads meeting the audio thread: a tuning file loaded
+// while notes start, and a matrix slot's "Mod Dest" moved between two effect
+// rows while notes render. Each runs a bounded time; the audio stays
+// finite and (in the ThreadSanitizer tree) nothing races.
+#include "instrument/Matrix_c.h"
+#include "instrument/NoteFreqTable_c.h"
+#include "platform/os/FileSystem.h"
+#include "product/Veltrana_c.h"
+#include "services/FileList_c.h"
+#include "shell/Parameter_c.h"
+#include "support/FakeHost.h"
+#include "support/MidiMessage.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+constexpr VstInt32 kFrames = 256;
+constexpr auto kRunTime = std::chrono::milliseconds(2000);
+
+class ProductThreads : public ::testing::Test
+{
+protected:
+    ProductThreads()
+    {
+        plugin = new Veltrana_c(FakeHost::callback());
+        effect = plugin->getAeffect();
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, 0, 44100.0f);
+        dispatch(effSetBlockSize, 0, kFrames);
+        dispatch(effMainsChanged, 0, 1);
+    }
+    ~ProductThreads() override
+    {
+        dispatch(effMainsChanged, 0, 0);
+        dispatch(effClose); // deletes the object
+    }
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, index, value, nullptr, opt);
+    }
+    FilePath_c path(const std::string& relative) const
+    {
+        return FilePath_c(*os::programPath((temp.path() / relative).string()));
+    }
+
+    // Renders on its own thread, a note starting every few blocks, until
+    // stopped; false when a sample came out non-finite.
+    void startAudio()
+    {
+        audio = std::thread([this] {
+            std::vector<float> left(kFrames), right(kFrames);
+            float* outputs[2] = {left.data(), right.data()};
+            bool ok = true;
+            for (int block = 0; running.load() || block < 4; ++block)
+            {
+                if (block % 4 == 0)
+                {
+                    const int key = 48 + block / 4 % 24;
+                    testsupport::MidiMessage on(0x90, key, 100);
+                    effect->dispatcher(effect, effProcessEvents, 0, 0, on.events(), 0.0f);
+                    testsupport::MidiMessage off(0x80, key - 1, 0);
+                    effect->dispatcher(effect, effProcessEvents, 0, 0, off.events(), 0.0f);
+                }
+                effect->processReplacing(effect, nullptr, outputs, kFrames);
+                for (VstInt32 i = 0; i < kFrames; ++i)
+                    ok = ok && std::isfinite(left[i]) && std::isfinite(right[i]);
+            }
+            finite = ok;
+        });
+    }
+    void stopAudio()
+    {
+        running = false;
+        audio.join();
+        EXPECT_TRUE(finite);
+    }
+    template <class Step>
+    void repeatFor(std::chrono::milliseconds time, Step step)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
+            step(i);
+    }
+
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv home{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
+    testsupport::ScopedEnv dirs{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
+    FakeHost host;
+    Veltrana_c* plugin = nullptr;
+    AEffect* effect = nullptr;
+    std::thread audio;
+    std::atomic<bool> running{true};
+    bool finite = false;
+};
+
+} // namespace
+
+TEST_F(ProductThreads, ATuningFileLoadsWhileNotesStart)
+{
+    const fs::path tun = temp.path() / "quarter.tun";
+    {
+        std::ofstream out(tun);
+        out << "[Tuning]\n";
+        for (int note = 0; note < 128; ++note)
+            out << "note " << note << "=" << note * 50 << "\n"; // quarter tones
+    }
+    NoteFreqTable_c* table = plugin->getTuningTable();
+    ASSERT_NE(table, nullptr);
+    const float before = table->noteToFreq(72.0);
+    startAudio();
+    repeatFor(kRunTime, [&](int i) {
+        ASSERT_TRUE(plugin->getUiLock().lock()); // as the editor's file page holds it
+        if (i % 2 == 0)
+            EXPECT_TRUE(table->loadTunFile(path("quarter.tun").c_str()));
+        else
+            table->buildTable(false);
+        plugin->getUiLock().unlock();
+    });
+    stopAudio();
+    table->buildTable(false);
+    EXPECT_NEAR(table->noteToFreq(72.0), before, 0.01f);
+    EXPECT_TRUE(table->loadTunFile(path("quarter.tun").c_str()));
+    EXPECT_NEAR(table->noteToFreq(72.0), table->noteToFreq(48.0) * 2.0f, 0.01f) << "quarter tones";
+}
+
+TEST_F(ProductThreads, AModDestMovesBetweenTwoEffectRowsWhileNotesRender)
+{
+    ASSERT_TRUE(plugin->getUiLock().lock());
+    plugin->setEffectType(0, 11); // phaser in slot 0
+    plugin->setEffectType(1, 8);  // filter in slot 1
+    plugin->getUiLock().unlock();
+    Part_c& matrix = *plugin->matrixModule();
+    const Parameter_c* destination = matrix.getParam(0, Matrix_c::kFirstDestination);
+    ASSERT_NE(destination, nullptr);
+    // Two destination entries naming rows of the two effects.
+    std::vector<int> rows;
+    for (int v = destination->getMin(); v <= destination->getMax(); ++v)
+    {
+        std::string text;
+        destination->formatValue(v, text);
+        if (text.rfind(rows.empty() ? "Fx1" : "Fx2", 0) == 0) rows.push_back(v);
+        if (rows.size() == 2) break;
+    }
+    ASSERT_EQ(rows.size(), 2u);
+
+    startAudio();
+    // As the editor's menu sets it: under the user-interface lock and the
+    // part's set lock, which the set path holds.
+    repeatFor(kRunTime, [&](int i) {
+        ASSERT_TRUE(plugin->getUiLock().lock());
+        Lock_c& setLock = plugin->instrument().paramSetLock();
+        ASSERT_TRUE(setLock.lock());
+        matrix.setInt(0, Matrix_c::kFirstDestination, rows[static_cast<size_t>(i % 2)]);
+        setLock.unlock();
+        plugin->getUiLock().unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    stopAudio();
+}
