@@ -50,9 +50,10 @@ TEST_F(EditorLinkTest, HostChangesReachTheOpenEditorAtIdle)
     editor->idle();
     EXPECT_TRUE(hasTag(*editor, p));
 
-    // From another thread (no user-interface lock): listed, applied at idle only.
+    // From another thread (no user-interface lock; the host's call would wait
+    // for it, the set path below it does not): listed, applied at idle only.
     editor->updates.clear();
-    std::thread other([&] { synth.setParameter(p, 0.75f); });
+    std::thread other([&] { synth.setParameterInternal(p, 0.75f, true); });
     other.join();
     EXPECT_FALSE(hasTag(*editor, p));
     editor->idle();
