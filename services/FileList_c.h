@@ -33,6 +33,7 @@ public:
     void scan(bool folders);
 
     int count() const { return int(entries_.size()); }
+    int getMaximum() const { return maximum_; }
     bool isValidIndex(int i) const { return i >= 0 && i < count(); }
     // Entry i, with the folder in front when asked; "empty" when out of
     // range. The reference holds until the next entry, entryStem or folder call.

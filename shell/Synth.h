@@ -892,10 +892,9 @@ protected:
     // Places where the render driver and the command executors reach modules
     // that are not part of the object yet.
     virtual void seamRenderEffects(VstInt32 frames) { (void)frames; }
-    virtual void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* valueAddress)
-    {
-        (void)module, (void)set, (void)parameter, (void)valueAddress;
-    }
+    // Idle command 28: row `row`, parameter `parameter` of the module-table
+    // set `set` := the 64-bit level at `valueAddress`; the editor hears of it.
+    void setModuleValueFromMeter(void* set, int row, int parameter, const char* valueAddress);
     // Idle command 29: parameter localIndex := value, its reaction and the
     // editor refresh with its links.
     void setGlobalParameterFromIdle(int localIndex, int value);

@@ -13,7 +13,11 @@
 #include "instrument/Instrument_c.h"
 #include "platform/os/Clock.h"
 #include "services/MessageBoxes.h"
+#include "shell/ParaSet_c.h"
+#include "shell/Part_c.h"
 #include "shell/SysGlo_c.h"
+
+#include <cstring>
 
 namespace
 {
@@ -190,7 +194,7 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         refreshEditor();
         return;
     case 28:
-        seamSetModuleValueFromMeter(e.data, e.a, e.b, e.text);
+        setModuleValueFromMeter(e.data, e.a, e.b, e.text);
         return;
     case 29:
         setGlobalParameterFromIdle(e.a, e.b);
@@ -221,6 +225,30 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         handleEditorCommand(static_cast<int>(e.type), e.a, e.b, e.data);
         return;
     }
+}
+
+void Synth::setModuleValueFromMeter(void* set, int row, int parameter, const char* valueAddress)
+{
+    if (!set || !valueAddress) return;
+    // Only a set of the module table is written; its row names the module
+    // the editor is told about.
+    Part_c* module = nullptr;
+    for (int r = 0; r < moduleRowCount && !module; ++r)
+    {
+        const ModuleRow& m = moduleRows[static_cast<size_t>(r)];
+        if (!m.objects || !m.objects[0]) continue;
+        if (m.sharedSet == set || m.objects[0]->getParaSet() == set) module = m.objects[0];
+    }
+    if (!module) return;
+    auto* paraSet = static_cast<ParaSet_c*>(set);
+    if (!paraSet->isValidSet(row) || parameter < 0 || parameter >= paraSet->getParamsPerSet()) return;
+    double level = 0.0;
+    std::memcpy(&level, valueAddress, sizeof level);
+    // Written by the audio thread while this runs: keep a torn value in range.
+    if (!(level >= 0.0)) level = 0.0;
+    if (level > 1.0) level = 1.0;
+    paraSet->setNormalized(row, parameter, static_cast<float>(level));
+    notifyModuleParameters(module, parameter, row, false, true);
 }
 
 void Synth::setGlobalParameterFromIdle(int localIndex, int value)

@@ -45,13 +45,6 @@ public:
         programs.push_back({part, program});
         return true;
     }
-    void seamSetModuleValueFromMeter(void* module, int set, int parameter, const char* text) override
-    {
-        (void)module;
-        (void)set;
-        (void)parameter;
-        meterTexts.push_back(text);
-    }
     void resizeEditorToSetting() override { resizedOnFlush.push_back(flushes); }
     void flushIdleQueue() override
     {
@@ -68,7 +61,6 @@ public:
     std::vector<Command> editorCommands;
     std::vector<Command> feedback;
     std::vector<std::pair<int, int>> programs;
-    std::vector<const char*> meterTexts;
     std::vector<int> resizedOnFlush;
     int flushes = 0;
 };
@@ -111,6 +103,7 @@ TEST(SynthQueues, IdleWorkOnTheAudioQueueReachesTheIdleSideWithItsText)
     synth.resume();
     double value = 0.5;
     synth.postAudioCommand(74, 0, 3, nullptr, nullptr, Synth::kPushAppend);
+    // A meter level aimed at something outside the module table is dropped.
     synth.postAudioCommand(28, 1, 2, &synth, reinterpret_cast<const char*>(&value), Synth::kPushAppend);
     synth.postAudioCommand(Synth::kCmdMessageBox, 0, 0, ownedText("format mismatch"), "Korbeth Load Error",
                            Synth::kPushAppend);
@@ -120,7 +113,6 @@ TEST(SynthQueues, IdleWorkOnTheAudioQueueReachesTheIdleSideWithItsText)
     EXPECT_TRUE(synth.programs.empty()); // moved, not yet run
     synth.flushIdleQueue();
     EXPECT_EQ(synth.programs, (std::vector<std::pair<int, int>>{{0, 3}}));
-    EXPECT_EQ(synth.meterTexts, (std::vector<const char*>{reinterpret_cast<const char*>(&value)}));
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].caption, "Korbeth Load Error");
     EXPECT_EQ(presenter.shown[0].text, "format mismatch");
