@@ -3,6 +3,7 @@
 // threads leave for the next idle call (group updates, control releases).
 #include "editor/SynthEditor_c.h"
 
+#include "editor/EditorPresenter.h"
 #include "shell/Lock_c.h"
 #include "shell/Synth.h"
 
@@ -14,6 +15,7 @@ void SynthEditor_c::idle()
     if (!uiLock.lock()) return;
     {
         Synth::HostBusyScope busy(*synth);
+        EditorPresenter::editorIdles(*this);
         synth->noteEditorIdle();
         synth->flushIdleQueue();
         const int size = pendingGuiSize.exchange(-1, std::memory_order_acq_rel);

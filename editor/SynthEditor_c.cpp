@@ -2,6 +2,8 @@
 // GUI size with its scaling, and fonts.
 #include "editor/SynthEditor_c.h"
 
+#include "editor/EditorPresenter.h"
+
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
 #include "platform/os/Clock.h"
@@ -62,6 +64,7 @@ SynthEditor_c::~SynthEditor_c()
     if (synth && synth->getEditorLink() == this) synth->setEditorLink(nullptr);
     // Window, frames and controls go while the bitmaps they show are still cached.
     if (frame || isOpen()) closeWindow();
+    EditorPresenter::editorClosed(*this);
     gloLog().log("SynthEditor::~SynthEditor()", "");
     controlsBuilt = false;
     for (int i = 0; i < kRefreshWaitSteps && refreshBusy.load(); ++i) os::sleepMs(kRefreshWaitMs);
@@ -92,6 +95,7 @@ bool SynthEditor_c::open(void* window)
 {
     const bool result = openEditor(window);
     if (synth) synth->setEditorOpen(result);
+    if (result) EditorPresenter::editorOpened(*this);
     if (synth && synth->getSystemSettings())
     {
         const int size = synth->getSystemSettings()->getInt(0, SysGlo_c::kGuiResolution);
@@ -127,6 +131,7 @@ bool SynthEditor_c::openEditor(void* window)
 
 void SynthEditor_c::close()
 {
+    EditorPresenter::editorClosed(*this);
     if (synth) synth->setEditorOpen(false);
     if (controlsBuilt)
         destroyFrames(true);

@@ -50,9 +50,16 @@ Presenter& currentPresenter()
     return installed ? *installed : sHeadless;
 }
 
+Presenter& headlessPresenter() { return sHeadless; }
+
 Presenter* installPresenter(Presenter* presenter)
 {
     return sInstalled.exchange(presenter, std::memory_order_acq_rel);
+}
+
+bool replacePresenter(Presenter* presenter, Presenter* replacement)
+{
+    return sInstalled.compare_exchange_strong(presenter, replacement, std::memory_order_acq_rel);
 }
 
 } // namespace os

@@ -46,9 +46,16 @@ public:
 // The installed presenter, or the headless default.
 Presenter& currentPresenter();
 
+// The headless default itself.
+Presenter& headlessPresenter();
+
 // Installs a presenter (nullptr restores the headless default) and returns the
 // one installed before. The presenter must outlive its installation.
 Presenter* installPresenter(Presenter* presenter);
+
+// Puts replacement in presenter's place only while presenter is still the one
+// installed; false (nothing changed) when another has taken its place since.
+bool replacePresenter(Presenter* presenter, Presenter* replacement);
 
 // What the headless default answers.
 MessageAnswer safeAnswer(MessageKind kind);
