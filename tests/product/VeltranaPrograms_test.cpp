@@ -1,9 +1,11 @@
 // The product's program files and learned controllers, through the plug-in
 // as a host drives it: the program and bank listings the product configures,
 // a host program change choosing a file of the list, and a learned
-// controller moving its parameter with its value echoed to MIDI out.
+// controller moving its parameter with its value echoed to MIDI out, and the
+// arrow keys stepping through a bank's files.
 #include "product/Veltrana_c.h"
 
+#include "editor/VeltranaEditor_c.h"
 #include "instrument/ECS3_c.h"
 #include "platform/os/FileSystem.h"
 #include "services/FileList_c.h"
@@ -151,4 +153,38 @@ TEST_F(VeltranaPrograms, ALearnedControllerMovesItsParameterAndEchoesIt)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ((std::vector<int>{sent[0].bytes[0], sent[0].bytes[1], sent[0].bytes[2]}),
               (std::vector<int>{0xB3, 7, 127}));
+}
+
+TEST_F(VeltranaPrograms, ArrowKeysInTheEditorStepThroughABankOfThreeFiles)
+{
+    fs::create_directories(temp.path() / "Lib/B");
+    const float values[] = {0.2f, 0.5f, 0.8f};
+    const char* files[] = {"Lib/B/a.fxp", "Lib/B/b.fxp", "Lib/B/c.fxp"};
+    for (int i = 0; i < 3; ++i)
+    {
+        plugin.setParameter(kTarget, values[i]);
+        plugin.saveProgramFile(0, path(files[i]));
+    }
+    ASSERT_EQ(plugin.getProgramList(0)->count(), 3);
+    ASSERT_EQ(plugin.programOfCurrentPart(), 2);
+
+    // The host forwards the key (index: character, value: virtual key, opt: modifiers)
+    // to the editor, which the plug-in library creates with the plug-in.
+    new VeltranaEditor_c(&plugin); // the plug-in owns it
+    AEffect* effect = plugin.getAeffect();
+    const auto key = [&](int virtualKey) {
+        return effect->dispatcher(effect, effEditKeyDown, 0, virtualKey, nullptr, 0.0f);
+    };
+    const struct
+    {
+        int virtualKey;
+        int program; // afterwards
+    } steps[] = {{VKEY_LEFT, 1}, {VKEY_LEFT, 0}, {VKEY_LEFT, 0}, {VKEY_RIGHT, 1}};
+    for (const auto& s : steps)
+    {
+        EXPECT_EQ(key(s.virtualKey), 1);
+        EXPECT_EQ(plugin.programOfCurrentPart(), s.program);
+        EXPECT_NEAR(plugin.getParameter(kTarget), values[s.program], 0.01f) << "the file's program is loaded";
+    }
+    EXPECT_EQ(plugin.getPresetLoadPath(0).text(), path("Lib/B/b.fxp").text());
 }
