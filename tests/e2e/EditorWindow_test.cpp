@@ -5,11 +5,14 @@
 #include "platform/gui/Resources.h"
 #include "support/FakeHost.h"
 #include "support/PluginLibrary.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/X11Host.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +66,13 @@ bool pictureOne(int& width, int& height, std::vector<uint32_t>& rgb)
 
 TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
 {
+    // Settings and libraries of its own: nothing another test leaves behind
+    // (a broken program file, a changed setting) shows in the window.
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv home{"HOME", temp.path().string()};
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
+    testsupport::ScopedEnv machine{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
+    testsupport::ScopedEnv data{"XDG_DATA_HOME", (temp.path() / "data").string()};
     PluginLibrary library;
     ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;
@@ -95,14 +105,30 @@ TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
             EXPECT_EQ(x.parentOf(windows[0]), x.parent());
             if (cycle == 0)
             {
-                int w = 0, h = 0;
-                std::vector<uint32_t> shot;
-                ASSERT_TRUE(x.screenshot(windows[0], w, h, shot));
-                ASSERT_EQ(w, 1056);
-                ASSERT_EQ(h, 680);
-                int differing = 0;
-                for (size_t i = 0; i < shot.size(); ++i) differing += shot[i] != picture[i];
-                EXPECT_EQ(differing, 0) << "the window shows the editor's picture";
+                // A loaded machine may show the window a moment late: look again before failing.
+                int differing = 0, left = 0, top = 0, right = 0, bottom = 0;
+                for (int look = 0; look < 3; ++look)
+                {
+                    if (look > 0) x.idleFor(300);
+                    int w = 0, h = 0;
+                    std::vector<uint32_t> shot;
+                    ASSERT_TRUE(x.screenshot(windows[0], w, h, shot));
+                    ASSERT_EQ(w, 1056);
+                    ASSERT_EQ(h, 680);
+                    differing = 0, left = w, top = h, right = -1, bottom = -1;
+                    for (int y = 0; y < h; ++y)
+                        for (int px = 0; px < w; ++px)
+                        {
+                            const size_t i = size_t(y) * size_t(w) + size_t(px);
+                            if (shot[i] == picture[i]) continue;
+                            ++differing;
+                            left = std::min(left, px), right = std::max(right, px);
+                            top = std::min(top, y), bottom = std::max(bottom, y);
+                        }
+                    if (differing == 0) break;
+                }
+                EXPECT_EQ(differing, 0) << "the window shows the editor's picture; differing in " << left << ","
+                                        << top << " to " << right << "," << bottom;
             }
             x.closeEditor();
             EXPECT_TRUE(x.children().empty()) << "effEditClose removes the window, cycle " << cycle;
