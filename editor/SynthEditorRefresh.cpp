@@ -77,9 +77,9 @@ void SynthEditor_c::releaseControls()
         deferredRelease = true;
         return;
     }
-    seamBindingReleaseControls();
+    bindingReleaseControls();
 }
 
-void SynthEditor_c::refreshAllParameters() { seamBindingRefreshAll(); }
+void SynthEditor_c::refreshAllParameters() { bindingRefreshAll(); }
 
-void SynthEditor_c::updateParameter(int tag, bool fromIdle) { seamBindingUpdateParameter(tag, fromIdle); }
+void SynthEditor_c::updateParameter(int tag, bool fromIdle) { bindingUpdateParameter(tag, fromIdle); }

@@ -74,7 +74,7 @@ SynthEditor_c::~SynthEditor_c()
         if (font) font->forget();
         font = nullptr;
     }
-    seamBindingResetTables();
+    bindingResetTables();
 }
 
 bool SynthEditor_c::onUiSide() const { return synth && synth->getUiLock().isHeldByThisThread(); }
@@ -87,7 +87,7 @@ void SynthEditor_c::resetControlTables()
     deferredGroups.clear();
     deferredRelease = false;
     groupCount = 0;
-    seamBindingResetTables();
+    bindingResetTables();
     for (auto& view : views) view = nullptr;
 }
 
@@ -360,4 +360,4 @@ void SynthEditor_c::swapMainFrames()
     requestFullRefresh();
 }
 
-void SynthEditor_c::valueChanged(VSTGUI::CControl* control) { seamBindingValueChanged(control); }
+void SynthEditor_c::valueChanged(VSTGUI::CControl* control) { bindingValueChanged(control); }

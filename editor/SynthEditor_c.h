@@ -17,6 +17,7 @@
 #include "editor/CModulFrameKb.h"
 #include "editor/ControlGroup_c.h"
 #include "editor/RefreshList_c.h"
+#include "editor/SynthEditorBinding.h"
 #include "platform/gui/CColor.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/vst/AEffGUIEditor.h"
@@ -24,6 +25,7 @@
 #include "shell/SynthEditorLink.h"
 
 #include <atomic>
+#include <memory>
 #include <span>
 
 class Synth;
@@ -32,6 +34,7 @@ namespace VSTGUI
 {
 class CBitmap;
 class CControl;
+class CViewContainer;
 } // namespace VSTGUI
 
 class SynthEditor_c : public AEffGUIEditor, public CControlListenerKb, public SynthEditorLink
@@ -108,6 +111,32 @@ public:
     // Control listener. What a control reports reaches the parameter binding.
     void valueChanged(VSTGUI::CControl* control) override;
     VSTGUI::CCoord scaleCoordinate(VSTGUI::CCoord value) override { return scale(value); }
+    void controlTouched(VSTGUI::CControl* control, bool rightButton) override;
+    void controlReleased(VSTGUI::CControl* control) override;
+    void controlCommand(VSTGUI::CControl* control, int argument) override;
+    void hovered(VSTGUI::CControl* control, const VSTGUI::CPoint& point) override;
+
+    // Parameter binding (SynthEditorBinding.cpp). Each does nothing without a
+    // plug-in, a control or a container; tags are clamped.
+    void bindControl(CControlKb* control, int tag, VSTGUI::CViewContainer* container);
+    // Every entry i gets tags[i] and that tag's default.
+    void bindControlToTags(CControlKb* control, const int* tags, int n, VSTGUI::CViewContainer* container);
+    // Entries bound to first..first+n-1; entry 0 ends with the last tag's default.
+    void bindControlRun(CControlKb* control, int firstTag, int n, VSTGUI::CViewContainer* container);
+    // Entries bound to first, tags[0..n-1]; entry 0 ends with the last tag's default.
+    void bindControlFirstAndTags(CControlKb* control, int firstTag, const int* tags, int n,
+                                 VSTGUI::CViewContainer* container);
+    void bindSecondaryControl(VSTGUI::CControl* control, int tag, VSTGUI::CViewContainer* container);
+    // The factory's type code of a tag (BindingTagEntry).
+    void setTagType(int tag, int type);
+    void setParameterEnabled(int tag, bool enabled);
+    void setControlFont(int tag, VSTGUI::CFontDesc* font);
+    void setControlAlignment(int tag, int alignment);
+    void setDepthRange(int tag, int range);
+    // Sends the control's step or changed entries to the plug-in.
+    void applyControlChanges(VSTGUI::CControl* control);
+    const BindingTagEntry& getTagEntry(int tag) const { return tagTable[clampTag(tag)]; }
+    Edit& getEdit(int tag) { return edits[clampTag(tag)]; }
 
     // The cached bitmap of a base number at the current GUI size; null when it
     // does not exist. The cache keeps it until the last editor goes.
@@ -154,16 +183,22 @@ protected:
     // Puts child into container on top, taking it out of another parent first.
     void attachOnTop(CModulFrameKb* container, VSTGUI::CView* child);
 
-    // Where the parameter binding joins the editor base.
-    virtual void seamBindingUpdateParameter(int tag, bool fromIdle)
+    // The binding's part of the editor's operations.
+    void bindingUpdateParameter(int tag, bool fromIdle);
+    void bindingRefreshAll();
+    void bindingReleaseControls();
+    void bindingValueChanged(VSTGUI::CControl* control);
+    void bindingResetTables();
+    static int clampTag(int tag) { return tag < 0 ? 0 : (tag >= kTags ? kTags - 1 : tag); }
+    int clampToCount(int tag) const;
+    int clampBelowCount(int tag) const;
+    void giveDefault(CControlKb* control, int entry, int tag);
+    // A modulation-depth display's range; the display's class joins here.
+    virtual void seamDepthRange(CControlKb* control, int range)
     {
-        (void)tag;
-        (void)fromIdle;
+        (void)control;
+        (void)range;
     }
-    virtual void seamBindingRefreshAll() {}
-    virtual void seamBindingReleaseControls() {}
-    virtual void seamBindingValueChanged(VSTGUI::CControl* control) { (void)control; }
-    virtual void seamBindingResetTables() {}
 
     // User-interface side.
     CModulFrameKb* mainEditFrame = nullptr;
@@ -190,6 +225,8 @@ protected:
     FileMaskList_c programMasks{"*.fxp"};
     VSTGUI::CRect sharedRect;
     bool joinedCache = false;
+    std::unique_ptr<BindingTagEntry[]> tagTable = std::make_unique<BindingTagEntry[]>(kTags);
+    std::unique_ptr<Edit[]> edits = std::make_unique<Edit[]>(kTags);
 
     // shared: atomics
     std::atomic<bool> controlsBuilt{false};

@@ -60,7 +60,7 @@ bool VeltranaEditor_c::openEditor(void* window)
     if (!product || !product->hasResources()) return false;
     if (!SynthEditor_c::openEditor(window) || !frame) return false;
     Synth::HostBusyScope busy(*product);
-    seamBuildFrames();
+    buildFrames();
     controlsBuilt = true;
     refreshExtraDisplays();
     seamRefreshMatrixRows();

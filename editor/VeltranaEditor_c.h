@@ -23,6 +23,12 @@ public:
     static constexpr int kEditPageTag = 1230;
     static constexpr int kFirstModDestTag = 1594; // the matrix's 24 "Mod Dest" tags
     static constexpr int kModDestTags = 24;
+    static constexpr int kExactnessTag = 1224;
+    static constexpr int kVelocityToVolumeTag = 1223;
+    static constexpr int kMainVolumeTag = 1222;
+    static constexpr int kKnobImage = 100;
+    static constexpr int kLargeKnobImage = 106;
+    static constexpr int kKnobPictures = 101;
 
     explicit VeltranaEditor_c(Synth* synth);
     ~VeltranaEditor_c() override;
@@ -41,8 +47,9 @@ public:
     static const std::array<int, kImageCount>& imageIds();
 
 protected:
+    // The layout's frames and the main page's global controls (VeltranaEditorFrames.cpp).
+    virtual void buildFrames();
     // Where the layout's pages and the matrix rows join the editor.
-    virtual void seamBuildFrames() {}
     virtual void seamRefreshMatrixRows() {}
 
     Veltrana_c* product; // null when the plug-in is not the product

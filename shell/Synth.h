@@ -429,6 +429,9 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
 
     float getParameterRaw(int g);
+    // The declared default through the parameter's mapping, 0..1; 0 when unmapped.
+    float getParameterDefaultNormalized(int g);
+    int getProgramCount() const { return programCount; }
     void setParameterInternal(int g, float value, bool record);
     void setParameterFromControllerCore(int localIndex, Part_c* owner, int part, int parameterIndex,
                                         float value, bool notifyLinks);
@@ -614,6 +617,11 @@ public:
     bool buildRangeNameAlt(int range, int g);
     void tickDisplayCountdown();
     int getDisplayCountdown() const { return displayCountdown; }
+    // A command click on a control; the product reacts.
+    virtual void controlCommand(VSTGUI::CControl* control, int argument)
+    {
+        (void)control, (void)argument;
+    }
     // The editor's control listener while the mouse rests over a control.
     virtual void controlHovered(VSTGUI::CControl* control, const VSTGUI::CPoint& point)
     {

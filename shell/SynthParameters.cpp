@@ -23,6 +23,7 @@
 #include "shell/Parameter_c.h"
 #include "shell/Part_c.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -330,6 +331,15 @@ float Synth::getParameterRaw(int g)
     return owner->getNormalized(part, index);
 }
 
+float Synth::getParameterDefaultNormalized(int g)
+{
+    Part_c* owner = nullptr;
+    int index = -1, part = -1;
+    if (!mapGlobalParameter(g, &owner, &index, &part)) return 0.0f;
+    HostBusyScope busy(*this);
+    return std::clamp(owner->calcNormalized(part, index), 0.0f, 1.0f);
+}
+
 void Synth::setParameterAutomated(VstInt32 index, float value)
 {
     Part_c* owner = nullptr;
@@ -395,9 +405,10 @@ void Synth::getParameterDisplay(VstInt32 index, char* text)
 
 void Synth::getParameterText(int g, std::string& text)
 {
-    text.clear();
+    // A plug-in that cannot open leaves the caller's text, so a label keeps its placeholder.
     if (!isOpen) open();
     if (!isOpen) return;
+    text.clear();
     HostBusyScope busy(*this);
     Part_c* owner = nullptr;
     int index = -1, part = -1;

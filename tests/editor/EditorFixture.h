@@ -74,11 +74,12 @@ public:
         if (onUpdate) onUpdate(tag);
     }
     void refreshAllParameters() override { ++fullRefreshes; }
+    // Counts the release passes that ran on the user-interface side.
     void releaseControls() override
     {
         SynthEditor_c::releaseControls();
+        if (onUiSide()) ++releases;
     }
-    void seamBindingReleaseControls() override { ++releases; }
     void onControlGroupsChanged() override { ++groupChanges; }
 
     using SynthEditor_c::detachAllNamedViews;
