@@ -3,6 +3,7 @@
 // plug-in's values and texts back to every control bound to a tag. Every call
 // into the plug-in holds its host-busy count so its tables stay while we read.
 #include "editor/CControlKb.h"
+#include "editor/CModDepthDisp.h"
 #include "editor/SynthEditor_c.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
@@ -252,10 +253,10 @@ void SynthEditor_c::setControlAlignment(int tag, int alignment)
 
 void SynthEditor_c::setDepthRange(int tag, int range)
 {
-    CControlKb* primary = tagTable[clampTag(tag)].primary;
-    if (!primary) return;
-    seamDepthRange(primary, range);
-    primary->setDirty(true);
+    auto* display = dynamic_cast<CModDepthDisp*>(tagTable[clampTag(tag)].primary);
+    if (!display) return;
+    display->setDepthRange(range);
+    display->setDirty(true);
 }
 
 void SynthEditor_c::bindingValueChanged(VSTGUI::CControl* control)

@@ -193,12 +193,6 @@ protected:
     int clampToCount(int tag) const;
     int clampBelowCount(int tag) const;
     void giveDefault(CControlKb* control, int entry, int tag);
-    // A modulation-depth display's range; the display's class joins here.
-    virtual void seamDepthRange(CControlKb* control, int range)
-    {
-        (void)control;
-        (void)range;
-    }
 
     // User-interface side.
     CModulFrameKb* mainEditFrame = nullptr;

@@ -2,6 +2,7 @@
 // parameters: controls to the plug-in's host-facing operations and the
 // plug-in's values and texts back to every control of a tag.
 #include "editor/CControlKb.h"
+#include "editor/CModDepthDisp.h"
 #include "editor/SynthEditor_c.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
@@ -283,6 +284,13 @@ TEST_F(Binding, SecondaryControlsByType)
 
     editor->setParameterEnabled(30, false);
     EXPECT_FALSE(field->getMouseEnabled());
+
+    // A depth display takes its range; another primary ignores it.
+    auto* depth = new CModDepthDisp(VSTGUI::CRect(0, 0, 30, 10), editor, 21, &synth);
+    editor->bindControl(depth, 21, container);
+    editor->setDepthRange(21, 24);
+    EXPECT_EQ(depth->getDepthRange(), 24);
+    editor->setDepthRange(12, 24);
 }
 
 TEST_F(Binding, ListenerCallsReachThePluginAndReleaseEndsPresses)
