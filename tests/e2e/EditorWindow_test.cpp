@@ -64,6 +64,9 @@ bool pictureOne(int& width, int& height, std::vector<uint32_t>& rgb)
     return ok;
 }
 
+// The main page's knobs sit right of the bank and preset bar and draw over the picture.
+inline bool inKnobCorner(int x, int y) { return x >= 800 && y >= 608; }
+
 TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
 {
     // Settings and libraries of its own: nothing another test leaves behind
@@ -120,7 +123,7 @@ TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
                         for (int px = 0; px < w; ++px)
                         {
                             const size_t i = size_t(y) * size_t(w) + size_t(px);
-                            if (shot[i] == picture[i]) continue;
+                            if (shot[i] == picture[i] || inKnobCorner(px, y)) continue;
                             ++differing;
                             left = std::min(left, px), right = std::max(right, px);
                             top = std::min(top, y), bottom = std::max(bottom, y);
