@@ -235,6 +235,10 @@ TEST(VeltranaVoices, LfosInMonModeDriveThePartsPhaseChannel)
     Veltrana_c plugin(FakeHost::callback());
     plugin.resume();
     renderSilent(plugin);
+    // The host's parameter calls come from its user-interface side, which
+    // holds the lock; without it this rendering thread's changes would wait
+    // for a block whenever the idle timer holds the lock.
+    ASSERT_TRUE(plugin.getUiLock().lock());
     const double still = plugin.instrument().getSyncPhase(1);
     // Host parameter 402 is "LFO2 Mode" ("Nrm", "Mon", "One").
     plugin.setParameter(402, 0.5f);
@@ -250,6 +254,7 @@ TEST(VeltranaVoices, LfosInMonModeDriveThePartsPhaseChannel)
     const double stopped = plugin.instrument().getSyncPhase(1);
     renderSilent(plugin, 4410);
     EXPECT_EQ(plugin.instrument().getSyncPhase(1), stopped);
+    plugin.getUiLock().unlock();
 }
 
 TEST(VeltranaVoices, AProgramLoadedWithAMonLfoDrivesThePhaseChannel)
