@@ -427,7 +427,7 @@ void GenVeltrana_c::buildRoutes()
         for (int slot = 0; slot < kRouteSlots; ++slot)
         {
             const bool used = std::fabs(row[kAmountIndex[slot] + k].getScaled()) > 0.0001f ||
-                              xmodFlags_[k * kRouteSlots + slot] != 0;
+                              xmodFlag(k * kRouteSlots + slot);
             if (!used || routeCount_ >= kMaxRoutes)
                 continue;
             Route& route = routes_[routeCount_++];

@@ -313,6 +313,11 @@ private:
     WaveROMVeltrana_c* waves_[kPairs] = {};
     InBuffer2_c* buses_[kBuses] = {};
     const uint8_t* xmodFlags_ = nullptr;
+    // The matrix rewrites the flags from the user-interface side.
+    bool xmodFlag(int i) const
+    {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(xmodFlags_[i])).load(std::memory_order_relaxed) != 0;
+    }
     bool ready_ = false;
     bool firstBlock_ = false;
     int startIndex_ = 0;

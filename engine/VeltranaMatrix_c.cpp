@@ -19,6 +19,7 @@
 #include "shell/Synth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -493,5 +494,9 @@ void VeltranaMatrix_c::updateXModFlags()
         const int amount = digitAt(text, 19);
         flags[((pair - 1) * 2 + filter) * 2 + (amount - 1)] = 1;
     }
-    if (uint8_t* table = host->crossModFlagTable()) std::memcpy(table, flags, sizeof flags);
+    // The generators read the table while they render: each flag is stored
+    // as a relaxed atomic byte.
+    if (uint8_t* table = host->crossModFlagTable())
+        for (int i = 0; i < kCrossModFlags; ++i)
+            std::atomic_ref<uint8_t>(table[i]).store(flags[i], std::memory_order_relaxed);
 }
