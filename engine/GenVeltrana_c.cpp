@@ -549,6 +549,147 @@ inline double fraction(double x)
 // Destinations of a pair while no route is in use.
 constexpr float kDefaultDestinations[GenVeltrana_c::kDestinations] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
+// The filter states and bus pointers of a pair, held in locals across a
+// stretch: the bus writes cannot alias them.
+struct OutputState
+{
+    float lpLeft[4], lpRight[4];
+    float bandLeft, lowLeft, bandRight, lowRight;
+    float* out[4];
+};
+
+template <class P>
+inline OutputState loadOutputState(const P& p)
+{
+    OutputState st;
+    for (int i = 0; i < 4; ++i)
+    {
+        st.lpLeft[i] = p.lpLeft[i];
+        st.lpRight[i] = p.lpRight[i];
+        st.out[i] = p.out[i];
+    }
+    st.bandLeft = p.bandLeft;
+    st.lowLeft = p.lowLeft;
+    st.bandRight = p.bandRight;
+    st.lowRight = p.lowRight;
+    return st;
+}
+
+template <class P>
+inline void storeOutputState(P& p, const OutputState& st)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        p.lpLeft[i] = st.lpLeft[i];
+        p.lpRight[i] = st.lpRight[i];
+        p.out[i] = st.out[i];
+    }
+    p.bandLeft = st.bandLeft;
+    p.lowLeft = st.lowLeft;
+    p.bandRight = st.bandRight;
+    p.lowRight = st.lowRight;
+}
+
+// The output stage's values, fixed for a stretch of fixed destinations.
+struct OutputSettings
+{
+    bool lpRuns;    // the LP+ stages run, with coefficient c
+    float c;
+    int firstStage; // first of the four LP+ stages that runs
+    bool resonant;
+    float resonanceAmount;
+    float damping;
+    float oscVolume;
+    float h;        // the cutoff with filter FM
+    float filterRm;
+    const float* resonantTable;
+};
+
+// LP+ stages, resonant stage, pan and the two route buses for one sample of
+// the oscillator's stereo sum t/u (t alone without spread), its voice-0
+// sample s0 and unfiltered e0; g is the sample's output gain. Answers the
+// filter output the routes take.
+template <bool kSpread>
+inline float outputSample(const OutputSettings& s, OutputState& st, float t, float u, float s0, float e0,
+                          float panValue, float g, float balance)
+{
+    if (s.lpRuns)
+    {
+        for (int stage = s.firstStage; stage < 4; ++stage)
+        {
+            st.lpLeft[stage] += (t - st.lpLeft[stage]) * s.c;
+            t = st.lpLeft[stage];
+        }
+        if constexpr (kSpread)
+            for (int stage = s.firstStage; stage < 4; ++stage)
+            {
+                st.lpRight[stage] += (u - st.lpRight[stage]) * s.c;
+                u = st.lpRight[stage];
+            }
+    }
+    float outLeft, outRight;
+    if constexpr (kSpread)
+    {
+        outLeft = t * g;
+        outRight = u * g;
+    }
+    else
+    {
+        outLeft = t * (1.0f - panValue) * g;
+        outRight = t * (1.0f + panValue) * g;
+    }
+    float filterOut = s0;
+    if (s.resonant)
+    {
+        const double e = static_cast<double>(e0) * s.oscVolume;
+        const double cut = std::clamp(static_cast<double>(s.h) - 0.0032 * e, 0.0, 1.0);
+        const double fc = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
+        const double q = 0.5 * s.filterRm + s.damping + 0.15 * e;
+        const double inLeft = kSpread ? t : s0;
+        double hp = inLeft - st.lowLeft - st.bandLeft * q;
+        st.bandLeft = static_cast<float>(saturate(hp * fc + st.bandLeft));
+        st.lowLeft = static_cast<float>(st.lowLeft + st.bandLeft * fc);
+        const float bl = st.bandLeft * s.resonanceAmount;
+        float br = bl;
+        if constexpr (kSpread)
+        {
+            hp = u - st.lowRight - st.bandRight * q;
+            st.bandRight = static_cast<float>(saturate(hp * fc + st.bandRight));
+            st.lowRight = static_cast<float>(st.lowRight + st.bandRight * fc);
+            br = st.bandRight * s.resonanceAmount;
+        }
+        outLeft += bl * (1.0f - panValue) * g;
+        outRight += br * (1.0f + panValue) * g;
+        filterOut = bl + br + s0;
+    }
+    const float w1 = 2.0f - balance;
+    const float w2 = balance;
+    *st.out[0]++ += w1 * outLeft;
+    *st.out[1]++ += w1 * outRight;
+    *st.out[2]++ += w2 * outLeft;
+    *st.out[3]++ += w2 * outRight;
+    return filterOut;
+}
+
+template <bool kFilterOn, class P>
+inline OutputSettings outputSettings(const P& p, const float* dest, const float* lpTable, const float* resonantTable)
+{
+    OutputSettings s;
+    s.h = p.cutoff + 0.4f * dest[GenVeltrana_c::kDestFilterFm];
+    // The LP+ coefficient and whether it runs are fixed for the stretch.
+    const float lpCut = p.lpOffset + s.h;
+    s.lpRuns = kFilterOn && p.lpEnabled && lpCut < 1.0f;
+    s.c = s.lpRuns ? lpTable[static_cast<size_t>(std::max(lpCut, 0.0f) * 2047.45f)] : 0.0f;
+    s.firstStage = GenVeltrana_c::kRouteSlots - p.lpPoles;
+    s.resonanceAmount = p.resonanceAmount;
+    s.resonant = s.resonanceAmount > 0.01f;
+    s.damping = p.damping;
+    s.oscVolume = std::min(p.oscVolumeGain, 1.0f);
+    s.filterRm = dest[GenVeltrana_c::kDestFilterRm];
+    s.resonantTable = resonantTable;
+    return s;
+}
+
 } // namespace
 
 void GenVeltrana_c::applyRoutes()
@@ -678,19 +819,9 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     int lastPitchStep = p.lastPitchStep;
     float amplitude = p.amplitude, gain = p.gain, filterAmplitude = p.filterAmplitude;
     float panValue = p.panValue, balance = p.balance;
-    float lpLeft[4], lpRight[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        lpLeft[i] = p.lpLeft[i];
-        lpRight[i] = p.lpRight[i];
-    }
-    float bandLeft = p.bandLeft, lowLeft = p.lowLeft, bandRight = p.bandRight, lowRight = p.lowRight;
+    OutputState st = loadOutputState(p);
     float fmHighPass = p.fmHighPass;
     float lastOsc = p.lastOsc, lastFilter = p.lastFilter;
-    float* out0 = p.out[0];
-    float* out1 = p.out[1];
-    float* out2 = p.out[2];
-    float* out3 = p.out[3];
     const float* tables[6];
     for (int t = 0; t < 6; ++t)
         tables[t] = p.tables[t];
@@ -709,14 +840,8 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     const float splitPoint = p.splitPoint, slopeLow = p.slopeLow, slopeHigh = p.slopeHigh;
     const float spreadVolume = p.spreadVolume, stereoWidth = p.stereoWidth;
     const float filterVolume = p.filterVolume;
-    const float cutoff = p.cutoff;
-    const bool lp = kFilterOn && p.lpEnabled;
-    const float lpOffset = p.lpOffset;
-    const int firstStage = kRouteSlots - p.lpPoles;
-    const float resonanceAmount = p.resonanceAmount;
-    const bool resonant = resonanceAmount > 0.01f;
-    const float damping = p.damping;
-    const float oscVolume = std::min(p.oscVolumeGain, 1.0f);
+    const OutputSettings settings = outputSettings<kFilterOn>(p, dest, lpTable_.data(), resonantTable_.data());
+    const bool resonant = settings.resonant;
     // The unfiltered sample of voice 0 is the pair's cross-modulation source
     // and the resonant stage's input; kept exact at the end of every block.
     const bool needOsc = !kFilterOn || resonant || oscSourceUsed_[k];
@@ -725,7 +850,6 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     const float amFactor = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am;
     const float pm = dest[kDestPm];
     const float filterFm = dest[kDestFilterFm];
-    const float filterRm = dest[kDestFilterRm];
     const float fmIn = 12.0f * dest[kDestFm];
 
     for (int j = 0; j < n; ++j)
@@ -811,71 +935,7 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
 
         // Filter and output stage.
         const float g = filterVolume * levels[j] * filterAmplitude;
-        const float h = cutoff + 0.4f * filterFm;
-        float t = left;
-        float u = right;
-        if (lp)
-        {
-            const float cut = lpOffset + h;
-            if (cut < 1.0f)
-            {
-                const float c = lpTable_[static_cast<size_t>(std::max(cut, 0.0f) * 2047.45f)];
-                for (int stage = firstStage; stage < 4; ++stage)
-                {
-                    lpLeft[stage] += (t - lpLeft[stage]) * c;
-                    t = lpLeft[stage];
-                }
-                if constexpr (kSpread)
-                    for (int stage = firstStage; stage < 4; ++stage)
-                    {
-                        lpRight[stage] += (u - lpRight[stage]) * c;
-                        u = lpRight[stage];
-                    }
-            }
-        }
-        float outLeft, outRight;
-        if constexpr (kSpread)
-        {
-            outLeft = t * g;
-            outRight = u * g;
-        }
-        else
-        {
-            outLeft = t * (1.0f - panValue) * g;
-            outRight = t * (1.0f + panValue) * g;
-        }
-        float filterOut = s0;
-        if (resonant)
-        {
-            const double e = static_cast<double>(e0) * oscVolume;
-            const double cut = std::clamp(static_cast<double>(h) - 0.0032 * e, 0.0, 1.0);
-            const double fc = resonantTable_[static_cast<size_t>(cut * 2047.45)];
-            const double q = 0.5 * filterRm + damping + 0.15 * e;
-            const double inLeft = kSpread ? t : s0;
-            double hp = inLeft - lowLeft - bandLeft * q;
-            bandLeft = static_cast<float>(saturate(hp * fc + bandLeft));
-            lowLeft = static_cast<float>(lowLeft + bandLeft * fc);
-            const float bl = bandLeft * resonanceAmount;
-            float br = bl;
-            if constexpr (kSpread)
-            {
-                hp = u - lowRight - bandRight * q;
-                bandRight = static_cast<float>(saturate(hp * fc + bandRight));
-                lowRight = static_cast<float>(lowRight + bandRight * fc);
-                br = bandRight * resonanceAmount;
-            }
-            outLeft += bl * (1.0f - panValue) * g;
-            outRight += br * (1.0f + panValue) * g;
-            filterOut = bl + br + s0;
-        }
-        lastFilter = filterOut;
-
-        const float w1 = 2.0f - balance;
-        const float w2 = balance;
-        *out0++ += w1 * outLeft;
-        *out1++ += w1 * outRight;
-        *out2++ += w2 * outLeft;
-        *out3++ += w2 * outRight;
+        lastFilter = outputSample<kSpread>(settings, st, left, right, s0, e0, panValue, g, balance);
 
         // FM through the high-pass.
         const float y = fmIn - fmHighPass;
@@ -898,22 +958,10 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     p.filterAmplitude = filterAmplitude;
     p.panValue = panValue;
     p.balance = balance;
-    for (int i = 0; i < 4; ++i)
-    {
-        p.lpLeft[i] = lpLeft[i];
-        p.lpRight[i] = lpRight[i];
-    }
-    p.bandLeft = bandLeft;
-    p.lowLeft = lowLeft;
-    p.bandRight = bandRight;
-    p.lowRight = lowRight;
+    storeOutputState(p, st);
     p.fmHighPass = fmHighPass;
     p.lastOsc = lastOsc;
     p.lastFilter = lastFilter;
-    p.out[0] = out0;
-    p.out[1] = out1;
-    p.out[2] = out2;
-    p.out[3] = out3;
     for (int t = 0; t < 6; ++t)
         p.tables[t] = tables[t];
 }
@@ -1189,40 +1237,22 @@ void GenVeltrana_c::filterStretch(int k, int from, int to, const float* dest, co
                                   const float* rightOf, const float* s0Of, const float* e0Of)
 {
     Pair& p = pairs_[k];
-    float lpLeft[4], lpRight[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        lpLeft[i] = p.lpLeft[i];
-        lpRight[i] = p.lpRight[i];
-    }
-    float bandLeft = p.bandLeft, lowLeft = p.lowLeft, bandRight = p.bandRight, lowRight = p.lowRight;
-    float* out0 = p.out[0];
-    float* out1 = p.out[1];
-    float* out2 = p.out[2];
-    float* out3 = p.out[3];
+    OutputState st = loadOutputState(p);
     const float filterVolume = p.filterVolume;
-    const bool lp = kFilterOn && p.lpEnabled;
-    const float lpOffset = p.lpOffset;
-    const int firstStage = kRouteSlots - p.lpPoles;
-    const float resonanceAmount = p.resonanceAmount;
-    const bool resonant = resonanceAmount > 0.01f;
-    const float damping = p.damping;
-    const float oscVolume = std::min(p.oscVolumeGain, 1.0f);
-    const float filterRm = dest[kDestFilterRm];
-    const float h = p.cutoff + 0.4f * dest[kDestFilterFm];
-    // The LP+ coefficient and whether it runs are fixed for the stretch.
-    const float lpCut = lpOffset + h;
-    const bool lpRuns = lp && lpCut < 1.0f;
-    const float c = lpRuns ? lpTable_[static_cast<size_t>(std::max(lpCut, 0.0f) * 2047.45f)] : 0.0f;
+    const OutputSettings settings = outputSettings<kFilterOn>(p, dest, lpTable_.data(), resonantTable_.data());
     float lastFilter = p.lastFilter;
     int j = from;
-    if (!lpRuns && !resonant)
+    if (!settings.lpRuns && !settings.resonant)
     {
         // No state to carry: four samples at a time, each bus element taking
         // its additions in the same order as sample by sample.
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 two = _mm_set1_ps(2.0f);
         const __m128 volume = _mm_set1_ps(filterVolume);
+        float* out0 = st.out[0];
+        float* out1 = st.out[1];
+        float* out2 = st.out[2];
+        float* out3 = st.out[3];
         for (; j + 4 <= to; j += 4)
         {
             const __m128 g = _mm_mul_ps(_mm_mul_ps(volume, _mm_loadu_ps(levels + j)), _mm_loadu_ps(filterAmplitudeOf + j));
@@ -1251,88 +1281,19 @@ void GenVeltrana_c::filterStretch(int k, int from, int to, const float* dest, co
             out3 += 4;
             lastFilter = s0Of[j + 3];
         }
+        st.out[0] = out0;
+        st.out[1] = out1;
+        st.out[2] = out2;
+        st.out[3] = out3;
     }
     for (; j < to; ++j)
     {
-        const float s0 = s0Of[j];
-        const float e0 = e0Of[j];
-        const float panValue = panOf[j];
         const float g = filterVolume * levels[j] * filterAmplitudeOf[j];
-        float t = leftOf[j];
-        float u = rightOf[j];
-        if (lpRuns)
-        {
-            for (int stage = firstStage; stage < 4; ++stage)
-            {
-                lpLeft[stage] += (t - lpLeft[stage]) * c;
-                t = lpLeft[stage];
-            }
-            if constexpr (kSpread)
-                for (int stage = firstStage; stage < 4; ++stage)
-                {
-                    lpRight[stage] += (u - lpRight[stage]) * c;
-                    u = lpRight[stage];
-                }
-        }
-        float outLeft, outRight;
-        if constexpr (kSpread)
-        {
-            outLeft = t * g;
-            outRight = u * g;
-        }
-        else
-        {
-            outLeft = t * (1.0f - panValue) * g;
-            outRight = t * (1.0f + panValue) * g;
-        }
-        float filterOut = s0;
-        if (resonant)
-        {
-            const double e = static_cast<double>(e0) * oscVolume;
-            const double cut = std::clamp(static_cast<double>(h) - 0.0032 * e, 0.0, 1.0);
-            const double fc = resonantTable_[static_cast<size_t>(cut * 2047.45)];
-            const double q = 0.5 * filterRm + damping + 0.15 * e;
-            const double inLeft = kSpread ? t : s0;
-            double hp = inLeft - lowLeft - bandLeft * q;
-            bandLeft = static_cast<float>(saturate(hp * fc + bandLeft));
-            lowLeft = static_cast<float>(lowLeft + bandLeft * fc);
-            const float bl = bandLeft * resonanceAmount;
-            float br = bl;
-            if constexpr (kSpread)
-            {
-                hp = u - lowRight - bandRight * q;
-                bandRight = static_cast<float>(saturate(hp * fc + bandRight));
-                lowRight = static_cast<float>(lowRight + bandRight * fc);
-                br = bandRight * resonanceAmount;
-            }
-            outLeft += bl * (1.0f - panValue) * g;
-            outRight += br * (1.0f + panValue) * g;
-            filterOut = bl + br + s0;
-        }
-        lastFilter = filterOut;
-
-        const float balance = balanceOf[j];
-        const float w1 = 2.0f - balance;
-        const float w2 = balance;
-        *out0++ += w1 * outLeft;
-        *out1++ += w1 * outRight;
-        *out2++ += w2 * outLeft;
-        *out3++ += w2 * outRight;
+        lastFilter = outputSample<kSpread>(settings, st, leftOf[j], rightOf[j], s0Of[j], e0Of[j], panOf[j], g,
+                                           balanceOf[j]);
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        p.lpLeft[i] = lpLeft[i];
-        p.lpRight[i] = lpRight[i];
-    }
-    p.bandLeft = bandLeft;
-    p.lowLeft = lowLeft;
-    p.bandRight = bandRight;
-    p.lowRight = lowRight;
+    storeOutputState(p, st);
     p.lastFilter = lastFilter;
-    p.out[0] = out0;
-    p.out[1] = out1;
-    p.out[2] = out2;
-    p.out[3] = out3;
 }
 
 int GenVeltrana_c::render(int n)
