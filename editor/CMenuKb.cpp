@@ -1,5 +1,7 @@
 #include "editor/CMenuKb.h"
 
+#include "platform/gui/CBitmap.h"
+#include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
 #include "shell/Synth.h"
@@ -426,4 +428,59 @@ void CMenuWithSub::draw(CDrawContext* context)
         setDirty(false);
     }
     if (locked) lock.unlock();
+}
+
+// ---- CMenuECS
+
+CMenuECS::CMenuECS(const CRect& size, CControlListener* listener, int32_t tag, Synth* owner, const CColor& fontColour)
+    : CMenuWithSub(size, listener, tag, owner, fontColour, false, nullptr, nullptr, 0, false, kCenterText)
+{
+}
+
+void CMenuECS::draw(CDrawContext* context)
+{
+    if (context && faceBitmap) faceBitmap->draw(context, size, CPoint(0, value < 0.5f ? 0 : size.height()));
+    setDirty(false);
+}
+
+// ---- CMenuFreq
+
+CMenuFreq::CMenuFreq(const CRect& size, CControlListener* listener, CBitmap* background, int32_t tag,
+                     int32_t companion, Synth* owner, const CColor& fontColour, int32_t textOffsetX,
+                     int32_t alignment)
+    : CMenuWithSub(size, listener, tag, owner, fontColour, false, nullptr, nullptr, 0, false, alignment),
+      companion(companion), textOffsetX(textOffsetX), faceBackground(background)
+{
+}
+
+bool CMenuFreq::isOff() const
+{
+    if (!owner) return true;
+    Synth::HostBusyScope busy(*owner);
+    return owner->getParameterRaw(tag) == 0.0f;
+}
+
+std::string CMenuFreq::faceText() const
+{
+    std::string text;
+    if (!owner) return text;
+    const bool off = isOff();
+    Synth::HostBusyScope busy(*owner);
+    owner->getParameterText(off ? companion : tag, text);
+    return text;
+}
+
+void CMenuFreq::draw(CDrawContext* context)
+{
+    if (context)
+    {
+        const bool off = isOff();
+        if (faceBackground) faceBackground->draw(context, size, CPoint(0, off ? 0 : size.height()));
+        CRect box = size;
+        box.offset(textOffsetX, 1);
+        context->setFontColor(fontColour);
+        if (getFont()) context->setFont(getFont());
+        context->drawStringUTF8(faceText().c_str(), box, getHoriAlign());
+    }
+    setDirty(false);
 }

@@ -149,3 +149,37 @@ protected:
     int32_t selectedEntry = 0;
     Lock_c lock;
 };
+
+// The controller-page button: a grouped menu whose face is one of two
+// stacked pictures, the second while its top-level item is not the first.
+class CMenuECS : public CMenuWithSub
+{
+public:
+    CMenuECS(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag, Synth* owner,
+             const VSTGUI::CColor& fontColour);
+    void setFaceBitmap(VSTGUI::CBitmap* bitmap) { faceBitmap = bitmap; }
+    void draw(VSTGUI::CDrawContext* context) override;
+
+private:
+    VSTGUI::CBitmap* faceBitmap = nullptr; // not owned
+};
+
+// The sync menu: shows its parameter's text, or while that stands at its
+// first entry the companion's (the free-running value it replaces).
+class CMenuFreq : public CMenuWithSub
+{
+public:
+    CMenuFreq(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, VSTGUI::CBitmap* background,
+              int32_t tag, int32_t companion, Synth* owner, const VSTGUI::CColor& fontColour, int32_t textOffsetX,
+              int32_t alignment);
+    // The text the face shows now.
+    std::string faceText() const;
+    bool isOff() const;
+    void draw(VSTGUI::CDrawContext* context) override;
+    int32_t getCompanion() const { return companion; }
+
+private:
+    int32_t companion;
+    int32_t textOffsetX;
+    VSTGUI::CBitmap* faceBackground; // not owned; two stacked states
+};
