@@ -132,6 +132,20 @@ void CFileDialog4Kb::setAltCommand(int32_t type, int32_t first, int32_t second)
     altSecond = second;
 }
 
+void CFileDialog4Kb::setTexts(const char* newTitle, const char* newDescription)
+{
+    if (newTitle)
+    {
+        title = newTitle;
+        fileDialog->title = title.c_str();
+    }
+    if (newDescription)
+    {
+        description = newDescription;
+        fileDialog->description = description.c_str();
+    }
+}
+
 CMouseEventResult CFileDialog4Kb::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
     (void)where;

@@ -76,6 +76,9 @@ public:
     ~CFileDialog4Kb() override;
 
     virtual void setAltCommand(int32_t type, int32_t first, int32_t second);
+    // The dialog's caption and filter description, copied (the dialog only
+    // points at its texts); null keeps the dialog's own.
+    void setTexts(const char* title, const char* description);
 
     VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, const char* message) override;
     void draw(VSTGUI::CDrawContext* context) override;
@@ -87,6 +90,8 @@ public:
 
 private:
     FileDialog_c* fileDialog = nullptr; // owned; goes after the timer
+    std::string title;                   // the dialog points at these
+    std::string description;
     Synth* plugin = nullptr;
     VSTGUI::CBitmap* bitmap = nullptr;
     VSTGUI::CVSTGUITimer* releaseTimer = nullptr; // owned

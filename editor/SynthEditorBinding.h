@@ -25,6 +25,7 @@ struct BindingTagEntry
 {
     // Type codes the control factory sets.
     static constexpr int kNone = 0;
+    static constexpr int kPlain = 2;         // primary, bindControlType2
     static constexpr int kStateButton = 5;   // primary
     static constexpr int kRadioButton = 7;   // primary
     static constexpr int kOptionMenu = 9;    // secondary

@@ -28,6 +28,18 @@
 #include <memory>
 #include <span>
 
+class CFileDialog4Kb;
+class COnLightKb;
+class COnOffBar;
+class COnOffButtonFile;
+class COnOffButtonKb;
+class CRadioButtonKb;
+class CSliderKb;
+class CTouchAreaKb;
+class CTouchOnOff;
+class CTouchState;
+class CTriggerPad;
+class FilePath_c;
 class Synth;
 
 namespace VSTGUI
@@ -35,6 +47,7 @@ namespace VSTGUI
 class CBitmap;
 class CControl;
 class CViewContainer;
+class CVuMeter;
 } // namespace VSTGUI
 
 class SynthEditor_c : public AEffGUIEditor, public CControlListenerKb, public SynthEditorLink
@@ -137,6 +150,70 @@ public:
     void applyControlChanges(VSTGUI::CControl* control);
     const BindingTagEntry& getTagEntry(int tag) const { return tagTable[clampTag(tag)]; }
     Edit& getEdit(int tag) { return edits[clampTag(tag)]; }
+
+    // Control factory (SynthEditorFactory.cpp). Positions and explicit sizes
+    // are in base pixels and scale with the GUI size; sizes taken from a
+    // bitmap are used as they are (the cache already holds the bitmap of the
+    // current size). Each answers the new control, bound and added to the
+    // container, or null and makes nothing when a required object or size is
+    // missing.
+    //
+    // The rectangle at the scaled (x, y) with the bitmap's width and its
+    // height / frames; empty without a bitmap or with frames below 1.
+    VSTGUI::CRect bitmapFrameRect(int x, int y, const VSTGUI::CBitmap* bitmap, int frames);
+    // The scaled (x, y) with the width and height each scaled by itself.
+    VSTGUI::CRect scaledSizeRect(int x, int y, int width, int height);
+    // From the scaled (x, y) to the scaled far corner (x + width, y + height).
+    VSTGUI::CRect scaledCornerRect(int x, int y, int width, int height);
+    // Width -1 with a bitmap: the bitmap's width and half its height.
+    CTouchAreaKb* addTouchArea(VSTGUI::CViewContainer* container, int tag, int command, int valueA, int valueB,
+                               int x, int y, int width, int height, bool repeat, VSTGUI::CBitmap* bitmap,
+                               int frameCount);
+    // Invisible; posts command 51 with -1, -1.
+    CTouchAreaKb* addCommandTouchArea(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
+                                      int height);
+    // Three pictures in the bitmap.
+    CTouchOnOff* addTouchOnOff(VSTGUI::CViewContainer* container, int tag, int command, int valueA, int valueB,
+                               int x, int y, VSTGUI::CBitmap* bitmap);
+    CTouchState* addTouchState(VSTGUI::CViewContainer* container, int tag, int x, int y, VSTGUI::CBitmap* bitmap);
+    CTriggerPad* addTriggerPad(VSTGUI::CViewContainer* container, VSTGUI::CBitmap* bitmap, int tag, int x, int y);
+    // rows < 0: one picture per cell (columns x -rows), else grid off above, grid on below.
+    CRadioButtonKb* addRadioButton(VSTGUI::CViewContainer* container, int tag, int x, int y, int columns, int rows,
+                                   VSTGUI::CBitmap* bitmap, bool rowMajor);
+    // One picture per value of the tag's declared range.
+    COnOffButtonKb* addStateButton(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                   VSTGUI::CBitmap* bitmap);
+    COnOffButtonFile* addFileButton(VSTGUI::CViewContainer* container, int tag, int x, int y, int fontHeight,
+                                    VSTGUI::CBitmap* bitmap, int pathParameter, bool nameOnly, bool stepZones);
+    COnOffButtonFile* addFileButtonSized(VSTGUI::CViewContainer* container, int tag, int x, int y, int fontHeight,
+                                         int width, int height, int pathParameter, bool nameOnly, bool stepZones);
+    // The dialog remembers no folder; it starts in startFolder.
+    CFileDialog4Kb* addFileDialogButton(VSTGUI::CViewContainer* container, int tag, const char* title,
+                                        const char* description, const FileMaskList_c& masks,
+                                        const FilePath_c& startFolder, int mode, int x, int y,
+                                        VSTGUI::CBitmap* bitmap);
+    // Position scaled, width and height as given. With a remember key the
+    // dialog opens in the folder remembered under it, else in startFolder.
+    CFileDialog4Kb* addFileDialogButtonFull(VSTGUI::CViewContainer* container, int tag, const char* title,
+                                            const char* description, const FileMaskList_c& masks,
+                                            const char* rememberKey, const FilePath_c& startFolder, int mode,
+                                            VSTGUI::CBitmap* bitmap, int x, int y, int width, int height);
+    CFileDialog4Kb* addFileDialogButtonSized(VSTGUI::CViewContainer* container, int tag, const char* title,
+                                             const char* description, const FileMaskList_c& masks,
+                                             const char* rememberKey, int mode, VSTGUI::CBitmap* bitmap, int x,
+                                             int y, int width, int height);
+    void bindControlType2(CControlKb* control, int tag, VSTGUI::CViewContainer* container);
+    // 1 to 16 cells; gap in pixels between cells.
+    COnOffBar* addOnOffBar(VSTGUI::CViewContainer* container, int tag, int cellCount, int x, int y,
+                           VSTGUI::CBitmap* bitmapA, VSTGUI::CBitmap* bitmapB, int gap);
+    COnLightKb* addLight(VSTGUI::CViewContainer* container, int tag, int x, int y, VSTGUI::CBitmap* bitmap,
+                         int lightMode);
+    // The track from (x, y), width by height; the control reaches half the
+    // handle beyond both ends of the track and is centred on it across.
+    CSliderKb* addSlider(int tag, int x, int y, int width, int height, VSTGUI::CBitmap* handle,
+                         VSTGUI::CViewContainer* container);
+    VSTGUI::CVuMeter* addVuMeter(VSTGUI::CViewContainer* container, int tag, int x, int y, VSTGUI::CBitmap* onBitmap,
+                                 VSTGUI::CBitmap* offBitmap, int segments, int style);
 
     // The cached bitmap of a base number at the current GUI size; null when it
     // does not exist. The cache keeps it until the last editor goes.
