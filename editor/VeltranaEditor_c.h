@@ -29,6 +29,7 @@ public:
     static constexpr int kKnobImage = 100;
     static constexpr int kLargeKnobImage = 106;
     static constexpr int kKnobPictures = 101;
+    static constexpr int kMainEditViewTag = 265; // the framework's main edit frame in the view table
 
     explicit VeltranaEditor_c(Synth* synth);
     ~VeltranaEditor_c() override;
@@ -51,6 +52,19 @@ protected:
     virtual void buildFrames();
     // Where the layout's pages and the matrix rows join the editor.
     virtual void seamRefreshMatrixRows() {}
+    // The main page's panels: enters the main edit frame as view 265 and
+    // creates frames 15 to 262 (VeltranaEditorEditPages.cpp); their controls come with the panels.
+    virtual void seamBuildEditPages();
+    // The file pages' tables and buttons and the preset buttons (VeltranaEditorFilePages.cpp).
+    virtual void seamBuildFilePages();
+    // The glide panel's controls in frame 86 (VeltranaEditorGlidePanel.cpp).
+    virtual void seamBuildGlidePanel(CModulFrameKb* glideFrame);
+    // One matrix page's rows: page 0 in frame 16, page 1 in frame 17 (VeltranaEditorMatrixPage.cpp).
+    virtual void seamBuildMatrixPage(CModulFrameKb* matrixFrame, int page);
+    // Frames 15 to 262 with their names, places and images; the edit pages' first step.
+    void createEditPageFrames();
+    // The control groups of the layout, in their order.
+    void addLayoutGroups();
 
     Veltrana_c* product; // null when the plug-in is not the product
     FileMaskList_c waveformMasks{"*.vkg"};

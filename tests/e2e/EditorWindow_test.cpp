@@ -2,14 +2,13 @@
 // dlopen, opened with effEditOpen into the host's parent window, it shows a
 // child window of its rectangle's size with the editor's picture, which
 // effEditClose takes away again, as often as the host likes.
-#include "platform/gui/Resources.h"
+#include "OffscreenReference.h"
 #include "support/FakeHost.h"
 #include "support/PluginLibrary.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/X11Host.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,49 +22,6 @@ using testsupport::X11Host;
 
 namespace
 {
-
-struct PngBytes
-{
-    const unsigned char* at;
-    size_t left;
-};
-
-cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length)
-{
-    auto* in = static_cast<PngBytes*>(closure);
-    if (length > in->left) return CAIRO_STATUS_READ_ERROR;
-    std::copy(in->at, in->at + length, data);
-    in->at += length;
-    in->left -= length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// The editor's picture (resource 1) as 0xRRGGBB, row by row.
-bool pictureOne(int& width, int& height, std::vector<uint32_t>& rgb)
-{
-    const gui::ResourceEntry* entry = gui::findResource(1, "PNG");
-    if (!entry) return false;
-    PngBytes in{entry->bytes, entry->size};
-    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(readPng, &in);
-    const bool ok = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS;
-    if (ok)
-    {
-        width = cairo_image_surface_get_width(image);
-        height = cairo_image_surface_get_height(image);
-        const int stride = cairo_image_surface_get_stride(image);
-        rgb.clear();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                rgb.push_back(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
-                                                                size_t(y) * size_t(stride))[x] &
-                              0xFFFFFF);
-    }
-    cairo_surface_destroy(image);
-    return ok;
-}
-
-// The main page's knobs sit right of the bank and preset bar and draw over the picture.
-inline bool inKnobCorner(int x, int y) { return x >= 800 && y >= 608; }
 
 TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
 {
@@ -90,9 +46,9 @@ TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
     EXPECT_EQ(rect->right - rect->left, 1056);
     EXPECT_EQ(rect->bottom - rect->top, 680);
 
+    // The same main page drawn offscreen by the product in this process.
     int pw = 0, ph = 0;
-    std::vector<uint32_t> picture;
-    ASSERT_TRUE(pictureOne(pw, ph, picture));
+    const std::vector<uint32_t> picture = testsupport::offscreenEditorPicture(pw, ph);
     ASSERT_EQ(pw, 1056);
     ASSERT_EQ(ph, 680);
 
@@ -123,14 +79,14 @@ TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
                         for (int px = 0; px < w; ++px)
                         {
                             const size_t i = size_t(y) * size_t(w) + size_t(px);
-                            if (shot[i] == picture[i] || inKnobCorner(px, y)) continue;
+                            if (shot[i] == picture[i]) continue;
                             ++differing;
                             left = std::min(left, px), right = std::max(right, px);
                             top = std::min(top, y), bottom = std::max(bottom, y);
                         }
                     if (differing == 0) break;
                 }
-                EXPECT_EQ(differing, 0) << "the window shows the editor's picture; differing in " << left << ","
+                EXPECT_EQ(differing, 0) << "the window shows the editor's main page; differing in " << left << ","
                                         << top << " to " << right << "," << bottom;
             }
             x.closeEditor();

@@ -1,0 +1,8 @@
+// The main page's panels: oscillators and filters, the two curve edit pages,
+// the modulation page with envelopes, LFOs, matrix, arpeggiator and effects.
+#include "editor/VeltranaEditor_c.h"
+
+void VeltranaEditor_c::seamBuildEditPages()
+{
+    createEditPageFrames();
+}

@@ -1,0 +1,108 @@
+// The product with its editor window offscreen, driven through its AEffect as
+// a host drives it: settings of its own, the GUI size picked before opening,
+// editor-state parameters set as the editor's own controls set them.
+#pragma once
+
+#include "editor/VeltranaEditor_c.h"
+#include "platform/gui/CBitmap.h"
+#include "platform/gui/CControl.h"
+#include "platform/gui/OffscreenBackend.h"
+#include "product/VeltranaEditorCreator.h"
+#include "product/Veltrana_c.h"
+#include "shell/Lock_c.h"
+#include "support/FakeHost.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport
+{
+
+struct ProductEditorRig : ::testing::Test
+{
+    static constexpr int kGuiResolutionTag = 1231;
+
+    TempDir temp;
+    ScopedEnv home{"HOME", temp.str()};
+    ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
+    ScopedEnv data{"XDG_DATA_HOME", (temp.path() / "data").string()};
+    FakeHost host;
+    Veltrana_c* plugin = nullptr;
+    AEffect* effect = nullptr;
+    gui::OffscreenBackend* screen = nullptr;
+    inline static ProductEditorRig* current = nullptr;
+
+    void SetUp() override
+    {
+        current = this;
+        AEffGUIEditor::useWindowMakerForTests(
+            [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
+                auto backend = std::make_unique<gui::OffscreenBackend>(frame);
+                current->screen = backend.get();
+                return backend;
+            });
+        setVeltranaEditorCreator(&VeltranaEditor_c::create);
+        plugin = new Veltrana_c(FakeHost::callback());
+        effect = plugin->getAeffect();
+        dispatch(effOpen);
+    }
+    void TearDown() override
+    {
+        dispatch(effEditClose);
+        dispatch(effClose); // deletes the plug-in
+        AEffGUIEditor::useWindowMakerForTests(nullptr);
+        setVeltranaEditorCreator(nullptr);
+        current = nullptr;
+    }
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+    }
+    static float normalised(Synth& synth, int tag, int value)
+    {
+        const int lo = synth.getParameterMin(tag), hi = synth.getParameterMax(tag);
+        return hi > lo ? float(value - lo) / float(hi - lo) : 0.0f;
+    }
+    // An editor-only tag set as a control of the editor sets it.
+    void setTag(int tag, int value)
+    {
+        ASSERT_TRUE(plugin->getUiLock().lock());
+        plugin->setParameterAutomated(tag, normalised(*plugin, tag, value));
+        plugin->getUiLock().unlock();
+        ASSERT_EQ(plugin->getParameterInt(tag), value) << "tag " << tag;
+    }
+    // A host parameter set by the host, as its normalised value.
+    void setHostParameter(int index, int value)
+    {
+        effect->setParameter(effect, index, normalised(*plugin, index, value));
+        ASSERT_EQ(plugin->getParameterInt(index), value) << "host parameter " << index;
+    }
+    void idle() { dispatch(effEditIdle); }
+    void openEditor(int guiSize = 0)
+    {
+        setTag(kGuiResolutionTag, guiSize);
+        static int window;
+        ASSERT_EQ(dispatch(effEditOpen, 0, 0, &window), 1);
+        ASSERT_NE(screen, nullptr);
+        idle();
+    }
+    void closeEditor()
+    {
+        dispatch(effEditClose);
+        screen = nullptr;
+    }
+    VeltranaEditor_c* editor() const { return static_cast<VeltranaEditor_c*>(plugin->getEditor()); }
+    CModulFrameKb* view(int viewTag) const { return editor()->getView(viewTag); }
+    // The view tag of the named view that holds viewTag as a direct child; 0 for none.
+    int containerOf(int viewTag) const
+    {
+        CModulFrameKb* child = view(viewTag);
+        if (!child) return -1;
+        for (int t = 1; t < VeltranaEditor_c::kViewSlots; ++t)
+            if (view(t) && view(t)->isChild(child)) return t;
+        return 0;
+    }
+};
+
+} // namespace testsupport
