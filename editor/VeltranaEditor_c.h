@@ -10,6 +10,7 @@
 
 #include <array>
 
+class CSliderN5;
 class Veltrana_c;
 
 class VeltranaEditor_c : public SynthEditor_c
@@ -41,6 +42,19 @@ public:
     void updateParameter(int tag, bool fromIdle) override;
     void swapMainFrames() override;
     void loadBitmaps() override;
+
+    // The level-bar editors of the curve pages (VeltranaEditorRangeSliders.cpp).
+    static constexpr int kProfileSliderTag = 1359;
+    static constexpr int kFilterCurveSliderTag = 1360;
+    void setRangeSlidersFullRange(bool on) override;
+    void setRangeSliderZoom(int selector, float zoom, float position) override;
+    void setRangeSliderPattern(int selector, const EditPattern_c& pattern) override;
+    void setRangeSlidersCurve(float x) override;
+    void resetRangeSliders() override;
+    int rangeSliderStepAt(int tag, double x, double y) override;
+    // The slider of a selector (0 or more: profile, below 0: filter curve)
+    // while the window holds it; null otherwise.
+    CSliderN5* rangeSlider(int selector) const;
 
     Veltrana_c* getProduct() const { return product; }
     // The image of a resource id of the layout's list at the current size; null when not listed or missing.

@@ -253,6 +253,5 @@ void Veltrana_c::syncRegistryString(const char* valueName, const char* value, bo
 }
 
 void Veltrana_c::seamRefreshMatrixDestinationMenus() {}
-void Veltrana_c::seamResetCurveSliders() {}
 void Veltrana_c::seamUpdateControlEnables() {}
 void Veltrana_c::seamLearnRowEnables() {}

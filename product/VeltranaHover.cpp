@@ -7,6 +7,7 @@
 
 #include "platform/gui/CControl.h"
 #include "platform/os/NumberText.h"
+#include "shell/SynthEditorLink.h"
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ void Veltrana_c::controlHovered(VSTGUI::CControl* control, const VSTGUI::CPoint&
     if (control == nullptr) return;
     const int tag = control->getTag();
     const bool curve = tag == kWaveformDisplayTag || tag == kFilterDisplayTag;
-    hoverTag(tag, curve ? seamCurveStepAt(control, point) : 0);
+    hoverTag(tag, curve ? curveStepAt(tag, point) : 0);
 }
 
 void Veltrana_c::hoverTag(int tag, int step)
@@ -87,4 +88,8 @@ void Veltrana_c::refreshCurvePreview(int osc, int target)
     notifyParameterAndLinks(first + WaveROMVeltrana_c::kDisplayTagStride * osc, false, true);
 }
 
-int Veltrana_c::seamCurveStepAt(VSTGUI::CControl*, const VSTGUI::CPoint&) { return 0; }
+int Veltrana_c::curveStepAt(int tag, const VSTGUI::CPoint& point)
+{
+    SynthEditorLink* link = getEditorLink();
+    return link ? std::max(0, link->rangeSliderStepAt(tag, point.x, point.y)) : 0;
+}

@@ -15,6 +15,7 @@
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/SysGlo_c.h"
+#include "shell/SynthEditorLink.h"
 
 #include <algorithm>
 #include <atomic>
@@ -279,6 +280,7 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
                            : (open ? values->getInt(0, VeltranaTmp_c::kShowWaveform) : 0);
     SysGlo_c* system = getSystemSettings();
     const bool switchEnvWithGen = system && system->isOn(0, SysGlo_c::kSwitchEnvWithGen);
+    SynthEditorLink* link = getEditorLink();
 
     if (n == VeltranaTmp_c::kEcsEditorVisible)
     {
@@ -310,7 +312,7 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
     if (n == VeltranaTmp_c::kEditToolOn)
     {
         resetPatternStart();
-        if (open) seamSetSliderFullRange(values->isOn(0, VeltranaTmp_c::kEditToolOn));
+        if (open && link) link->setRangeSlidersFullRange(values->isOn(0, VeltranaTmp_c::kEditToolOn));
         return;
     }
     if (n == VeltranaTmp_c::kOscEditMode || n == VeltranaTmp_c::kFilEditMode ||
@@ -318,12 +320,12 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
     {
         resetPatternStart();
         const EditPattern_c pattern = editPattern(target);
-        if (open) seamCopyEditPatternToSlider(pattern, target);
+        if (open && link) link->setRangeSliderPattern(target, pattern);
     }
     if (n == kOscFilEditingCurve)
     {
-        if (open)
-            seamSetSliderCurve(static_cast<float>(values->getInt(0, kOscFilEditingCurve)) * 0.01f);
+        if (open && link)
+            link->setRangeSlidersCurve(static_cast<float>(values->getInt(0, kOscFilEditingCurve)) * 0.01f);
         return;
     }
     if (n == kFirstLoadIndex || n == kFirstLoadIndex + 1)

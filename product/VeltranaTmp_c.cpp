@@ -5,6 +5,7 @@
 #include "product/Veltrana_c.h"
 #include "services/SafeDivide.h"
 #include "shell/ParaSet_c.h"
+#include "shell/SynthEditorLink.h"
 
 #include <algorithm>
 
@@ -199,8 +200,7 @@ void VeltranaTmp_c::fitAndShowZoom(int which)
     fitEditZoom(which, zoomFactor, position);
     getParaSet()->setNormalized(0, which == 0 ? kOscEditSliderSize : kFilEditSliderSize,
                                 static_cast<float>(safeDivide(1.0f, zoomFactor)));
-    plugin_->seamZoomRangeSlider(which == 0 ? kProfileRangeSliderTag : kFilterRangeSliderTag,
-                                 zoomFactor, position);
+    if (SynthEditorLink* link = plugin_->getEditorLink()) link->setRangeSliderZoom(which, zoomFactor, position);
 }
 
 void VeltranaTmp_c::fitEditZoom(int which, float& zoomFactor, float& position)

@@ -10,6 +10,7 @@
 #include "shell/MemC_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/SynGlo_c.h"
+#include "shell/SynthEditorLink.h"
 
 #include <algorithm>
 
@@ -183,7 +184,8 @@ void Veltrana_c::instrumentProgramsChanged(int start, int end)
     // The learn map's "Mode" keeps its last entry, "Edit": the editor's mode
     // menu opens the learn page through it, and a lower maximum would clamp
     // that choice onto "Save".
-    if (editor) seamResetCurveSliders();
+    // The curve editors' two sliders start over with the new programs.
+    if (SynthEditorLink* link = getEditorLink()) link->resetRangeSliders();
 }
 
 void Veltrana_c::transportStarted()
@@ -252,10 +254,5 @@ void Veltrana_c::selectShownWave(int shown)
         wave->selectShownWave(std::clamp(shown, 0, 2));
 }
 
-void Veltrana_c::seamZoomRangeSlider(int, float, float) {}
-
-void Veltrana_c::seamSetSliderFullRange(bool) {}
-void Veltrana_c::seamSetSliderCurve(float) {}
-void Veltrana_c::seamCopyEditPatternToSlider(const EditPattern_c&, int) {}
 void Veltrana_c::seamRefreshMatrixRows() {}
 void Veltrana_c::seamQueueRefresh(int) {}

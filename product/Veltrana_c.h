@@ -217,8 +217,9 @@ public:
     // Notifies the oscillator's waveform preview, or its filter preview for
     // a negative target.
     void refreshCurvePreview(int osc, int target);
-    // The entry under the point on a curve display.
-    virtual int seamCurveStepAt(VSTGUI::CControl* control, const VSTGUI::CPoint& point);
+    // The entry under the point on a curve display, counted from the
+    // display's first step; 0 when the editor shows no such display.
+    int curveStepAt(int tag, const VSTGUI::CPoint& point);
 
     // Wave objects: 0 Wave A, 1 Wave B, 2 the mix, on all four.
     void selectShownWave(int shown);
@@ -269,8 +270,6 @@ public:
     FileList_c& filterShapeFiles() { return filterFiles_; }
     const LevelArray_c& waveBlendSource() const { return waveBlendSource_; }
     const LevelArray_c& filterBlendSource() const { return filterBlendSource_; }
-    // The editor's range slider of tag 1359 or 1360.
-    virtual void seamZoomRangeSlider(int tag, float zoomFactor, float position);
     // The legacy importer's conversion of one foreign record: the bytes it
     // took (size when handled). Takes nothing until the importer exists.
     virtual int seamMapForeignSound(uint32_t tag, int order, const uint8_t* record, int size,
@@ -301,16 +300,11 @@ public:
     static constexpr int kCmdDeferredReaction = 241;
     static constexpr int kCmdDeferredEditorState = 242;
     // Editor operations; nothing until the editor exists.
-    virtual void seamSetSliderFullRange(bool on);
-    virtual void seamSetSliderCurve(float curve);
-    virtual void seamCopyEditPatternToSlider(const EditPattern_c& pattern, int target);
     virtual void seamRefreshMatrixRows();
     virtual void seamQueueRefresh(int tag);
     // The editor's 24 matrix destination menus, rebuilt after an effect
-    // type change; the curve editors' two sliders, reset when the programs
-    // change.
+    // type change.
     virtual void seamRefreshMatrixDestinationMenus();
-    virtual void seamResetCurveSliders();
     // The editor's enables of the learn rows (after a row is deleted, and
     // when the learn page opens).
     virtual void seamUpdateControlEnables();

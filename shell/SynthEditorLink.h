@@ -5,6 +5,8 @@
 // from any thread; the rest from the user-interface side.
 #pragma once
 
+class EditPattern_c;
+
 class SynthEditorLink
 {
 public:
@@ -21,4 +23,26 @@ public:
     // The window takes this GUI size at the editor's next idle call.
     virtual void requestGuiSize(int size) = 0;
     virtual void onCurrentPartChanged() = 0;
+
+    // The two level-bar editors of the curve pages: the harmonic profile's
+    // for a selector of 0 or more, the filter curve's below 0. Each acts on
+    // the sliders the open window holds and does nothing without them.
+    virtual void setRangeSlidersFullRange(bool on) { (void)on; }
+    virtual void setRangeSliderZoom(int selector, float zoom, float position)
+    {
+        (void)selector, (void)zoom, (void)position;
+    }
+    virtual void setRangeSliderPattern(int selector, const EditPattern_c& pattern)
+    {
+        (void)selector, (void)pattern;
+    }
+    virtual void setRangeSlidersCurve(float x) { (void)x; }
+    virtual void resetRangeSliders() {}
+    // The step under the point (as the slider's hover gives it) of the
+    // slider of that tag; -1 without one.
+    virtual int rangeSliderStepAt(int tag, double x, double y)
+    {
+        (void)tag, (void)x, (void)y;
+        return -1;
+    }
 };

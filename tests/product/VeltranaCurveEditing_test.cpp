@@ -8,6 +8,7 @@
 #include "product/Veltrana_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
+#include "shell/SynthEditorLink.h"
 #include "shell/SysGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
@@ -35,15 +36,29 @@ constexpr int kIdxLoadedGenTag = 1340;
 constexpr int kIdxLoadedFilTag = 1351;
 constexpr int kIdxBlendGenTag = 1346;
 
-// Records the set reaction's zoom fits and the editor's refresh list.
+// Records the editor's refresh list.
 class CurvePlugin : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
-    void seamZoomRangeSlider(int, float, float) override { ++zoomFits; }
     void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
-    int zoomFits = 0;
     std::vector<int> refreshed;
+};
+
+// An editor that counts the zoom fits its sliders are handed.
+class ZoomCountingEditor : public SynthEditorLink
+{
+public:
+    void queueParameterUpdate(int, bool) override {}
+    void requestFullRefresh() override {}
+    void updateControlGroups(int) override {}
+    void releaseControls() override {}
+    int getGuiSize() const override { return 0; }
+    void swapMainFrames() override {}
+    void requestGuiSize(int) override {}
+    void onCurrentPartChanged() override {}
+    void setRangeSliderZoom(int, float, float) override { ++zoomFits; }
+    int zoomFits = 0;
 };
 
 std::string fileBytes(const fs::path& file)
@@ -161,7 +176,8 @@ TEST_F(CurveEditing, ToolRangeAndSliderCommandsWriteTheSet)
     // The slider position and the tool switch go in without the set's
     // reaction, which would fit the zoom again.
     tmp().setInt(0, VeltranaTmp_c::kEditToolOn, 1);
-    const int fits = plugin.zoomFits;
+    ZoomCountingEditor zooms;
+    plugin.setEditorLink(&zooms);
     editor(VeltranaTmp_c::kProfileEditPage);
     command(142, 40);
     EXPECT_EQ(state(VeltranaTmp_c::kOscEditSliderPos), 40);
@@ -170,7 +186,11 @@ TEST_F(CurveEditing, ToolRangeAndSliderCommandsWriteTheSet)
     EXPECT_EQ(state(VeltranaTmp_c::kFilEditSliderPos), 30);
     command(144);
     EXPECT_FALSE(tmp().isOn(0, VeltranaTmp_c::kEditToolOn));
-    EXPECT_EQ(plugin.zoomFits, fits);
+    EXPECT_EQ(zooms.zoomFits, 0);
+    // The set's own reaction does fit it.
+    tmp().onParamChanged(0, VeltranaTmp_c::kOscEditZoom);
+    EXPECT_EQ(zooms.zoomFits, 1);
+    plugin.setEditorLink(nullptr);
     EXPECT_EQ(plugin.refreshed, (std::vector<int>{1302, 1305, 1298, 1299}));
 }
 
