@@ -85,6 +85,21 @@ void CModDepthDisp::onDoubleClick()
     setValueAt(0.5f, 0);
 }
 
+CMouseEventResult CModDepthDisp::onMouseDown(CPoint& where, const CButtonState& buttons)
+{
+    const bool boxPress = rightClick && listener && (buttons & kRButton) && !(buttons & (kLButton | kControl | kAlt));
+    if (!boxPress) return CControlKb::onMouseDown(where, buttons);
+    // The box answers later inside an edit of its own: the press opens none.
+    CControlListenerKb* kb = listenerKb();
+    if (kb) kb->controlTouched(this, true);
+    valueAtDown = getNewValue(0);
+    setValueAt(valueAtDown, 0);
+    setReported(valueAtDown, 0);
+    onRightClick();
+    if (kb) kb->controlReleased(this);
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
 void CModDepthDisp::onRightClick()
 {
     // Nothing changes at the press: the box answers later.

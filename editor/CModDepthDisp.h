@@ -31,6 +31,7 @@ public:
     void applyValue(VSTGUI::CButtonState buttons, float v) override; // the Control-click
     void onDoubleClick() override;
     void onRightClick() override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
     float dragValue(const VSTGUI::CPoint& point, bool fine) override;
     bool isTypeOf(const char* name) const override;
 

@@ -3,6 +3,7 @@
 // plug-in's values and texts back to every control bound to a tag. Every call
 // into the plug-in holds its host-busy count so its tables stay while we read.
 #include "editor/CControlKb.h"
+#include "editor/CMenuKb.h"
 #include "editor/CModDepthDisp.h"
 #include "editor/SynthEditor_c.h"
 #include "platform/gui/COptionMenu.h"
@@ -360,6 +361,12 @@ void SynthEditor_c::bindingUpdateParameter(int tag, bool fromIdle)
         switch (entry.type)
         {
         case BindingTagEntry::kOptionMenu:
+            // The maker's menus select their entry from the normalised value.
+            if (auto* menu = dynamic_cast<CMenuSimple*>(entry.secondary))
+                menu->setNormalized(x);
+            else
+                entry.secondary->setValue(x);
+            break;
         case BindingTagEntry::kLevelMeter:
             entry.secondary->setValue(x);
             break;

@@ -29,16 +29,23 @@
 #include <span>
 
 class CFileDialog4Kb;
+class CLabelKb;
+class CMenuECS;
+class CMenuFreq;
+class CMenuWithSub;
+class CModDepthDisp;
 class COnLightKb;
 class COnOffBar;
 class COnOffButtonFile;
 class COnOffButtonKb;
+class CPlusMinusDisplay;
 class CRadioButtonKb;
 class CSliderKb;
 class CTouchAreaKb;
 class CTouchOnOff;
 class CTouchState;
 class CTriggerPad;
+class CVarDisplay;
 class FilePath_c;
 class Synth;
 
@@ -46,6 +53,7 @@ namespace VSTGUI
 {
 class CBitmap;
 class CControl;
+class CTextEdit;
 class CViewContainer;
 class CVuMeter;
 } // namespace VSTGUI
@@ -223,6 +231,51 @@ public:
     void addFrame(int viewTag, int x, int y, VSTGUI::CBitmap* bitmap, const char* name);
     void removeViewFrom(VSTGUI::CViewContainer* container, int viewTag, bool release);
     void removeViewFromView(int parentTag, int childTag, bool release);
+    // Control factory: menus, text fields, displays and labels
+    // (SynthEditorFactoryText.cpp). Positions are base pixels, scaled here; a
+    // size from a bitmap is already the GUI size's. Each answers the control
+    // it made (owned by the container), null when a required object or size
+    // is missing.
+    // Width and height unscaled; binds the menu as the tag's option menu.
+    CMenuWithSub* addMenuWithSub(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
+                                 const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap, int alignment,
+                                 bool stripPrefix, bool styleFlag, bool showText);
+    CMenuWithSub* addMenu(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
+                          const VSTGUI::CColor& fontColour, bool styleFlag, bool showText, int alignment);
+    CMenuWithSub* addBitmapMenu(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap, bool styleFlag,
+                                bool showText, int alignment);
+    // The bitmap holds the button's two pictures.
+    CMenuECS* addControllerMenu(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap);
+    // A negative width with a bitmap takes the size of one of its two pictures.
+    CMenuFreq* addFrequencyMenu(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
+                                const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap, int companionTag,
+                                int textOffset, int alignment);
+    // The far corner (x + width, y + height) is scaled.
+    VSTGUI::CTextEdit* addTextField(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
+                                    const VSTGUI::CColor& colour, int style, int alignment);
+    CVarDisplay* addValueDisplay(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
+                                 const VSTGUI::CColor& colour);
+    // Pixels as given, unscaled.
+    CModDepthDisp* addModDepthDisplay(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
+                                      int height);
+    CModDepthDisp* addScaledModDepthDisplay(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
+                                            int height);
+    // Rectangles as given (the layout makes them with makeRect).
+    CPlusMinusDisplay* addPlusMinusDisplay(VSTGUI::CViewContainer* container, int tag, const VSTGUI::CRect& rect,
+                                           const VSTGUI::CRect& textZone, const VSTGUI::CRect& minusZone,
+                                           const VSTGUI::CRect& plusZone, const VSTGUI::CColor& colour,
+                                           VSTGUI::CBitmap* plusBitmap, VSTGUI::CBitmap* minusBitmap);
+    // Labels: the far corner is scaled.
+    CLabelKb* addTagLabel(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
+                          const VSTGUI::CColor& colour, int alignment);
+    // Shows the parameter's text in colours[k], k chosen by colourTag (-1: colours[0] only).
+    CLabelKb* addParameterLabel(VSTGUI::CViewContainer* container, int tag, int colourTag, int x, int y, int width,
+                                int height, const VSTGUI::CColor colours[4]);
+    CLabelKb* addParameterLabelOneColour(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
+                                         int height, const VSTGUI::CColor& colour);
+
     // Members beyond 22 are ignored; a 257th group is dropped.
     void addControlGroup(int parameter, int containerTag, std::span<const int> memberTags);
     // Any thread; -1 for every group.
@@ -270,6 +323,8 @@ protected:
     int clampToCount(int tag) const;
     int clampBelowCount(int tag) const;
     void giveDefault(CControlKb* control, int entry, int tag);
+    // The factory's last steps for every menu: the tag's option menu.
+    void bindMenu(CMenuWithSub* menu, int tag, VSTGUI::CViewContainer* container);
 
     // User-interface side.
     CModulFrameKb* mainEditFrame = nullptr;

@@ -1,0 +1,149 @@
+// Menus and the depth display made by the factory in the product's editor,
+// opened through the AEffect with its window offscreen: what a person picks
+// or types reaches the host as automation.
+#include "editor/CMenuKb.h"
+#include "editor/CModDepthDisp.h"
+#include "editor/VeltranaEditor_c.h"
+#include "platform/gui/CFrame.h"
+#include "platform/gui/ModalBoxes.h"
+#include "platform/gui/OffscreenBackend.h"
+#include "product/VeltranaEditorCreator.h"
+#include "product/Veltrana_c.h"
+#include "support/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kVoices = 1225;
+
+struct MenusInPlugin : ::testing::Test
+{
+    testsupport::FakeHost host;
+    Veltrana_c* plugin = nullptr;
+    AEffect* effect = nullptr;
+    gui::OffscreenBackend* screen = nullptr;
+    inline static MenusInPlugin* current = nullptr;
+
+    void SetUp() override
+    {
+        current = this;
+        AEffGUIEditor::useWindowMakerForTests(
+            [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
+                auto backend = std::make_unique<gui::OffscreenBackend>(frame);
+                current->screen = backend.get();
+                return backend;
+            });
+        setVeltranaEditorCreator(&VeltranaEditor_c::create);
+        plugin = new Veltrana_c(testsupport::FakeHost::callback());
+        effect = plugin->getAeffect();
+        dispatch(effOpen);
+        static int window;
+        ASSERT_EQ(dispatch(effEditOpen, 0, 0, &window), 1);
+        ASSERT_NE(screen, nullptr);
+        dispatch(effEditIdle);
+    }
+    void TearDown() override
+    {
+        dispatch(effEditClose);
+        dispatch(effClose);
+        AEffGUIEditor::useWindowMakerForTests(nullptr);
+        setVeltranaEditorCreator(nullptr);
+        current = nullptr;
+    }
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+    }
+    VeltranaEditor_c* editor() const { return static_cast<VeltranaEditor_c*>(plugin->getEditor()); }
+    std::vector<testsupport::FakeHost::Call> edits(int index)
+    {
+        std::vector<testsupport::FakeHost::Call> out;
+        for (const auto& call : host.calls())
+            if ((call.opcode == audioMasterBeginEdit || call.opcode == audioMasterAutomate ||
+                 call.opcode == audioMasterEndEdit) &&
+                call.index == index)
+                out.push_back(call);
+        return out;
+    }
+    void click(const VSTGUI::CRect& r, VSTGUI::CButtonState buttons = VSTGUI::kLButton)
+    {
+        const int x = static_cast<int>(r.left + r.getWidth() / 2), y = static_cast<int>(r.top + r.getHeight() / 2);
+        screen->press(x, y, buttons);
+        screen->release(x, y, buttons);
+    }
+    int matrixAmount()
+    {
+        for (int i = 0; i < effect->numParams; ++i)
+        {
+            char name[64] = {};
+            dispatch(effGetParamName, i, 0, name);
+            if (std::string(name).rfind("Matrix Amount", 0) == 0) return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(MenusInPlugin, PickingAnEntryOfABoundMenuAutomatesItsParameter)
+{
+    CMenuWithSub* menu = editor()->addMenu(editor()->getMainEditFrame(), kVoices, 20, 20, 60, 16,
+                                           VSTGUI::CColor{255, 255, 255, 255}, false, true, VSTGUI::kLeftText);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getNbEntries(), 14);
+    EXPECT_EQ(menu->getCurrent(), 10) << "the menu shows the plug-in's value";
+    host.clearCalls();
+    click(menu->getViewSize());
+    VSTGUI::CMenuPopup* popup = menu->getPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_STREQ(menu->getEntry(7), "  8");
+    click(popup->itemRect(0, 7));
+    const auto calls = edits(kVoices);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].opcode, audioMasterAutomate);
+    EXPECT_FLOAT_EQ(calls[0].opt, 7.0f / 13.0f);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, kVoices), 7.0f / 13.0f);
+
+    // A host's change shows at the next idle.
+    effect->setParameter(effect, kVoices, 3.0f / 13.0f);
+    dispatch(effEditIdle);
+    EXPECT_EQ(menu->getCurrent(), 3);
+}
+
+TEST_F(MenusInPlugin, DepthDisplaysBoxReportsOnceAfterSet)
+{
+    const int amount = matrixAmount();
+    ASSERT_GE(amount, 0);
+    CModDepthDisp* depth = editor()->addScaledModDepthDisplay(editor()->getMainEditFrame(), amount, 20, 60, 60, 16);
+    ASSERT_NE(depth, nullptr);
+    depth->setRightClick(true);
+    struct Case
+    {
+        const char* typed;
+        float value;
+    } cases[] = {{"50", 0.75f}, {"250", 0.625f}};
+    for (const Case& c : cases)
+    {
+        effect->setParameter(effect, amount, 0.5f);
+        dispatch(effEditIdle);
+        host.clearCalls();
+        click(depth->getViewSize(), VSTGUI::kRButton);
+        auto* box = dynamic_cast<VSTGUI::CTextEntryBox*>(editor()->getMainEditFrame()->getFrame()->getModalView());
+        ASSERT_NE(box, nullptr);
+        for (const char* p = c.typed; *p; ++p)
+            screen->keyDown(VstKeyCode{*p, 0, 0});
+        EXPECT_TRUE(edits(amount).empty()) << "nothing before SET";
+        click(box->getButtonRect(0));
+        const auto calls = edits(amount);
+        ASSERT_EQ(calls.size(), 3u) << c.typed;
+        EXPECT_EQ(calls[0].opcode, audioMasterBeginEdit);
+        EXPECT_EQ(calls[1].opcode, audioMasterAutomate);
+        EXPECT_EQ(calls[2].opcode, audioMasterEndEdit);
+        EXPECT_NEAR(effect->getParameter(effect, amount), c.value, 1e-3) << c.typed;
+    }
+}
+
+} // namespace
