@@ -1,15 +1,11 @@
 // Menus and the depth display made by the factory in the product's editor,
 // opened through the AEffect with its window offscreen: what a person picks
 // or types reaches the host as automation.
+#include "ProductEditorRig.h"
 #include "editor/CMenuKb.h"
 #include "editor/CModDepthDisp.h"
-#include "editor/VeltranaEditor_c.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/ModalBoxes.h"
-#include "platform/gui/OffscreenBackend.h"
-#include "product/VeltranaEditorCreator.h"
-#include "product/Veltrana_c.h"
-#include "support/FakeHost.h"
 
 #include <gtest/gtest.h>
 
@@ -21,45 +17,13 @@ namespace
 
 constexpr int kVoices = 1225;
 
-struct MenusInPlugin : ::testing::Test
+struct MenusInPlugin : testsupport::ProductEditorRig
 {
-    testsupport::FakeHost host;
-    Veltrana_c* plugin = nullptr;
-    AEffect* effect = nullptr;
-    gui::OffscreenBackend* screen = nullptr;
-    inline static MenusInPlugin* current = nullptr;
-
     void SetUp() override
     {
-        current = this;
-        AEffGUIEditor::useWindowMakerForTests(
-            [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
-                auto backend = std::make_unique<gui::OffscreenBackend>(frame);
-                current->screen = backend.get();
-                return backend;
-            });
-        setVeltranaEditorCreator(&VeltranaEditor_c::create);
-        plugin = new Veltrana_c(testsupport::FakeHost::callback());
-        effect = plugin->getAeffect();
-        dispatch(effOpen);
-        static int window;
-        ASSERT_EQ(dispatch(effEditOpen, 0, 0, &window), 1);
-        ASSERT_NE(screen, nullptr);
-        dispatch(effEditIdle);
+        ProductEditorRig::SetUp();
+        openEditor();
     }
-    void TearDown() override
-    {
-        dispatch(effEditClose);
-        dispatch(effClose);
-        AEffGUIEditor::useWindowMakerForTests(nullptr);
-        setVeltranaEditorCreator(nullptr);
-        current = nullptr;
-    }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
-    {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-    }
-    VeltranaEditor_c* editor() const { return static_cast<VeltranaEditor_c*>(plugin->getEditor()); }
     std::vector<testsupport::FakeHost::Call> edits(int index)
     {
         std::vector<testsupport::FakeHost::Call> out;
