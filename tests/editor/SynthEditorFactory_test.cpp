@@ -14,6 +14,8 @@
 #include "services/FilePath_c.h"
 #include "support/FakeHost.h"
 #include "support/ModuleFixture.h"
+#include "shell/SynGloIns_c.h"
+#include "support/ScriptedPresenter.h"
 #include "support/StandInSynth.h"
 #include "support/TestPng.h"
 
@@ -59,6 +61,7 @@ class FactorySynth : public testsupport::StandInSynth
 public:
     static constexpr int kFourStates = 6; // 0..3, default 1
     static constexpr int kWide = 8;       // 0..1000
+    static constexpr int kPath = 9;       // part 0's preset save path
 
     FactorySynth() : StandInSynth(testsupport::FakeHost::callback()) {}
     ~FactorySynth() override { close(); }
@@ -71,6 +74,8 @@ public:
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
         parameterMapEntry(kFourStates)->set(kFourStates, "States", true, -1, 0, &module, 1, false);
         parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &module, 2, false);
+        parameterMapEntry(kPath)->set(kPath, "Path", false, 0, 0, getPartSettings(), SynGloIns_c::kPresetSavePath,
+                                      false);
     }
     void executeIdleCommand(const CmdEntry& e) override { idle.push_back({int(e.type & 0xff), e.a, e.b}); }
     std::vector<Posted> drainIdle()
@@ -369,6 +374,35 @@ TEST_F(FactoryTest, FileDialogButtonPassesItsPathAsTextWithTheGivenDialogSetting
     ASSERT_NE(plainButton, nullptr);
     EXPECT_STREQ(plainButton->dialog().title, "File Dialog");
     EXPECT_EQ(plainButton->dialog().getRememberKey(), FileDialog_c::kDefaultKey);
+}
+
+TEST_F(FactoryTest, AFileDialogButtonPutsTheChosenPathIntoItsParameterAndACancelKeepsIt)
+{
+    testsupport::ScriptedPresenter presenter;
+    FileMaskList_c masks("*.vkg");
+    CFileDialog4Kb* button = editor->addFileDialogButton(panel, FactorySynth::kPath, "Save Sound", "Sounds", masks,
+                                                         FilePath_c(), FileDialog_c::kSaveFile, 0, 0,
+                                                         bitmap(k30x40));
+    ASSERT_NE(button, nullptr);
+    auto path = [&]
+    {
+        FilePath_c p;
+        synth.getParameterPath(FactorySynth::kPath, p);
+        return p.text();
+    };
+    CPoint inside(5, 5);
+    presenter.choose("/tmp/sounds/Bright.vkg");
+    button->onMouseDown(inside, kLButton);
+    ASSERT_EQ(presenter.fileRequests.size(), 1u);
+    EXPECT_EQ(presenter.fileRequests[0].title, "Save Sound");
+    EXPECT_EQ(presenter.fileRequests[0].filterName, "Sounds");
+    EXPECT_EQ(presenter.fileRequests[0].choice, os::FileChoice::Save);
+    EXPECT_EQ(presenter.fileRequests[0].masks, std::vector<std::string>{"*.vkg"});
+    EXPECT_EQ(path(), FilePath_c("/tmp/sounds/Bright.vkg").text());
+
+    presenter.choose("");
+    button->onMouseDown(inside, kLButton);
+    EXPECT_EQ(path(), FilePath_c("/tmp/sounds/Bright.vkg").text());
 }
 
 } // namespace
