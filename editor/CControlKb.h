@@ -127,6 +127,7 @@ public:
     int32_t getMode() const { return mode; }
     int32_t getSubValueCount() const { return subValueCount; }
     bool isInverted() const { return inverted; }
+    bool hasDoubleClick() const { return doubleClick; }
     void setInverted(bool on) { inverted = on; }
     bool isHovered() const { return hover; }
     const VSTGUI::CColor& getColor() const { return color; }

@@ -221,7 +221,7 @@ void VeltranaEditor_c::buildFrames()
     addKnob(kExactnessKnob, mainPage);
 
     seamBuildEditPages();
-    seamBuildFilePages();
+    buildFilePages();
 
     addKnob(kVelocityKnob, mainPage);
     addKnob(kMainVolumeKnob, mainPage);

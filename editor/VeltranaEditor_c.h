@@ -11,6 +11,7 @@
 #include <array>
 
 class CSliderN5;
+class FileList_c;
 class Veltrana_c;
 
 class VeltranaEditor_c : public SynthEditor_c
@@ -69,8 +70,16 @@ protected:
     // The main page's panels: enters the main edit frame as view 265 and
     // creates frames 15 to 262 (VeltranaEditorEditPages.cpp); their controls come with the panels.
     virtual void seamBuildEditPages();
-    // The file pages' tables and buttons and the preset buttons (VeltranaEditorFilePages.cpp).
-    virtual void seamBuildFilePages();
+    // The file pages' tables and buttons, the preset buttons, the save-sound
+    // button and the load target radio (VeltranaEditorFilePages.cpp).
+    void buildFilePages();
+    // One file page: the table of tag a over the list, the title a + 3, the
+    // target radio a + 4 of three or two cells, the close buttons a + 2 and
+    // (second) a + 1.
+    void buildFileTablePage(CModulFrameKb* frame, int tag, FileList_c* list, bool threeWay, bool twoWay,
+                            bool secondClose, bool doubleClick);
+    // A scaled length back in base pixels.
+    int unscale(int v) const;
     // The glide panel's controls in frame 86 (VeltranaEditorGlidePanel.cpp).
     virtual void seamBuildGlidePanel(CModulFrameKb* glideFrame);
     // One matrix page's rows: page 0 in frame 16, page 1 in frame 17 (VeltranaEditorMatrixPage.cpp).
