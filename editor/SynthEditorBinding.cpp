@@ -6,6 +6,8 @@
 #include "editor/CMenuKb.h"
 #include "editor/CModDepthDisp.h"
 #include "editor/SynthEditor_c.h"
+#include "editor/TextDisplays.h"
+#include "platform/gui/CFontDesc.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/CViewContainer.h"
@@ -67,9 +69,8 @@ void Edit::addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int 
 {
     if (!synth || !container) return;
     const VSTGUI::CRect rect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
-    CControlKb* made = seamMakeLabel(rect, colour, alignment);
-    if (!made) return;
-    label = made;
+    const VSTGUI::CColor colours[4] = {colour, colour, colour, colour};
+    label = new CLabelKb(rect, this, 0, -1, VSTGUI::kNormalFontSmall, colours, alignment);
     std::string text = kNoText;
     {
         Synth::HostBusyScope busy(*synth);

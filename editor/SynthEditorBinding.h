@@ -73,14 +73,6 @@ public:
     CControlKb* getLabel() const { return label; }
     Synth* getSynth() const { return synth; }
 
-protected:
-    // The value label's class joins here; without it there is no label.
-    virtual CControlKb* seamMakeLabel(const VSTGUI::CRect& rect, const VSTGUI::CColor& colour, int alignment)
-    {
-        (void)rect, (void)colour, (void)alignment;
-        return nullptr;
-    }
-
 private:
     int32_t parameter = -1;
     CControlKb* control = nullptr;

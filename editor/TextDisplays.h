@@ -88,8 +88,9 @@ public:
     // type -1: no command.
     virtual void setCommand(Synth* owner, int32_t type, int32_t first, int32_t second);
     void setColour(const VSTGUI::CColor& colour);
-    // The colour drawn now.
+    // The colour and the text drawn now.
     const VSTGUI::CColor& shownColour() const;
+    const std::string& shownText() const { return paraText; }
 
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
     void draw(VSTGUI::CDrawContext* context) override;

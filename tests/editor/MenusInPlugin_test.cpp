@@ -4,6 +4,7 @@
 #include "ProductEditorRig.h"
 #include "editor/CMenuKb.h"
 #include "editor/CModDepthDisp.h"
+#include "editor/TextDisplays.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/ModalBoxes.h"
 
@@ -39,6 +40,12 @@ struct MenusInPlugin : testsupport::ProductEditorRig
         const int x = static_cast<int>(r.left + r.getWidth() / 2), y = static_cast<int>(r.top + r.getHeight() / 2);
         screen->press(x, y, buttons);
         screen->release(x, y, buttons);
+    }
+    std::string text(int tag)
+    {
+        std::string t;
+        plugin->getParameterText(tag, t);
+        return t;
     }
     int matrixAmount()
     {
@@ -108,6 +115,57 @@ TEST_F(MenusInPlugin, DepthDisplaysBoxReportsOnceAfterSet)
         EXPECT_EQ(calls[2].opcode, audioMasterEndEdit);
         EXPECT_NEAR(effect->getParameter(effect, amount), c.value, 1e-3) << c.typed;
     }
+}
+
+TEST_F(MenusInPlugin, DisplaysAndLabelsShowAndEditTheirParameter)
+{
+    const int amount = matrixAmount();
+    ASSERT_GE(amount, 0);
+    CModulFrameKb* page = editor()->getMainEditFrame();
+    const VSTGUI::CColor white{255, 255, 255, 255};
+
+    // A value display drags in steps of 0.004 a pixel.
+    effect->setParameter(effect, amount, 0.5f);
+    CVarDisplay* value = editor()->addValueDisplay(page, amount, 20, 100, 60, 16, white);
+    ASSERT_NE(value, nullptr);
+    const VSTGUI::CRect r = value->getViewSize();
+    const int cx = int(r.left + 10), cy = int(r.top + 8);
+    host.clearCalls();
+    screen->press(cx, cy);
+    screen->move(cx, cy - 25);
+    screen->release(cx, cy - 25);
+    auto calls = edits(amount);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].opcode, audioMasterAutomate);
+    EXPECT_NEAR(effect->getParameter(effect, amount), 0.6f, 1e-3);
+
+    // An edit's value label follows the host.
+    Edit& edit = editor()->getEdit(amount);
+    edit.bind(new CVarDisplay(VSTGUI::CRect(0, 0, 1, 1), &edit, amount, plugin), amount, plugin, page);
+    edit.addLabel(page, 300, 300, 80, 16, white, 1);
+    auto* label = dynamic_cast<CLabelKb*>(edit.getLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->shownText(), text(amount));
+    effect->setParameter(effect, amount, 0.25f);
+    idle();
+    EXPECT_EQ(label->shownText(), text(amount));
+    EXPECT_NE(label->shownText(), "- - -");
+
+    // The plus button of a plus/minus display steps the parameter one entry.
+    effect->setParameter(effect, kVoices, 3.0f / 13.0f);
+    const VSTGUI::CRect box = editor()->makeRect(20, 140, 100, 156);
+    const VSTGUI::CRect textZone = editor()->makeRect(20, 140, 70, 156);
+    const VSTGUI::CRect plus = editor()->makeRect(70, 140, 85, 156);
+    const VSTGUI::CRect minus = editor()->makeRect(85, 140, 100, 156);
+    CPlusMinusDisplay* pm =
+        editor()->addPlusMinusDisplay(page, kVoices, box, textZone, minus, plus, white, nullptr, nullptr);
+    ASSERT_NE(pm, nullptr);
+    host.clearCalls();
+    click(plus);
+    calls = edits(kVoices);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_NEAR(calls[1].opt, 4.0f / 13.0f, 1e-3);
+    EXPECT_EQ(plugin->getParameterInt(kVoices), 4);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "editor/CControlKb.h"
 #include "editor/CModDepthDisp.h"
 #include "editor/SynthEditor_c.h"
+#include "editor/TextDisplays.h"
+#include "platform/gui/CFontDesc.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/CViewContainer.h"
@@ -316,35 +318,39 @@ TEST_F(Binding, ListenerCallsReachThePluginAndReleaseEndsPresses)
     EXPECT_FALSE(knob->isTracking());
 }
 
-// Shows the label's text as the value labels do.
-class LabelledEdit : public Edit
-{
-protected:
-    CControlKb* seamMakeLabel(const VSTGUI::CRect& rect, const VSTGUI::CColor&, int) override
-    {
-        auto* made = new ShowingControl(nullptr, 0);
-        made->setViewSize(rect);
-        return made;
-    }
-};
-
-TEST(BindingEdit, LabelShowsThePlaceholderWhileThePluginCannotOpen)
+TEST(BindingEdit, LabelShowsTheParameterTextOrThePlaceholder)
 {
     testsupport::FakeHost host;
     BindSynth synth;
     synth.neverOpens = true;
     auto* container = new VSTGUI::CViewContainer(VSTGUI::CRect(0, 0, 200, 200), nullptr);
-    LabelledEdit edit;
+    Edit edit;
     edit.bind(new ShowingControl(&edit, 10), 10, &synth, container);
-    edit.addLabel(container, 50, 40, 30, 10, VSTGUI::CColor{}, 1);
-    auto* label = static_cast<ShowingControl*>(edit.getLabel());
+    const VSTGUI::CColor colour{10, 20, 30, 255};
+    edit.addLabel(container, 50, 40, 30, 10, colour, 2);
+    auto* label = dynamic_cast<CLabelKb*>(edit.getLabel());
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->shownText(), Edit::kNoText);
+    EXPECT_TRUE(container->isChild(label));
+    EXPECT_EQ(label->shownText(), Edit::kNoText) << "the plug-in cannot answer";
     EXPECT_EQ(label->getViewSize(), VSTGUI::CRect(35, 35, 65, 45));
     EXPECT_FALSE(label->getMouseEnabled());
+    EXPECT_EQ(label->getFont(), VSTGUI::kNormalFontSmall);
+    EXPECT_EQ(label->shownColour(), colour);
+    EXPECT_EQ(label->getHoriAlign(), 2);
     edit.update(0.5f);
     EXPECT_EQ(label->shownText(), Edit::kNoText);
     EXPECT_FLOAT_EQ(edit.getControl()->getNewValue(0), 0.5f);
+
+    synth.neverOpens = false;
+    synth.open();
+    synth.module.store(0, 1, 0.25f);
+    edit.update(0.25f);
+    EXPECT_EQ(label->shownText(), "250");
+    Edit opened;
+    opened.bind(new ShowingControl(&opened, 10), 10, &synth, container);
+    opened.addLabel(container, 50, 40, 30, 10, colour, 1);
+    ASSERT_NE(opened.getLabel(), nullptr);
+    EXPECT_EQ(static_cast<CLabelKb*>(opened.getLabel())->shownText(), "250") << "the text at once";
     container->forget();
 }
 
