@@ -1018,6 +1018,17 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
     const float fmIn = 12.0f * dest[kDestFm];
     // Without FM and with the high-pass at rest the phase offset stays put.
     const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
+    auto read = [&](int first, int last, bool atBlockEnd)
+    {
+        if (p.plainReads)
+            readStretch<kFilterOn, kSpread, true>(k, first, last, tables, tablesOk, needOsc, atBlockEnd, phaseBase,
+                                                  detunePhases, stepFractions, levelOf, gainOf, panOf, panSpanOf,
+                                                  leftOf, rightOf, s0Of, e0Of);
+        else
+            readStretch<kFilterOn, kSpread, false>(k, first, last, tables, tablesOk, needOsc, atBlockEnd, phaseBase,
+                                                   detunePhases, stepFractions, levelOf, gainOf, panOf, panSpanOf,
+                                                   leftOf, rightOf, s0Of, e0Of);
+    };
 
     int from = 0;
     for (int j = 0; j < n; ++j)
@@ -1034,9 +1045,7 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
                 // Samples so far read the tables they started with.
                 if (j > from)
                 {
-                    readStretch<kFilterOn, kSpread>(k, from, j, tables, tablesOk, needOsc, blockEnd && n == j,
-                                                    phaseBase, detunePhases, stepFractions, levelOf, gainOf,
-                                                    panOf, panSpanOf, leftOf, rightOf, s0Of, e0Of);
+                    read(from, j, blockEnd && n == j);
                     filterStretch<kFilterOn, kSpread>(k, from, j, dest, levels, panOf, filterAmplitudeOf,
                                                       balanceOf, leftOf, rightOf, s0Of, e0Of);
                     from = j;
@@ -1075,8 +1084,7 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
         phase += increment;
         detunePhase += detuneRate * increment;
     }
-    readStretch<kFilterOn, kSpread>(k, from, n, tables, tablesOk, needOsc, blockEnd, phaseBase, detunePhases,
-                                    stepFractions, levelOf, gainOf, panOf, panSpanOf, leftOf, rightOf, s0Of, e0Of);
+    read(from, n, blockEnd);
     filterStretch<kFilterOn, kSpread>(k, from, n, dest, levels, panOf, filterAmplitudeOf, balanceOf, leftOf,
                                       rightOf, s0Of, e0Of);
 
@@ -1102,9 +1110,23 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
 
 namespace {
 
-// Four interpolated reads: r x T[i1] + (1 - r) x T[i0].
+// Four interpolated reads: r x T[i1] + (1 - r) x T[i0]. Plain: the table is
+// plain memory and i1 = i0 + 1 in every lane, so each lane's two samples come
+// in one 64-bit load.
+template <bool kPlain>
 inline __m128 gather(const float* table, const int* i0, const int* i1, __m128 r, __m128 oneMinusR)
 {
+    if constexpr (kPlain)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 v01 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i0[0])),
+                                        reinterpret_cast<const __m64*>(table + i0[1]));
+        const __m128 v23 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i0[2])),
+                                        reinterpret_cast<const __m64*>(table + i0[3]));
+        const __m128 lo = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 hi = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
+        return _mm_add_ps(_mm_mul_ps(r, hi), _mm_mul_ps(oneMinusR, lo));
+    }
     const __m128 lo = _mm_setr_ps(WavetableSet_c::readSample(table + i0[0]), WavetableSet_c::readSample(table + i0[1]),
                                   WavetableSet_c::readSample(table + i0[2]), WavetableSet_c::readSample(table + i0[3]));
     const __m128 hi = _mm_setr_ps(WavetableSet_c::readSample(table + i1[0]), WavetableSet_c::readSample(table + i1[1]),
@@ -1127,7 +1149,7 @@ inline __m128d fraction2(__m128d x)
 
 } // namespace
 
-template <bool kFilterOn, bool kSpread>
+template <bool kFilterOn, bool kSpread, bool kPlain>
 void GenVeltrana_c::readStretch(int k, int from, int to, const float* const* tables, bool tablesOk, bool needOsc,
                                 bool blockEnd, const double* phaseBase, const double* detunePhases,
                                 const float* stepFractions, const float* levelOf, const float* gainOf,
@@ -1185,20 +1207,24 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const float* const* tab
             const __m128 oneMinusR = _mm_sub_ps(one, r);
             alignas(16) int i0[4];
             alignas(16) int i1[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_and_si128(i, mask));
+            const __m128i first = _mm_and_si128(i, mask);
+            _mm_store_si128(reinterpret_cast<__m128i*>(i0), first);
             _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_and_si128(_mm_add_epi32(i, oneInt), mask));
+            // A lane at the table's last sample wraps to its first.
+            const bool pairs = kPlain && _mm_movemask_epi8(_mm_cmpeq_epi32(first, mask)) == 0;
+            auto read = [&](const float* table)
+            { return pairs ? gather<true>(table, i0, i1, r, oneMinusR) : gather<false>(table, i0, i1, r, oneMinusR); };
             __m128 e = _mm_setzero_ps();
             if (!kFilterOn || (l == 0 && (needOsc || (oscAtEnd && to - j <= 4))))
-                e = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, gather(tables[0], i0, i1, r, oneMinusR)),
-                                          _mm_mul_ps(oneMinusA, gather(tables[1], i0, i1, r, oneMinusR))),
+                e = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, read(tables[0])), _mm_mul_ps(oneMinusA, read(tables[1]))),
                                level);
             __m128 s;
             if constexpr (kFilterOn)
             {
-                const __m128 ab = gather(tables[2], i0, i1, r, oneMinusR);
-                const __m128 ac = gather(tables[3], i0, i1, r, oneMinusR);
-                const __m128 bb = gather(tables[4], i0, i1, r, oneMinusR);
-                const __m128 bc = gather(tables[5], i0, i1, r, oneMinusR);
+                const __m128 ab = read(tables[2]);
+                const __m128 ac = read(tables[3]);
+                const __m128 bb = read(tables[4]);
+                const __m128 bc = read(tables[5]);
                 const __m128 waveA = _mm_add_ps(_mm_mul_ps(f, ac), _mm_mul_ps(oneMinusF, ab));
                 const __m128 waveB = _mm_add_ps(_mm_mul_ps(f, bc), _mm_mul_ps(oneMinusF, bb));
                 s = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
@@ -1402,6 +1428,12 @@ int GenVeltrana_c::render(int n)
         firstBlock_ = false;
     }
 
+    // Table pointers are fetched anew in every call, so plain reads end with it.
+    for (int k = 0; k < kPairs; ++k)
+    {
+        Pair& p = pairs_[k];
+        p.plainReads = p.active && waves_[k] && waves_[k]->beginPlainReads();
+    }
     for (int i = 0; i < samples; i += kTickSamples)
     {
         // A stream holds `stride` ticks; a longer call keeps reading the last.
@@ -1409,6 +1441,12 @@ int GenVeltrana_c::render(int n)
         const int run = std::min(kTickSamples, samples - i);
         renderRun(run, i + run == samples);
     }
+    for (int k = 0; k < kPairs; ++k)
+        if (pairs_[k].plainReads)
+        {
+            waves_[k]->endPlainReads();
+            pairs_[k].plainReads = false;
+        }
 
     for (int k = 0; k < kPairs; ++k)
         if (pairs_[k].active)

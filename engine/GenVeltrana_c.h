@@ -239,6 +239,8 @@ private:
         // Cross-modulation sources.
         float lastOsc = 0.0f;
         float lastFilter = 0.0f;
+        // This render reads the wave object's tables as plain memory.
+        bool plainReads = false;
     };
 
     static int clampPair(int pair) { return pair < 0 ? 0 : pair > kPairs - 1 ? kPairs - 1 : pair; }
@@ -263,7 +265,7 @@ private:
     template <bool kFilterOn, bool kSpread>
     void renderStretch(int k, int n, const float* dest, const float* levels, const float* coefficients,
                        int coefficientStride, bool blockEnd);
-    template <bool kFilterOn, bool kSpread>
+    template <bool kFilterOn, bool kSpread, bool kPlain>
     void readStretch(int k, int from, int to, const float* const* tables, bool tablesOk, bool needOsc, bool blockEnd,
                      const double* phaseBase, const double* detunePhases, const float* stepFractions,
                      const float* levelOf, const float* gainOf, const float* panOf, const float* panSpanOf,

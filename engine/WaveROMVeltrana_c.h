@@ -101,6 +101,10 @@ public:
     {
         tables_.getTablePointers(pitchPosition, levelOffset, out);
     }
+    // A render reads the tables as plain memory between these two when the
+    // first answers true (see WavetableSet_c).
+    bool beginPlainReads() const { return tables_.beginPlainReads(); }
+    void endPlainReads() const { tables_.endPlainReads(); }
     // Replaces "Filter" with preset shape n; does not re-render.
     virtual void loadFilterPreset(int preset);
     virtual void renderTarget(int wave);

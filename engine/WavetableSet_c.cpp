@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -171,6 +172,24 @@ void WavetableSet_c::bind()
     ready_.store(storesOk_ && sinesOk_, std::memory_order_release);
 }
 
+class WavetableSet_c::Rewrite
+{
+public:
+    explicit Rewrite(WavetableSet_c& set) : set_(set)
+    {
+        set_.rewrites_.fetch_add(1, std::memory_order_seq_cst);
+        // A plain reader ends with its voice's render: a short wait.
+        while (set_.plainReaders_.load(std::memory_order_seq_cst) != 0)
+            std::this_thread::yield();
+    }
+    ~Rewrite() { set_.rewrites_.fetch_sub(1, std::memory_order_release); }
+    Rewrite(const Rewrite&) = delete;
+    Rewrite& operator=(const Rewrite&) = delete;
+
+private:
+    WavetableSet_c& set_;
+};
+
 void WavetableSet_c::publish(float* dst, const float* src, int count, int stride)
 {
     for (int i = 0; i < count; ++i)
@@ -192,6 +211,7 @@ void WavetableSet_c::renderWavetables(int wave, int first, int last, const Level
     levels.normalize();
     curve.normalize();
 
+    const Rewrite rewrite(*this);
     std::array<float, kWaveEntries> amplitude{};
     std::array<int, kWaveEntries> shift{};
     for (int k = 1; k < kWaveEntries; ++k)
@@ -258,6 +278,7 @@ void WavetableSet_c::scaleStore(float* data, std::size_t count, double gain)
     // Scaled a block at a time in the scratch buffer, then published. The
     // gain is applied in single precision so that the scaling vectorises.
     constexpr std::size_t kBlock = kTableLength;
+    const Rewrite rewrite(*this);
     const float g = static_cast<float>(gain);
     float* scaled = scratch_.data();
     for (std::size_t start = 0; start < count; start += kBlock)

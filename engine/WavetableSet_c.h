@@ -8,10 +8,12 @@
 // Threads: tables are rendered on the user-interface thread and read by the
 // oscillators on the audio thread without a lock. Each pitch step is summed
 // in a private scratch buffer and then published into the store with relaxed
-// atomic stores; readers load table samples with readSample (a relaxed atomic
-// load, a plain load in the generated code). A voice that reads a table while
-// it is rewritten plays a mixture of old and new content for that block, and
-// nothing is undefined. The display mix may be requested from any thread and
+// atomic stores. An oscillator brackets each render with beginPlainReads and
+// endPlainReads: outside a rewrite it reads the tables as plain memory, which
+// a rewrite leaves alone until every such reader has finished (one voice's
+// render at most); during a rewrite it loads samples with readSample (a
+// relaxed atomic load) and plays a mixture of old and new content for that
+// block, and nothing is undefined. The display mix may be requested from any thread and
 // never blocks: the thread that finds it busy leaves its request to the
 // thread already mixing.
 #pragma once
@@ -119,6 +121,17 @@ public:
     {
         return std::atomic_ref<float>(*const_cast<float*>(p)).load(std::memory_order_relaxed);
     }
+    // True when the tables may be read as plain memory until endPlainReads,
+    // which then must follow; false while a rewrite runs (use readSample).
+    bool beginPlainReads() const
+    {
+        plainReaders_.fetch_add(1, std::memory_order_seq_cst);
+        if (rewrites_.load(std::memory_order_seq_cst) == 0)
+            return true;
+        plainReaders_.fetch_sub(1, std::memory_order_release);
+        return false;
+    }
+    void endPlainReads() const { plainReaders_.fetch_sub(1, std::memory_order_release); }
 
     // First float of a pitch step of store 0, 1 or 2 (only step 0 of store 2);
     // null without stores.
@@ -126,6 +139,9 @@ public:
     std::size_t bytesHeld() const;
 
 private:
+    // Brackets every write into stores 0 and 1: new plain readers stay away,
+    // and the writer waits for those already reading to finish.
+    class Rewrite;
     void publish(float* dst, const float* src, int count, int stride);
     void scaleStore(float* data, std::size_t count, double gain);
     void mixOnce();
@@ -139,6 +155,8 @@ private:
     std::array<int, kWaveEntries> semitone_{};
     std::array<float, kWaveEntries> weight_{};
     mutable std::atomic<int> lastOffset_{0}; // offset of the last selected mip level
+    mutable std::atomic<int> plainReaders_{0}; // oscillators reading plain memory now
+    std::atomic<int> rewrites_{0};              // rewrites running
 
     // Display mix: m in -1..1, a busy flag and a pending request.
     std::atomic<float> mix_{0.0f};
