@@ -9,6 +9,8 @@
 #include "shell/Synth.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <cmath>
 #include <new>
 
@@ -74,27 +76,157 @@ void Instrument_c::setTempoFactor(double factor)
 
 // ---- MIDI queue
 
+namespace
+{
+
+// Controllers whose events release notes (pedals when lifted, channel
+// resets): a full queue never lets them go.
+constexpr uint8_t kReleaseControllers[] = {64, 66, 69, 120, 121, 123, 124, 125, 127};
+constexpr int kPedalUpBelow = 64;
+
+bool isNoteOff(const Instrument_c::MidiEvent& e)
+{
+    const int kind = e.status & 0xF0;
+    return kind == 0x80 || (kind == 0x90 && e.data2 == 0);
+}
+
+int releaseControllerSlot(const Instrument_c::MidiEvent& e)
+{
+    if ((e.status & 0xF0) != 0xB0) return -1;
+    for (int slot = 0; slot < static_cast<int>(std::size(kReleaseControllers)); ++slot)
+        if (e.data1 == kReleaseControllers[slot])
+            return (slot < 3 && e.data2 >= kPedalUpBelow) ? -1 : slot;
+    return -1;
+}
+
+bool isRelease(const Instrument_c::MidiEvent& e)
+{
+    return isNoteOff(e) || releaseControllerSlot(e) >= 0;
+}
+
+// A controller whose earlier values a later value may replace. Bank
+// selects, parameter numbers and data entry act in sequence and stay.
+bool isThinnable(const Instrument_c::MidiEvent& e)
+{
+    if ((e.status & 0xF0) != 0xB0 || isRelease(e)) return false;
+    const int n = e.data1 & 0x7F;
+    return n != 0 && n != 32 && n != 6 && n != 38 && !(n >= 96 && n <= 101) && n < 120;
+}
+
+// Drops every thinnable controller event that a later event of the same
+// channel and controller follows; the order of the rest stays.
+int thinControllers(Instrument_c::MidiEvent* events, int count)
+{
+    uint64_t seen[Instrument_c::kChannels][2] = {};
+    int write = count;
+    for (int i = count - 1; i >= 0; --i)
+    {
+        const Instrument_c::MidiEvent e = events[i];
+        if ((e.status & 0xF0) == 0xB0)
+        {
+            const int n = e.data1 & 0x7F;
+            uint64_t& word = seen[e.status & 0x0F][n >> 6];
+            const uint64_t bit = uint64_t{1} << (n & 63);
+            const bool replaced = (word & bit) != 0;
+            word |= bit;
+            if (replaced && isThinnable(e)) continue;
+        }
+        events[--write] = e;
+    }
+    std::copy(events + write, events + count, events);
+    return count - write;
+}
+
+} // namespace
+
+void Instrument_c::ReleaseOverflow::add(const MidiEvent& event)
+{
+    const int channel = event.status & 0x0F;
+    if (isNoteOff(event))
+        keys[channel][(event.data1 & 0x7F) >> 6] |= uint64_t{1} << (event.data1 & 63);
+    else if (const int slot = releaseControllerSlot(event); slot >= 0)
+        controllers[channel] |= static_cast<uint16_t>(1u << slot);
+    else
+        return;
+    any = true;
+}
+
+void Instrument_c::ReleaseOverflow::merge(const ReleaseOverflow& other)
+{
+    if (!other.any) return;
+    for (int c = 0; c < kChannels; ++c)
+    {
+        keys[c][0] |= other.keys[c][0];
+        keys[c][1] |= other.keys[c][1];
+        controllers[c] |= other.controllers[c];
+    }
+    any = true;
+}
+
+bool Instrument_c::makeRoom(MidiEvent* events, int& count, const MidiEvent& incoming,
+                            ReleaseOverflow& overflow, bool sorted)
+{
+    count = thinControllers(events, count);
+    if (count < kQueueCapacity) return true;
+    int latest = count - 1;
+    while (latest >= 0 && isRelease(events[latest]))
+        --latest;
+    const bool incomingIsLatest =
+        latest < 0 || !sorted || incoming.frameOffset >= events[latest].frameOffset;
+    if (!isRelease(incoming) && incomingIsLatest) return false;
+    if (latest < 0)
+    {
+        overflow.add(incoming);
+        return false;
+    }
+    std::copy(events + latest + 1, events + count, events + latest);
+    --count;
+    return true;
+}
+
 void Instrument_c::insertQueued(const MidiEvent& event)
 {
-    const int count = queueCount_;
-    if (count >= kQueuePlaces) return;
+    int count = queueCount_;
+    if (count >= kQueueCapacity && !makeRoom(queue_, count, event, queueOverflow_, true))
+    {
+        queueCount_ = count;
+        return;
+    }
     int place = 0;
     while (place < count && queue_[place].frameOffset <= event.frameOffset)
         ++place;
-    // A full queue shifts its last event out of the places in use.
-    const int last = std::min(count, kQueuePlaces - 1);
-    for (int i = last; i > place; --i)
+    for (int i = count; i > place; --i)
         queue_[i] = queue_[i - 1];
-    if (place < kQueuePlaces) queue_[place] = event;
-    queueCount_ = std::min(count + 1, kQueueCapacity);
+    queue_[place] = event;
+    queueCount_ = count + 1;
 }
 
 void Instrument_c::takeHeldEvents()
 {
     if (heldGeneration_ == queueGeneration_.load(std::memory_order_acquire))
+    {
         for (int i = 0; i < heldCount_; ++i)
             insertQueued(heldEvents_[i]);
+        queueOverflow_.merge(heldOverflow_);
+    }
     heldCount_ = 0;
+    heldOverflow_ = {};
+}
+
+void Instrument_c::runReleaseOverflow()
+{
+    if (!queueOverflow_.any) return;
+    const ReleaseOverflow overflow = queueOverflow_;
+    queueOverflow_ = {};
+    for (int c = 0; c < kChannels; ++c)
+    {
+        for (int key = 0; key < kKeys; ++key)
+            if (overflow.keys[c][key >> 6] & (uint64_t{1} << (key & 63)))
+                doMidiEvent(static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0, true);
+        for (int slot = 0; slot < static_cast<int>(std::size(kReleaseControllers)); ++slot)
+            if (overflow.controllers[c] & (1u << slot))
+                doMidiEvent(static_cast<uint8_t>(0xB0 | c), kReleaseControllers[slot], 0, true);
+    }
 }
 
 void Instrument_c::queueMidi(int frameOffset, uint8_t status, uint8_t data1, uint8_t data2)
@@ -115,7 +247,9 @@ void Instrument_c::queueMidi(int frameOffset, uint8_t status, uint8_t data1, uin
     if (!midiQueueLock_.tryLock())
     {
         if (heldCount_ == 0) heldGeneration_ = queueGeneration_.load(std::memory_order_acquire);
-        if (heldCount_ < kQueueCapacity) heldEvents_[heldCount_++] = event;
+        if (heldCount_ < kQueueCapacity ||
+            makeRoom(heldEvents_, heldCount_, event, heldOverflow_, false))
+            heldEvents_[heldCount_++] = event;
         return;
     }
     takeHeldEvents();
@@ -138,6 +272,7 @@ void Instrument_c::setMidiActive(bool active)
         if (midiQueueLock_.lock())
         {
             queueCount_ = 0;
+            queueOverflow_ = {};
             queueGeneration_.fetch_add(1, std::memory_order_release);
             if (owner_) releasePartVoices();
             midiQueueLock_.unlock();
@@ -173,6 +308,7 @@ void Instrument_c::renderBlock(int frames)
             renderSamples(framesToTick(due - blockPosition_));
         doMidiEvent(event.status, event.data1, event.data2, true);
     }
+    runReleaseOverflow();
     while (blockPosition_ < frames)
         renderSamples(framesToTick(frames - blockPosition_));
     rewindOutputs(frames);

@@ -9,6 +9,11 @@
 // a busy program-loading lock silences a stretch while the outputs still
 // advance, and a busy parameter-set lock is rendered through.
 //
+// A full queue first drops controller values that a later value of the same
+// controller replaces, then the latest event that releases nothing; note-offs,
+// lifted pedals and channel resets are never lost (those that find no place
+// run after the block's last event).
+//
 // Each executed event is decoded into notes (through the sustain pedal, key
 // folding and mono legato), controller targets that the sub-blocks smooth,
 // pitch bend, pressure, the pitch-bend range through RPN 0, program and bank
@@ -217,9 +222,29 @@ public:
     int32_t getLastNoteTime(int key) const { return lastNoteTimes_[key & (kKeys - 1)]; }
 
 protected:
+    // Releases that found no place in a full queue: note-offs by channel and
+    // key, pedal-ups and channel resets by channel. They run after the
+    // block's last queued event, so no note is left sounding.
+    struct ReleaseOverflow
+    {
+        uint64_t keys[kChannels][2] = {};
+        uint16_t controllers[kChannels] = {}; // bits of kReleaseControllers
+        bool any = false;
+        void add(const MidiEvent& event);
+        void merge(const ReleaseOverflow& other);
+    };
+
     // Queue insertion under the queue lock, and the held events moved in first.
     void insertQueued(const MidiEvent& event);
     void takeHeldEvents();
+    // A full list (the queue, sorted, or the held events, in arrival order)
+    // makes room for one more: controller values that a later value of the
+    // same controller replaces go first; then the latest event that releases
+    // nothing. False when the incoming event itself gave way (a release then
+    // waits in the overflow).
+    static bool makeRoom(MidiEvent* events, int& count, const MidiEvent& incoming,
+                         ReleaseOverflow& overflow, bool sorted);
+    void runReleaseOverflow();
     // The Synth's voice table and its voice operations for this part.
     virtual VoiceTable_c* voiceTable();
     virtual void releasePartVoices();
@@ -284,6 +309,8 @@ protected:
     unsigned heldGeneration_ = 0;
     std::atomic<unsigned> queueGeneration_{0}; // counts the queue's emptyings from the other side
     std::atomic<bool> lastNotesClearPending_{false}; // a polyphony change found the queue busy
+    ReleaseOverflow queueOverflow_; // under the queue lock
+    ReleaseOverflow heldOverflow_;  // the audio thread's own, beside the held events
 
     int blockPosition_ = 0;                 // frames of the current host block rendered
     double tickPeriod_ = 11025.0;           // frames per tempo tick

@@ -5,6 +5,8 @@
 #include "TestInstrument.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -68,6 +70,112 @@ TEST(Instrument, FullQueueKeepsTheEarliestAndDropsTheLatest)
     inst.queueMidi(10000, 0xB0, 8, 1); // latest of all: itself dropped
     EXPECT_EQ(inst.getQueuedEvent(382).frameOffset, 100 + 381);
     EXPECT_EQ(inst.getQueueCount(), 383);
+}
+
+// A block with more events than the queue holds: every release runs, every
+// controller ends at its last value, and the order of what runs is kept.
+TEST(Instrument, AFullQueueKeepsEveryReleaseAndTheLastControllerValues)
+{
+    using Event = Instrument_c::MidiEvent;
+    struct Case
+    {
+        const char* name;
+        std::vector<Event> events;
+    };
+    auto noteOnAndOff = [](int offset, int channel, int key, int length)
+    {
+        return std::vector<Event>{{offset, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), 100},
+                                  {offset + length, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0}};
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"note, 382 controllers, note-off", {{0, 0x90, 60, 100}}};
+        for (int i = 0; i < 382; ++i)
+            c.events.push_back({1 + i * 2, 0xB0, static_cast<uint8_t>(i % 3 == 0 ? 1 : i % 3 == 1 ? 11 : 74),
+                                static_cast<uint8_t>(i % 128)});
+        c.events.push_back({1014, 0x80, 60, 0});
+        cases.push_back(c);
+    }
+    {
+        Case c{"250 note pairs", {}};
+        for (int i = 0; i < 250; ++i)
+            for (const Event& e : noteOnAndOff(i * 2, i % 16, 20 + i % 100, 1))
+                c.events.push_back(e);
+        std::stable_sort(c.events.begin(), c.events.end(),
+                         [](const Event& a, const Event& b) { return a.frameOffset < b.frameOffset; });
+        cases.push_back(c);
+    }
+    {
+        Case c{"a controller every 8 frames", noteOnAndOff(0, 0, 64, 4000)};
+        for (int f = 0; f < 4096; f += 8)
+            c.events.insert(c.events.end() - (f < 4000 ? 1 : 0), {f, 0xB1, 7, static_cast<uint8_t>(f / 8 % 128)});
+        cases.push_back(c);
+    }
+    {
+        Case c{"note-offs and pedal-ups only", {}};
+        for (int i = 0; i < 600; ++i)
+            c.events.push_back({i, static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i / 16), 0});
+        for (int ch = 0; ch < 16; ++ch)
+            c.events.push_back({700, static_cast<uint8_t>(0xB0 | ch), 64, 0});
+        cases.push_back(c);
+    }
+    {
+        // Parameter numbers act in sequence: nothing of them is thinned, and
+        // what gives way is the latest, never a release.
+        Case c{"NRPN sequences", {{0, 0x90, 60, 100}}};
+        for (int i = 0; i < 100; ++i)
+            for (const uint8_t n : {99, 98, 6, 38})
+                c.events.push_back({1 + i, 0xB0, n, static_cast<uint8_t>(i)});
+        c.events.push_back({900, 0x80, 60, 0});
+        cases.push_back(c);
+    }
+
+    auto isOff = [](const Event& e) { return (e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0xB0 && e.data1 == 64); };
+    for (const Case& c : cases)
+    {
+        struct Recorder : RecordingInstrument
+        {
+            void doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, bool) override
+            {
+                events.push_back({getBlockPosition(), status, data1, data2});
+            }
+            std::vector<Event> events;
+        } inst;
+        for (const Event& e : c.events)
+            inst.queueMidi(e.frameOffset, e.status, e.data1, e.data2);
+        inst.renderBlock(4096);
+
+        int offsQueued = 0, offsRun = 0;
+        for (const Event& e : c.events)
+            offsQueued += isOff(e);
+        for (const Event& e : inst.events)
+            offsRun += isOff(e);
+        EXPECT_EQ(offsRun, offsQueued) << c.name;
+        for (const Event& e : inst.events)
+        {
+            if ((e.status & 0xF0) != 0x80) continue;
+            EXPECT_TRUE(std::any_of(c.events.begin(), c.events.end(), [&](const Event& q)
+                                    { return q.status == e.status && q.data1 == e.data1; }))
+                << c.name;
+        }
+        // Controllers that may be thinned end at their last value.
+        for (const uint8_t n : {1, 7, 11, 74})
+        {
+            int last = -1, ran = -1;
+            for (const Event& e : c.events)
+                if ((e.status & 0xF0) == 0xB0 && e.data1 == n) last = e.data2;
+            for (const Event& e : inst.events)
+                if ((e.status & 0xF0) == 0xB0 && e.data1 == n) ran = e.data2;
+            EXPECT_EQ(ran, last) << c.name << " controller " << int(n);
+        }
+        // NRPN bytes that ran keep their order: 99, 98, 6, 38 over and over.
+        std::vector<uint8_t> nrpn;
+        for (const Event& e : inst.events)
+            if (e.status == 0xB0 && (e.data1 == 99 || e.data1 == 98 || e.data1 == 6 || e.data1 == 38))
+                nrpn.push_back(e.data1);
+        for (size_t i = 0; i < nrpn.size(); ++i)
+            EXPECT_EQ(nrpn[i], (std::vector<uint8_t>{99, 98, 6, 38})[i % 4]) << c.name << " at " << i;
+    }
 }
 
 TEST(Instrument, LateAndEarlyEventsRunAtTheBlockEdges)

@@ -3,6 +3,9 @@
 
 #include "platform/vst/VstAbi.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace testsupport
 {
 
@@ -29,6 +32,39 @@ public:
 private:
     VstMidiEvent event_{};
     VstEvents list_{};
+};
+
+// Any number of short MIDI messages in one event list.
+class MidiList
+{
+public:
+    void add(int status, int data1, int data2, int offsetFrames)
+    {
+        VstMidiEvent e{};
+        e.type = kVstMidiType;
+        e.byteSize = sizeof(VstMidiEvent);
+        e.deltaFrames = offsetFrames;
+        e.midiData[0] = static_cast<char>(status);
+        e.midiData[1] = static_cast<char>(data1);
+        e.midiData[2] = static_cast<char>(data2);
+        events_.push_back(e);
+    }
+    size_t size() const { return events_.size(); }
+    // Valid until the next add.
+    VstEvents* events()
+    {
+        const size_t n = events_.size();
+        storage_.assign(sizeof(VstEvents) / sizeof(VstEvent*) + n, nullptr);
+        auto* list = reinterpret_cast<VstEvents*>(storage_.data());
+        list->numEvents = static_cast<VstInt32>(n);
+        for (size_t i = 0; i < n; ++i)
+            list->events[i] = reinterpret_cast<VstEvent*>(&events_[i]);
+        return list;
+    }
+
+private:
+    std::vector<VstMidiEvent> events_;
+    std::vector<VstEvent*> storage_;
 };
 
 } // namespace testsupport
