@@ -62,6 +62,7 @@ public:
     static constexpr int kFourStates = 6; // 0..3, default 1
     static constexpr int kWide = 8;       // 0..1000
     static constexpr int kPath = 9;       // part 0's preset save path
+    static constexpr int kPattern = 10;   // a text of the part settings
 
     FactorySynth() : StandInSynth(testsupport::FakeHost::callback()) {}
     ~FactorySynth() override { close(); }
@@ -74,6 +75,8 @@ public:
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
         parameterMapEntry(kFourStates)->set(kFourStates, "States", true, -1, 0, &module, 1, false);
         parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &module, 2, false);
+        parameterMapEntry(kPattern)->set(kPattern, "Pattern", false, 0, 0, getPartSettings(),
+                                         SynGloIns_c::kGlobalDisplay, false);
         parameterMapEntry(kPath)->set(kPath, "Path", false, 0, 0, getPartSettings(), SynGloIns_c::kPresetSavePath,
                                       false);
     }
@@ -403,6 +406,42 @@ TEST_F(FactoryTest, AFileDialogButtonPutsTheChosenPathIntoItsParameterAndACancel
     presenter.choose("");
     button->onMouseDown(inside, kLButton);
     EXPECT_EQ(path(), FilePath_c("/tmp/sounds/Bright.vkg").text());
+}
+
+TEST_F(FactoryTest, AnOnOffBarEditsItsTextParameterCellByCell)
+{
+    auto text = [&]
+    {
+        std::string t;
+        synth.getParameterText(FactorySynth::kPattern, t);
+        return t;
+    };
+    synth.setParameterFromValue(FactorySynth::kPattern, "0000111100001111");
+    // 16 cells 10 pixels wide, 2 apart, from (10, 10) at size 1.
+    COnOffBar* bar = editor->addOnOffBar(panel, FactorySynth::kPattern, 16, 10, 10, bitmap(k10x20), bitmap(k10x20), 2);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->getCellWidth(), 10);
+    auto cell = [](int i) { return CPoint(15 + 12 * i + 5, 20); };
+    CPoint at = cell(1);
+    bar->onMouseDown(at, kLButton);
+    editor->idle();
+    EXPECT_EQ(text(), "0100111100001111");
+    for (int i = 2; i <= 5; ++i)
+    {
+        at = cell(i);
+        bar->onMouseMoved(at, kLButton);
+        editor->idle();
+    }
+    bar->onMouseUp(at, kLButton);
+    EXPECT_EQ(text(), "0111111100001111");
+
+    // A text of another length is left alone.
+    synth.setParameterFromValue(FactorySynth::kPattern, "01010101010101010101");
+    editor->idle();
+    at = cell(0);
+    bar->onMouseDown(at, kLButton);
+    bar->onMouseUp(at, kLButton);
+    EXPECT_EQ(text(), "01010101010101010101");
 }
 
 } // namespace
