@@ -4,6 +4,7 @@
 #include "ProductEditorRig.h"
 #include "editor/CMenuKb.h"
 #include "editor/CModDepthDisp.h"
+#include "editor/CParaDisplay.h"
 #include "editor/TextDisplays.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/ModalBoxes.h"
@@ -46,6 +47,12 @@ struct MenusInPlugin : testsupport::ProductEditorRig
         std::string t;
         plugin->getParameterText(tag, t);
         return t;
+    }
+    std::string name(int index)
+    {
+        char text[64] = {};
+        dispatch(effGetParamName, index, 0, text);
+        return text;
     }
     int matrixAmount()
     {
@@ -166,6 +173,38 @@ TEST_F(MenusInPlugin, DisplaysAndLabelsShowAndEditTheirParameter)
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_NEAR(calls[1].opt, 4.0f / 13.0f, 1e-3);
     EXPECT_EQ(plugin->getParameterInt(kVoices), 4);
+}
+
+TEST_F(MenusInPlugin, SyncMenuAndParameterSelectorReadThePlugin)
+{
+    // An LFO's "Sync" with its "Frequency" as companion.
+    int sync = -1;
+    for (int i = 0; i + 1 < effect->numParams && sync < 0; ++i)
+    {
+        const std::string a = name(i), b = name(i + 1);
+        if (a.rfind("LFO", 0) == 0 && a.size() > 5 && a.ends_with(" Sync") && b.ends_with("Frequency")) sync = i;
+    }
+    ASSERT_GE(sync, 0);
+    CMenuFreq* menu = editor()->addFrequencyMenu(editor()->getMainEditFrame(), sync, 20, 200, 60, 16,
+                                                 VSTGUI::CColor{255, 255, 255, 255}, nullptr, sync + 1, 2, 0);
+    ASSERT_NE(menu, nullptr);
+    setHostParameter(sync, plugin->getParameterMin(sync));
+    EXPECT_EQ(menu->faceText(), text(sync + 1)) << "the free rate while off";
+    setHostParameter(sync, plugin->getParameterMin(sync) + 2);
+    EXPECT_EQ(menu->faceText(), text(sync));
+    EXPECT_NE(text(sync), text(sync + 1));
+
+    CParaSelect select(VSTGUI::CRect(0, 0, 100, 14), editor(), 0, plugin);
+    struct Case
+    {
+        float v;
+        std::string shown;
+    } cases[] = {{0.0f, "-"}, {0.0013f, name(12)}, {0.1229f, "hidden/reserved"}};
+    for (const Case& c : cases)
+    {
+        select.setValue(c.v);
+        EXPECT_EQ(select.shownText(), c.shown) << c.v;
+    }
 }
 
 } // namespace
