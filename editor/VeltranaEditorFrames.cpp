@@ -5,6 +5,7 @@
 #include "editor/CMIKnob.h"
 #include "editor/VeltranaEditor_c.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/CDrawContext.h"
 
 #include <initializer_list>
 #include <vector>
@@ -103,18 +104,24 @@ constexpr int fxTypeTag(int s) { return 492 + 117 * s; }
 constexpr int lfoModeTag(int l) { return 391 + 11 * l; }
 constexpr int lfoFreeRunTag(int l) { return 396 + 11 * l; }
 
-struct KnobPlace
-{
-    int tag;
-    int image;
-    int x; // base pixels, top left
-    int y;
-};
-
-constexpr KnobPlace kExactnessKnob = {VeltranaEditor_c::kExactnessTag, VeltranaEditor_c::kKnobImage, 812, 618};
-constexpr KnobPlace kVelocityKnob = {VeltranaEditor_c::kVelocityToVolumeTag, VeltranaEditor_c::kKnobImage, 862, 618};
-constexpr KnobPlace kMainVolumeKnob = {VeltranaEditor_c::kMainVolumeTag, VeltranaEditor_c::kLargeKnobImage, 920,
-                                       612};
+// The main page's global controls share the strip below the panels with the
+// name bar (322..800): menus, audition pad and undo on the left, the setup
+// button and the knobs on the right of the save button.
+constexpr int kGuiResolutionTag = 1231;
+constexpr int kChordModeTag = 1483;
+constexpr int kVoicesTag = 1225;
+constexpr int kNotesOnTag = 1487;
+constexpr int kUndoTag = 1296;
+constexpr int kRedoTag = 1297;
+constexpr int kUndoCommand = 26;
+constexpr int kRedoCommand = 27;
+constexpr int kLearnModeTag = 1278;
+constexpr int kBankSelectorTag = 1243;
+constexpr int kSoundSelectorTag = 1245;
+constexpr int kPresetLoadPathTag = 1291;
+constexpr int kGlobalDisplayTag = 1233;
+constexpr int kFirstUsageLightTag = 1488; // velocity, pitch wheel, mod wheel, aftertouch
+constexpr int kMatrixFileIoTag = 1525;
 
 } // namespace
 
@@ -201,34 +208,57 @@ void VeltranaEditor_c::addLayoutGroups()
     group(kGlideModeTag, 86, {0, 0, 0, 87});
 }
 
+CMIKnob* VeltranaEditor_c::placeKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures,
+                                     bool inverted)
+{
+    VSTGUI::CBitmap* strip = getImage(image);
+    if (!strip || !frame || pictures < 1) return nullptr;
+    // The image is already at the GUI size; only the place scales.
+    const VSTGUI::CCoord w = strip->getWidth();
+    const VSTGUI::CCoord h = strip->getHeight() / pictures;
+    const VSTGUI::CCoord left = scale(x), top = scale(y);
+    auto* knob = new CMIKnob(VSTGUI::CRect(left, top, left + w, top + h), this, tag, strip, pictures, inverted, 0);
+    bindControl(knob, tag, frame);
+    return knob;
+}
+
 void VeltranaEditor_c::buildFrames()
 {
     for (const FramePlace& place : kPageFrames)
         addFrame(place.viewTag, place.x, place.y, getImage(place.image), place.name);
     CModulFrameKb* mainPage = getView(1);
 
-    auto addKnob = [this](const KnobPlace& place, CModulFrameKb* container) {
-        VSTGUI::CBitmap* strip = getImage(place.image);
-        if (!strip || !container) return;
-        // The image is already at the GUI size; only the place scales.
-        const VSTGUI::CCoord w = strip->getWidth();
-        const VSTGUI::CCoord h = strip->getHeight() / kKnobPictures;
-        const VSTGUI::CCoord x = scale(place.x), y = scale(place.y);
-        auto* knob = new CMIKnob(VSTGUI::CRect(x, y, x + w, y + h), this, place.tag, strip, kKnobPictures, false, 0);
-        bindControl(knob, place.tag, container);
-    };
-
-    addKnob(kExactnessKnob, mainPage);
+    addControllerMenu(mainPage, kGuiResolutionTag, 10, 650, textColour, getImage(152));
+    addRadioButton(mainPage, kChordModeTag, 114, 650, 3, 1, getImage(163), true);
+    placeKnob(mainPage, kExactnessTag, 874, 620, kKnobImage, kKnobPictures, false);
+    addMenu(mainPage, kVoicesTag, 10, 618, 40, 15, textColour, false, true, VSTGUI::kCenterText);
+    addTriggerPad(mainPage, getImage(165), kNotesOnTag, 60, 612);
+    addTouchArea(mainPage, kUndoTag, kUndoCommand, 0, 0, 240, 616, 28, 40, false, getImage(146), 0);
+    addTouchArea(mainPage, kRedoTag, kRedoCommand, 0, 0, 272, 616, 28, 40, false, getImage(147), 0);
+    CModulFrameKb* bankDisplay = getView(8);
+    addFileButton(bankDisplay, kBankSelectorTag, 0, 0, 25, getImage(16), kPresetLoadPathTag, false, false);
+    addFileButton(bankDisplay, kSoundSelectorTag, 160, 0, 25, getImage(17), kPresetLoadPathTag, true, false);
+    addParameterLabelOneColour(getView(9), kGlobalDisplayTag, 8, 4, 306, 24, textColour);
 
     seamBuildEditPages();
     buildFilePages();
 
-    addKnob(kVelocityKnob, mainPage);
-    addKnob(kMainVolumeKnob, mainPage);
+    CModulFrameKb* nameBar = getView(3);
+    for (int i = 0; i < 4; ++i)
+        addLight(nameBar, kFirstUsageLightTag + i, 362 + 24 * (i % 2), 6 + 16 * (i / 2), getImage(166 + i), 0);
+    addControllerMenu(mainPage, kLearnModeTag, 56, 650, textColour, getImage(160));
+    addStateButton(mainPage, kSetupVisibleTag, 804, 648, getImage(140));
+    placeKnob(mainPage, kVelocityToVolumeTag, 922, 620, kKnobImage, kKnobPictures, false);
+    placeKnob(mainPage, kMainVolumeTag, 976, 614, kLargeKnobImage, kKnobPictures, false);
 
     seamBuildGlidePanel(getView(86));
+    addMenu(getView(15), kMatrixFileIoTag, 674, 2, 22, 22, textColour, false, true, VSTGUI::kCenterText);
     seamBuildMatrixPage(getView(16), 0);
     seamBuildMatrixPage(getView(17), 1);
+
+    buildSetupPage(getView(2));
+    buildEcsPage();
+    buildSoundIdPage(getView(5));
 
     addLayoutGroups();
 }

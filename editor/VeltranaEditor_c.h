@@ -12,7 +12,11 @@
 
 class CSliderN5;
 class FileList_c;
+class CMIKnob;
+
 class Veltrana_c;
+class CParaDisplay;
+class CPlusMinusDisplay;
 
 class VeltranaEditor_c : public SynthEditor_c
 {
@@ -39,7 +43,22 @@ public:
     // For the product's creator slot.
     static AEffEditor* create(Veltrana_c& plugin);
 
+    static constexpr int kMatrixSlots = 24;
+    static constexpr int kFirstMatrixAmountTag = 443;
+    static constexpr int kLearnRows = 123;
+    static constexpr int kFirstLearnRowTag = 1626; // 7 tags per row
+    static constexpr int kLearnRowTags = 7;
+
     bool openEditor(void* window) override;
+    // The controller-assignment rows whose assignment is unused cannot be touched.
+    void updateControlEnables() override;
+    // Each matrix slot's amount display counts in semitones while its chain ends at a pitch.
+    void refreshExtraDisplays() override;
+    // A parameter display of 50 x 14 base pixels at (x, y).
+    CParaDisplay* addParaDisplay(CModulFrameKb* frame, int tag, int x, int y);
+    // A setup-page row at base y: value field, minus and plus zones.
+    using SynthEditor_c::addPlusMinusDisplay;
+    CPlusMinusDisplay* addPlusMinusDisplay(CModulFrameKb* frame, int tag, int y);
     void updateParameter(int tag, bool fromIdle) override;
     void swapMainFrames() override;
     void loadBitmaps() override;
@@ -88,6 +107,12 @@ protected:
     void createEditPageFrames();
     // The control groups of the layout, in their order.
     void addLayoutGroups();
+    // The pages of their own (VeltranaEditorPages.cpp).
+    void buildSetupPage(CModulFrameKb* frame);
+    void buildEcsPage();
+    void buildSoundIdPage(CModulFrameKb* frame);
+    // A film-strip knob of the given picture count, sized by one picture.
+    CMIKnob* placeKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures, bool inverted);
 
     Veltrana_c* product; // null when the plug-in is not the product
     FileMaskList_c waveformMasks{"*.vkg"};

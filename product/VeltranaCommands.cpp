@@ -64,7 +64,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
     case 12:
         if (a != 0) break;
         getMidiLearnMap()->deleteEntry(b);
-        seamUpdateControlEnables();
+        editorUpdateControlEnables();
         refreshEditor();
         break;
     case 25:
@@ -197,7 +197,7 @@ void Veltrana_c::learnHook()
     tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, kLearnPage);
     tmp_.setBool(0, VeltranaTmp_c::kEcsEditorVisible, true);
     syncPageFlags();
-    if (editorIsOpen()) seamLearnRowEnables();
+    if (editorIsOpen()) editorUpdateControlEnables();
     refreshEditor();
 }
 
@@ -253,5 +253,3 @@ void Veltrana_c::syncRegistryString(const char* valueName, const char* value, bo
 }
 
 void Veltrana_c::seamRefreshMatrixDestinationMenus() {}
-void Veltrana_c::seamUpdateControlEnables() {}
-void Veltrana_c::seamLearnRowEnables() {}

@@ -303,7 +303,7 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
             getMidiLearnMap()->sortEntries(tool);
         else if (tool == 3)
             getMidiLearnMap()->clearAllAsk();
-        if (editorIsOpen()) seamLearnRowEnables();
+        if (editorIsOpen()) editorUpdateControlEnables();
         refreshEditor();
         return;
     }

@@ -305,10 +305,6 @@ public:
     // The editor's 24 matrix destination menus, rebuilt after an effect
     // type change.
     virtual void seamRefreshMatrixDestinationMenus();
-    // The editor's enables of the learn rows (after a row is deleted, and
-    // when the learn page opens).
-    virtual void seamUpdateControlEnables();
-    virtual void seamLearnRowEnables();
 
     VeltranaGlo_c& globalSet() { return glo_; }
     VeltranaTmp_c& editorState() { return tmp_; }

@@ -792,6 +792,7 @@ protected:
     virtual void editorQueueRefresh(int l, bool immediate);
     virtual void editorRequestFullRefresh();
     virtual void editorUpdateGroups();
+    void editorUpdateControlEnables();
     virtual void editorReleaseControls(int a, int b, int c);
 
     // Figures.

@@ -25,6 +25,11 @@ void Synth::editorUpdateGroups()
     if (SynthEditorLink* editor = getEditorLink()) editor->updateControlGroups(-1);
 }
 
+void Synth::editorUpdateControlEnables()
+{
+    if (SynthEditorLink* editor = getEditorLink()) editor->updateControlEnables();
+}
+
 void Synth::editorReleaseControls(int a, int b, int c)
 {
     (void)a, (void)b, (void)c;

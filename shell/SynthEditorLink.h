@@ -45,4 +45,7 @@ public:
         (void)tag, (void)x, (void)y;
         return -1;
     }
+    // Which of the layout's rows are usable follows the plug-in's data: the
+    // editor switches their controls on or off again.
+    virtual void updateControlEnables() {}
 };

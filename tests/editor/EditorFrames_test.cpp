@@ -6,7 +6,7 @@
 #include <cairo.h>
 
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 #include <tuple>
 #include <typeinfo>
@@ -100,7 +100,7 @@ TEST_F(EditorFrames, EveryFrameHasItsNamePlaceAndPictureAtEachGuiSize)
 {
     const auto frames = expectedFrames();
     ASSERT_EQ(frames.size(), 27u + 12u + 36u + 15u + 6u * 29u);
-    std::set<std::tuple<std::string, int, int>> controlsAtSize0;
+    std::map<std::tuple<std::string, int, int>, VSTGUI::CRect> controlsAtSize0;
     for (int size = 0; size <= 2; ++size)
     {
         SCOPED_TRACE("GUI size " + std::to_string(size));
@@ -147,18 +147,35 @@ TEST_F(EditorFrames, EveryFrameHasItsNamePlaceAndPictureAtEachGuiSize)
                 << name << ": " << dump.substr(at, dump.find('\n', at) - at);
         }
 
-        // The same controls in the same frames at every size.
-        std::set<std::tuple<std::string, int, int>> controls;
+        // The same controls in the same frames at every size, each placed at
+        // its scaled base place and sized by its scaled size or its picture
+        // of this size (pictures are drawn to within a pixel of the scale).
+        std::map<std::tuple<std::string, int, int>, VSTGUI::CRect> controls;
         for (int t = 1; t < VeltranaEditor_c::kViewSlots; ++t)
             if (CModulFrameKb* v = view(t))
                 for (int i = 0; i < v->getNbViews(); ++i)
                     if (auto* c = dynamic_cast<VSTGUI::CControl*>(v->getView(i)))
-                        controls.insert({className(*c), int(c->getTag()), t});
-        EXPECT_FALSE(controls.empty());
+                        controls[{className(*c), int(c->getTag()), t}] = c->getViewSize();
+        EXPECT_GT(controls.size(), 900u);
         if (size == 0)
             controlsAtSize0 = controls;
         else
-            EXPECT_EQ(controls, controlsAtSize0);
+        {
+            ASSERT_EQ(controls.size(), controlsAtSize0.size());
+            for (const auto& [key, r] : controls)
+            {
+                const auto base = controlsAtSize0.find(key);
+                ASSERT_NE(base, controlsAtSize0.end()) << std::get<0>(key) << " tag " << std::get<1>(key);
+                const VSTGUI::CRect& r0 = base->second;
+                SCOPED_TRACE(std::get<0>(key) + " tag " + std::to_string(std::get<1>(key)));
+                EXPECT_EQ(r.left, scaled(int(r0.left)));
+                // The setup page's two source menus stand two scaled pixels below 160.
+                const bool sourceMenu = std::get<1>(key) == 1475 || std::get<1>(key) == 1476;
+                EXPECT_EQ(r.top, sourceMenu ? scaled(160 + scaled(2)) : scaled(int(r0.top)));
+                EXPECT_NEAR(r.getWidth(), r0.getWidth() * num / den, 1.0);
+                EXPECT_NEAR(r.getHeight(), r0.getHeight() * num / den, 1.0);
+            }
+        }
         closeEditor();
     }
 }

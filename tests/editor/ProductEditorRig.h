@@ -42,11 +42,12 @@ struct ProductEditorRig : ::testing::Test
                 current->screen = backend.get();
                 return backend;
             });
-        setVeltranaEditorCreator(&VeltranaEditor_c::create);
+        setVeltranaEditorCreator(editorCreator());
         plugin = new Veltrana_c(FakeHost::callback());
         effect = plugin->getAeffect();
         dispatch(effOpen);
     }
+    virtual VeltranaEditorCreator editorCreator() const { return &VeltranaEditor_c::create; }
     void TearDown() override
     {
         dispatch(effEditClose);
@@ -94,6 +95,28 @@ struct ProductEditorRig : ::testing::Test
     }
     VeltranaEditor_c* editor() const { return static_cast<VeltranaEditor_c*>(plugin->getEditor()); }
     CModulFrameKb* view(int viewTag) const { return editor()->getView(viewTag); }
+    // The control of tag among the direct children of a named view.
+    VSTGUI::CControl* controlIn(int viewTag, int tag) const
+    {
+        CModulFrameKb* v = view(viewTag);
+        for (int i = 0; v && i < v->getNbViews(); ++i)
+            if (auto* c = dynamic_cast<VSTGUI::CControl*>(v->getView(i)); c && c->getTag() == tag) return c;
+        return nullptr;
+    }
+    // A press and release at the centre of a rectangle in window coordinates.
+    void click(const VSTGUI::CRect& r, VSTGUI::CButtonState buttons = VSTGUI::kLButton)
+    {
+        const int x = int(r.left + r.getWidth() / 2), y = int(r.top + r.getHeight() / 2);
+        screen->press(x, y, buttons);
+        screen->release(x, y, buttons);
+    }
+    // A control's rectangle in window coordinates.
+    static VSTGUI::CRect inWindow(const VSTGUI::CView& v)
+    {
+        const VSTGUI::CRect& r = v.getViewSize();
+        const VSTGUI::CPoint corner = v.toFrame(r.getTopLeft());
+        return VSTGUI::CRect(corner.x, corner.y, corner.x + r.getWidth(), corner.y + r.getHeight());
+    }
     // The view tag of the named view that holds viewTag as a direct child; 0 for none.
     int containerOf(int viewTag) const
     {

@@ -1,0 +1,277 @@
+// The main page's global controls and the pages of their own (setup,
+// controller assignments, sound identity) in the product's window, driven
+// through the AEffect as a host and a musician drive them.
+#include "ProductEditorRig.h"
+
+#include "editor/CModDepthDisp.h"
+#include "editor/TextDisplays.h"
+#include "instrument/ECS3_c.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+
+using testsupport::ProductEditorRig;
+using EditorPages = ProductEditorRig;
+
+std::string classOf(const VSTGUI::CView& v)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(v).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 ? name.get() : typeid(v).name();
+}
+
+bool overlap(const VSTGUI::CRect& a, const VSTGUI::CRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_F(EditorPages, TheMainPageHoldsItsGlobalControlsWhereNothingElseStands)
+{
+    openEditor();
+    // view, tag, class
+    const std::tuple<int, int, const char*> expected[] = {
+        {1, 1231, "CMenuECS"},        {1, 1483, "CRadioButtonKb"},   {1, 1224, "CMIKnob"},
+        {1, 1225, "CMenuWithSub"},    {1, 1487, "CTriggerPad"},      {1, 1296, "CTouchAreaKb"},
+        {1, 1297, "CTouchAreaKb"},    {1, 1278, "CMenuECS"},         {1, 1236, "COnOffButtonKb"},
+        {1, 1223, "CMIKnob"},         {1, 1222, "CMIKnob"},          {8, 1243, "COnOffButtonFile"},
+        {8, 1245, "COnOffButtonFile"}, {9, 1233, "CLabelKb"},        {3, 1488, "COnLightKb"},
+        {3, 1489, "COnLightKb"},      {3, 1490, "COnLightKb"},       {3, 1491, "COnLightKb"},
+        {15, 1525, "CMenuWithSub"}};
+    for (const auto& [viewTag, tag, className] : expected)
+    {
+        VSTGUI::CControl* c = controlIn(viewTag, tag);
+        ASSERT_NE(c, nullptr) << "tag " << tag << " in view " << viewTag;
+        EXPECT_EQ(classOf(*c), className) << "tag " << tag;
+    }
+    // The 2 x 2 block of activity lights at its given places in the name bar.
+    for (int i = 0; i < 4; ++i)
+    {
+        const VSTGUI::CRect& r = controlIn(3, 1488 + i)->getViewSize();
+        EXPECT_EQ(r.left, 362 + 24 * (i % 2));
+        EXPECT_EQ(r.top, 6 + 16 * (i / 2));
+    }
+    // The controls of the main page lie in the window, apart from each other,
+    // from the name bar, the panels above and the save button's place.
+    std::vector<std::pair<int, VSTGUI::CRect>> placed;
+    for (int i = 0; i < view(1)->getNbViews(); ++i)
+        if (auto* c = dynamic_cast<VSTGUI::CControl*>(view(1)->getView(i)))
+            placed.push_back({int(c->getTag()), c->getViewSize()});
+    EXPECT_EQ(placed.size(), 11u);
+    const VSTGUI::CRect nameBar(322, 608, 800, 680), saveButton(804, 618, 868, 642), panels(0, 0, 1056, 608);
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        const auto& [tag, r] = placed[i];
+        EXPECT_TRUE(r.left >= 0 && r.right <= 1056 && r.bottom <= 680) << tag;
+        EXPECT_FALSE(overlap(r, nameBar) || overlap(r, saveButton) || overlap(r, panels)) << tag;
+        for (size_t j = i + 1; j < placed.size(); ++j) EXPECT_FALSE(overlap(r, placed[j].second)) << tag << " " << placed[j].first;
+    }
+
+    // The setup button opens the setup page; its leave button there comes back.
+    click(inWindow(*controlIn(1, VeltranaEditor_c::kSetupVisibleTag)));
+    idle();
+    EXPECT_EQ(containerOf(2), 265);
+    click(inWindow(*controlIn(2, 1241)));
+    idle();
+    EXPECT_EQ(containerOf(1), 265);
+    EXPECT_EQ(plugin->getParameterInt(1230), 0);
+}
+
+TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
+{
+    openEditor();
+    setTag(1230, 1);
+    idle();
+    // The plus-minus rows: value field, minus and plus zones at their base rows.
+    for (const auto& [tag, y] : {std::pair{1279, 100}, {1280, 140}, {1484, 310}})
+    {
+        SCOPED_TRACE("tag " + std::to_string(tag));
+        auto* row = dynamic_cast<CPlusMinusDisplay*>(controlIn(2, tag));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->getViewSize(), VSTGUI::CRect(374, y - 2, 490, y + 24));
+        EXPECT_EQ(row->getTextRect(), VSTGUI::CRect(374, y + 2, 428, y + 18));
+        EXPECT_EQ(row->getMinusRect(), VSTGUI::CRect(432, y - 2, 462, y + 24));
+        EXPECT_EQ(row->getPlusRect(), VSTGUI::CRect(462, y - 2, 490, y + 24));
+    }
+    // A musician steps the pitch-bend range up and down.
+    setTag(1279, 2);
+    idle();
+    auto* bendUp = dynamic_cast<CPlusMinusDisplay*>(controlIn(2, 1279));
+    click(bendUp->getPlusRect());
+    idle();
+    EXPECT_EQ(plugin->getParameterInt(1279), 3);
+    click(bendUp->getMinusRect());
+    click(bendUp->getMinusRect());
+    idle();
+    EXPECT_EQ(plugin->getParameterInt(1279), 1);
+
+    // The on-off rows switch their setting.
+    for (int tag : {1281, 1284, 1285, 1288, 1482, 1477, 1481})
+    {
+        SCOPED_TRACE("tag " + std::to_string(tag));
+        VSTGUI::CControl* button = controlIn(2, tag);
+        ASSERT_NE(button, nullptr);
+        const int before = plugin->getParameterInt(tag);
+        click(inWindow(*button));
+        idle();
+        EXPECT_EQ(plugin->getParameterInt(tag), 1 - before);
+    }
+    // The FM high-pass radio: one column of three, the lowest cell picks the last mode.
+    VSTGUI::CControl* radio = controlIn(2, 1289);
+    ASSERT_NE(radio, nullptr);
+    const VSTGUI::CRect r = inWindow(*radio);
+    EXPECT_EQ(r.left, 376);
+    EXPECT_EQ(r.top, 182);
+    EXPECT_EQ(r.getHeight(), 54);
+    screen->press(int(r.left) + 5, int(r.bottom) - 5);
+    screen->release(int(r.left) + 5, int(r.bottom) - 5);
+    idle();
+    EXPECT_EQ(plugin->getParameterInt(1289), plugin->getParameterMax(1289));
+
+    // Displays that only show: the version and the two paths; the library path answers a click.
+    for (int tag : {1472, 1485, 1623}) EXPECT_FALSE(controlIn(2, tag)->getMouseEnabled()) << tag;
+    EXPECT_TRUE(controlIn(2, 1625)->getMouseEnabled());
+    for (int tag : {1486, 1624}) EXPECT_EQ(classOf(*controlIn(2, tag)), "CFileDialog4Kb") << tag;
+    for (int tag : {1476, 1475}) EXPECT_EQ(classOf(*controlIn(2, tag)), "CMenuWithSub") << tag;
+    EXPECT_EQ(classOf(*controlIn(2, 1474)), "CMIKnob");
+    EXPECT_EQ(controlIn(2, 1474)->getViewSize().getHeight(), 50);
+
+    // The close zone leaves the page: its command goes out at the next drawing.
+    click(VSTGUI::CRect(0, 40, 128, 120));
+    for (int i = 0; i < 3; ++i) idle();
+    EXPECT_EQ(plugin->getParameterInt(1230), 0);
+    EXPECT_EQ(containerOf(1), 265);
+}
+
+TEST_F(EditorPages, TheControllerPageShowsEveryAssignmentRowAndLocksTheUnusedOnes)
+{
+    ASSERT_TRUE(plugin->getUiLock().lock());
+    ASSERT_EQ(plugin->getMidiLearnMap()->assign(0, 7, 0, VeltranaEditor_c::kMainVolumeTag, true), 0);
+    ASSERT_EQ(plugin->getMidiLearnMap()->assign(0, 1, 0, VeltranaEditor_c::kExactnessTag, true), 1);
+    plugin->getUiLock().unlock();
+    openEditor();
+    setTag(1242, 1); // as the learn menu's Edit entry opens the page
+    idle();
+    EXPECT_EQ(plugin->getParameterInt(1230), 2);
+    EXPECT_EQ(containerOf(4), 265);
+    EXPECT_EQ(view(265)->getNbViews(), 1);
+
+    for (int k : {0, 1, 2, 40, 41, 82, 122})
+    {
+        SCOPED_TRACE("row " + std::to_string(k));
+        const int x0 = 340 * (k / 41), y = 58 + 14 * (k % 41), tag = 1626 + 7 * k;
+        const std::tuple<int, int, const char*> cells[] = {
+            {0, 10, "CVarDisplay"},   {1, 54, "CVarDisplay"},   {2, 84, "CParaSelect"}, {3, 222, "CParaDisplay"},
+            {4, 266, "CParaDisplay"}, {5, 322, "CMIKnob"},      {6, 344, "CTouchAreaKb"}};
+        for (const auto& [offset, dx, className] : cells)
+        {
+            VSTGUI::CControl* c = controlIn(4, tag + offset);
+            ASSERT_NE(c, nullptr) << "tag " << tag + offset;
+            EXPECT_EQ(classOf(*c), className);
+            EXPECT_EQ(c->getViewSize().left, x0 + dx);
+            EXPECT_EQ(c->getViewSize().top, offset == 6 ? y + 2 : y);
+        }
+        for (int offset : {0, 1, 2}) EXPECT_FALSE(controlIn(4, tag + offset)->getMouseEnabled());
+        const bool inUse = k < 2;
+        for (int offset = 3; offset <= 6; ++offset)
+            EXPECT_EQ(controlIn(4, tag + offset)->getMouseEnabled(), inUse) << "tag " << tag + offset;
+    }
+    EXPECT_EQ(classOf(*controlIn(4, 1622)), "CMenuWithSub");
+
+    // The delete zone of row 0 removes that assignment; the next moves up and
+    // the row it leaves is locked.
+    click(inWindow(*controlIn(4, 1632)));
+    for (int i = 0; i < 3; ++i) idle();
+    EXPECT_EQ(plugin->getParameterInt(1628), VeltranaEditor_c::kExactnessTag);
+    EXPECT_LT(plugin->getParameterInt(1628 + 7), 0);
+    for (int offset = 3; offset <= 6; ++offset)
+    {
+        EXPECT_TRUE(controlIn(4, 1626 + offset)->getMouseEnabled()) << offset;
+        EXPECT_FALSE(controlIn(4, 1626 + 7 + offset)->getMouseEnabled()) << offset;
+    }
+
+    // Its leave button returns to the main page.
+    click(inWindow(*controlIn(4, 1242)));
+    idle();
+    EXPECT_EQ(containerOf(1), 265);
+}
+
+TEST_F(EditorPages, TheSoundIdentityPageShowsTheHistoryAndItsTools)
+{
+    openEditor();
+    setTag(1230, 9);
+    idle();
+    EXPECT_EQ(containerOf(5), 265);
+    EXPECT_EQ(containerOf(3), 5);
+    for (int i = 0; i < 25; ++i)
+    {
+        VSTGUI::CControl* row = controlIn(5, 2530 + i);
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(classOf(*row), "CLabelKb");
+        EXPECT_EQ(row->getViewSize(), VSTGUI::CRect(40, 72 + 20 * i, 650, 90 + 20 * i));
+    }
+    for (const auto& [tag, top, height] : {std::tuple{2555, 76, 36}, {2556, 134, 32}, {2558, 226, 32}})
+    {
+        VSTGUI::CControl* tool = controlIn(5, tag);
+        ASSERT_NE(tool, nullptr) << tag;
+        EXPECT_EQ(tool->getViewSize(), VSTGUI::CRect(664, top, 796, top + height)) << tag;
+    }
+    EXPECT_EQ(classOf(*controlIn(5, 2557)), "CVarDisplay");
+}
+
+// The matrix rows come with the modulation page's panels; amount displays of
+// the framework's factory stand in for them here.
+class WithAmountDisplays : public VeltranaEditor_c
+{
+public:
+    using VeltranaEditor_c::VeltranaEditor_c;
+    static AEffEditor* create(Veltrana_c& plugin) { return new WithAmountDisplays(&plugin); }
+
+protected:
+    void seamBuildMatrixPage(CModulFrameKb* frame, int page) override
+    {
+        for (int r = 0; r < 12; ++r) addScaledModDepthDisplay(frame, kFirstMatrixAmountTag + 12 * page + r, 124, 12 + 14 * r, 50, 15);
+    }
+};
+
+struct MatrixAmounts : ProductEditorRig
+{
+    VeltranaEditorCreator editorCreator() const override { return &WithAmountDisplays::create; }
+    int range(int slot) const
+    {
+        auto* display = dynamic_cast<CModDepthDisp*>(editor()->getTagEntry(443 + slot).primary);
+        return display ? display->getDepthRange() : -1;
+    }
+};
+
+TEST_F(MatrixAmounts, AnAmountCountsInSemitonesWhileItsChainEndsAtAPitch)
+{
+    setTag(1594 + 2, 22);   // slot 2 to a pitch
+    setTag(1594 + 3, 152);  // slot 3 to the amount of slot 2
+    setTag(1594 + 4, 5);    // slot 4 elsewhere
+    openEditor();
+    EXPECT_EQ(range(2), 48);
+    EXPECT_EQ(range(3), 48);
+    EXPECT_EQ(range(4), 0);
+    for (int d : {0, 11, 33, 80})
+    {
+        setTag(1594 + 4, d);
+        idle();
+        EXPECT_EQ(range(4), 48) << "destination " << d;
+    }
+    // Slot 2 leaves the pitch: the slot whose amount it feeds follows at the refresh.
+    setTag(1594 + 2, 5);
+    idle();
+    EXPECT_EQ(range(2), 0);
+    EXPECT_EQ(range(3), 0);
+}
+
+} // namespace
