@@ -65,13 +65,13 @@ TEST_F(EditorPages, TheMainPageHoldsItsGlobalControlsWhereNothingElseStands)
     for (int i = 0; i < view(1)->getNbViews(); ++i)
         if (auto* c = dynamic_cast<VSTGUI::CControl*>(view(1)->getView(i)))
             placed.push_back({int(c->getTag()), c->getViewSize()});
-    EXPECT_EQ(placed.size(), 11u);
+    EXPECT_EQ(placed.size(), 12u); // with the file pages' save button 1290
     const VSTGUI::CRect nameBar(322, 608, 800, 680), saveButton(804, 618, 868, 642), panels(0, 0, 1056, 608);
     for (size_t i = 0; i < placed.size(); ++i)
     {
         const auto& [tag, r] = placed[i];
         EXPECT_TRUE(r.left >= 0 && r.right <= 1056 && r.bottom <= 680) << tag;
-        EXPECT_FALSE(overlap(r, nameBar) || overlap(r, saveButton) || overlap(r, panels)) << tag;
+        EXPECT_FALSE(overlap(r, nameBar) || (tag != 1290 && overlap(r, saveButton)) || overlap(r, panels)) << tag;
         for (size_t j = i + 1; j < placed.size(); ++j) EXPECT_FALSE(overlap(r, placed[j].second)) << tag << " " << placed[j].first;
     }
 
