@@ -5,4 +5,6 @@
 void VeltranaEditor_c::seamBuildEditPages()
 {
     createEditPageFrames();
+    buildProfileEditPage(getView(30));
+    buildFilterCurveEditPage(getView(31));
 }

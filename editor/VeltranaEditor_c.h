@@ -10,6 +10,7 @@
 
 #include <array>
 
+class CMIKnob;
 class CSliderN5;
 class FileList_c;
 class CMIKnob;
@@ -89,6 +90,15 @@ protected:
     // The main page's panels: enters the main edit frame as view 265 and
     // creates frames 15 to 262 (VeltranaEditorEditPages.cpp); their controls come with the panels.
     virtual void seamBuildEditPages();
+    // The curve edit pages (VeltranaEditorCurvePages.cpp): frame 30 around the
+    // harmonic profile's level-bar editor, frame 31 around the filter
+    // curve's, and the pattern panel (frame 263 or 264, tag offset 0 or 6).
+    void buildProfileEditPage(CModulFrameKb* frame);
+    void buildFilterCurveEditPage(CModulFrameKb* frame);
+    void buildEditPatternPanel(CModulFrameKb* frame, int tagOffset);
+    void buildCurvePage(CModulFrameKb* frame, bool profile);
+    // A film-strip knob of the image's size at base (x, y), bound to the tag.
+    CMIKnob* addPageKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures);
     // The file pages' tables and buttons, the preset buttons, the save-sound
     // button and the load target radio (VeltranaEditorFilePages.cpp).
     void buildFilePages();
