@@ -1322,6 +1322,14 @@ void GenVeltrana_c::filterStretch(int k, int from, int to, const float* dest, co
     p.lastFilter = lastFilter;
 }
 
+void GenVeltrana_c::latchActivePairs()
+{
+    const Parameter_c* row = paramRow();
+    for (int k = 0; k < kPairs; ++k)
+        latched_[k] = row && row[kOscOn + k].isOn();
+    activeLatched_ = true;
+}
+
 int GenVeltrana_c::render(int n)
 {
     takeSettings();
@@ -1333,11 +1341,14 @@ int GenVeltrana_c::render(int n)
         endBlock();
         return 0;
     }
+    if (!activeLatched_)
+        latchActivePairs();
+    activeLatched_ = false;
     const float hostRate = getSampleRate();
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
-        p.active = row[kOscOn + k].isOn();
+        p.active = latched_[k];
         p.filterVolume += 0.02f * (row[kFilVolume + k].getGain() - p.filterVolume);
         p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
         if (!p.active)

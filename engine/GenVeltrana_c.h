@@ -146,6 +146,12 @@ public:
     void bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves, const float* firstInput, int stride,
                     InBuffer2_c* const* buses, const uint8_t* xmodFlags);
     void applyParameters(int kind, int set, int parameter);
+    // Reads once which pairs sound in the next render: the voice writes
+    // control streams only for those, and that render keeps to them even if
+    // a setting changes in between. A render not preceded by it reads them
+    // itself.
+    void latchActivePairs();
+    bool isPairActive(int pair) const { return latched_[clampPair(pair)]; }
     // n host samples: 2n generator samples. Returns 0.
     int render(int n);
     // 0 "Off", 1 "F100", 2 "D 40".
@@ -321,6 +327,8 @@ private:
         return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(xmodFlags_[i])).load(std::memory_order_relaxed) != 0;
     }
     bool ready_ = false;
+    bool latched_[kPairs] = {};
+    bool activeLatched_ = false;
     bool firstBlock_ = false;
     int startIndex_ = 0;
     float mainLevel_ = 0.0f;

@@ -32,6 +32,7 @@ constexpr int kStreamsPerOsc = GenVeltrana_c::kInputsPerPair;
 bool VeltranaTone_c::render(int samples)
 {
     generator_.takeSettings(); // the control ticks read its base values
+    generator_.latchActivePairs(); // and write streams only for pairs that sound
     renderControl(samples);
     const bool wasEnded = ended_;
     if (!ended_) generator_.render(samples);
@@ -254,6 +255,7 @@ void VeltranaTone_c::writeTickStreams()
     const float mainRouteBal = work(kDstMainRouteBal);
     for (int k = 0; k < kOscillators; ++k)
     {
+        if (!generator_.isPairActive(k)) continue;
         const OscFlags& f = flags_[k];
         const float p = (f.glideToPitch ? noteGlide : 0.0f) + (f.bendToOsc ? pitchBend : 0.0f);
         const float q = (f.glideToCutoff ? noteGlide : 0.0f) + (f.bendToFilter ? pitchBend : 0.0f);

@@ -491,6 +491,21 @@ TEST(GenVeltrana, FailurePathsRenderNothing)
     }
 }
 
+// The voice writes control streams only for the pairs it latched; the render
+// that follows keeps to them even if an oscillator is switched in between.
+TEST(GenVeltrana, ARenderKeepsToThePairsLatchedBeforeIt)
+{
+    Harness h;
+    h.start(60);
+    h.render(512);
+    h.gen.latchActivePairs();
+    EXPECT_TRUE(h.gen.isPairActive(0));
+    EXPECT_FALSE(h.gen.isPairActive(1));
+    h.set(G::kOscOn, 0);
+    EXPECT_GT(peakAbs(h.render(2 * kHostBlock)), 0.01f); // one call, as latched
+    EXPECT_LT(peakAbs(h.render(2 * kHostBlock)), 1e-9f); // the next reads the switch
+}
+
 TEST(GenVeltrana, FmHighPassModes)
 {
     Harness h;
