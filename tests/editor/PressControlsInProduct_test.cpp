@@ -2,7 +2,9 @@
 // musician plays them: what a press does is heard in the rendered audio.
 #include "ProductEditorRig.h"
 
+#include "editor/COnLightKb.h"
 #include "editor/TouchControls.h"
+#include "platform/gui/KitClock.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,9 @@ namespace
 constexpr double kRate = 44100.0;
 constexpr double kMiddleC = 261.6256;
 
+uint32_t virtualNow = 0;
+uint32_t virtualClock() { return virtualNow; }
+
 struct PressInProduct : testsupport::ProductEditorRig
 {
     void SetUp() override
@@ -23,6 +28,19 @@ struct PressInProduct : testsupport::ProductEditorRig
         effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, float(kRate));
         dispatch(effSetBlockSize, 0, 64);
         dispatch(effMainsChanged, 0, 1);
+    }
+    void TearDown() override
+    {
+        ProductEditorRig::TearDown();
+        gui::useClockForTests(nullptr);
+    }
+    // Any small picture of the layout will do for a test control's looks.
+    VSTGUI::CBitmap* smallPicture()
+    {
+        for (int id : VeltranaEditor_c::imageIds())
+            if (VSTGUI::CBitmap* b = editor()->getImage(id); b && b->getWidth() >= 40 && b->getHeight() <= 100)
+                return b;
+        return nullptr;
     }
     // The first output's left channel.
     std::vector<float> render(int frames)
@@ -48,11 +66,7 @@ TEST_F(PressInProduct, ATriggerPadPlaysMiddleCWhileHeldAndEndsItOnReleaseOrWhenT
 {
     openEditor(1);
     VeltranaEditor_c* e = editor();
-    // Any small picture of the layout will do for the pad's two looks.
-    VSTGUI::CBitmap* look = nullptr;
-    for (int id : VeltranaEditor_c::imageIds())
-        if (VSTGUI::CBitmap* b = e->getImage(id); !look && b && b->getWidth() >= 40 && b->getHeight() <= 100)
-            look = b;
+    VSTGUI::CBitmap* look = smallPicture();
     ASSERT_NE(look, nullptr);
     CTriggerPad* pad = e->addTriggerPad(e->getMainEditFrame(), look, VeltranaEditor_c::kMainVolumeTag, 20, 20);
     ASSERT_NE(pad, nullptr);
@@ -82,6 +96,38 @@ TEST_F(PressInProduct, ATriggerPadPlaysMiddleCWhileHeldAndEndsItOnReleaseOrWhenT
     closeEditor();
     render(int(kRate) * 3);
     EXPECT_LT(testsupport::rms(render(4410)), heldLevel * 0.01) << "closing ended the note";
+}
+
+TEST_F(PressInProduct, AnAutoReturnLightPutsItsHostParameterBackHalfASecondAfterTheHostSetIt)
+{
+    // An on/off host parameter of the product.
+    int tag = -1;
+    for (int i = 0; i < effect->numParams && tag < 0; ++i)
+        if (plugin->getParameterMax(i) - plugin->getParameterMin(i) == 1) tag = i;
+    ASSERT_GE(tag, 0);
+    virtualNow = 50000;
+    gui::useClockForTests(&virtualClock);
+    openEditor();
+    COnLightKb* light = editor()->addLight(editor()->getMainEditFrame(), tag, 0, 0, smallPicture(), 4);
+    ASSERT_NE(light, nullptr);
+    idle();
+
+    effect->setParameter(effect, tag, 1.0f);
+    idle();
+    EXPECT_TRUE(light->isLit());
+    host.clearCalls();
+    virtualNow += 499;
+    idle();
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, tag), 1.0f);
+    virtualNow += 1;
+    idle();
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, tag), 0.0f);
+    bool automated = false;
+    for (const auto& call : host.calls())
+        automated = automated || (call.opcode == audioMasterAutomate && call.index == tag && call.opt == 0.0f);
+    EXPECT_TRUE(automated) << "the host is told";
+    idle();
+    EXPECT_FALSE(light->isLit());
 }
 
 } // namespace
