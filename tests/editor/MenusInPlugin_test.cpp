@@ -6,7 +6,9 @@
 #include "editor/CModDepthDisp.h"
 #include "editor/CParaDisplay.h"
 #include "editor/TextDisplays.h"
+#include "shell/ParaInfo.h"
 #include "platform/gui/CFrame.h"
+#include "platform/gui/CTextEdit.h"
 #include "platform/gui/ModalBoxes.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +207,27 @@ TEST_F(MenusInPlugin, SyncMenuAndParameterSelectorReadThePlugin)
         select.setValue(c.v);
         EXPECT_EQ(select.shownText(), c.shown) << c.v;
     }
+}
+
+TEST_F(MenusInPlugin, TextFieldShowsAndSetsItsParameterText)
+{
+    int tag = -1;
+    for (int t = 0; t < VeltranaEditor_c::kTags && tag < 0; ++t)
+        if (plugin->getParameterType(t) == ParaInfo::kText && !text(t).empty()) tag = t;
+    ASSERT_GE(tag, 0);
+    VSTGUI::CTextEdit* field = editor()->addTextField(editor()->getMainEditFrame(), tag, 20, 240, 200, 16,
+                                                      VSTGUI::CColor{255, 255, 255, 255}, 0, VSTGUI::kLeftText);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(std::string(field->getText()), text(tag));
+    click(field->getViewSize());
+    for (size_t i = 0; i <= text(tag).size(); ++i)
+        screen->keyDown(VstKeyCode{0, VKEY_BACK, 0});
+    for (const char* p = "Typed"; *p; ++p)
+        screen->keyDown(VstKeyCode{*p, 0, 0});
+    screen->keyDown(VstKeyCode{0, VKEY_RETURN, 0});
+    EXPECT_EQ(text(tag), "Typed") << "tag " << tag;
+    idle();
+    EXPECT_EQ(std::string(field->getText()), "Typed");
 }
 
 } // namespace
