@@ -382,3 +382,43 @@ TEST_F(EditorFrames, TheSetupPageShowsItsPictureWhereNoControlStands)
 }
 
 } // namespace
+
+namespace
+{
+
+using OpenedOften = testsupport::ProductEditorRig;
+
+// Opened and closed again and again at each size with pages switched between:
+// the shared cache hands out the same pictures each time, so each is decoded
+// at most once per size, and the leak and address checkers stay quiet.
+TEST_F(OpenedOften, TwentyOpeningsAtEachSizeReuseThePicturesOfThatSize)
+{
+    for (int size = 0; size <= 2; ++size)
+    {
+        SCOPED_TRACE("GUI size " + std::to_string(size));
+        std::vector<const VSTGUI::CBitmap*> first;
+        for (int cycle = 0; cycle < 20; ++cycle)
+        {
+            openEditor(size);
+            ASSERT_EQ(editor()->getGuiSize(), size);
+            std::vector<const VSTGUI::CBitmap*> now;
+            for (int id : VeltranaEditor_c::imageIds()) now.push_back(editor()->getImage(id));
+            if (cycle == 0)
+            {
+                first = now;
+                for (const VSTGUI::CBitmap* b : first)
+                    ASSERT_TRUE(b && b->getResourceId() % 200 > 0 && b->getResourceId() / 200 == size);
+            }
+            else
+                ASSERT_EQ(now, first) << "cycle " << cycle;
+            const int page = (cycle % 4 == 1) ? 1 : (cycle % 4 == 2) ? 3 : (cycle % 4 == 3) ? 9 : 0;
+            setTag(1230, page);
+            setTag(1250, cycle % 7);
+            setTag(1246, cycle % 4);
+            idle();
+            closeEditor();
+        }
+    }
+}
+
+} // namespace
