@@ -107,16 +107,16 @@ TunLine parseTunLine(const uint8_t* p, size_t n, int& note, double& cents)
     return TunLine::Note;
 }
 
-// A regular file of at most maxBytes, read whole. Opened non-blocking so that
-// a FIFO or device named as a tuning file can never stall the caller.
+// A regular file of at most maxBytes, read whole; anything else named as a
+// tuning file is refused without blocking.
 bool readSmallRegularFile(const char* programPath, int64_t maxBytes, std::vector<uint8_t>& out)
 {
     const std::optional<std::string> path = os::nativePath(programPath);
     if (!path) return false;
-    const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = os::openRegularFile(path->c_str(), O_RDONLY);
     if (fd < 0) return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size <= maxBytes;
     if (ok)
     {
         out.resize(static_cast<size_t>(maxBytes) + 1);

@@ -77,16 +77,10 @@ bool File_c::open(const char* path, bool forReading, bool binary)
     const std::optional<std::string> native =
         forReading ? os::nativeReadPath(path) : os::nativeWritePath(path);
     if (!native || native->empty()) return false;
-    // Opened without blocking and checked before any byte moves: a FIFO or
-    // device under a file's name would stall the caller forever.
     const int flags = forReading ? O_RDONLY : (O_WRONLY | O_CREAT);
-    const int fd = ::open(native->c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = os::openRegularFile(native->c_str(), flags);
     if (fd < 0) return false;
-    struct stat st;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const int status = regular ? ::fcntl(fd, F_GETFL) : -1;
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
-        (!forReading && ::ftruncate(fd, 0) != 0))
+    if (!forReading && ::ftruncate(fd, 0) != 0)
     {
         ::close(fd);
         return false;

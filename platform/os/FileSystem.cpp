@@ -309,8 +309,31 @@ std::unique_ptr<std::ifstream> openInputStream(const char* path, bool binary)
 {
     const std::optional<std::string> native = readPlace(path);
     if (!native) return nullptr;
-    return std::make_unique<std::ifstream>(*native,
-                                           binary ? std::ios::in | std::ios::binary : std::ios::in);
+    const int fd = openRegularFile(native->c_str(), O_RDONLY);
+    if (fd < 0) return nullptr;
+    // The stream opens the very file the check passed, through its descriptor.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    auto stream = std::make_unique<std::ifstream>(
+        self, binary ? std::ios::in | std::ios::binary : std::ios::in);
+    ::close(fd);
+    return stream;
+}
+
+int openRegularFile(const char* nativePath, int flags, unsigned mode)
+{
+    if (!nativePath || !*nativePath) return -1;
+    const int fd = ::open(nativePath, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) return -1;
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int status = regular ? ::fcntl(fd, F_GETFL) : -1;
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::unique_ptr<std::ofstream> openOutputStream(const char* path, bool binary)

@@ -66,12 +66,18 @@ bool deleteFile(const char* path);
 // Creates one folder level; false for an empty text, an existing path or a failure.
 bool createFolder(const char* path);
 // A new stream on the path (opening may still fail: check is_open), or null
-// when the path cannot be mapped.
+// when the path cannot be mapped or names something other than a regular file.
 std::unique_ptr<std::ifstream> openInputStream(const char* path, bool binary);
 std::unique_ptr<std::ofstream> openOutputStream(const char* path, bool binary);
 // The native file a program path is read from (its data-folder copy first)
 // or written to (folders above a data-folder copy are created).
 std::optional<std::string> nativeReadPath(const char* path);
 std::optional<std::string> nativeWritePath(const char* path);
+
+// Opens a native path without blocking and keeps the descriptor only for a
+// regular file: a FIFO, device or folder under a file's name is refused
+// before any byte moves, so no reader of outside files can hang on one. The
+// descriptor is blocking again on return (close-on-exec); -1 when refused.
+int openRegularFile(const char* nativePath, int flags, unsigned mode = 0666);
 
 } // namespace os

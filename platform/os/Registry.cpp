@@ -1,5 +1,7 @@
 #include "platform/os/Registry.h"
 
+#include "platform/os/FileSystem.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -35,12 +37,13 @@ std::filesystem::path homeFolder()
 
 bool readWholeFile(const std::filesystem::path& file, std::string& out)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or device in place of a value is refused without blocking.
+    const int fd = openRegularFile(file.c_str(), O_RDONLY);
     if (fd < 0) return false;
     struct stat st
     {
     };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 &&
               static_cast<int64_t>(st.st_size) <= kMaxValueFileBytes;
     if (ok)
     {

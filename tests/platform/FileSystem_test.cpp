@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -187,6 +188,39 @@ TEST(FileSystem, RealFilesAndFoldersThroughTheMapping)
     touch(tmp.str() + "/plain");
     EXPECT_FALSE(createFolderChain(FilePath_c::join(blocker, "sub")));
     EXPECT_EQ(pathExists(FilePath_c::join(blocker, "sub").c_str()), 0);
+}
+
+TEST(FileSystem, OnlyRegularFilesAreOpenedAndNothingElseBlocks)
+{
+    testsupport::TempDir tmp;
+    touch(tmp.str() + "/plain");
+    ASSERT_EQ(::mkfifo((tmp.str() + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(tmp.path() / "folder");
+    struct Case
+    {
+        std::string native;
+        bool opens;
+    };
+    const Case cases[] = {
+        {tmp.str() + "/plain", true},   {tmp.str() + "/fifo", false}, {tmp.str() + "/folder", false},
+        {"/dev/null", false},           {tmp.str() + "/missing", false},
+    };
+    for (const Case& c : cases)
+    {
+        const int fd = os::openRegularFile(c.native.c_str(), O_RDONLY);
+        EXPECT_EQ(fd >= 0, c.opens) << c.native;
+        if (fd >= 0)
+        {
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "blocking again";
+            ::close(fd);
+        }
+    }
+    // Written through a FIFO's name: refused, nothing waits for a reader.
+    EXPECT_LT(os::openRegularFile((tmp.str() + "/fifo").c_str(), O_WRONLY | O_CREAT), 0);
+    const FilePath_c root(programPathOf(tmp));
+    EXPECT_FALSE(os::openInputStream(FilePath_c::join(root, "fifo").c_str(), true));
+    const auto plain = os::openInputStream(FilePath_c::join(root, "plain").c_str(), true);
+    EXPECT_TRUE(plain && plain->is_open());
 }
 
 TEST(FileSystem, TheTempFolderAndDriveFormsReachRealFiles)

@@ -1,6 +1,7 @@
 #include "platform/os/Registry.h"
 
 #include "support/ScopedEnv.h"
+#include "support/FifoTrap.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,12 @@ TEST_F(RegistryStore, WrongKindsAndForeignFilesReadAsAbsent)
     EXPECT_FALSE(registry.readString("Folder", text));
     for (const char* name : {"BadNumber", "Negative", "TooBig", "EmptyNumber", "Folder"})
         EXPECT_FALSE(registry.readDword(name, number)) << name;
+
+    // A FIFO in place of a value is refused at once, never waited on.
+    testsupport::FifoTrap fifo(user() / "Fifo");
+    ASSERT_TRUE(fifo.made());
+    EXPECT_FALSE(registry.readString("Fifo", text));
+    EXPECT_FALSE(fifo.caughtAReader());
 }
 
 TEST_F(RegistryStore, MachineValueIsReadUntilTheUserHasOne)
