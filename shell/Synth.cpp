@@ -349,8 +349,8 @@ void Synth::resume()
         HostBusyScope busy(*this);
         if (!rateUsable) setSampleRate(kDefaultRateHz);
         systemSettings->loadSettings();
-        for (const int index :
-             {SysGlo_c::kNoteDisplayType, SysGlo_c::kPadVelocity, SysGlo_c::kPanMode})
+        for (const int index : {SysGlo_c::kNoteDisplayType, SysGlo_c::kPadVelocity,
+                                SysGlo_c::kPanMode, SysGlo_c::kAcceptMidiVolCc7})
             onParameterChanged(0, systemSettings.get(), index);
         midiLearnMap.loadSettings();
         beginLoading();

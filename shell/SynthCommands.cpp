@@ -81,15 +81,18 @@ std::string Synth::shortenedPathText(const std::string& path)
 
 void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
 {
-    if (!owner) return;
     const int index = parameterIndex;
+    const bool wholeSet = index == -1;
+    // Without a module only a set-wide change means anything: the settings
+    // derived from the synth-wide set are computed again below.
+    if (!owner && !wholeSet) return;
 
-    if (owner == systemSettings.get() && isOpen)
+    if (owner && owner == systemSettings.get() && isOpen)
     {
         if (index == SysGlo_c::kGuiResolution && editorIsOpen() &&
             editorGuiSize() != owner->getInt(0, SysGlo_c::kGuiResolution))
             startEditorSizeCountdown();
-        if (index == SysGlo_c::kAcceptMidiVolCc7 && instruments)
+        if ((index == SysGlo_c::kAcceptMidiVolCc7 || wholeSet) && instruments)
         {
             const bool on = owner->isOn(0, SysGlo_c::kAcceptMidiVolCc7);
             for (int p = 0; p < partCount; ++p)
@@ -98,7 +101,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     }
 
     SynGlo_c* synthWide = synthSettings.get();
-    if (owner == synthWide && index == SynGlo_c::kEditIns)
+    if (owner && owner == synthWide && index == SynGlo_c::kEditIns)
     {
         const int v = owner->getInt(0, SynGlo_c::kEditIns);
         if (hostBusyCount > 0 || initialising > 0)
@@ -106,7 +109,6 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         else
             postIdleCommand(79, v, 0, nullptr, nullptr, kPushRemoveEqual);
     }
-    const bool wholeSet = index == -1;
     if (synthWide && ((owner == synthWide && index == SynGlo_c::kGloTune) || wholeSet))
     {
         // Tenths of a hertz to units of four octaves from 440 Hz, exactly 0 there.
@@ -123,7 +125,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         if (mode - before == 1) postAudioCommand('Y', -1, -1, nullptr, nullptr, kPushUnlessQueued);
     }
 
-    if (owner == partSettings.get())
+    if (owner && owner == partSettings.get())
     {
         switch (index)
         {

@@ -220,16 +220,46 @@ void Synth::stepProgram(int part, bool up)
 void Synth::sendMidiToHost(int channel, int controller, int value)
 {
     if (!isOpen || midiCcMode.load() <= 0) return;
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof(VstMidiEvent);
-    event.midiData[0] = static_cast<char>(0xB0 + clampChannel(channel));
-    event.midiData[1] = static_cast<char>(controller & 0x7F);
-    event.midiData[2] = static_cast<char>(value & 0x7F);
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&event);
-    sendVstEventsToHost(&events);
+    // A learned number above the plain controllers is an NRPN: it goes out as
+    // its number (99, 98) and the value as data entry (6, 38), never as the
+    // plain controller its low bits would name.
+    const bool nrpn = controller > 127;
+    if (controller < 0 || controller > NrpnTable::kMaxNumber) return;
+    const uint8_t status = static_cast<uint8_t>(0xB0 + clampChannel(channel));
+    const uint8_t data = static_cast<uint8_t>(std::clamp(value, 0, 127));
+    const uint8_t messages[4][2] = {
+        {99, static_cast<uint8_t>(controller >> 7)},
+        {98, static_cast<uint8_t>(controller & 0x7F)},
+        {6, data},
+        {38, 0},
+    };
+    VstMidiEvent midi[4]{};
+    int count = 0;
+    auto add = [&](uint8_t number, uint8_t byte)
+    {
+        VstMidiEvent& event = midi[count++];
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(number);
+        event.midiData[2] = static_cast<char>(byte);
+    };
+    if (nrpn)
+        for (const auto& m : messages)
+            add(m[0], m[1]);
+    else
+        add(static_cast<uint8_t>(controller), data);
+    // The list's record holds two event places; the other two follow it.
+    struct
+    {
+        VstEvents list;
+        VstEvent* more[2];
+    } events{};
+    events.list.numEvents = count;
+    VstEvent** places = &events.list.events[0];
+    for (int i = 0; i < count; ++i)
+        places[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    sendVstEventsToHost(&events.list);
 }
 
 void Synth::sendLearnedFeedback(int part, int localIndex)

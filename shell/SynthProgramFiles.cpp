@@ -14,6 +14,7 @@
 // thread.
 #include "shell/Synth.h"
 
+#include "platform/os/Utf16.h"
 #include "services/FileList_c.h"
 #include "services/File_c.h"
 #include "shell/ParaInfo.h"
@@ -319,8 +320,9 @@ bool Synth::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
     FileList_c* list = getProgramList(currentPart);
     const FilePath_c name = list ? list->entryStem(index) : FilePath_c();
     const char* shown = name.isEmpty() ? kUnknownName : name.c_str();
-    // Program names reach hosts in 24 bytes with the terminator.
-    const size_t n = std::min(std::strlen(shown), static_cast<size_t>(kHostNameChars));
+    // Program names reach hosts in 24 bytes with the terminator, cut at a
+    // character's end.
+    const size_t n = os::utf8CutLength(shown, static_cast<size_t>(kHostNameChars));
     std::memcpy(text, shown, n);
     text[n] = '\0';
     return true;

@@ -28,4 +28,19 @@ inline bool isValidUtf8(std::string_view utf8)
     return utf16Length(utf8) >= 0;
 }
 
+// The length of the longest beginning of at most maxBytes bytes that does not
+// end inside a character: a cut never leaves a lead byte without its
+// continuation bytes.
+inline size_t utf8CutLength(std::string_view utf8, size_t maxBytes)
+{
+    if (utf8.size() <= maxBytes) return utf8.size();
+    size_t n = maxBytes;
+    for (int back = 0; back < 3 && n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80;
+         ++back)
+        --n;
+    // Only a lead byte that the continuation bytes belong to is cut off with them.
+    if (n < maxBytes && (static_cast<unsigned char>(utf8[n]) & 0xC0) != 0xC0) return maxBytes;
+    return n;
+}
+
 } // namespace os

@@ -5,6 +5,8 @@
 
 #include "platform/vst/AEffEditor.h"
 
+#include "platform/os/Utf16.h"
+
 #include <cstring>
 
 void vstCopyText(char* dst, const char* src, size_t capacity)
@@ -12,8 +14,10 @@ void vstCopyText(char* dst, const char* src, size_t capacity)
     if (!dst || capacity == 0) return;
     size_t n = 0;
     if (src)
-        while (n + 1 < capacity && src[n] != '\0')
-            ++n;
+    {
+        // Texts reach hosts as UTF-8: a cut keeps whole characters.
+        n = os::utf8CutLength(std::string_view(src, strnlen(src, capacity)), capacity - 1);
+    }
     if (n > 0) std::memmove(dst, src, n);
     dst[n] = '\0';
 }
