@@ -560,21 +560,104 @@ bool ECS3_c::loadSettings()
 {
     if (!paraSet_ || valueName_.empty()) return false;
     std::vector<uint8_t> block;
-    if (readRegistryBlob(valueName_, block) && !block.empty())
+    const bool read = readRegistryBlob(valueName_, block) && !block.empty();
+    if (read)
     {
         paraSet_->readSet(block.data(), static_cast<int64_t>(block.size()), 0);
         loaded_ = true;
     }
     setMode(kModeOff);
     onParamChanged(0, -1);
+    if (read) inStore_ = activeEntries();
     return loaded_;
 }
+
+std::vector<ECS3_c::Entry> ECS3_c::activeEntries() const
+{
+    std::vector<Entry> entries;
+    Entry e;
+    for (int i = 0; i < kEntries && getEntry(i, e) && e.mode == 1; ++i)
+        entries.push_back(e);
+    return entries;
+}
+
+namespace
+{
+
+bool sameTarget(const ECS3_c::Entry& a, const ECS3_c::Entry& b)
+{
+    return a.channel == b.channel && a.controller == b.controller && a.part == b.part &&
+           std::abs(a.parameter) == std::abs(b.parameter);
+}
+
+bool sameEntry(const ECS3_c::Entry& a, const ECS3_c::Entry& b)
+{
+    return sameTarget(a, b) && a.mode == b.mode && a.lowParam == b.lowParam &&
+           a.highParam == b.highParam && a.lowCc == b.lowCc && a.highCc == b.highCc &&
+           a.curve == b.curve;
+}
+
+bool containsTarget(const std::vector<ECS3_c::Entry>& list, const ECS3_c::Entry& e)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [&](const ECS3_c::Entry& x) { return sameTarget(x, e); });
+}
+
+} // namespace
 
 void ECS3_c::saveSettings()
 {
     if (!paraSet_ || valueName_.empty()) return;
+    const std::vector<Entry> own = activeEntries();
+
+    // The stored map as it is now, in a table of its own.
+    ECS3_c merged(nullptr, nullptr);
+    ParaSet_c* mergedSet = nullptr;
+    merged.declareGlobalParameters(mergedSet);
+    if (!mergedSet) return;
     std::vector<uint8_t> block(static_cast<size_t>(paraSet_->sizeOfSet(0)) + 1);
-    const int64_t n = paraSet_->writeSet(block.data(), 0);
+    int64_t n = paraSet_->writeSet(block.data(), 0);
     if (n <= 0) return;
-    writeRegistryBlob(valueName_, std::span<const uint8_t>(block.data(), static_cast<size_t>(n)));
+    mergedSet->readSet(block.data(), n, 0); // this table's own header values
+    std::vector<Entry> entries;
+    std::vector<uint8_t> stored;
+    if (readRegistryBlob(valueName_, stored) && !stored.empty())
+    {
+        ECS3_c other(nullptr, nullptr);
+        ParaSet_c* otherSet = nullptr;
+        other.declareGlobalParameters(otherSet);
+        if (otherSet)
+        {
+            otherSet->readSet(stored.data(), static_cast<int64_t>(stored.size()), 0);
+            other.onParamChanged(0, -1);
+            entries = other.activeEntries();
+        }
+    }
+
+    // This table's changes since the store was last in step with it:
+    // assignments it deleted go, those it added or changed replace theirs.
+    std::vector<Entry> gone;
+    for (const Entry& e : inStore_)
+        if (!containsTarget(own, e)) gone.push_back(e);
+    std::erase_if(entries, [&](const Entry& e) { return containsTarget(gone, e); });
+    for (const Entry& e : own)
+    {
+        const bool unchanged = std::any_of(inStore_.begin(), inStore_.end(),
+                                           [&](const Entry& s) { return sameEntry(s, e); });
+        if (unchanged) continue;
+        auto place = std::find_if(entries.begin(), entries.end(),
+                                  [&](const Entry& x) { return sameTarget(x, e); });
+        if (place != entries.end())
+            *place = e;
+        else if (static_cast<int>(entries.size()) < kEntries)
+            entries.push_back(e);
+    }
+
+    for (int i = 0; i < kEntries; ++i)
+        merged.setEntry(i, i < static_cast<int>(entries.size()) ? entries[static_cast<size_t>(i)]
+                                                                 : Entry{});
+    n = mergedSet->writeSet(block.data(), 0);
+    if (n <= 0) return;
+    if (writeRegistryBlob(valueName_, std::span<const uint8_t>(block.data(), static_cast<size_t>(n))))
+        inStore_ = own;
 }

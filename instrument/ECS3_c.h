@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Synth;
 
@@ -104,6 +105,9 @@ public:
     // Reads the stored block into the set; "Mode" is Off afterwards. True
     // when a block has ever been read.
     bool loadSettings();
+    // Several instances share the stored map: a write reads it again first
+    // and applies only the assignments this table added, changed or deleted
+    // since its last load or write, so the others' assignments stay.
     void saveSettings();
     bool isLoaded() const { return loaded_; }
     const std::string& getValueName() const { return valueName_; }
@@ -156,6 +160,7 @@ private:
     void upgradeAndCheck();
     void forgetMissingParts();
     void resetDecoder();
+    std::vector<Entry> activeEntries() const;
 
     static constexpr int kNoTarget = -1;
     static constexpr int kTargetPartShift = 14; // parameter 0..9999 fits below it
@@ -166,6 +171,8 @@ private:
 
     std::string valueName_;
     bool loaded_ = false;
+    std::vector<Entry> inStore_; // the active entries as last loaded or written
+
     std::atomic<bool> learning_{false};
     std::atomic<bool> clearMode_{false};
     std::atomic<int> pendingTarget_{kNoTarget}; // part << 14 | parameter, -1 none

@@ -28,6 +28,15 @@ SysGlo_c::SysGlo_c(const char* productName, bool startupSwitch)
     if (startupSwitch) startupValueName = std::string(productName ? productName : "") + "_VPP";
 }
 
+std::unique_ptr<SysGloBase_c> SysGlo_c::makeScratch() const
+{
+    auto scratch = std::make_unique<SysGlo_c>("", false);
+    ParaSet_c* set = nullptr;
+    scratch->declareGlobalParameters(set);
+    if (set) set->resetAll();
+    return scratch;
+}
+
 uint32_t SysGlo_c::getTypeId() const
 {
     return kSyps;
@@ -104,6 +113,8 @@ void SysGlo_c::splitPresetPath()
         bank.fileName().text() + "\\" + program.fileName().withoutExtension().text();
     set->setText(0, kDefaultPresetPath, preset.c_str());
     set->setString(0, kDefaultLibraryPath, bank.parent().text());
+    markChanged(kDefaultPresetPath);
+    markChanged(kDefaultLibraryPath);
     saveSettings();
     writeRegistryString(startupValueName, program.text());
 }

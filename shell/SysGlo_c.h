@@ -52,6 +52,9 @@ public:
     FilePath_c getLibraryPath();
     FilePath_c getStartupPresetPath();
 
+protected:
+    std::unique_ptr<SysGloBase_c> makeScratch() const override;
+
 private:
     void splitPresetPath();
     void deriveLibraryPath();
