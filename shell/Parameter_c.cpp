@@ -1,6 +1,7 @@
 #include "shell/Parameter_c.h"
 
 #include "platform/os/NumberText.h"
+#include "platform/os/Utf16.h"
 #include "services/FilePath_c.h"
 
 #include <algorithm>
@@ -573,7 +574,8 @@ int Parameter_c::indexOfEntryText(const char* text) const
 
 void Parameter_c::assignText(const char* text)
 {
-    text_.assign(text, std::min(std::strlen(text), static_cast<size_t>(kMaxTextLength)));
+    // A long text keeps whole characters: it may become a name a host shows.
+    text_.assign(text, os::utf8CutLength(text, static_cast<size_t>(kMaxTextLength)));
 }
 
 void Parameter_c::setText(const char* text)

@@ -252,6 +252,9 @@ TEST(Parameter, TextsAndStringObjects)
     const std::string longText(320, 'x');
     p.setText(longText.c_str());
     EXPECT_EQ(textOf(p).size(), 319u);
+    // Cut at a character's end: 318 bytes and a two-byte letter do not fit.
+    p.setText((std::string(318, 'x') + "ÄÄ").c_str());
+    EXPECT_EQ(textOf(p), std::string(318, 'x'));
     p.reset();
     EXPECT_EQ(textOf(p), "Init");
 
