@@ -5,6 +5,8 @@
 
 #include "ControlRig.h"
 #include "TextSynth.h"
+#include "platform/gui/CBitmap.h"
+#include "support/TestPng.h"
 #include "platform/gui/CDrawContext.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +19,13 @@
 using namespace VSTGUI;
 using namespace texttest;
 using controlrig::Rig;
+using testsupport::Rgba;
 
 namespace
 {
+
+constexpr Rgba kRed{200, 0, 0, 255}, kBlue{0, 0, 200, 255};
+constexpr CColor kRedColour{200, 0, 0, 255}, kBlueColour{0, 0, 200, 255};
 
 struct TextRig : Rig
 {
@@ -109,9 +115,15 @@ TEST(PlusMinusDisplay, ButtonsStepOncePerPressAndShowThePressedLookFor375Ms)
 {
     TextRig rig;
     // Text 10..70, plus 70..90 (rows 10..20), minus 90..110 (rows 20..30).
+    // Each button picture: normal (red) above pressed (blue).
+    std::vector<Rgba> pixels(20 * 20, kRed);
+    std::fill(pixels.begin() + 20 * 10, pixels.end(), kBlue);
+    const std::vector<unsigned char> png = testsupport::makePng(20, 20, pixels);
+    testsupport::PngResources resources{{{1, &png}}};
+    CBitmap* button = new CBitmap(1);
     auto* pm = rig.add(new CPlusMinusDisplay(CRect(10, 10, 110, 30), &rig.recorder, kSteps, CRect(10, 10, 70, 30),
                                              CRect(70, 10, 90, 20), CRect(90, 20, 110, 30), nullptr,
-                                             CColor{255, 255, 0, 255}, nullptr, nullptr));
+                                             CColor{255, 255, 0, 255}, button, button));
     EXPECT_EQ(pm->getMode(), CPlusMinusDisplay::kKindPlusMinus);
     pm->setValue(0.5f);
     rig.screen.idle();
@@ -137,10 +149,13 @@ TEST(PlusMinusDisplay, ButtonsStepOncePerPressAndShowThePressedLookFor375Ms)
         const std::vector<std::string> want = {"touched left", "begin 14", c.step, "end 14", "released"};
         EXPECT_EQ(rig.recorder.take(), want) << c.x << "," << c.y;
         EXPECT_EQ(pm->getPressedZone(), c.zone);
+        const int px = c.zone == 1 ? 80 : 100, py = c.zone == 1 ? 15 : 25;
+        EXPECT_TRUE(rig.shows(CRect(px, py, px + 1, py + 1), kBlueColour));
         rig.wait(374);
         EXPECT_EQ(pm->getPressedZone(), c.zone);
         rig.wait(2);
         EXPECT_EQ(pm->getPressedZone(), 0) << "the pressed look ends";
+        EXPECT_TRUE(rig.shows(CRect(px, py, px + 1, py + 1), kRedColour));
     }
 
     // Elsewhere a vertical drag.
@@ -152,6 +167,8 @@ TEST(PlusMinusDisplay, ButtonsStepOncePerPressAndShowThePressedLookFor375Ms)
     EXPECT_EQ(pm->getMinusRect(), CRect(190, 60, 210, 70));
     EXPECT_EQ(pm->getTextRect(), CRect(110, 50, 170, 70));
     EXPECT_EQ(pm->getViewSize(), CRect(110, 50, 210, 70));
+    rig.frame->removeView(pm, true);
+    button->forget();
 }
 
 TEST(LabelKb, ColourFollowsItsParameterAndAClickableLabelTogglesAndPosts)
