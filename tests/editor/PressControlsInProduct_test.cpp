@@ -2,6 +2,7 @@
 // musician plays them: what a press does is heard in the rendered audio.
 #include "ProductEditorRig.h"
 
+#include "editor/ButtonsKb.h"
 #include "editor/COnLightKb.h"
 #include "editor/TouchControls.h"
 #include "platform/gui/KitClock.h"
@@ -128,6 +129,43 @@ TEST_F(PressInProduct, AnAutoReturnLightPutsItsHostParameterBackHalfASecondAfter
     EXPECT_TRUE(automated) << "the host is told";
     idle();
     EXPECT_FALSE(light->isLit());
+}
+
+TEST_F(PressInProduct, AStateButtonStepsItsHostParameterAndWrapsAsTheHostSees)
+{
+    // A host parameter of the product with three to eight values.
+    int tag = -1, states = 0;
+    for (int i = 0; i < effect->numParams && tag < 0; ++i)
+        if (const int n = plugin->getParameterMax(i) - plugin->getParameterMin(i) + 1; n >= 3 && n <= 8)
+            tag = i, states = n;
+    ASSERT_GE(tag, 0);
+    openEditor();
+    COnOffButtonKb* button = editor()->addStateButton(editor()->getMainEditFrame(), tag, 0, 0, smallPicture());
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->getStateCount(), states);
+    setHostParameter(tag, plugin->getParameterMax(tag) - 1);
+    idle();
+
+    const VSTGUI::CRect r = button->getViewSize();
+    const int cx = int(r.left + r.getWidth() / 2), cy = int(r.top + r.getHeight() / 2);
+    const int lo = plugin->getParameterMin(tag), hi = plugin->getParameterMax(tag);
+    const struct
+    {
+        VSTGUI::CButtonState buttons;
+        int value;
+    } steps[] = {{VSTGUI::kLButton, hi}, {VSTGUI::kLButton, lo}, {VSTGUI::kRButton, hi}};
+    for (const auto& step : steps)
+    {
+        host.clearCalls();
+        screen->press(cx, cy, step.buttons);
+        screen->release(cx, cy, step.buttons);
+        idle();
+        EXPECT_EQ(plugin->getParameterInt(tag), step.value);
+        bool automated = false;
+        for (const auto& call : host.calls())
+            automated = automated || (call.opcode == audioMasterAutomate && call.index == tag);
+        EXPECT_TRUE(automated) << step.value;
+    }
 }
 
 } // namespace
