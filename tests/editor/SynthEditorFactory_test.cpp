@@ -16,7 +16,9 @@
 #include "support/ModuleFixture.h"
 #include "shell/SynGloIns_c.h"
 #include "support/ScriptedPresenter.h"
+#include "support/ScopedEnv.h"
 #include "support/StandInSynth.h"
+#include "support/TempDir.h"
 #include "support/TestPng.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,11 @@ int dummyWindow;
 class FactoryTest : public ::testing::Test
 {
 protected:
+    // Settings of its own: a GUI size another test leaves in the user's settings does not apply.
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv home{"HOME", temp.str()};
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
+    testsupport::ScopedEnv data{"XDG_DATA_HOME", (temp.path() / "data").string()};
     std::map<int, std::vector<unsigned char>> pngs{
         {FactoryEditor::kEdit, plain(300, 200)}, {FactoryEditor::kEdit + 200, plain(450, 300)},
         {k30x40 + 200, plain(30, 40)},          {k40x80 + 200, plain(40, 80)},
