@@ -34,6 +34,7 @@ public:
                                           const VSTGUI::CButtonState& buttons) override;
 
     int32_t getStateCount() const { return stateCount; }
+    VSTGUI::CBitmap* getBitmap() const { return bitmap; }
 
 protected:
     VSTGUI::CBitmap* bitmap = nullptr;

@@ -27,6 +27,10 @@ public:
     bool isTypeOf(const char* name) const override;
 
     virtual void setDragRange(float pixels) { dragRange = pixels; }
+    float getDragRange() const { return dragRange; }
+    VSTGUI::CBitmap* getBitmap() const { return bitmap; }
+    int32_t getFrameCount() const { return frameCount; }
+    int32_t getOrientation() const { return orientation; }
 
 protected:
     CMIKnob(const CMIKnob& other) = default;
