@@ -7,6 +7,7 @@
 #include "editor/CFileTable_c.h"
 #include "editor/RadioControls.h"
 #include "editor/TouchControls.h"
+#include "shell/SynGloIns_c.h"
 
 #include <typeinfo>
 
@@ -109,6 +110,21 @@ TEST_F(FilePages, CloseButtonsReturnToTheMainPageAndTheTitleIgnoresTheMouse)
     EXPECT_EQ(plugin->getParameterInt(VeltranaEditor_c::kEditPageTag), 3);
     click(1006 + 15, 652 + 12);
     EXPECT_EQ(plugin->getParameterInt(VeltranaEditor_c::kEditPageTag), 0);
+}
+
+TEST_F(FilePages, SaveSoundWithAltShiftRunsItsCommandWithTheSavePath)
+{
+    openEditor();
+    const FilePath_c saved((temp.path() / "my sounds" / "Pad.fxp").string());
+    ASSERT_TRUE(plugin->getUiLock().lock());
+    plugin->getPartSettings()->setPath(0, SynGloIns_c::kPresetSavePath, saved);
+    plugin->getUiLock().unlock();
+    screen->press(804 + 5, 618 + 5, VSTGUI::kLButton | VSTGUI::kAlt | VSTGUI::kShift);
+    screen->release(804 + 5, 618 + 5, VSTGUI::kLButton | VSTGUI::kAlt | VSTGUI::kShift);
+    idle();
+    FilePath_c loadPath;
+    plugin->getPartSettings()->getPath(0, SynGloIns_c::kPresetLoadPath, loadPath);
+    EXPECT_EQ(loadPath.text(), saved.text());
 }
 
 } // namespace
