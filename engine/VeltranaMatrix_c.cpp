@@ -281,6 +281,23 @@ void VeltranaMatrix_c::notify(int kind, int set, int parameter)
     if (kind == Synth::kNotifyBlockReplaced) onParamChanged(set, -1);
 }
 
+void VeltranaMatrix_c::askBeforeChange(int set, int parameter, float normalized)
+{
+    const Parameter_c* io = parameter == kFileIo && paraSet_ ? getParam(set, kFileIo) : nullptr;
+    if (io && io->calcValueFromNormalized(normalized) == kInit)
+        initAnswer_.store(askYesNo("Initialize", "Initialize the whole Matrix ?") ? 1 : 0);
+}
+
+bool VeltranaMatrix_c::confirmInit()
+{
+    const int answer = initAnswer_.exchange(-1);
+    if (answer >= 0) return answer == 1;
+    // Set without the set path (the editor, a reset): asked here, unless on
+    // the audio thread, where nothing is ever asked.
+    const Synth* synth = getSynth();
+    return !(synth && synth->onAudioThread()) && askYesNo("Initialize", "Initialize the whole Matrix ?");
+}
+
 void VeltranaMatrix_c::onParamChanged(int set, int parameter)
 {
     if (!isActive() || !getSynth() || !paraSet_) return;
@@ -293,7 +310,7 @@ void VeltranaMatrix_c::onParamChanged(int set, int parameter)
             getSynth()->refreshEditor();
             break;
         case kInit:
-            if (askYesNo("Initialize", "Initialize the whole Matrix ?"))
+            if (confirmInit())
                 getSynth()->moduleCommand(this, set, kInit, moduleName());
             break;
         case kCopy:

@@ -89,6 +89,7 @@ public:
 
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void onParamChanged(int set, int parameter) override;
+    void askBeforeChange(int set, int parameter, float normalized) override;
     // A pasted block reaches the module only as this notification.
     void notify(int kind, int set, int parameter) override;
 
@@ -131,4 +132,8 @@ private:
     std::atomic<bool> fxDestinationsDirty_{false};
     FxDestination records_[kFxRecords];
     FxBinding bindings_[kFxRecords];
+    // "Init" asks first: the answer given before the set lock was taken
+    // (1 yes, 0 no, -1 none); never asked on the audio thread.
+    std::atomic<int> initAnswer_{-1};
+    bool confirmInit();
 };

@@ -610,7 +610,24 @@ void Instrument_c::setSyncPhase(int channel, double phase)
     if (channel >= 0 && channel < kSyncChannels) sync_[channel].phase = phase;
 }
 
+void Instrument_c::requestSyncPhase(int channel, double phase)
+{
+    if (channel < 0 || channel >= kSyncChannels) return;
+    sync_[channel].requestedPhase = phase;
+    sync_[channel].phaseRequested.store(true, std::memory_order_release);
+}
+
+void Instrument_c::takeSyncPhaseRequests()
+{
+    for (SyncChannel& channel : sync_)
+        if (channel.phaseRequested.exchange(false, std::memory_order_acquire))
+            channel.phase = channel.requestedPhase;
+}
+
 double Instrument_c::getSyncPhase(int channel) const
 {
-    return channel >= 0 && channel < kSyncChannels ? sync_[channel].phase : 0.0;
+    if (channel < 0 || channel >= kSyncChannels) return 0.0;
+    // A requested phase is the channel's phase from now on.
+    const SyncChannel& c = sync_[channel];
+    return c.phaseRequested.load(std::memory_order_acquire) ? c.requestedPhase.load() : c.phase;
 }

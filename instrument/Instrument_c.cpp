@@ -299,6 +299,7 @@ void Instrument_c::renderBlock(int frames)
     blockPosition_ = 0;
     if (!midiQueueLock_.tryLock()) return;
     if (lastNotesClearPending_.exchange(false, std::memory_order_acquire)) clearLastNotes();
+    takeSyncPhaseRequests();
     takeHeldEvents();
     for (int i = 0; i < queueCount_; ++i)
     {

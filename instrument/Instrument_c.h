@@ -171,6 +171,9 @@ public:
     void setSync(int channel, const SyncSettings& settings);
     void setSyncEnabled(int channel, bool enabled);
     void setSyncPhase(int channel, double phase);
+    // From any thread: the phase the channel takes at the start of the next
+    // rendered block.
+    void requestSyncPhase(int channel, double phase);
     double getSyncPhase(int channel) const;
     // The controller values a voice of the part reads at its note start.
     void fillPartContext(TonePartContext& context) const;
@@ -359,8 +362,11 @@ protected:
         double startPhase = 0.0; // cycles
         double phase = 0.0;      // cycles, 0..1
         Relaxed<bool> enabled = false;
+        Relaxed<double> requestedPhase = 0.0;
+        std::atomic<bool> phaseRequested{false};
     };
     SyncChannel sync_[kSyncChannels];
+    void takeSyncPhaseRequests();
 
     // Modulation history: 96 rings of historyLength_ + 12 words (plus ten
     // mirrored behind the end so a reader never wraps).

@@ -269,6 +269,23 @@ void StepSeq2_c::notify(int kind, int, int parameter)
     requestedMode_.store(newMode);
 }
 
+void StepSeq2_c::askBeforeChange(int set, int parameter, float normalized)
+{
+    const Parameter_c* io = parameter == kFileIo && paraSet_ ? getParam(set, kFileIo) : nullptr;
+    if (io && io->calcValueFromNormalized(normalized) == 4)
+        initAnswer_.store(askYesNo("Initialize", "Initialize the whole Arpeggiator ?") ? 1 : 0);
+}
+
+bool StepSeq2_c::confirmInit()
+{
+    const int answer = initAnswer_.exchange(-1);
+    if (answer >= 0) return answer == 1;
+    // Set without the set path (the editor, a reset): asked here, unless on
+    // the audio thread, where nothing is ever asked.
+    const Synth* synth = getSynth();
+    return !(synth && synth->onAudioThread()) && askYesNo("Initialize", "Initialize the whole Arpeggiator ?");
+}
+
 void StepSeq2_c::onParamChanged(int set, int parameter)
 {
     Part_c::onParamChanged(set, parameter);
@@ -278,7 +295,7 @@ void StepSeq2_c::onParamChanged(int set, int parameter)
     if (parameter == kFileIo)
     {
         const int command = getInt(set, kFileIo);
-        if (command != 4 || askYesNo("Initialize", "Initialize the whole Arpeggiator ?"))
+        if (command != 4 || confirmInit())
             if (owner_) owner_->moduleCommand(this, set, command, kModuleName);
     }
     writeStepTexts(-1);

@@ -90,6 +90,7 @@ public:
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override { return makeTypeCode("SEQ2"); }
     void onParamChanged(int set, int parameter) override;
+    void askBeforeChange(int set, int parameter, float normalized) override;
     void startNote(int row, Note_c note, int flag) override;
     virtual void attach(int place, InstrumentWithSeq2_c* instrument, int stepLimit);
     virtual float getSyncOffset(bool useBlockStart, int resolution);
@@ -218,4 +219,8 @@ private:
     bool syncPending_ = false;
     bool listEmptied_ = false;
     bool gateModPending_ = false;
+    // "Init" asks first: the answer given before the set lock was taken
+    // (1 yes, 0 no, -1 none); never asked on the audio thread.
+    std::atomic<int> initAnswer_{-1};
+    bool confirmInit();
 };

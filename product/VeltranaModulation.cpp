@@ -58,7 +58,7 @@ bool Veltrana_c::applyLfoMode(int set, int index, int lfo, bool resetPhase)
     const int mode = glo_.getInt(set, index);
     if (resetPhase)
     {
-        rack_.setSyncPhase(i, 0.0);
+        rack_.requestSyncPhase(i, 0.0);
         for (VeltranaTone_c& tone : tones_)
             tone.lfo(i).setOneShot(mode == kLfoModeOne);
     }
@@ -69,7 +69,7 @@ bool Veltrana_c::applyLfoMode(int set, int index, int lfo, bool resetPhase)
         LfoPhaseInfo info;
         first.getPhaseInfo(info);
         rack_.setSync(i, {info.incrementPerSample, info.startPhase, info.restartOnFirstNote});
-        if (info.restartOnFirstNote) rack_.setSyncPhase(i, 0.0);
+        if (info.restartOnFirstNote) rack_.requestSyncPhase(i, 0.0);
     }
     else
         rack_.setSyncRate(i, 0.0);

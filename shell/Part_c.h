@@ -107,6 +107,12 @@ public:
     virtual bool dependsOnTempo() const { return false; }
     virtual void resetState() {}
     virtual void onParamChanged(int set, int parameter);
+    // Questions a change to this normalised value raises, asked by the set
+    // path off the audio thread before it takes the part's set lock.
+    virtual void askBeforeChange(int set, int parameter, float normalized)
+    {
+        (void)set, (void)parameter, (void)normalized;
+    }
     virtual void applyCoupling(int set, int changed, int first, int second, bool inverted);
     // Pair list: parameter indices f, ended by a negative entry; f's value
     // pairs with f + 1's.

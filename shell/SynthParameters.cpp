@@ -487,8 +487,11 @@ void Synth::setParameterFromControllerCore(int localIndex, Part_c* owner, int pa
                 return;
             }
         }
-        else if (!scope.acquire(lock))
-            return;
+        else
+        {
+            owner->askBeforeChange(part, parameterIndex, value); // never under the lock
+            if (!scope.acquire(lock)) return;
+        }
         owner->setNormalized(part, parameterIndex, value);
         notifyObjectsOfParameter(kNotifyChange, part, localIndex, parameterIndex);
         if (kind == kModuleKindEffect)

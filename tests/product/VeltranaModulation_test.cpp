@@ -1,6 +1,7 @@
 // Effect switching under the user-interface lock, matrix amount chains, LFO
 // modes, the usage switches of the sound's controllers and the clean-up
 // command, on the product object as open leaves it.
+#include "platform/os/Presenter.h"
 #include "product/Veltrana_c.h"
 #include "shell/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
@@ -193,4 +194,35 @@ TEST_F(Modulation, CleanUpResetsTheModulesTheSoundDoesNotUse)
     EXPECT_EQ(amp2.getInt(0, 1), ampDefault);
     for (int parameter : {6, 12, 18})
         EXPECT_EQ(amp2.getNormalized(0, parameter), 1.0f) << parameter;
+}
+
+TEST_F(Modulation, InitIsAskedBeforeThePartsSetLockIsTaken)
+{
+    // Records whether the part's set lock was held while the question was up.
+    struct Watcher final : os::Presenter
+    {
+        Lock_c* lock = nullptr;
+        std::vector<bool> heldWhileAsked;
+        os::Presenter* previous = os::installPresenter(this);
+        ~Watcher() override { os::installPresenter(previous); }
+        os::MessageAnswer showMessage(std::string_view, std::string_view, os::MessageKind) override
+        {
+            heldWhileAsked.push_back(lock->isHeldByThisThread());
+            return os::MessageAnswer::No;
+        }
+        std::string chooseFile(const os::FileRequest&) override { return {}; }
+    } watcher;
+    watcher.lock = &plugin->instrument().paramSetLock();
+    Part_c& m = matrix();
+    const Parameter_c* io = m.getParam(0, Matrix_c::kFileIo);
+    ASSERT_NE(io, nullptr);
+    float init = -1.0f;
+    for (int i = 0; i <= 1000 && init < 0.0f; ++i)
+        if (io->calcValueFromNormalized(static_cast<float>(i) / 1000.0f) == VeltranaMatrix_c::kInit)
+            init = static_cast<float>(i) / 1000.0f;
+    ASSERT_GE(init, 0.0f);
+    aim(2, 80);
+    plugin->setParameterFromControllerCore(0, &m, 0, Matrix_c::kFileIo, init, false);
+    EXPECT_EQ(watcher.heldWhileAsked, std::vector<bool>{false}) << "asked once, before the lock";
+    EXPECT_EQ(m.getInt(0, Matrix_c::kFirstDestination + 2), 80) << "the answer no keeps the slots";
 }

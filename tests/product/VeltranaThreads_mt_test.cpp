@@ -1,6 +1,7 @@
-// The product's own threads meeting the audio thread: a tuning file loaded
-// while notes start, and a matrix slot's "Mod Dest" moved between two effect
-// rows while notes render. Each runs a bounded time; the audio stays
+// The product's own threads meeting the audio thread: the idle timer loading
+// programs and undoing while a host thread sets parameters, a tuning file
+// loaded while notes start, and a matrix slot's "Mod Dest" moved between two
+// effect rows while notes render. Each runs a bounded time; the audio stays
 // finite and (in the ThreadSanitizer tree) nothing races.
 #include "instrument/Matrix_c.h"
 #include "instrument/NoteFreqTable_c.h"
@@ -111,6 +112,47 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ProductThreads, TheTimerLoadsProgramsAndUndoesWhileTheHostSetsParameters)
+{
+    constexpr VstInt32 kWatched = 2; // told apart in the two files; the host leaves it alone
+    fs::create_directories(temp.path() / "Lib/B");
+    float values[2] = {};
+    for (int k = 0; k < 2; ++k)
+    {
+        effect->setParameter(effect, kWatched, k == 0 ? 0.25f : 0.75f);
+        values[k] = effect->getParameter(effect, kWatched);
+        plugin->saveProgramFile(0, path(k == 0 ? "Lib/B/one.fxp" : "Lib/B/two.fxp"));
+    }
+    ASSERT_EQ(plugin->getProgramList(0)->count(), 2);
+
+    startAudio();
+    std::atomic<bool> hostRunning{true};
+    std::thread hostThread([&] {
+        std::mt19937 rng(5);
+        while (hostRunning.load())
+        {
+            const auto index = static_cast<VstInt32>(rng() % Veltrana_c::kHostParameters);
+            if (index != kWatched) effect->setParameter(effect, index, static_cast<float>(rng() % 1000) / 999.0f);
+        }
+    });
+    // The idle timer runs what is posted here: a program load (slow: it
+    // renders wavetables), then, once the load shows, an undo step.
+    int loads = 0;
+    repeatFor(kRunTime, [&](int i) {
+        const int file = i % 2;
+        plugin->postIdleCommand(74, 0, file, nullptr, nullptr, Synth::kPushUnlessQueued);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (effect->getParameter(effect, kWatched) != values[file] && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        loads += effect->getParameter(effect, kWatched) == values[file];
+        plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushUnlessQueued);
+    });
+    hostRunning = false;
+    hostThread.join();
+    stopAudio();
+    EXPECT_GE(loads, 1);
+}
 
 TEST_F(ProductThreads, ATuningFileLoadsWhileNotesStart)
 {
