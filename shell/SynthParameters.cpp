@@ -450,7 +450,9 @@ void Synth::setParameterInternal(int g, float value, bool record)
     if (!mapGlobalParameter(localIndex, &owner, &index, &mappedPart)) return;
     HostBusyScope busy(*this);
     const int target = entry->getPart() == -1 ? part : entry->getPart();
-    if (undoRecording && record) recordUndo(g, owner, index, value);
+    // The history belongs to the user-interface side: automation on the
+    // audio thread records no step.
+    if (undoRecording && record && !onAudioThread()) recordUndo(g, owner, index, value);
     setParameterFromControllerCore(localIndex, owner, target, index, value, true);
     postAudioCommand('Y', target, localIndex, nullptr, nullptr, kPushAppend);
 }

@@ -316,5 +316,14 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
                 lock.unlock();
         }
     } release{uiLock, locked};
+    if (opcode == effSetSampleRate && isOpen && !isLoading)
+    {
+        // Every module and voice takes the new rate while no block renders,
+        // as resume re-initialises them.
+        beginLoading();
+        const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        endLoading();
+        return result;
+    }
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -215,4 +216,56 @@ TEST_F(ProductThreads, AModDestMovesBetweenTwoEffectRowsWhileNotesRender)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     stopAudio();
+}
+
+TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
+{
+    // The host sets "Osc 1 Cent" (2) from its user-interface thread, then
+    // automates "Osc 1 Wave-Mix" (7) from its audio thread between two
+    // blocks. The undo step that follows takes back the host's change and
+    // leaves the automation.
+    const float before = effect->getParameter(effect, 2);
+    effect->setParameter(effect, 2, before < 0.5f ? 0.75f : 0.25f);
+    const float automated = effect->getParameter(effect, 7) < 0.5f ? 0.75f : 0.25f;
+    float afterAutomation = -1.0f;
+    std::thread audioThread([&] {
+        std::vector<float> left(kFrames), right(kFrames);
+        float* outputs[2] = {left.data(), right.data()};
+        effect->processReplacing(effect, nullptr, outputs, kFrames);
+        effect->setParameter(effect, 7, automated);
+        effect->processReplacing(effect, nullptr, outputs, kFrames);
+        afterAutomation = effect->getParameter(effect, 7);
+    });
+    audioThread.join();
+    ASSERT_NEAR(afterAutomation, automated, 0.01f);
+    plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushAppend);
+    dispatch(effIdle);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (effect->getParameter(effect, 2) != before && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(effect->getParameter(effect, 2), before) << "the host's change is the step undone";
+    EXPECT_EQ(effect->getParameter(effect, 7), afterAutomation);
+}
+
+TEST_F(ProductThreads, TheSampleRateChangesWhileNotesRender)
+{
+    startAudio();
+    repeatFor(kRunTime, [&](int i) {
+        dispatch(effSetSampleRate, 0, 0, i % 2 ? 44100.0f : 48000.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    stopAudio();
+    // Rendering goes on after the last change.
+    testsupport::MidiMessage on(0x90, 60, 100);
+    effect->dispatcher(effect, effProcessEvents, 0, 0, on.events(), 0.0f);
+    std::vector<float> left(kFrames), right(kFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    float peak = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        effect->processReplacing(effect, nullptr, outputs, kFrames);
+        for (float x : left)
+            peak = std::max(peak, std::abs(x));
+    }
+    EXPECT_GT(peak, 0.01f);
 }
