@@ -1030,13 +1030,19 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
                                                    leftOf, rightOf, s0Of, e0Of);
     };
 
+    // Values that stay for the stretch are worked out once: the phase offset
+    // term while the offset holds, the fraction's float while b holds.
+    const bool offsetFixed = phaseOffsetStep == 0.0;
+    const double fixedOffset = (8.0 * pm + phaseOffset) * 2048.0;
+    const double pitchShift = 48.0 * filterFm;
+    float fraction = static_cast<float>(stepFraction);
     int from = 0;
     for (int j = 0; j < n; ++j)
     {
         if (phase > 2048.0)
             phase -= 2048.0;
         pitchPosition += pitchStep;
-        const double b = pitchPosition - 48.0 * filterFm;
+        const double b = pitchPosition - pitchShift;
         if (b != lastPitch)
         {
             const int step = static_cast<int>(b);
@@ -1056,6 +1062,7 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
             lastPitch = b;
             lastPitchStep = step;
             stepFraction = b - step;
+            fraction = static_cast<float>(stepFraction);
         }
         amplitude += amplitudeStep;
         gain += gainStep;
@@ -1064,9 +1071,10 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
         balance += balanceStep;
         phaseOffset += phaseOffsetStep;
 
-        phaseBase[j] = phase + (8.0 * pm + phaseOffset) * 2048.0 + fmPhase + 204800000.0;
+        const double offset = offsetFixed ? fixedOffset : (8.0 * pm + phaseOffset) * 2048.0;
+        phaseBase[j] = phase + offset + fmPhase + 204800000.0;
         detunePhases[j] = detunePhase;
-        stepFractions[j] = static_cast<float>(stepFraction);
+        stepFractions[j] = fraction;
         levelOf[j] = amFactor * amplitude;
         gainOf[j] = gain;
         panOf[j] = panValue;

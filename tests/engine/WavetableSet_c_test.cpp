@@ -194,6 +194,30 @@ TEST_F(Wavetables, FilteredStepsShareOneGain)
     EXPECT_NEAR(20.0 * std::log10(high / low), -72.0, 0.6);
 }
 
+// After a partial re-render the loudest filtered step, new or old, sets the
+// one gain.
+TEST_F(Wavetables, NormalisingAfterAPartialRenderFindsTheLoudestStep)
+{
+    set.renderTarget(0, sineProfile(), flatCurve());
+    set.renderWavetables(0, 150, 160, fullProfile(), flatCurve()); // raw, far louder
+    set.normalizeFilteredSteps(0);
+    double loudest = 0.0;
+    for (int p = 1; p < Set::kPitchSteps; ++p)
+        loudest = std::max(loudest, peakOf(set.step(0, p), Set::kStepFloats));
+    EXPECT_NEAR(loudest, 1.0, 1e-6);
+    EXPECT_NEAR(peakOf(set.step(0, 155), Set::kStepFloats), 1.0, 0.05);
+    EXPECT_LT(peakOf(set.step(0, 1), Set::kStepFloats), 0.9); // the sine steps share the gain
+    EXPECT_NEAR(peakOf(set.step(0, 0), Set::kStepFloats), 1.0, 1e-6); // step 0 keeps its own gain
+
+    // Quiet again: the louder steps written before the finish set the gain.
+    set.renderWavetables(0, 150, 160, sineProfile(), flatCurve());
+    set.normalizeFilteredSteps(0);
+    loudest = 0.0;
+    for (int p = 1; p < Set::kPitchSteps; ++p)
+        loudest = std::max(loudest, peakOf(set.step(0, p), Set::kStepFloats));
+    EXPECT_NEAR(loudest, 1.0, 1e-6);
+}
+
 TEST_F(Wavetables, DisplayMixIsNormalisedBlend)
 {
     set.renderTarget(0, sineProfile(1), flatCurve());
