@@ -9,6 +9,7 @@
 #include "platform/gui/CTextEdit.h"
 #include "product/Veltrana_c.h"
 #include "services/FilePath_c.h"
+#include "shell/Lock_c.h"
 
 namespace
 {
@@ -154,8 +155,13 @@ void VeltranaEditor_c::buildSoundIdPage(CModulFrameKb* frame)
 
 void VeltranaEditor_c::updateControlEnables()
 {
+    if (!product) return;
+    if (!onUiSide())
+    {
+        enablesDue.store(true, std::memory_order_release);
+        return;
+    }
     // Also while the page is built, before the controls count as built.
-    if (!product || !onUiSide()) return;
     for (int k = 0; k < kLearnRows; ++k)
     {
         const int tag = kFirstLearnRowTag + kLearnRowTags * k;
@@ -177,4 +183,18 @@ void VeltranaEditor_c::refreshExtraDisplays()
             range = product->matrixPitchRange(d - kFirstAmountDestination, 1);
         setDepthRange(kFirstMatrixAmountTag + i, range);
     }
+}
+
+void VeltranaEditor_c::idle()
+{
+    SynthEditor_c::idle();
+    if (!product || !enablesDue.exchange(false, std::memory_order_acq_rel)) return;
+    Lock_c& uiLock = product->getUiLock();
+    if (!uiLock.lock())
+    {
+        enablesDue.store(true, std::memory_order_release);
+        return;
+    }
+    if (areControlsBuilt()) updateControlEnables();
+    uiLock.unlock();
 }

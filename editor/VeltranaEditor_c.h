@@ -9,6 +9,7 @@
 #include "editor/SynthEditor_c.h"
 
 #include <array>
+#include <atomic>
 
 class CMIKnob;
 class CSliderN5;
@@ -51,7 +52,9 @@ public:
     static constexpr int kLearnRowTags = 7;
 
     bool openEditor(void* window) override;
-    // The controller-assignment rows whose assignment is unused cannot be touched.
+    void idle() override;
+    // The controller-assignment rows whose assignment is unused cannot be
+    // touched. Any thread: off the user-interface side it waits for the next idle call.
     void updateControlEnables() override;
     // Each matrix slot's amount display counts in semitones while its chain ends at a pitch.
     void refreshExtraDisplays() override;
@@ -125,6 +128,7 @@ protected:
     CMIKnob* placeKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures, bool inverted);
 
     Veltrana_c* product; // null when the plug-in is not the product
+    std::atomic<bool> enablesDue{false};
     FileMaskList_c waveformMasks{"*.vkg"};
     FileMaskList_c filterShapeMasks{"*.vkf"};
     std::array<VSTGUI::CBitmap*, kImageCount> images{}; // held by the cache
