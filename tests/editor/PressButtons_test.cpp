@@ -6,7 +6,9 @@
 #include "editor/ButtonsKb.h"
 #include "editor/RadioControls.h"
 #include "platform/gui/CBitmap.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
+#include "support/TempDir.h"
 #include "support/TestPng.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +323,10 @@ TEST(COnOffButtonFile, StepZonesPostProgramStepsOnce)
 
 struct DialogButton
 {
+    // The dialog remembers its folder in settings of the test's own.
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv home{"HOME", temp.str()};
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
     testsupport::FakeHost host;
     PressSynth synth;
     testsupport::ScriptedPresenter presenter;
