@@ -55,8 +55,13 @@ struct Instance
     }
     ~Instance()
     {
-        Locked held(synth);
-        synth.setEditor(nullptr);
+        {
+            Locked held(synth);
+            synth.setEditor(nullptr);
+        }
+        // Stops the idle timer before the derived parts of the stand-in go,
+        // as a host's close call does before it deletes the plug-in.
+        synth.close();
     }
     struct Locked
     {
