@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +52,17 @@ CMouseEventResult CWaveDisplay2_c::onMouseDown(CPoint& where, const CButtonState
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
+namespace
+{
+
+// The engine may remix a curve while the window draws it.
+float load(const float* v, int32_t k)
+{
+    return std::atomic_ref<float>(*const_cast<float*>(v + k)).load(std::memory_order_relaxed);
+}
+
+} // namespace
+
 float CWaveDisplay2_c::area(const float* v, int32_t n, float a, float b)
 {
     if (!v || n <= 0) return 0.0f;
@@ -58,11 +70,11 @@ float CWaveDisplay2_c::area(const float* v, int32_t n, float a, float b)
     const auto index = [n](float x) { return std::clamp<int32_t>(int32_t(std::floor(x)), 0, n - 1); };
     const int32_t i0 = index(a);
     const int32_t i1 = index(b + 0.001f);
-    if (i1 <= i0) return (b - a) * v[i0];
-    float sum = (float(i0) + 1.0f - a) * v[i0];
+    if (i1 <= i0) return (b - a) * load(v, i0);
+    float sum = (float(i0) + 1.0f - a) * load(v, i0);
     for (int32_t k = i0 + 1; k < i1; ++k)
-        sum += v[k];
-    return sum + (b - float(i1)) * v[i1];
+        sum += load(v, k);
+    return sum + (b - float(i1)) * load(v, i1);
 }
 
 std::vector<CWaveDisplay2_c::PathStep> CWaveDisplay2_c::tracePath(const float* v, int32_t n,

@@ -123,6 +123,18 @@ CMouseEventResult CRadioInfo2::onMouseDown(CPoint& where, const CButtonState& bu
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
+std::string CRadioInfo2::buttonLabel(int32_t i) const
+{
+    if (i < 0 || i >= n) return {};
+    if (hasLabelParameters)
+    {
+        const Parameter_c* p = labelParameters[size_t(i)];
+        const int32_t at = p ? p->getValue() : -1;
+        return at >= 0 && at < int32_t(labels.size()) ? labels[size_t(at)] : std::string();
+    }
+    return i < int32_t(labels.size()) ? labels[size_t(i)] : std::string();
+}
+
 void CRadioInfo2::draw(CDrawContext* context)
 {
     const int32_t sel = int32_t(getNewValue(0) * (float(n - 1) + 0.001f));
@@ -139,17 +151,7 @@ void CRadioInfo2::draw(CDrawContext* context)
         const CRect cell(left, top, left + cellWidth, top + cellHeight);
         strip->draw(context, cell, CPoint(0, cellHeight * state));
 
-        std::string label;
-        if (hasLabelParameters)
-        {
-            const Parameter_c* p = labelParameters[size_t(i)];
-            const int32_t at = p ? p->getValue() : -1;
-            if (at >= 0 && at < int32_t(labels.size())) label = labels[size_t(at)];
-        }
-        else if (i < int32_t(labels.size()))
-        {
-            label = labels[size_t(i)];
-        }
+        const std::string label = buttonLabel(i);
         if (label.empty()) continue;
         const CRect text(cell.left + textOffsetX, cell.top + 2 - s, cell.right,
                          cell.bottom - (2 - s));

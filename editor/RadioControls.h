@@ -43,6 +43,8 @@ public:
 
     float indexValueAt(const VSTGUI::CPoint& point) const;
     int32_t getButtonCount() const { return n; }
+    // The label button i shows now ("" for none).
+    std::string buttonLabel(int32_t i) const;
 
 private:
     void setEntryAndNotify(int32_t index, float v);

@@ -240,7 +240,7 @@ void VeltranaEditor_c::buildFrames()
     addFileButton(bankDisplay, kSoundSelectorTag, 160, 0, 25, getImage(17), kPresetLoadPathTag, true, false);
     addParameterLabelOneColour(getView(9), kGlobalDisplayTag, 8, 4, 306, 24, textColour);
 
-    seamBuildEditPages();
+    buildEditPages();
     buildFilePages();
 
     CModulFrameKb* nameBar = getView(3);
@@ -251,10 +251,10 @@ void VeltranaEditor_c::buildFrames()
     placeKnob(mainPage, kVelocityToVolumeTag, 922, 620, kKnobImage, kKnobPictures, false);
     placeKnob(mainPage, kMainVolumeTag, 976, 614, kLargeKnobImage, kKnobPictures, false);
 
-    seamBuildGlidePanel(getView(86));
+    buildGlidePanel(getView(86));
     addMenu(getView(15), kMatrixFileIoTag, 674, 2, 22, 22, textColour, false, true, VSTGUI::kCenterText);
-    seamBuildMatrixPage(getView(16), 0);
-    seamBuildMatrixPage(getView(17), 1);
+    buildMatrixPage(getView(16), 0);
+    buildMatrixPage(getView(17), 1);
 
     buildSetupPage(getView(2));
     buildEcsPage();

@@ -63,7 +63,7 @@ bool VeltranaEditor_c::openEditor(void* window)
     buildFrames();
     controlsBuilt = true;
     refreshExtraDisplays();
-    seamRefreshMatrixRows();
+    refreshMatrixRows();
     requestFullRefresh();
     refreshAllParameters();
     return true;

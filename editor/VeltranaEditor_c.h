@@ -14,8 +14,8 @@
 class CMIKnob;
 class CSliderN5;
 class FileList_c;
-class CMIKnob;
-
+class CRadioInfo2;
+class CWaveDisplay2_c;
 class Veltrana_c;
 class CParaDisplay;
 class CPlusMinusDisplay;
@@ -66,6 +66,10 @@ public:
     void updateParameter(int tag, bool fromIdle) override;
     void swapMainFrames() override;
     void loadBitmaps() override;
+    // The matrix rows: the text colour for a slot in use, the second colour
+    // otherwise; the destination menus' entries anew after an effect type change.
+    void refreshMatrixRows() override;
+    void refreshMatrixDestinationMenus() override;
 
     // The level-bar editors of the curve pages (VeltranaEditorRangeSliders.cpp).
     static constexpr int kProfileSliderTag = 1359;
@@ -81,6 +85,9 @@ public:
     CSliderN5* rangeSlider(int selector) const;
 
     Veltrana_c* getProduct() const { return product; }
+    // The effect panels' knob grid: ten cells, cell numbers clamped to 0..9.
+    static int gridX(int cell);
+    static int gridY(int cell);
     // The image of a resource id of the layout's list at the current size; null when not listed or missing.
     VSTGUI::CBitmap* getImage(int id) const;
     static const std::array<int, kImageCount>& imageIds();
@@ -88,11 +95,9 @@ public:
 protected:
     // The layout's frames and the main page's global controls (VeltranaEditorFrames.cpp).
     virtual void buildFrames();
-    // Where the layout's pages and the matrix rows join the editor.
-    virtual void seamRefreshMatrixRows() {}
-    // The main page's panels: enters the main edit frame as view 265 and
-    // creates frames 15 to 262 (VeltranaEditorEditPages.cpp); their controls come with the panels.
-    virtual void seamBuildEditPages();
+    // The main page's panels: enters the main edit frame as view 265,
+    // creates frames 15 to 262 and fills them (VeltranaEditorEditPages.cpp).
+    virtual void buildEditPages();
     // The curve edit pages (VeltranaEditorCurvePages.cpp): frame 30 around the
     // harmonic profile's level-bar editor, frame 31 around the filter
     // curve's, and the pattern panel (frame 263 or 264, tag offset 0 or 6).
@@ -112,10 +117,67 @@ protected:
                             bool secondClose, bool doubleClick);
     // A scaled length back in base pixels.
     int unscale(int v) const;
-    // The glide panel's controls in frame 86 (VeltranaEditorGlidePanel.cpp).
-    virtual void seamBuildGlidePanel(CModulFrameKb* glideFrame);
-    // One matrix page's rows: page 0 in frame 16, page 1 in frame 17 (VeltranaEditorMatrixPage.cpp).
-    virtual void seamBuildMatrixPage(CModulFrameKb* matrixFrame, int page);
+    // The glide panel's controls in frame 86 (VeltranaEditorPanelsMod.cpp).
+    virtual void buildGlidePanel(CModulFrameKb* frame);
+    // One matrix page's rows: page 0 in frame 16, page 1 in frame 17 (VeltranaEditorPanelsMod.cpp).
+    virtual void buildMatrixPage(CModulFrameKb* frame, int page);
+
+    // Panel helpers (VeltranaEditorPanels.cpp). Places are base pixels in
+    // the frame; bitmaps are those of the current GUI size.
+    // n rows of a quarter of the bitmap's height; labels split at ';'.
+    CRadioInfo2* addSelectorList(CModulFrameKb* frame, int selectorTag, const int* indicatorTags, int n, int x, int y,
+                                 VSTGUI::CBitmap* bitmap, const char* labels);
+    CMIKnob* addKnob(CModulFrameKb* frame, int tag, int x, int y, int pictures, VSTGUI::CBitmap* bitmap,
+                     bool inverted);
+    // 198 x 140 at (x, y + 2); secondTag -1: no phase. A click posts 145
+    // with the oscillator and filterFlag (0 waveform, -1 filter curve).
+    CWaveDisplay2_c* addWaveDisplay(CModulFrameKb* frame, int tag, int secondTag, int x, int y,
+                                    const float* const* curve, int points, const VSTGUI::CColor& colour,
+                                    int oscillator, int filterFlag, int lineMode);
+    // The oscillator and filter panels (VeltranaEditorPanels.cpp).
+    void buildOscillatorPanels();
+    void buildOscillatorSelector();
+    void buildTuningPanel(CModulFrameKb* frame, int i);
+    void buildOscillatorPanel(CModulFrameKb* frame, int i);
+    void buildFilterPanel(CModulFrameKb* frame, int i);
+    // The modulation page (VeltranaEditorPanelsMod.cpp).
+    void buildEnvelopePanels();
+    void addEnvelopeKnobs(CModulFrameKb* frame, int baseTag);
+    void addEnvelopeHeader(CModulFrameKb* frame, int syncTag, int fileIoTag);
+    void addEnvelopeKnobsWithScales(CModulFrameKb* frame, int baseTag);
+    void addSyncEnvelopeKnobs(CModulFrameKb* frame, int baseTag);
+    void buildLfoPanels();
+    void buildLfoPanel(CModulFrameKb* frame, CModulFrameKb* delayFrame, int l);
+    void buildModulatorSelectors();
+    void buildArpeggiatorPages();
+    void buildArpeggiatorPanel(CModulFrameKb* frame);
+    void addStepPads(CModulFrameKb* frame, int firstStep);
+    // The effect slots (VeltranaEditorPanelsFx.cpp).
+    void buildEffectSlots();
+    void addFxSelector(CModulFrameKb* frame);
+    void buildEffectSlotHeaders(CModulFrameKb* frame);
+    // A knob through the tag's edit binding, at cell 0..9 (clamped) of the
+    // grid, optionally with its value label centred above it.
+    CMIKnob* addGridKnob(CModulFrameKb* frame, int tag, int cell, VSTGUI::CBitmap* bitmap, bool withLabel, int dx,
+                         int dy);
+    CMIKnob* addEditKnob(CModulFrameKb* frame, int tag, int x, int y, VSTGUI::CBitmap* bitmap, bool withLabel);
+    // A time knob without label and its sync menu above and left of it.
+    void addTimedKnob(CModulFrameKb* frame, int knobTag, int syncTag, int x, int y);
+    void buildModDelayPanel(CModulFrameKb* frame, int firstTag);
+    void buildStereoDelayPanel(CModulFrameKb* frame, int firstTag);
+    void buildPingPongDelayPanel(CModulFrameKb* frame, int firstTag);
+    void buildChorusPanel(CModulFrameKb* frame, int firstTag);
+    void buildChorus2Panel(CModulFrameKb* frame, int firstTag);
+    void buildFlangerPanel(CModulFrameKb* frame, int firstTag);
+    void buildPhaserPanel(CModulFrameKb* frame, int firstTag);
+    void buildReverbPanel(CModulFrameKb* frame, int firstTag);
+    void buildCrusherPanel(CModulFrameKb* frame, int firstTag);
+    void buildFilterEffectPanel(CModulFrameKb* frame, int firstTag);
+    void buildWahWahPanel(CModulFrameKb* frame, int firstTag);
+    void buildGatorPanel(CModulFrameKb* frame, int firstTag);
+    void buildCompressorPanel(CModulFrameKb* frame, int firstTag);
+    void buildEqualizerPanel(CModulFrameKb* frame, int firstTag);
+    void buildMasterEqPanel(CModulFrameKb* frame);
     // Frames 15 to 262 with their names, places and images; the edit pages' first step.
     void createEditPageFrames();
     // The control groups of the layout, in their order.

@@ -16,6 +16,8 @@ public:
 
     // Null until a wave is shown, and while the tables are missing.
     const float* getDisplayedWave() const { return displayedWave_; }
+    // Where that pointer is kept, for a display that reads it at every redraw.
+    const float* const* displayedWaveSource() const { return &displayedWave_; }
     bool sineTablesComplete() const { return sineTablesComplete_; }
 
 protected:

@@ -178,6 +178,7 @@ public:
     bool isReady() const { return tables_.isReady(); }
     int getOscillatorIndex() const { return oscillatorIndex_; }
     const float* getFilterDisplay() const { return filterDisplayPointer_; }
+    const float* const* filterDisplaySource() const { return &filterDisplayPointer_; }
     const WavetableSet_c& tables() const { return tables_; }
 
 private:

@@ -252,4 +252,3 @@ void Veltrana_c::syncRegistryString(const char* valueName, const char* value, bo
     if (write || !readRegistryString(valueName, stored)) writeRegistryString(valueName, value);
 }
 
-void Veltrana_c::seamRefreshMatrixDestinationMenus() {}

@@ -8,6 +8,7 @@
 
 #include "instrument/ECS3_c.h"
 #include "services/FileList_c.h"
+#include "shell/SynthEditorLink.h"
 #include "shell/EPAS_c.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/ParaSet_c.h"
@@ -499,7 +500,7 @@ void Veltrana_c::updateUsageIndicators()
     values->setInt(0, kMatrixPageAUsed, pageA ? 1 : 0);
     values->setInt(0, kMatrixPageBUsed, pageB ? 1 : 0);
     notifyParameterAndLinks(kMatrixSelectTag, false, false);
-    if (editorIsOpen()) seamRefreshMatrixRows();
+    if (SynthEditorLink* link = getEditorLink(); link && editorIsOpen()) link->refreshMatrixRows();
 }
 
 void Veltrana_c::selectEditPage(int key)

@@ -6,6 +6,7 @@
 // routes follow that parameter whenever the routes are evaluated.
 #include "product/Veltrana_c.h"
 
+#include "shell/SynthEditorLink.h"
 #include "shell/RowIndexTable.h"
 
 #include <algorithm>
@@ -247,7 +248,7 @@ void Veltrana_c::switchEffect(int slot, int type)
     }
     updateUsageIndicators();
     updateUsageSwitches();
-    if (editor) seamRefreshMatrixDestinationMenus();
+    if (SynthEditorLink* link = getEditorLink()) link->refreshMatrixDestinationMenus();
     refreshEditor();
 }
 

@@ -254,5 +254,4 @@ void Veltrana_c::selectShownWave(int shown)
         wave->selectShownWave(std::clamp(shown, 0, 2));
 }
 
-void Veltrana_c::seamRefreshMatrixRows() {}
 void Veltrana_c::seamQueueRefresh(int) {}

@@ -300,11 +300,7 @@ public:
     static constexpr int kCmdDeferredReaction = 241;
     static constexpr int kCmdDeferredEditorState = 242;
     // Editor operations; nothing until the editor exists.
-    virtual void seamRefreshMatrixRows();
     virtual void seamQueueRefresh(int tag);
-    // The editor's 24 matrix destination menus, rebuilt after an effect
-    // type change.
-    virtual void seamRefreshMatrixDestinationMenus();
 
     VeltranaGlo_c& globalSet() { return glo_; }
     VeltranaTmp_c& editorState() { return tmp_; }

@@ -48,4 +48,10 @@ public:
     // Which of the layout's rows are usable follows the plug-in's data: the
     // editor switches their controls on or off again.
     virtual void updateControlEnables() {}
+
+    // The matrix rows' colours after the slots' use may have changed, and
+    // the destination menus' entries after a slot's effect type changed.
+    // User-interface side; nothing while the window has no matrix rows.
+    virtual void refreshMatrixRows() {}
+    virtual void refreshMatrixDestinationMenus() {}
 };

@@ -170,8 +170,12 @@ TEST_F(EditorFrames, EveryFrameHasItsNamePlaceAndPictureAtEachGuiSize)
                 SCOPED_TRACE(std::get<0>(key) + " tag " + std::to_string(std::get<1>(key)));
                 EXPECT_EQ(r.left, scaled(int(r0.left)));
                 // The setup page's two source menus stand two scaled pixels below 160.
-                const bool sourceMenu = std::get<1>(key) == 1475 || std::get<1>(key) == 1476;
-                EXPECT_EQ(r.top, sourceMenu ? scaled(160 + scaled(2)) : scaled(int(r0.top)));
+                const int tag = std::get<1>(key);
+                const bool sourceMenu = tag == 1475 || tag == 1476;
+                // The matrix rows stand two base pixels lower at x1.5.
+                const bool matrixRow = (tag >= 1570 && tag < 1618) || (tag >= 443 && tag < 467);
+                const int top = matrixRow && size == 1 ? int(r0.top) + 2 : int(r0.top);
+                EXPECT_EQ(r.top, sourceMenu ? scaled(160 + scaled(2)) : scaled(top));
                 EXPECT_NEAR(r.getWidth(), r0.getWidth() * num / den, 1.0);
                 EXPECT_NEAR(r.getHeight(), r0.getHeight() * num / den, 1.0);
             }

@@ -65,13 +65,16 @@ TEST_F(EditorPages, TheMainPageHoldsItsGlobalControlsWhereNothingElseStands)
     for (int i = 0; i < view(1)->getNbViews(); ++i)
         if (auto* c = dynamic_cast<VSTGUI::CControl*>(view(1)->getView(i)))
             placed.push_back({int(c->getTag()), c->getViewSize()});
-    EXPECT_EQ(placed.size(), 12u); // with the file pages' save button 1290
+    EXPECT_EQ(placed.size(), 13u); // with the file pages' save button 1290 and the oscillator selector 1246
     const VSTGUI::CRect nameBar(322, 608, 800, 680), saveButton(804, 618, 868, 642), panels(0, 0, 1056, 608);
+    // The oscillator selector stands left of the oscillator panel, above the tuning frame.
+    const VSTGUI::CRect oscillatorPanel(58, 0, 1056, 214), tuning(0, 124, 58, 214);
     for (size_t i = 0; i < placed.size(); ++i)
     {
         const auto& [tag, r] = placed[i];
         EXPECT_TRUE(r.left >= 0 && r.right <= 1056 && r.bottom <= 680) << tag;
-        EXPECT_FALSE(overlap(r, nameBar) || (tag != 1290 && overlap(r, saveButton)) || overlap(r, panels)) << tag;
+        const bool inPanels = tag == 1246 ? overlap(r, oscillatorPanel) || overlap(r, tuning) : overlap(r, panels);
+        EXPECT_FALSE(overlap(r, nameBar) || (tag != 1290 && overlap(r, saveButton)) || inPanels) << tag;
         for (size_t j = i + 1; j < placed.size(); ++j) EXPECT_FALSE(overlap(r, placed[j].second)) << tag << " " << placed[j].first;
     }
 
@@ -227,24 +230,8 @@ TEST_F(EditorPages, TheSoundIdentityPageShowsTheHistoryAndItsTools)
     EXPECT_EQ(classOf(*controlIn(5, 2557)), "CVarDisplay");
 }
 
-// The matrix rows come with the modulation page's panels; amount displays of
-// the framework's factory stand in for them here.
-class WithAmountDisplays : public VeltranaEditor_c
-{
-public:
-    using VeltranaEditor_c::VeltranaEditor_c;
-    static AEffEditor* create(Veltrana_c& plugin) { return new WithAmountDisplays(&plugin); }
-
-protected:
-    void seamBuildMatrixPage(CModulFrameKb* frame, int page) override
-    {
-        for (int r = 0; r < 12; ++r) addScaledModDepthDisplay(frame, kFirstMatrixAmountTag + 12 * page + r, 124, 12 + 14 * r, 50, 15);
-    }
-};
-
 struct MatrixAmounts : ProductEditorRig
 {
-    VeltranaEditorCreator editorCreator() const override { return &WithAmountDisplays::create; }
     int range(int slot) const
     {
         auto* display = dynamic_cast<CModDepthDisp*>(editor()->getTagEntry(443 + slot).primary);

@@ -141,7 +141,9 @@ TEST_F(WholeEditor, EverySizeShowsTheSameViewsScaledOnEveryPage)
             const int left0 = int(b.rect.left), top0 = int(b.rect.top);
             EXPECT_NEAR(e.rect.left, scaled(left0, size), 1) << what;
             // The controller source menus' base y is 160 plus the scaled 2.
-            const bool matrixRow = size == 1 && (e.container == 16 || e.container == 17);
+            // (the page arrows are not rows and keep their place).
+            const bool matrixRow =
+                size == 1 && (e.container == 16 || e.container == 17) && e.tag != 1618 && e.tag != 1619;
             const bool sourceMenu = e.container == 2 && (e.tag == 1475 || e.tag == 1476);
             const int top = sourceMenu ? 160 + scaled(2, size) : top0 + (matrixRow ? 2 : 0);
             EXPECT_NEAR(e.rect.top, scaled(top, size), 1) << what;
