@@ -86,6 +86,9 @@ struct WholeEditor : ProductEditorRig
         const unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
         const int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
+        // Sized from its picture.
+        EXPECT_EQ(w, sideBySide ? sw / pictures : sw) << what << " tag " << control.getTag();
+        EXPECT_EQ(h, sideBySide ? sh : sh / pictures) << what << " tag " << control.getTag();
         int wrong = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
