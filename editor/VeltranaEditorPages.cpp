@@ -188,13 +188,24 @@ void VeltranaEditor_c::refreshExtraDisplays()
 void VeltranaEditor_c::idle()
 {
     SynthEditor_c::idle();
-    if (!product || !enablesDue.exchange(false, std::memory_order_acq_rel)) return;
+    if (!product) return;
+    const bool enables = enablesDue.exchange(false, std::memory_order_acq_rel);
+    const bool rows = matrixRowsDue.exchange(false, std::memory_order_acq_rel);
+    const bool menus = destinationMenusDue.exchange(false, std::memory_order_acq_rel);
+    if (!enables && !rows && !menus) return;
     Lock_c& uiLock = product->getUiLock();
     if (!uiLock.lock())
     {
-        enablesDue.store(true, std::memory_order_release);
+        if (enables) enablesDue.store(true, std::memory_order_release);
+        if (rows) matrixRowsDue.store(true, std::memory_order_release);
+        if (menus) destinationMenusDue.store(true, std::memory_order_release);
         return;
     }
-    if (areControlsBuilt()) updateControlEnables();
+    if (areControlsBuilt())
+    {
+        if (enables) updateControlEnables();
+        if (menus) refreshMatrixDestinationMenus();
+        if (rows) refreshMatrixRows();
+    }
     uiLock.unlock();
 }

@@ -179,6 +179,11 @@ void VeltranaEditor_c::buildMatrixPage(CModulFrameKb* frame, int page)
 void VeltranaEditor_c::refreshMatrixRows()
 {
     if (!product || !controlsBuilt) return;
+    if (!onUiSide())
+    {
+        matrixRowsDue.store(true, std::memory_order_release);
+        return;
+    }
     auto* matrix = dynamic_cast<Matrix_c*>(product->matrixModule());
     if (!matrix) return;
     for (int i = 0; i < kMatrixSlots; ++i)
@@ -194,6 +199,11 @@ void VeltranaEditor_c::refreshMatrixRows()
 void VeltranaEditor_c::refreshMatrixDestinationMenus()
 {
     if (!controlsBuilt) return;
+    if (!onUiSide())
+    {
+        destinationMenusDue.store(true, std::memory_order_release);
+        return;
+    }
     for (int i = 0; i < kMatrixSlots; ++i)
         if (auto* menu = dynamic_cast<CMenuWithSub*>(getTagEntry(kModDestTag + i).secondary))
         {

@@ -67,7 +67,8 @@ public:
     void swapMainFrames() override;
     void loadBitmaps() override;
     // The matrix rows: the text colour for a slot in use, the second colour
-    // otherwise; the destination menus' entries anew after an effect type change.
+    // otherwise; the destination menus' entries anew after an effect type
+    // change. Asked off the user-interface side, they wait for the next idle.
     void refreshMatrixRows() override;
     void refreshMatrixDestinationMenus() override;
 
@@ -191,6 +192,9 @@ protected:
 
     Veltrana_c* product; // null when the plug-in is not the product
     std::atomic<bool> enablesDue{false};
+    // Matrix refreshes asked off the user-interface side, done at the next idle.
+    std::atomic<bool> matrixRowsDue{false};
+    std::atomic<bool> destinationMenusDue{false};
     FileMaskList_c waveformMasks{"*.vkg"};
     FileMaskList_c filterShapeMasks{"*.vkf"};
     std::array<VSTGUI::CBitmap*, kImageCount> images{}; // held by the cache

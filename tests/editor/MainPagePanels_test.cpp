@@ -178,6 +178,12 @@ TEST_F(MainPagePanels, MatrixRowsTakeTheirRangesColoursAndPlaces)
     setHostParameter(450, 80);
     settle();
     EXPECT_EQ(colours(7), std::vector<VSTGUI::CColor>(3, kText));
+    // Asked without the user-interface lock, the recolouring waits for the next idle.
+    primary(450)->setColor(VSTGUI::kRedCColor);
+    editor()->refreshMatrixRows();
+    EXPECT_EQ(primary(450)->getColor(), VSTGUI::kRedCColor);
+    idle();
+    EXPECT_EQ(primary(450)->getColor(), kText);
 
     // Page 0's arrow turns the page even while the other page is unused.
     ASSERT_EQ(plugin->getParameterInt(1618), 0);
