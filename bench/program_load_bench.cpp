@@ -2,7 +2,7 @@
 // module of the part is reset and the four wave objects render their
 // wavetables from the loaded profiles (built-in profile 1 in both waves of
 // every oscillator). Reports the wall time of one load in milliseconds; the
-// goal is a load in under 200 ms.
+// goal is a load in under 100 ms.
 #include "product/Veltrana_c.h"
 
 #include <benchmark/benchmark.h>
