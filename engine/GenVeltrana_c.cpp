@@ -158,11 +158,6 @@ Parameter_c* GenVeltrana_c::paramRow() const
     return paraSet_ ? paraSet_->getRow(0) : nullptr;
 }
 
-float GenVeltrana_c::getBaseValue(int index) const
-{
-    return baseValues_[static_cast<size_t>(std::clamp(index, 0, kBaseValues - 1))];
-}
-
 void GenVeltrana_c::notify(int kind, int, int)
 {
     if (kind != kNotifyChange) pendingKind_.store(kind, std::memory_order_release);
@@ -1030,10 +1025,10 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
                                                    leftOf, rightOf, s0Of, e0Of);
     };
 
-    // Values that stay for the stretch are worked out once: the phase offset
-    // term while the offset holds, the fraction's float while b holds.
-    const bool offsetFixed = phaseOffsetStep == 0.0;
-    const double fixedOffset = (8.0 * pm + phaseOffset) * 2048.0;
+    // Values that stay for the stretch are worked out once: the phase
+    // modulation term, the fraction's float while b holds. A still offset
+    // gives the same sum every sample, cheaper than choosing a stored one.
+    const double pmTerm = 8.0 * pm;
     const double pitchShift = 48.0 * filterFm;
     float fraction = static_cast<float>(stepFraction);
     int from = 0;
@@ -1071,17 +1066,19 @@ void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* 
         balance += balanceStep;
         phaseOffset += phaseOffsetStep;
 
-        const double offset = offsetFixed ? fixedOffset : (8.0 * pm + phaseOffset) * 2048.0;
-        phaseBase[j] = phase + offset + fmPhase + 204800000.0;
-        detunePhases[j] = detunePhase;
-        stepFractions[j] = fraction;
-        levelOf[j] = amFactor * amplitude;
-        gainOf[j] = gain;
-        panOf[j] = panValue;
+        // Stored through the scratch itself: one base register for all of
+        // them instead of a pointer each, which the loop would reload.
+        const double offset = (pmTerm + phaseOffset) * 2048.0;
+        w.phaseBase[j] = phase + offset + fmPhase + 204800000.0;
+        w.detunePhases[j] = detunePhase;
+        w.stepFractions[j] = fraction;
+        w.level[j] = amFactor * amplitude;
+        w.gain[j] = gain;
+        w.pan[j] = panValue;
         if constexpr (kSpread)
-            panSpanOf[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
-        filterAmplitudeOf[j] = filterAmplitude;
-        balanceOf[j] = balance;
+            w.panSpan[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
+        w.filterAmplitude[j] = filterAmplitude;
+        w.balance[j] = balance;
 
         if (!fmQuiet)
         {
@@ -1182,6 +1179,10 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const float* const* tab
     const __m128 slopeLow = _mm_set1_ps(p.slopeLow);
     const __m128 half = _mm_set1_ps(1024.0f);
     const __m128 stepFactor = _mm_set1_ps(static_cast<float>(p.stepFactor));
+    // At the plain shape both halves map h to itself exactly ((h - 1024) is
+    // exact there), and a factor of one leaves it too: both steps can go.
+    const bool symmetric = p.splitPoint == 1024.0f && p.slopeLow == 1.0f && p.slopeHigh == 1.0f;
+    const bool scaled = static_cast<float>(p.stepFactor) != 1.0f;
     const __m128i mask = _mm_set1_epi32(p.mask);
     const __m128i oneInt = _mm_set1_epi32(1);
     const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
@@ -1206,10 +1207,15 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const float* const* tab
             const __m128d x1 = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(detune1, d), base1), scale);
             const __m128 h = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(fraction2(x0), tableLength)),
                                            _mm_cvtpd_ps(_mm_mul_pd(fraction2(x1), tableLength)));
-            const __m128 above = _mm_cmpge_ps(h, split);
-            const __m128 q = _mm_or_ps(_mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, split), slopeHigh), half)),
-                                       _mm_andnot_ps(above, _mm_mul_ps(h, slopeLow)));
-            const __m128 qs = _mm_mul_ps(q, stepFactor);
+            __m128 qs = h;
+            if (!symmetric)
+            {
+                const __m128 above = _mm_cmpge_ps(h, split);
+                qs = _mm_or_ps(_mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, split), slopeHigh), half)),
+                               _mm_andnot_ps(above, _mm_mul_ps(h, slopeLow)));
+            }
+            if (scaled)
+                qs = _mm_mul_ps(qs, stepFactor);
             const __m128i i = _mm_cvttps_epi32(qs);
             const __m128 r = _mm_sub_ps(qs, _mm_cvtepi32_ps(i));
             const __m128 oneMinusR = _mm_sub_ps(one, r);

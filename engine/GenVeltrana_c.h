@@ -19,6 +19,7 @@
 
 #include "shell/Generator_c.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -139,7 +140,11 @@ public:
     void startNote(int row, Note_c note, int flag) override;
 
     // The unmodulated value of destination row r x 4 + pair (index clamped).
-    float getBaseValue(int index) const;
+    // Inline: the control side asks for it every tick of every voice.
+    float getBaseValue(int index) const
+    {
+        return baseValues_[static_cast<size_t>(std::clamp(index, 0, kBaseValues - 1))];
+    }
     // Binds the plug-in, the four wave objects, the 77 input streams (the
     // first and the stride in floats), the seven buses and the 16-byte
     // cross-modulation flag table, then activates.
