@@ -178,6 +178,37 @@ TEST(Instrument, AFullQueueKeepsEveryReleaseAndTheLastControllerValues)
     }
 }
 
+// The events the audio thread keeps beside a busy queue follow the same rule,
+// in arrival order.
+TEST(Instrument, HeldEventsBesideABusyQueueKeepEveryRelease)
+{
+    struct Held : Instrument_c
+    {
+        using Instrument_c::makeRoom;
+        using Instrument_c::ReleaseOverflow;
+    };
+    using Event = Instrument_c::MidiEvent;
+    std::vector<Event> list(Instrument_c::kQueuePlaces);
+    Held::ReleaseOverflow overflow;
+    int count = 0;
+    for (; count < Instrument_c::kQueueCapacity; ++count)
+        list[static_cast<size_t>(count)] = {count, 0x90, static_cast<uint8_t>(count % 128), 100};
+    // A note-off pushes out the latest note-on; a note-on arriving last gives way itself.
+    EXPECT_TRUE(Held::makeRoom(list.data(), count, {500, 0x80, 5, 0}, overflow, false));
+    EXPECT_EQ(count, Instrument_c::kQueueCapacity - 1);
+    EXPECT_EQ(list[static_cast<size_t>(count - 1)].frameOffset, Instrument_c::kQueueCapacity - 2);
+    count = Instrument_c::kQueueCapacity;
+    EXPECT_FALSE(Held::makeRoom(list.data(), count, {0, 0x90, 1, 100}, overflow, false));
+    EXPECT_FALSE(overflow.any);
+
+    // Nothing but releases: a further note-off waits in the overflow.
+    for (int i = 0; i < count; ++i)
+        list[static_cast<size_t>(i)] = {i, static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i / 16), 0};
+    EXPECT_FALSE(Held::makeRoom(list.data(), count, {900, 0x83, 100, 0}, overflow, false));
+    EXPECT_TRUE(overflow.any);
+    EXPECT_NE(overflow.keys[3][1] & (uint64_t{1} << (100 - 64)), 0u);
+}
+
 TEST(Instrument, LateAndEarlyEventsRunAtTheBlockEdges)
 {
     RecordingInstrument inst;
