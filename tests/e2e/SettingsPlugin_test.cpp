@@ -80,6 +80,14 @@ protected:
         return testsupport::rms(out);
     }
 
+    // Runs what the idle side still holds (program selections a load posted)
+    // and a few blocks, which carry the audio side's echoes out.
+    static void settle(PluginInstance& plugin)
+    {
+        plugin.dispatch(effIdle);
+        level(plugin, 3);
+    }
+
     // A stored system-settings block with one switch changed.
     void storeSystemSwitch(int index, bool on)
     {
@@ -206,23 +214,23 @@ TEST_F(SettingsPlugin, LearnedParametersEchoInSendModeAndNrpnsAsNrpns)
     storeLearnMap();
     auto plugin = started();
     ASSERT_TRUE(plugin);
-    level(*plugin, 1);
+    settle(*plugin);
     sentControllers();
 
     // The stored map is in force: controller 20 moves its parameter.
     send(*plugin, 0xB0, 20, 127);
-    level(*plugin, 1);
+    settle(*plugin);
     EXPECT_FLOAT_EQ(plugin->get()->getParameter(plugin->get(), kLearnedTag), 1.0f);
     sentControllers();
 
     // A fresh instance is "receive+send": a host change is echoed.
     plugin->get()->setParameter(plugin->get(), kLearnedTag, 0.0f);
-    level(*plugin, 1);
+    settle(*plugin);
     EXPECT_EQ(sentControllers(), (std::vector<std::vector<int>>{{0xB0, 20, 0}}));
 
     // An NRPN-learned parameter goes out as its NRPN, never as controller 2.
     plugin->get()->setParameter(plugin->get(), kNrpnLearnedTag, 1.0f);
-    level(*plugin, 1);
+    settle(*plugin);
     EXPECT_EQ(sentControllers(), (std::vector<std::vector<int>>{{0xB0, 99, 1}, {0xB0, 98, 2}, {0xB0, 6, 127}, {0xB0, 38, 0}}));
 
     // A bank decides the mode: "receive only" silences, "receive+send" sends.
@@ -236,10 +244,10 @@ TEST_F(SettingsPlugin, LearnedParametersEchoInSendModeAndNrpnsAsNrpns)
         std::vector<uint8_t> bank = bankWithCcMode(c.mode);
         ASSERT_FALSE(bank.empty());
         plugin->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data());
-        level(*plugin, 1);
+        settle(*plugin);
         sentControllers();
         plugin->get()->setParameter(plugin->get(), kLearnedTag, 0.5f);
-        level(*plugin, 1);
+        settle(*plugin);
         const auto sent = sentControllers();
         bool echoed = false;
         for (const auto& m : sent)
