@@ -87,6 +87,9 @@ TEST(SynthLoading, ResumeNeverOverlapsABlockOrEventDelivery)
                 synth.processReplacing(nullptr, outputs, 64);
             }
         });
+    // A loaded machine may start the audio thread late: let it render once first.
+    for (int wait = 0; synth.blocksRendered == 0 && wait < 5000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 40; ++i)
     {
         synth.resume();
