@@ -603,24 +603,33 @@ struct OutputSettings
 // LP+ stages, resonant stage, pan and the two route buses for one sample of
 // the oscillator's stereo sum t/u (t alone without spread), its voice-0
 // sample s0 and unfiltered e0; g is the sample's output gain. Answers the
-// filter output the routes take.
+// filter output the routes take. Always inlined: as a call its state went
+// through memory every sample and its settings were reloaded each time.
 template <bool kSpread>
-inline float outputSample(const OutputSettings& s, OutputState& st, float t, float u, float s0, float e0,
+[[gnu::always_inline]] inline float outputSample(const OutputSettings& s, OutputState& st, float t, float u, float s0, float e0,
                           float panValue, float g, float balance)
 {
     if (s.lpRuns)
     {
-        for (int stage = s.firstStage; stage < 4; ++stage)
+        // Stages by constant index, entered at the first that runs, so the
+        // states stay in registers across a stretch.
+        auto stage = [&](int i)
         {
-            st.lpLeft[stage] += (t - st.lpLeft[stage]) * s.c;
-            t = st.lpLeft[stage];
-        }
-        if constexpr (kSpread)
-            for (int stage = s.firstStage; stage < 4; ++stage)
+            st.lpLeft[i] += (t - st.lpLeft[i]) * s.c;
+            t = st.lpLeft[i];
+            if constexpr (kSpread)
             {
-                st.lpRight[stage] += (u - st.lpRight[stage]) * s.c;
-                u = st.lpRight[stage];
+                st.lpRight[i] += (u - st.lpRight[i]) * s.c;
+                u = st.lpRight[i];
             }
+        };
+        switch (s.firstStage)
+        {
+        case 0: stage(0); [[fallthrough]];
+        case 1: stage(1); [[fallthrough]];
+        case 2: stage(2); [[fallthrough]];
+        default: stage(3);
+        }
     }
     float outLeft, outRight;
     if constexpr (kSpread)
