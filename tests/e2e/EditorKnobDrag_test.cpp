@@ -7,9 +7,8 @@
 #include "platform/gui/Resources.h"
 #include "platform/vst/AudioEffect.h"
 #include "support/FakeHost.h"
+#include "support/OwnSettings.h"
 #include "support/PluginLibrary.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
 #include "support/X11Host.h"
 
 #include <cairo.h>
@@ -87,11 +86,7 @@ bool knobRect(AEffect* effect, int tag, VSTGUI::CRect& rect)
 
 TEST(EditorKnobDrag, DraggingMainVolumeUpIsOneHostEditAndTheWindowShowsTheNewStep)
 {
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv home{"HOME", temp.path().string()};
-    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
-    testsupport::ScopedEnv machine{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
-    testsupport::ScopedEnv data{"XDG_DATA_HOME", (temp.path() / "data").string()};
+    testsupport::OwnSettings settings;
     PluginLibrary library;
     ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;

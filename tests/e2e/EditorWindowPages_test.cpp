@@ -10,9 +10,8 @@
 #include "platform/gui/CFrame.h"
 #include "platform/vst/AudioEffect.h"
 #include "support/FakeHost.h"
+#include "support/OwnSettings.h"
 #include "support/PluginLibrary.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +69,7 @@ int differingPixels(X11Host& x, unsigned long window, const std::vector<uint32_t
 
 TEST(EditorWindowPages, VoicesPickSetupPageAndReopeningInARealWindow)
 {
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv home{"HOME", temp.path().string()};
-    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
-    testsupport::ScopedEnv machine{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
-    testsupport::ScopedEnv data{"XDG_DATA_HOME", (temp.path() / "data").string()};
+    testsupport::OwnSettings settings;
     PluginLibrary library;
     ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;

@@ -4,9 +4,8 @@
 // effEditClose takes away again, as often as the host likes.
 #include "OffscreenReference.h"
 #include "support/FakeHost.h"
+#include "support/OwnSettings.h"
 #include "support/PluginLibrary.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +26,7 @@ TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
 {
     // Settings and libraries of its own: nothing another test leaves behind
     // (a broken program file, a changed setting) shows in the window.
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv home{"HOME", temp.path().string()};
-    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
-    testsupport::ScopedEnv machine{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
-    testsupport::ScopedEnv data{"XDG_DATA_HOME", (temp.path() / "data").string()};
+    testsupport::OwnSettings settings;
     PluginLibrary library;
     ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;
