@@ -149,7 +149,10 @@ TEST_F(LoadedSound, AProgramOrBankChunkPlaysItsWavesInAnotherInstance)
         const Bytes saved = getChunk(source->getAeffect(), c.program);
         ASSERT_FALSE(saved.empty());
         std::unique_ptr<PluginInstance> plugin = instance();
-        if (c.playedBefore) EXPECT_LT(thirdPartialDb(plugin->get()), -40.0) << "a sine before";
+        if (c.playedBefore)
+        {
+            EXPECT_LT(thirdPartialDb(plugin->get()), -40.0) << "a sine before";
+        }
         ASSERT_EQ(setChunk(plugin->get(), c.program, saved), static_cast<VstIntPtr>(saved.size()));
         EXPECT_NEAR(thirdPartialDb(plugin->get()), sourceDb, 1.0) << c.road;
         // Suspend and resume keep what was loaded.

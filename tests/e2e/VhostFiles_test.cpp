@@ -405,7 +405,7 @@ TEST(VhostFiles, TempoOptionSetsTheHostTempo)
     // Given with --tempo, 100 bpm holds for notes and over a MIDI file's own tempo map.
     writeFile(dir.path() / "held.mid",
               smfFile(1, kPpqn, {tempoTrack(), smfTrack({{0, {0x90, 57, 100}}, {6 * kPpqn, {0x80, 57, 0}}})}));
-    for (const std::string notes :
+    for (const std::string& notes :
          {std::string("--notes 57@0:3.6"), "--midi " + quoted((dir.path() / "held.mid").string())})
     {
         SCOPED_TRACE(notes);

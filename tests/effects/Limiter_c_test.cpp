@@ -68,7 +68,9 @@ TEST(Limiter, APeakIsBentAndTheFollowingSamplesRecoverIn60DbPerTenthOfASecond)
         const std::vector<float> y = l.run(x);
         EXPECT_FLOAT_EQ(y[0], 1.75f) << rate;
         if (rate == 44100.0f)
+        {
             EXPECT_NEAR(y[1] / 0.5f, 0.43809f, 1e-5);
+        }
         int reduced = 0;
         while (reduced + 1 < static_cast<int>(y.size()) && y[static_cast<size_t>(reduced + 1)] < 0.5f)
             ++reduced;
