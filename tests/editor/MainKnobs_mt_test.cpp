@@ -1,13 +1,9 @@
 // The main page's knobs on the product through its AEffect, as a host drives
 // it, with the editor's window offscreen: drags and clicks reach the host as
 // edits and the knobs show what the plug-in holds.
+#include "ProductEditorRig.h"
+
 #include "editor/CMIKnob.h"
-#include "editor/VeltranaEditor_c.h"
-#include "platform/gui/CBitmap.h"
-#include "platform/gui/OffscreenBackend.h"
-#include "product/VeltranaEditorCreator.h"
-#include "product/Veltrana_c.h"
-#include "support/FakeHost.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -38,49 +34,10 @@ public:
     VSTGUI::CPoint hoveredAt;
 };
 
-struct MainKnobs : ::testing::Test
+struct MainKnobs : testsupport::ProductEditorRig
 {
-    testsupport::FakeHost host;
-    WatchedVeltrana* plugin = nullptr;
-    AEffect* effect = nullptr;
-    gui::OffscreenBackend* screen = nullptr;
-    inline static MainKnobs* current = nullptr;
-
-    void SetUp() override
-    {
-        current = this;
-        AEffGUIEditor::useWindowMakerForTests(
-            [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
-                auto backend = std::make_unique<gui::OffscreenBackend>(frame);
-                current->screen = backend.get();
-                return backend;
-            });
-        // What the plug-in library does when it is loaded.
-        setVeltranaEditorCreator(&VeltranaEditor_c::create);
-        plugin = new WatchedVeltrana(testsupport::FakeHost::callback());
-        effect = plugin->getAeffect();
-        dispatch(effOpen);
-    }
-    void TearDown() override
-    {
-        dispatch(effEditClose);
-        dispatch(effClose); // deletes the plug-in
-        AEffGUIEditor::useWindowMakerForTests(nullptr);
-        setVeltranaEditorCreator(nullptr);
-        current = nullptr;
-    }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
-    {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-    }
-    void openEditor()
-    {
-        static int window;
-        ASSERT_EQ(dispatch(effEditOpen, 0, 0, &window), 1);
-        ASSERT_NE(screen, nullptr);
-        dispatch(effEditIdle);
-    }
-    VeltranaEditor_c* editor() const { return static_cast<VeltranaEditor_c*>(plugin->getEditor()); }
+    Veltrana_c* makePlugin() const override { return new WatchedVeltrana(testsupport::FakeHost::callback()); }
+    WatchedVeltrana* watched() const { return static_cast<WatchedVeltrana*>(plugin); }
     CControlKb* knob(int tag) const { return editor()->getTagEntry(tag).primary; }
     std::string display(int index)
     {
@@ -168,8 +125,8 @@ TEST_F(MainKnobs, DraggingTheVolumeKnobIsOneHostEditAndTheKnobFollowsThePlugin)
 
     // Hovering reaches the plug-in with the point.
     screen->move(cx, cy, 0);
-    for (int i = 0; i < 100 && plugin->hoveredTag < 0; ++i) dispatch(effEditIdle);
-    EXPECT_EQ(plugin->hoveredTag, kVolume);
+    for (int i = 0; i < 100 && watched()->hoveredTag < 0; ++i) dispatch(effEditIdle);
+    EXPECT_EQ(watched()->hoveredTag, kVolume);
 }
 
 } // namespace

@@ -43,11 +43,12 @@ struct ProductEditorRig : ::testing::Test
                 return backend;
             });
         setVeltranaEditorCreator(editorCreator());
-        plugin = new Veltrana_c(FakeHost::callback());
+        plugin = makePlugin();
         effect = plugin->getAeffect();
         dispatch(effOpen);
     }
     virtual VeltranaEditorCreator editorCreator() const { return &VeltranaEditor_c::create; }
+    virtual Veltrana_c* makePlugin() const { return new Veltrana_c(FakeHost::callback()); }
     void TearDown() override
     {
         dispatch(effEditClose);
