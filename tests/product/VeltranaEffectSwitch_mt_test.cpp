@@ -7,8 +7,7 @@
 #include "support/AudioThreadWatch.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "support/RunningProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -21,32 +20,13 @@ using testsupport::FakeHost;
 namespace
 {
 
-constexpr VstInt32 kFrames = 256;
 constexpr int kSlot0Type = 492; // host parameter: slot 0's "Fx Type"
 constexpr int kController = 20;
 constexpr int kLastType = Veltrana_c::kFxTypes - 1;
 
-class EffectSwitch : public ::testing::Test
+class EffectSwitch : public testsupport::RunningProduct
 {
 protected:
-    EffectSwitch()
-    {
-        plugin = new Veltrana_c(FakeHost::callback());
-        effect = plugin->getAeffect();
-        dispatch(effOpen);
-        dispatch(effSetSampleRate, 0, 0, 44100.0f);
-        dispatch(effSetBlockSize, 0, kFrames);
-        dispatch(effMainsChanged, 0, 1);
-    }
-    ~EffectSwitch() override
-    {
-        dispatch(effMainsChanged, 0, 0);
-        dispatch(effClose); // deletes the object
-    }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, float opt = 0.0f)
-    {
-        return effect->dispatcher(effect, opcode, index, value, nullptr, opt);
-    }
     void render()
     {
         float* outputs[2] = {left.data(), right.data()};
@@ -54,12 +34,6 @@ protected:
     }
     VariatorInst_c* slot0() { return plugin->instrument().getCurrentEffect(0); }
 
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv home{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
-    testsupport::ScopedEnv dirs{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
-    FakeHost host;
-    Veltrana_c* plugin = nullptr;
-    AEffect* effect = nullptr;
     std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
 };
 

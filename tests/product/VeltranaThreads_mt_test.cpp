@@ -11,8 +11,7 @@
 #include "shell/Parameter_c.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "support/RunningProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -33,30 +32,11 @@ namespace
 {
 
 namespace fs = std::filesystem;
-constexpr VstInt32 kFrames = 256;
 constexpr auto kRunTime = std::chrono::milliseconds(2000);
 
-class ProductThreads : public ::testing::Test
+class ProductThreads : public testsupport::RunningProduct
 {
 protected:
-    ProductThreads()
-    {
-        plugin = new Veltrana_c(FakeHost::callback());
-        effect = plugin->getAeffect();
-        dispatch(effOpen);
-        dispatch(effSetSampleRate, 0, 0, 44100.0f);
-        dispatch(effSetBlockSize, 0, kFrames);
-        dispatch(effMainsChanged, 0, 1);
-    }
-    ~ProductThreads() override
-    {
-        dispatch(effMainsChanged, 0, 0);
-        dispatch(effClose); // deletes the object
-    }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, float opt = 0.0f)
-    {
-        return effect->dispatcher(effect, opcode, index, value, nullptr, opt);
-    }
     FilePath_c path(const std::string& relative) const
     {
         return FilePath_c(*os::programPath((temp.path() / relative).string()));
@@ -101,12 +81,6 @@ protected:
             step(i);
     }
 
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv home{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
-    testsupport::ScopedEnv dirs{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
-    FakeHost host;
-    Veltrana_c* plugin = nullptr;
-    AEffect* effect = nullptr;
     std::thread audio;
     std::atomic<bool> running{true};
     bool finite = false;
