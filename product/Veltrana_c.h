@@ -23,6 +23,7 @@
 #include "services/FileMaskList_c.h"
 #include "shell/Synth.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -306,7 +307,7 @@ public:
     VeltranaTmp_c& editorState() { return tmp_; }
     VeltranaInst_c& instrument() { return rack_; }
     WaveROMVeltrana_c* waveObject(int k) const;
-    VeltranaTone_c& voice(int v) { return tones_[static_cast<size_t>(v)]; }
+    VeltranaTone_c& voice(int v) { return tones_[static_cast<size_t>(std::clamp(v, 0, kVoices - 1))]; }
     InBuffer2_c& effectBus(int j) { return effectBuses_[j]; }
     InBuffer2_c& hostOutputBus() { return hostOutputBus_; }
 
