@@ -12,11 +12,10 @@ using testsupport::PluginLibrary;
 TEST(EditorKeys, ArrowKeysAndKnobModeAreTakenOthersAreNot)
 {
     PluginLibrary library;
-    ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;
-    AEffect* effect = library.entry("VSTPluginMain")(FakeHost::callback());
-    ASSERT_NE(effect, nullptr);
-    PluginInstance plugin(effect);
+    const auto instance = testsupport::newInstance(library);
+    ASSERT_NE(instance, nullptr);
+    PluginInstance& plugin = *instance;
     plugin.dispatch(effOpen);
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 'a', VKEY_LEFT, nullptr, MODIFIER_SHIFT), 1);
     EXPECT_EQ(plugin.dispatch(effEditKeyUp, 'a', VKEY_LEFT, nullptr, MODIFIER_SHIFT), 0);

@@ -88,11 +88,11 @@ TEST(EditorKnobDrag, DraggingMainVolumeUpIsOneHostEditAndTheWindowShowsTheNewSte
 {
     testsupport::OwnSettings settings;
     PluginLibrary library;
-    ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;
-    AEffect* effect = library.entry("VSTPluginMain")(FakeHost::callback());
-    ASSERT_NE(effect, nullptr);
-    PluginInstance plugin(effect);
+    const auto instance = testsupport::newInstance(library);
+    ASSERT_NE(instance, nullptr);
+    PluginInstance& plugin = *instance;
+    AEffect* effect = plugin.get();
     plugin.dispatch(effOpen);
     effect->setParameter(effect, kVolume, 91.0f / kVolumeSteps); // -6.0 dB
 

@@ -71,11 +71,11 @@ TEST(EditorWindowPages, VoicesPickSetupPageAndReopeningInARealWindow)
 {
     testsupport::OwnSettings settings;
     PluginLibrary library;
-    ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;
-    AEffect* effect = library.entry("VSTPluginMain")(FakeHost::callback());
-    ASSERT_NE(effect, nullptr);
-    PluginInstance plugin(effect);
+    const auto instance = testsupport::newInstance(library);
+    ASSERT_NE(instance, nullptr);
+    PluginInstance& plugin = *instance;
+    AEffect* effect = plugin.get();
     plugin.dispatch(effOpen);
 
     // The setup page as the product draws it offscreen in this process.

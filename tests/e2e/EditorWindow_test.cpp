@@ -28,11 +28,11 @@ TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
     // (a broken program file, a changed setting) shows in the window.
     testsupport::OwnSettings settings;
     PluginLibrary library;
-    ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;
-    AEffect* effect = library.entry("VSTPluginMain")(FakeHost::callback());
-    ASSERT_NE(effect, nullptr);
-    PluginInstance plugin(effect);
+    const auto instance = testsupport::newInstance(library);
+    ASSERT_NE(instance, nullptr);
+    PluginInstance& plugin = *instance;
+    AEffect* effect = plugin.get();
     EXPECT_TRUE(effect->flags & effFlagsHasEditor);
     plugin.dispatch(effOpen);
     ERect* rect = nullptr;

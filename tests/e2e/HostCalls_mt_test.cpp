@@ -58,16 +58,8 @@ class HostCalls : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(library.loaded()) << library.error();
-        testsupport::PluginEntry entry = library.entry("VSTPluginMain");
-        ASSERT_NE(entry, nullptr);
-        AEffect* effect = entry(FakeHost::callback());
-        ASSERT_NE(effect, nullptr);
-        plugin = std::make_unique<PluginInstance>(effect);
-        plugin->dispatch(effOpen);
-        plugin->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        plugin->dispatch(effSetBlockSize, 0, kFrames);
-        plugin->dispatch(effMainsChanged, 0, 1);
+        plugin = testsupport::startInstance(library, 44100.0f, kFrames);
+        ASSERT_NE(plugin, nullptr);
     }
 
     // Notes, controllers and pitch bend into 256-frame blocks until told to

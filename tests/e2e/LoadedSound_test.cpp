@@ -113,14 +113,7 @@ protected:
     }
 
     // A new instance of the built plug-in, opened and resumed.
-    std::unique_ptr<PluginInstance> instance()
-    {
-        AEffect* effect = library.entry("VSTPluginMain")(FakeHost::callback());
-        EXPECT_NE(effect, nullptr);
-        auto plugin = std::make_unique<PluginInstance>(effect);
-        start(effect);
-        return plugin;
-    }
+    std::unique_ptr<PluginInstance> instance() { return testsupport::startInstance(library, kRateHz, kBlock); }
 
     testsupport::TempDir temp;
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
@@ -220,11 +213,10 @@ TEST_F(LoadedSound, AProgramOfThreeZeroBytesLeavesWellFormedWaveTexts)
 TEST(Glide, StartsFromTheChannelsPreviousKeyAfterItsVoicePlayedAnotherChannel)
 {
     PluginLibrary library;
-    ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;
-    PluginInstance plugin(library.entry("VSTPluginMain")(FakeHost::callback()));
-    AEffect* e = plugin.get();
-    start(e);
+    const auto plugin = testsupport::startInstance(library, kRateHz, kBlock);
+    ASSERT_NE(plugin, nullptr);
+    AEffect* e = plugin->get();
     constexpr VstInt32 kGlideTime = 1193; // 0.001..4 s: 0.7 is about 0.9 s
     constexpr VstInt32 kGlideMode = 1197; // OFF, HELD, ON, BEND
     e->setParameter(e, kGlideTime, 0.7f);

@@ -39,15 +39,8 @@ class MasterBus : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(library.loaded()) << library.error();
-        testsupport::PluginEntry entry = library.entry("VSTPluginMain");
-        ASSERT_NE(entry, nullptr);
-        plugin = std::make_unique<PluginInstance>(entry(FakeHost::callback()));
-        ASSERT_NE(plugin->get(), nullptr);
-        plugin->dispatch(effOpen);
-        plugin->dispatch(effSetSampleRate, 0, 0, nullptr, kRate);
-        plugin->dispatch(effSetBlockSize, 0, kBlock);
-        plugin->dispatch(effMainsChanged, 0, 1);
+        plugin = testsupport::startInstance(library, kRate, kBlock);
+        ASSERT_NE(plugin, nullptr);
     }
 
     void set(int tag, float normalized) { plugin->get()->setParameter(plugin->get(), tag, normalized); }

@@ -90,11 +90,9 @@ TEST(MidiQueuePlugin, CrowdedBlocksEndSilentAfterTheRelease)
     testsupport::FakeHost host;
     for (const Case& c : crowdedBlocks())
     {
-        testsupport::PluginInstance plugin(library.entry("VSTPluginMain")(testsupport::FakeHost::callback()));
-        plugin.dispatch(effOpen);
-        plugin.dispatch(effSetSampleRate, 0, 0, nullptr, kRate);
-        plugin.dispatch(effSetBlockSize, 0, kMaxBlock);
-        plugin.dispatch(effMainsChanged, 0, 1);
+        const auto started = testsupport::startInstance(library, kRate, kMaxBlock);
+        ASSERT_NE(started, nullptr);
+        testsupport::PluginInstance& plugin = *started;
 
         for (MidiList& list : c.lists())
             plugin.dispatch(effProcessEvents, 0, 0, list.events());

@@ -16,12 +16,10 @@ using testsupport::PluginLibrary;
 TEST(ParameterIndices, AnyIndexIsAnsweredSafelyThroughTheAEffectRecord)
 {
     PluginLibrary library;
-    ASSERT_TRUE(library.loaded()) << library.error();
     FakeHost host;
-    testsupport::PluginEntry entry = library.entry("VSTPluginMain");
-    ASSERT_NE(entry, nullptr);
-    PluginInstance plugin(entry(FakeHost::callback()));
-    ASSERT_NE(plugin.get(), nullptr);
+    const auto instance = testsupport::newInstance(library);
+    ASSERT_NE(instance, nullptr);
+    PluginInstance& plugin = *instance;
     AEffect* e = plugin.get();
 
     // 1002424 is entry 3000 of part 244: beyond the map of 2559 entries.

@@ -38,10 +38,10 @@ struct Instance
 // one once running, and returns the RMS of a held A4 (after its attack).
 double roundTripLevel(const PluginLibrary& library, ReadAt when, std::vector<float>* read = nullptr)
 {
-    PluginInstance plugin(library.entry("VSTPluginMain")(FakeHost::callback()));
+    const auto instance = testsupport::newInstance(library);
+    if (!instance) return 0.0;
+    PluginInstance& plugin = *instance;
     AEffect* effect = plugin.get();
-    EXPECT_NE(effect, nullptr);
-    if (!effect) return 0.0;
     std::vector<float> values;
     auto readAll = [&] {
         for (VstInt32 i = 0; i < effect->numParams; ++i)

@@ -60,13 +60,9 @@ TEST(ProgramUpgrades, AVersion950ProgramLoadsWithTodaysMatrixAmounts)
     ASSERT_FALSE(program.empty());
 
     PluginLibrary library;
-    ASSERT_TRUE(library.loaded()) << library.error();
-    AEffect* effect = library.entry("VSTPluginMain")(FakeHost::callback());
-    ASSERT_NE(effect, nullptr);
-    PluginInstance plugin(effect);
-    plugin.dispatch(effOpen);
-    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    plugin.dispatch(effMainsChanged, 0, 1);
+    const auto started = testsupport::startInstance(library, 44100.0f, 0);
+    ASSERT_NE(started, nullptr);
+    PluginInstance& plugin = *started;
     EXPECT_EQ(
         plugin.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(program.size()), program.data()),
         static_cast<VstIntPtr>(program.size()));

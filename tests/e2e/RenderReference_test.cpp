@@ -65,14 +65,11 @@ std::vector<float> renderCase(Case c)
 {
     PluginLibrary library;
     FakeHost host;
-    EXPECT_TRUE(library.loaded()) << library.error();
-    testsupport::PluginEntry entry = library.entry("VSTPluginMain");
-    PluginInstance plugin(entry(FakeHost::callback()));
+    const auto started = testsupport::startInstance(library, kRate, kBlock);
+    if (!started)
+        return {};
+    PluginInstance& plugin = *started;
     AEffect* e = plugin.get();
-    plugin.dispatch(effOpen);
-    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, kRate);
-    plugin.dispatch(effSetBlockSize, 0, kBlock);
-    plugin.dispatch(effMainsChanged, 0, 1);
     if (c != Case::kDefault)
         for (int k = 0; k < 4; ++k)
         {

@@ -46,11 +46,7 @@ protected:
     fs::path registryFolder() const { return home.path() / "config" / "Korbeth" / "registry"; }
     fs::path valueFile(const char* name) const { return registryFolder() / os::Registry::fileNameOf(name); }
 
-    std::unique_ptr<PluginInstance> create()
-    {
-        AEffect* effect = library.entry("VSTPluginMain")(FakeHost::callback());
-        return effect ? std::make_unique<PluginInstance>(effect) : nullptr;
-    }
+    std::unique_ptr<PluginInstance> create() { return testsupport::newInstance(library); }
     static void start(PluginInstance& plugin)
     {
         plugin.dispatch(effOpen);
@@ -58,12 +54,7 @@ protected:
         plugin.dispatch(effSetBlockSize, 0, kBlock);
         plugin.dispatch(effMainsChanged, 0, 1);
     }
-    std::unique_ptr<PluginInstance> started()
-    {
-        auto plugin = create();
-        if (plugin) start(*plugin);
-        return plugin;
-    }
+    std::unique_ptr<PluginInstance> started() { return testsupport::startInstance(library, kRate, kBlock); }
     static void send(PluginInstance& plugin, int status, int data1, int data2)
     {
         MidiMessage m(status, data1, data2);

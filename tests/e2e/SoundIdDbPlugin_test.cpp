@@ -38,13 +38,12 @@ TEST(SoundIdDbPlugin, ClosingAnInstanceRewritesTheFileWithLineFeeds)
     testsupport::FakeHost host;
     for (int instance = 0; instance < 2; ++instance)
     {
-        AEffect* effect = library.entry("VSTPluginMain")(testsupport::FakeHost::callback());
-        ASSERT_NE(effect, nullptr);
-        testsupport::PluginInstance running(effect);
-        running.dispatch(effOpen);
-        running.dispatch(effMainsChanged, 0, 1);
-        running.render(256);
-        running.dispatch(effMainsChanged, 0, 0);
+        const auto running = testsupport::newInstance(library);
+        ASSERT_NE(running, nullptr);
+        running->dispatch(effOpen);
+        running->dispatch(effMainsChanged, 0, 1);
+        running->render(256);
+        running->dispatch(effMainsChanged, 0, 0);
     }
     EXPECT_EQ(fileText(file), "A1,Bank Lead,0,3\nB2,Pad,A1,0\n");
 }

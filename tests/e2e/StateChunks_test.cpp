@@ -27,15 +27,8 @@ class StateChunks : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(library.loaded()) << library.error();
-        testsupport::PluginEntry entry = library.entry("VSTPluginMain");
-        ASSERT_NE(entry, nullptr);
-        AEffect* effect = entry(FakeHost::callback());
-        ASSERT_NE(effect, nullptr);
-        plugin = std::make_unique<PluginInstance>(effect);
-        plugin->dispatch(effOpen);
-        plugin->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        plugin->dispatch(effMainsChanged, 0, 1);
+        plugin = testsupport::startInstance(library, 44100.0f, 0);
+        ASSERT_NE(plugin, nullptr);
     }
 
     Bytes chunk(bool program)

@@ -1,5 +1,9 @@
 #include "PluginLibrary.h"
 
+#include "FakeHost.h"
+
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -63,6 +67,37 @@ std::vector<std::vector<float>> PluginInstance::render(VstInt32 frames, float fi
     else
         effect->process(effect, nullptr, pointers.data(), frames);
     return out;
+}
+
+std::unique_ptr<PluginInstance> newInstance(const PluginLibrary& library)
+{
+    if (!library.loaded())
+    {
+        ADD_FAILURE() << library.error();
+        return nullptr;
+    }
+    const PluginEntry entry = library.entry("VSTPluginMain");
+    AEffect* effect = entry ? entry(FakeHost::callback()) : nullptr;
+    if (!effect)
+    {
+        ADD_FAILURE() << "VSTPluginMain gave no plug-in";
+        return nullptr;
+    }
+    return std::make_unique<PluginInstance>(effect);
+}
+
+std::unique_ptr<PluginInstance> startInstance(const PluginLibrary& library, float rate, VstInt32 block)
+{
+    std::unique_ptr<PluginInstance> plugin = newInstance(library);
+    if (plugin)
+    {
+        plugin->dispatch(effOpen);
+        plugin->dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        if (block > 0)
+            plugin->dispatch(effSetBlockSize, 0, block);
+        plugin->dispatch(effMainsChanged, 0, 1);
+    }
+    return plugin;
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include "platform/vst/VstAbi.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,13 @@ public:
 private:
     AEffect* effect;
 };
+
+// A new instance from the library's VSTPluginMain, not yet opened; null, with
+// a test failure saying why, when the library or its entry is missing.
+std::unique_ptr<PluginInstance> newInstance(const PluginLibrary& library);
+// The same, started as a host starts one: opened, told the rate and (unless
+// block is 0) the block size, and resumed.
+std::unique_ptr<PluginInstance> startInstance(const PluginLibrary& library, float rate = 44100.0f,
+                                              VstInt32 block = 256);
 
 } // namespace testsupport

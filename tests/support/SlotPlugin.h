@@ -53,16 +53,8 @@ public:
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(library.loaded()) << library.error();
-        PluginEntry entry = library.entry("VSTPluginMain");
-        ASSERT_NE(entry, nullptr);
-        AEffect* effect = entry(FakeHost::callback());
-        ASSERT_NE(effect, nullptr);
-        plugin = std::make_unique<PluginInstance>(effect);
-        plugin->dispatch(effOpen);
-        plugin->dispatch(effSetSampleRate, 0, 0, nullptr, kRate);
-        plugin->dispatch(effSetBlockSize, 0, kBlock);
-        plugin->dispatch(effMainsChanged, 0, 1);
+        plugin = startInstance(library, kRate, kBlock);
+        ASSERT_NE(plugin, nullptr);
     }
 
     // A fresh instance in place of the current one.
