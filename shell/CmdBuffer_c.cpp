@@ -54,27 +54,30 @@ CmdBuffer_c::Slot* CmdBuffer_c::slotAt(uint32_t array, uint32_t place) const
 
 void CmdBuffer_c::load(const Slot& slot, CmdEntry* record)
 {
-    record->type = slot.type.load(std::memory_order_relaxed);
-    record->a = static_cast<int32_t>(slot.a.load(std::memory_order_relaxed));
-    record->b = static_cast<int32_t>(slot.b.load(std::memory_order_relaxed));
-    record->data = reinterpret_cast<void*>(slot.data.load(std::memory_order_relaxed));
-    record->text = reinterpret_cast<const char*>(slot.text.load(std::memory_order_relaxed));
-    const uint32_t midi = slot.midi.load(std::memory_order_relaxed);
+    // Acquire loads of release stores: a copy that read a rewrite's value
+    // also sees the state word that rewrite came after, and the check of the
+    // state word that follows a copy cannot move before it.
+    record->type = slot.type.load(std::memory_order_acquire);
+    record->a = static_cast<int32_t>(slot.a.load(std::memory_order_acquire));
+    record->b = static_cast<int32_t>(slot.b.load(std::memory_order_acquire));
+    record->data = reinterpret_cast<void*>(slot.data.load(std::memory_order_acquire));
+    record->text = reinterpret_cast<const char*>(slot.text.load(std::memory_order_acquire));
+    const uint32_t midi = slot.midi.load(std::memory_order_acquire);
     for (int i = 0; i < 4; ++i)
         record->midi[i] = static_cast<uint8_t>(midi >> (8 * i));
 }
 
 void CmdBuffer_c::store(Slot& slot, const CmdEntry& record)
 {
-    slot.type.store(record.type, std::memory_order_relaxed);
-    slot.a.store(static_cast<uint32_t>(record.a), std::memory_order_relaxed);
-    slot.b.store(static_cast<uint32_t>(record.b), std::memory_order_relaxed);
-    slot.data.store(reinterpret_cast<uintptr_t>(record.data), std::memory_order_relaxed);
-    slot.text.store(reinterpret_cast<uintptr_t>(record.text), std::memory_order_relaxed);
+    slot.type.store(record.type, std::memory_order_release);
+    slot.a.store(static_cast<uint32_t>(record.a), std::memory_order_release);
+    slot.b.store(static_cast<uint32_t>(record.b), std::memory_order_release);
+    slot.data.store(reinterpret_cast<uintptr_t>(record.data), std::memory_order_release);
+    slot.text.store(reinterpret_cast<uintptr_t>(record.text), std::memory_order_release);
     uint32_t midi = 0;
     for (int i = 0; i < 4; ++i)
         midi |= static_cast<uint32_t>(record.midi[i]) << (8 * i);
-    slot.midi.store(midi, std::memory_order_relaxed);
+    slot.midi.store(midi, std::memory_order_release);
 }
 
 uint32_t CmdBuffer_c::takeSpareArray()
@@ -125,7 +128,6 @@ bool CmdBuffer_c::push(const CmdEntry* record, int mode)
                 load(*slotAt(s.array, s.first + i), &queued);
                 found = queued.compare(*record);
             }
-            std::atomic_thread_fence(std::memory_order_acquire);
             if (state_.load(std::memory_order_relaxed) != word)
                 continue; // the records changed while they were read
             if (found)
@@ -147,7 +149,6 @@ bool CmdBuffer_c::push(const CmdEntry* record, int mode)
         }
         if (kept >= static_cast<uint32_t>(capacity_))
         {
-            std::atomic_thread_fence(std::memory_order_acquire);
             if (state_.load(std::memory_order_relaxed) != word)
                 continue;
             break; // full
@@ -203,7 +204,6 @@ void CmdBuffer_c::cancelType(uint32_t type)
         }
         if (!any)
         {
-            std::atomic_thread_fence(std::memory_order_acquire);
             if (state_.load(std::memory_order_relaxed) != word)
                 continue;
             break;
