@@ -443,87 +443,94 @@ void GenVeltrana_c::buildRoutes()
 void GenVeltrana_c::controlTick(int tick, bool first)
 {
     tick_ = tick;
-    mainLevelStep_ = (inputs_[kMainLevelInput][tick] - mainLevel_) * (1.0f / 16.0f);
+    mainLevelTick(tick);
     for (int k = 0; k < kPairs; ++k)
+        if (pairs_[k].active)
+            pairTick(k, tick, first);
+}
+
+void GenVeltrana_c::mainLevelTick(int tick)
+{
+    mainLevelStep_ = (inputs_[kMainLevelInput][tick] - mainLevel_) * (1.0f / 16.0f);
+}
+
+void GenVeltrana_c::pairTick(int k, int tick, bool first)
+{
+    Pair& p = pairs_[k];
+    const float amplitude = std::clamp(input(k, kInAmplitude, tick), -32.0f, 32.0f);
+    p.amplitudeStep = rampStep(amplitude, p.amplitude, 0.02f);
+    p.gainStep = rampStep(input(k, kInGain, tick), p.gain, 0.02f);
+    p.filterAmplitudeStep = rampStep(input(k, kInFilterAmplitude, tick), p.filterAmplitude, 0.02f);
+    p.panStep = rampStep(std::clamp(input(k, kInPan, tick), -1.0f, 1.0f), p.panValue, 0.002f);
+
+    const double t = std::clamp(static_cast<double>(input(k, kInPitch, tick)), -1.0, 1.0);
+    const double p2 = cubicExp2(t) * cubicExp2(t);
+    const double u = std::max(0.0, p2 * p2 * p.baseIncrement);
+
+    p.spreadVolume = std::clamp(0.047f * input(k, kInSpreadVolume, tick) + 0.9f * p.spreadVolume, 0.0f, 0.47f);
+    p.stereoWidth = std::clamp(0.1f * input(k, kInStereo, tick) + 0.9f * p.stereoWidth, 0.0f, 1.0f);
+    p.detuneRate = input(k, kInSpreadDetune, tick) * 0.0293;
+
+    // Filter: cutoff, resonance, LP+ offset, route balance.
+    p.cutoff = 0.9f * p.cutoff + 0.1f * std::clamp(p.keyVelocityOffset + input(k, kInCutoff, tick), 0.0f, 1.0f);
+    const float r = std::clamp(input(k, kInResonance, tick), 0.0f, 1.0f);
+    const float d = 1.0f - r;
+    if (p.filterOn)
     {
-        Pair& p = pairs_[k];
-        if (!p.active)
-            continue;
-        const float amplitude = std::clamp(input(k, kInAmplitude, tick), -32.0f, 32.0f);
-        p.amplitudeStep = rampStep(amplitude, p.amplitude, 0.02f);
-        p.gainStep = rampStep(input(k, kInGain, tick), p.gain, 0.02f);
-        p.filterAmplitudeStep = rampStep(input(k, kInFilterAmplitude, tick), p.filterAmplitude, 0.02f);
-        p.panStep = rampStep(std::clamp(input(k, kInPan, tick), -1.0f, 1.0f), p.panValue, 0.002f);
-
-        const double t = std::clamp(static_cast<double>(input(k, kInPitch, tick)), -1.0, 1.0);
-        const double p2 = cubicExp2(t) * cubicExp2(t);
-        const double u = std::max(0.0, p2 * p2 * p.baseIncrement);
-
-        p.spreadVolume = std::clamp(0.047f * input(k, kInSpreadVolume, tick) + 0.9f * p.spreadVolume, 0.0f, 0.47f);
-        p.stereoWidth = std::clamp(0.1f * input(k, kInStereo, tick) + 0.9f * p.stereoWidth, 0.0f, 1.0f);
-        p.detuneRate = input(k, kInSpreadDetune, tick) * 0.0293;
-
-        // Filter: cutoff, resonance, LP+ offset, route balance.
-        p.cutoff = 0.9f * p.cutoff + 0.1f * std::clamp(p.keyVelocityOffset + input(k, kInCutoff, tick), 0.0f, 1.0f);
-        const float r = std::clamp(input(k, kInResonance, tick), 0.0f, 1.0f);
-        const float d = 1.0f - r;
-        if (p.filterOn)
-        {
-            const float kc = p.cutoff;
-            p.resonanceAmount = (4.0f - 4.4f * kc + 0.6f * kc * kc * kc) * (1.0f - d * d);
-            p.lpOffset = 0.9f * p.lpOffset + 0.05f * std::clamp(input(k, kInLpOffset, tick), -1.0f, 1.0f);
-        }
-        else
-        {
-            p.resonanceAmount = 0.0f;
-        }
-        p.damping = 1.08f * d * d - 0.08f;
-        p.balanceStep = std::clamp((input(k, kInRouteBalance, tick) + 1.0f - p.balance) * (1.0f / 16.0f), -0.005f, 0.005f);
-
-        // Pitch position: the note, the pitch input and the filter curve's placement.
-        const float m = std::clamp(input(k, kInWaveMix, tick), -1.0f, 1.0f);
-        const double target = p.basePitchPosition + 48.0 * t + 60.0 - 120.0 * static_cast<double>(p.cutoff);
-        if (first)
-        {
-            p.pitchPosition = target;
-            p.weightA = (1.0f - m) * 0.5f;
-            p.phaseOffset = input(k, kInPhase, tick);
-        }
-        p.pitchStep = std::clamp((target - p.pitchPosition) * (1.0 / 16.0), -0.25, 0.25);
-        p.weightA = std::clamp(0.8f * p.weightA + 0.1f * (1.0f - m), 0.0f, 1.0f);
-
-        // A new mip level when the increment leaves the current one's bounds;
-        // above 1024 the wave object halves it (an octave down, never aliasing).
-        double increment = u;
-        if (increment > p.upperBound || increment < p.lowerBound)
-        {
-            WaveROMVeltrana_c* wave = waves_[k];
-            p.tablesOk = wave && wave->isReady();
-            if (p.tablesOk)
-                p.levelOffset = wave->selectMipLevel(increment, p.upperBound, p.lowerBound, p.stepFactor, p.mask);
-            p.lastPitchStep = -999999;
-            p.lastPitch = -999999.9;
-        }
-        p.increment = increment;
-
-        p.symmetry = std::clamp(input(k, kInSymmetry, tick), 0.05f, 1.95f);
-        if (p.symmetry != 1.0f)
-        {
-            p.slopeLow = 1.0f / p.symmetry;
-            p.slopeHigh = 1.0f / (2.0f - p.symmetry);
-            p.splitPoint = p.symmetry * 1024.0f;
-        }
-        else
-        {
-            p.slopeLow = p.slopeHigh = 1.0f;
-            p.splitPoint = 1024.0f;
-        }
-        p.phaseOffsetStep = (input(k, kInPhase, tick) - p.phaseOffset) * (1.0 / 16.0);
-        if (p.fmPhase > 2048.0)
-            p.fmPhase -= 2048.0;
-        else if (p.fmPhase < -2048.0)
-            p.fmPhase += 2048.0;
+        const float kc = p.cutoff;
+        p.resonanceAmount = (4.0f - 4.4f * kc + 0.6f * kc * kc * kc) * (1.0f - d * d);
+        p.lpOffset = 0.9f * p.lpOffset + 0.05f * std::clamp(input(k, kInLpOffset, tick), -1.0f, 1.0f);
     }
+    else
+    {
+        p.resonanceAmount = 0.0f;
+    }
+    p.damping = 1.08f * d * d - 0.08f;
+    p.balanceStep = std::clamp((input(k, kInRouteBalance, tick) + 1.0f - p.balance) * (1.0f / 16.0f), -0.005f, 0.005f);
+
+    // Pitch position: the note, the pitch input and the filter curve's placement.
+    const float m = std::clamp(input(k, kInWaveMix, tick), -1.0f, 1.0f);
+    const double target = p.basePitchPosition + 48.0 * t + 60.0 - 120.0 * static_cast<double>(p.cutoff);
+    if (first)
+    {
+        p.pitchPosition = target;
+        p.weightA = (1.0f - m) * 0.5f;
+        p.phaseOffset = input(k, kInPhase, tick);
+    }
+    p.pitchStep = std::clamp((target - p.pitchPosition) * (1.0 / 16.0), -0.25, 0.25);
+    p.weightA = std::clamp(0.8f * p.weightA + 0.1f * (1.0f - m), 0.0f, 1.0f);
+
+    // A new mip level when the increment leaves the current one's bounds;
+    // above 1024 the wave object halves it (an octave down, never aliasing).
+    double increment = u;
+    if (increment > p.upperBound || increment < p.lowerBound)
+    {
+        WaveROMVeltrana_c* wave = waves_[k];
+        p.tablesOk = wave && wave->isReady();
+        if (p.tablesOk)
+            p.levelOffset = wave->selectMipLevel(increment, p.upperBound, p.lowerBound, p.stepFactor, p.mask);
+        p.lastPitchStep = -999999;
+        p.lastPitch = -999999.9;
+    }
+    p.increment = increment;
+
+    p.symmetry = std::clamp(input(k, kInSymmetry, tick), 0.05f, 1.95f);
+    if (p.symmetry != 1.0f)
+    {
+        p.slopeLow = 1.0f / p.symmetry;
+        p.slopeHigh = 1.0f / (2.0f - p.symmetry);
+        p.splitPoint = p.symmetry * 1024.0f;
+    }
+    else
+    {
+        p.slopeLow = p.slopeHigh = 1.0f;
+        p.splitPoint = 1024.0f;
+    }
+    p.phaseOffsetStep = (input(k, kInPhase, tick) - p.phaseOffset) * (1.0 / 16.0);
+    if (p.fmPhase > 2048.0)
+        p.fmPhase -= 2048.0;
+    else if (p.fmPhase < -2048.0)
+        p.fmPhase += 2048.0;
 }
 
 namespace {
@@ -737,6 +744,72 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
     float coefficients[kTickSamples * kPairs];
     // A coefficient at its end value stays: one value serves every sample.
     const bool decaying = fmCoefficient_ > fmEndCoefficient_;
+    if (decaying)
+    {
+        for (int j = 0; j < n; ++j)
+            for (int a = 0; a < count; ++a)
+            {
+                coefficients[j * count + a] = fmCoefficient_;
+                if (fmCoefficient_ > fmEndCoefficient_)
+                    fmCoefficient_ *= fmDecay_;
+            }
+    }
+    else
+    {
+        coefficients[0] = fmCoefficient_;
+    }
+    // Routes take the previous sample's outputs of every pair.
+    for (int j = 0; j < n; ++j)
+    {
+        applyRoutes();
+        for (int a = 0; a < count; ++a)
+            renderPair(active[a], destinations_[active[a]], levels + j, coefficients + (decaying ? j * count + a : 0),
+                       blockEnd && j == n - 1);
+    }
+}
+
+void GenVeltrana_c::renderPair(int k, const float* dest, const float* levels, const float* coefficients, bool blockEnd)
+{
+    Pair& p = pairs_[k];
+    const bool spread = p.spreadCount > 1;
+    if (p.filterOn)
+    {
+        if (spread)
+            renderPairAs<true, true>(k, 1, dest, levels, coefficients, 0, blockEnd);
+        else
+            renderPairAs<true, false>(k, 1, dest, levels, coefficients, 0, blockEnd);
+    }
+    else
+    {
+        if (spread)
+            renderPairAs<false, true>(k, 1, dest, levels, coefficients, 0, blockEnd);
+        else
+            renderPairAs<false, false>(k, 1, dest, levels, coefficients, 0, blockEnd);
+    }
+}
+
+void GenVeltrana_c::renderTicks(int start, int n, bool first, bool blockEnd)
+{
+    // The main level and the FM high-pass coefficient for the whole pass, in
+    // the order sample by sample rendering meets them.
+    int active[kPairs];
+    int count = 0;
+    for (int k = 0; k < kPairs; ++k)
+        if (pairs_[k].active)
+            active[count++] = k;
+    float levels[kPassSamples];
+    for (int t0 = 0; t0 < n; t0 += kTickSamples)
+    {
+        mainLevelTick(std::min((start + t0) / kTickSamples, stride_ - 1));
+        const int end = std::min(n, t0 + kTickSamples);
+        for (int j = t0; j < end; ++j)
+        {
+            mainLevel_ += mainLevelStep_;
+            levels[j] = mainLevel_;
+        }
+    }
+    float coefficients[kPassSamples * kPairs];
+    const bool decaying = fmCoefficient_ > fmEndCoefficient_;
     const int stride = decaying ? count : 0;
     if (decaying)
     {
@@ -750,63 +823,30 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
     }
     else
     {
-        for (int a = 0; a < count; ++a)
-            coefficients[a] = fmCoefficient_;
+        coefficients[0] = fmCoefficient_;
     }
-    if (routeCount_ == 0)
+    const int firstTick = start / kTickSamples;
+    for (int a = 0; a < count; ++a)
     {
-        // Pairs are independent: each runs the whole stretch on its own.
-        for (int a = 0; a < count; ++a)
-            renderPair(active[a], n, kDefaultDestinations, levels, coefficients + (decaying ? a : 0), stride,
-                       blockEnd);
-        return;
-    }
-    // Routes take the previous sample's outputs of every pair.
-    for (int j = 0; j < n; ++j)
-    {
-        applyRoutes();
-        for (int a = 0; a < count; ++a)
-            renderPair(active[a], 1, destinations_[active[a]], levels + j,
-                       coefficients + (decaying ? j * count + a : 0), stride, blockEnd && j == n - 1);
-    }
-}
-
-void GenVeltrana_c::renderPair(int k, int n, const float* dest, const float* levels, const float* coefficients,
-                               int coefficientStride, bool blockEnd)
-{
-    Pair& p = pairs_[k];
-    const bool spread = p.spreadCount > 1;
-    if (n > 1)
-    {
+        const int k = active[a];
+        const Pair& p = pairs_[k];
+        const float* c = coefficients + (decaying ? a : 0);
+        const float* d = kDefaultDestinations;
+        const bool spread = p.spreadCount > 1;
         if (p.filterOn)
         {
             if (spread)
-                renderStretch<true, true>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+                renderStretch<true, true>(k, firstTick, n, d, levels, c, stride, first, blockEnd);
             else
-                renderStretch<true, false>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+                renderStretch<true, false>(k, firstTick, n, d, levels, c, stride, first, blockEnd);
         }
         else
         {
             if (spread)
-                renderStretch<false, true>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+                renderStretch<false, true>(k, firstTick, n, d, levels, c, stride, first, blockEnd);
             else
-                renderStretch<false, false>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
+                renderStretch<false, false>(k, firstTick, n, d, levels, c, stride, first, blockEnd);
         }
-        return;
-    }
-    if (p.filterOn)
-    {
-        if (spread)
-            renderPairAs<true, true>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
-        else
-            renderPairAs<true, false>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
-    }
-    else
-    {
-        if (spread)
-            renderPairAs<false, true>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
-        else
-            renderPairAs<false, false>(k, n, dest, levels, coefficients, coefficientStride, blockEnd);
     }
 }
 
@@ -971,155 +1011,167 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::renderStretch(int k, int n, const float* dest, const float* levels, const float* coefficients,
-                                  int coefficientStride, bool blockEnd)
+void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest, const float* levels,
+                                  const float* coefficients, int coefficientStride, bool first, bool blockEnd)
 {
     // The same arithmetic as renderPairAs, in three passes: the ramps and
     // phases sample by sample; the table reads four samples at a time; the
-    // filters and bus writes sample by sample again. Each value goes through
-    // the same operations in the same order, so the sound is unchanged.
+    // filters and bus writes. Each value goes through the same operations in
+    // the same order, so the sound is unchanged.
     Pair& p = pairs_[k];
-    // Scratch of the stretch, kept in the generator: lanes past the stretch
-    // hold earlier, finite values and are never used.
+    // Scratch of the pass, kept in the generator: lanes past the pass hold
+    // earlier, finite values and are never used.
     Stretch& w = stretch_;
-    double* phaseBase = w.phaseBase;
-    double* detunePhases = w.detunePhases;
-    float* stepFractions = w.stepFractions;
-    float* levelOf = w.level;
-    float* gainOf = w.gain;
-    float* panOf = w.pan;
-    float* panSpanOf = w.panSpan;
-    float* filterAmplitudeOf = w.filterAmplitude;
-    float* balanceOf = w.balance;
-    float* leftOf = w.left;
-    float* rightOf = w.right;
-    float* s0Of = w.s0;
-    float* e0Of = w.e0;
-
-    double phase = p.phase, detunePhase = p.detunePhase, fmPhase = p.fmPhase;
-    double pitchPosition = p.pitchPosition, phaseOffset = p.phaseOffset;
-    double lastPitch = p.lastPitch, stepFraction = p.stepFraction;
-    int lastPitchStep = p.lastPitchStep;
-    float amplitude = p.amplitude, gain = p.gain, filterAmplitude = p.filterAmplitude;
-    float panValue = p.panValue, balance = p.balance;
-    float fmHighPass = p.fmHighPass;
-    const float* tables[6];
-    for (int t = 0; t < 6; ++t)
-        tables[t] = p.tables[t];
-    bool tablesOk = p.tablesOk && tables[0];
-
-    const double pitchStep = p.pitchStep, phaseOffsetStep = p.phaseOffsetStep;
-    const double increment = p.increment, detuneRate = p.detuneRate;
-    const float amplitudeStep = p.amplitudeStep, gainStep = p.gainStep;
-    const float filterAmplitudeStep = p.filterAmplitudeStep, panStep = p.panStep, balanceStep = p.balanceStep;
-    const float stereoWidth = p.stereoWidth;
-    const bool resonant = p.resonanceAmount > 0.01f;
-    const bool needOsc = !kFilterOn || resonant || oscSourceUsed_[k];
     const float am = dest[kDestAm];
     const float amFactor = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am;
     const float pm = dest[kDestPm];
     const float filterFm = dest[kDestFilterFm];
     const float fmIn = 12.0f * dest[kDestFm];
-    // Without FM and with the high-pass at rest the phase offset stays put.
-    const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
-    auto read = [&](int first, int last, bool atBlockEnd)
-    {
-        if (p.plainReads)
-            readStretch<kFilterOn, kSpread, true>(k, first, last, tables, tablesOk, needOsc, atBlockEnd, phaseBase,
-                                                  detunePhases, stepFractions, levelOf, gainOf, panOf, panSpanOf,
-                                                  leftOf, rightOf, s0Of, e0Of);
-        else
-            readStretch<kFilterOn, kSpread, false>(k, first, last, tables, tablesOk, needOsc, atBlockEnd, phaseBase,
-                                                   detunePhases, stepFractions, levelOf, gainOf, panOf, panSpanOf,
-                                                   leftOf, rightOf, s0Of, e0Of);
-    };
-
-    // Values that stay for the stretch are worked out once: the phase
+    // Values that stay for the pass are worked out once: the phase
     // modulation term, the fraction's float while b holds. A still offset
     // gives the same sum every sample, cheaper than choosing a stored one.
     const double pmTerm = 8.0 * pm;
     const double pitchShift = 48.0 * filterFm;
-    float fraction = static_cast<float>(stepFraction);
-    int from = 0;
-    for (int j = 0; j < n; ++j)
+
+    ReadSettings rs;
+    for (int t = 0; t < 6; ++t)
+        rs.tables[t] = p.tables[t];
+    auto read = [&](int from, int to, bool atBlockEnd)
     {
-        if (phase > 2048.0)
-            phase -= 2048.0;
-        pitchPosition += pitchStep;
-        const double b = pitchPosition - pitchShift;
-        if (b != lastPitch)
+        if (p.plainReads)
+            readStretch<kFilterOn, kSpread, true>(k, from, to, rs, atBlockEnd);
+        else
+            readStretch<kFilterOn, kSpread, false>(k, from, to, rs, atBlockEnd);
+    };
+    int from = 0;
+    for (int t0 = 0; t0 < n; t0 += kTickSamples)
+    {
+        pairTick(k, std::min(firstTick + t0 / kTickSamples, stride_ - 1), first && t0 == 0);
+        const int end = std::min(n, t0 + kTickSamples);
+
+        // The tick's read settings; samples before a change read with the old.
+        ReadSettings now = rs;
+        now.tablesOk = p.tablesOk && rs.tables[0];
+        now.needOsc = !kFilterOn || p.resonanceAmount > 0.01f || oscSourceUsed_[k];
+        now.splitPoint = p.splitPoint;
+        now.slopeLow = p.slopeLow;
+        now.slopeHigh = p.slopeHigh;
+        now.stepFactor = p.stepFactor;
+        now.mask = p.mask;
+        if (t0 > from && !now.sameShape(rs))
         {
-            const int step = static_cast<int>(b);
-            if (step != lastPitchStep && p.tablesOk)
+            read(from, t0, false);
+            from = t0;
+        }
+        rs = now;
+        FilterTick& ft = w.filter[t0 / kTickSamples];
+        ft.cutoff = p.cutoff;
+        ft.lpOffset = p.lpOffset;
+        ft.resonanceAmount = p.resonanceAmount;
+        ft.damping = p.damping;
+        ft.oscVolumeGain = p.oscVolumeGain;
+        ft.lpEnabled = p.lpEnabled;
+        ft.lpPoles = p.lpPoles;
+        const float weightA = p.weightA;
+        const float spreadVolume = p.spreadVolume;
+        for (int j = t0; j < end; ++j)
+        {
+            w.weightA[j] = weightA;
+            if constexpr (kSpread)
+                w.spreadVolume[j] = spreadVolume;
+        }
+
+        double phase = p.phase, detunePhase = p.detunePhase, fmPhase = p.fmPhase;
+        double pitchPosition = p.pitchPosition, phaseOffset = p.phaseOffset;
+        double lastPitch = p.lastPitch, stepFraction = p.stepFraction;
+        int lastPitchStep = p.lastPitchStep;
+        float amplitude = p.amplitude, gain = p.gain, filterAmplitude = p.filterAmplitude;
+        float panValue = p.panValue, balance = p.balance;
+        float fmHighPass = p.fmHighPass;
+        const double pitchStep = p.pitchStep, phaseOffsetStep = p.phaseOffsetStep;
+        const double increment = p.increment, detuneRate = p.detuneRate;
+        const float amplitudeStep = p.amplitudeStep, gainStep = p.gainStep;
+        const float filterAmplitudeStep = p.filterAmplitudeStep, panStep = p.panStep, balanceStep = p.balanceStep;
+        const float stereoWidth = p.stereoWidth;
+        // Without FM and with the high-pass at rest the phase offset stays put.
+        const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
+        float fraction = static_cast<float>(stepFraction);
+        for (int j = t0; j < end; ++j)
+        {
+            if (phase > 2048.0)
+                phase -= 2048.0;
+            pitchPosition += pitchStep;
+            const double b = pitchPosition - pitchShift;
+            if (b != lastPitch)
             {
-                // Samples so far read the tables they started with.
-                if (j > from)
+                const int step = static_cast<int>(b);
+                if (step != lastPitchStep && p.tablesOk)
                 {
-                    read(from, j, blockEnd && n == j);
-                    filterStretch<kFilterOn, kSpread>(k, from, j, dest, levels, panOf, filterAmplitudeOf,
-                                                      balanceOf, leftOf, rightOf, s0Of, e0Of);
-                    from = j;
+                    // Samples so far read the tables they started with.
+                    if (j > from)
+                    {
+                        read(from, j, false);
+                        from = j;
+                    }
+                    waves_[k]->getTablePointers(b, p.levelOffset, rs.tables);
+                    rs.tablesOk = rs.tables[0] != nullptr;
                 }
-                waves_[k]->getTablePointers(b, p.levelOffset, tables);
-                tablesOk = tables[0] != nullptr;
+                lastPitch = b;
+                lastPitchStep = step;
+                stepFraction = b - step;
+                fraction = static_cast<float>(stepFraction);
             }
-            lastPitch = b;
-            lastPitchStep = step;
-            stepFraction = b - step;
-            fraction = static_cast<float>(stepFraction);
-        }
-        amplitude += amplitudeStep;
-        gain += gainStep;
-        filterAmplitude += filterAmplitudeStep;
-        panValue += panStep;
-        balance += balanceStep;
-        phaseOffset += phaseOffsetStep;
+            amplitude += amplitudeStep;
+            gain += gainStep;
+            filterAmplitude += filterAmplitudeStep;
+            panValue += panStep;
+            balance += balanceStep;
+            phaseOffset += phaseOffsetStep;
 
-        // Stored through the scratch itself: one base register for all of
-        // them instead of a pointer each, which the loop would reload.
-        const double offset = (pmTerm + phaseOffset) * 2048.0;
-        w.phaseBase[j] = phase + offset + fmPhase + 204800000.0;
-        w.detunePhases[j] = detunePhase;
-        w.stepFractions[j] = fraction;
-        w.level[j] = amFactor * amplitude;
-        w.gain[j] = gain;
-        w.pan[j] = panValue;
-        if constexpr (kSpread)
-            w.panSpan[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
-        w.filterAmplitude[j] = filterAmplitude;
-        w.balance[j] = balance;
+            // Stored through the scratch itself: one base register for all of
+            // them instead of a pointer each, which the loop would reload.
+            const double offset = (pmTerm + phaseOffset) * 2048.0;
+            w.phaseBase[j] = phase + offset + fmPhase + 204800000.0;
+            w.detunePhases[j] = detunePhase;
+            w.stepFractions[j] = fraction;
+            w.level[j] = amFactor * amplitude;
+            w.gain[j] = gain;
+            w.pan[j] = panValue;
+            if constexpr (kSpread)
+                w.panSpan[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
+            w.filterAmplitude[j] = filterAmplitude;
+            w.balance[j] = balance;
 
-        if (!fmQuiet)
-        {
-            const float y = fmIn - fmHighPass;
-            fmHighPass += coefficients[j * coefficientStride] * y;
-            fmPhase += static_cast<double>(y) * increment;
+            if (!fmQuiet)
+            {
+                const float y = fmIn - fmHighPass;
+                fmHighPass += coefficients[j * coefficientStride] * y;
+                fmPhase += static_cast<double>(y) * increment;
+            }
+            phase += increment;
+            detunePhase += detuneRate * increment;
         }
-        phase += increment;
-        detunePhase += detuneRate * increment;
+        p.phase = phase;
+        p.detunePhase = detunePhase;
+        p.fmPhase = fmPhase;
+        p.pitchPosition = pitchPosition;
+        p.phaseOffset = phaseOffset;
+        p.lastPitch = lastPitch;
+        p.stepFraction = stepFraction;
+        p.lastPitchStep = lastPitchStep;
+        p.amplitude = amplitude;
+        p.gain = gain;
+        p.filterAmplitude = filterAmplitude;
+        p.panValue = panValue;
+        p.balance = balance;
+        p.fmHighPass = fmHighPass;
     }
     read(from, n, blockEnd);
-    filterStretch<kFilterOn, kSpread>(k, from, n, dest, levels, panOf, filterAmplitudeOf, balanceOf, leftOf,
-                                      rightOf, s0Of, e0Of);
-
-    p.phase = phase;
-    p.detunePhase = detunePhase;
-    p.fmPhase = fmPhase;
-    p.pitchPosition = pitchPosition;
-    p.phaseOffset = phaseOffset;
-    p.lastPitch = lastPitch;
-    p.stepFraction = stepFraction;
-    p.lastPitchStep = lastPitchStep;
-    p.amplitude = amplitude;
-    p.gain = gain;
-    p.filterAmplitude = filterAmplitude;
-    p.panValue = panValue;
-    p.balance = balance;
-    p.fmHighPass = fmHighPass;
-    if (needOsc || blockEnd)
-        p.lastOsc = e0Of[n - 1];
+    filterStretch<kFilterOn, kSpread>(k, n, dest, levels);
+    if (rs.needOsc || blockEnd)
+        p.lastOsc = w.e0[n - 1];
     for (int t = 0; t < 6; ++t)
-        p.tables[t] = tables[t];
+        p.tables[t] = rs.tables[t];
 }
 
 namespace {
@@ -1164,43 +1216,54 @@ inline __m128d fraction2(__m128d x)
 } // namespace
 
 template <bool kFilterOn, bool kSpread, bool kPlain>
-void GenVeltrana_c::readStretch(int k, int from, int to, const float* const* tables, bool tablesOk, bool needOsc,
-                                bool blockEnd, const double* phaseBase, const double* detunePhases,
-                                const float* stepFractions, const float* levelOf, const float* gainOf,
-                                const float* panOf, const float* panSpanOf, float* leftOf, float* rightOf,
-                                float* s0Of, float* e0Of)
+void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs, bool blockEnd)
 {
     const Pair& p = pairs_[k];
-    if (!tablesOk)
+    Stretch& w = stretch_;
+    const double* phaseBase = w.phaseBase;
+    const double* detunePhases = w.detunePhases;
+    const float* stepFractions = w.stepFractions;
+    const float* levelOf = w.level;
+    const float* gainOf = w.gain;
+    const float* panOf = w.pan;
+    const float* panSpanOf = w.panSpan;
+    const float* weightAOf = w.weightA;
+    const float* spreadVolumeOf = w.spreadVolume;
+    float* leftOf = w.left;
+    float* rightOf = w.right;
+    float* s0Of = w.s0;
+    float* e0Of = w.e0;
+    if (!rs.tablesOk)
     {
         for (int j = from; j < to; ++j)
             leftOf[j] = rightOf[j] = s0Of[j] = e0Of[j] = 0.0f;
         return;
     }
+    const float* const* tables = rs.tables;
+    const bool needOsc = rs.needOsc;
     // The last sample of the block keeps the cross-modulation source exact.
     const bool oscAtEnd = !needOsc && blockEnd;
     const int count = p.spreadCount;
-    const __m128 a = _mm_set1_ps(p.weightA);
-    const __m128 oneMinusA = _mm_set1_ps(1.0f - p.weightA);
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 split = _mm_set1_ps(p.splitPoint);
-    const __m128 slopeHigh = _mm_set1_ps(p.slopeHigh);
-    const __m128 slopeLow = _mm_set1_ps(p.slopeLow);
+    const __m128 split = _mm_set1_ps(rs.splitPoint);
+    const __m128 slopeHigh = _mm_set1_ps(rs.slopeHigh);
+    const __m128 slopeLow = _mm_set1_ps(rs.slopeLow);
     const __m128 half = _mm_set1_ps(1024.0f);
-    const __m128 stepFactor = _mm_set1_ps(static_cast<float>(p.stepFactor));
+    const __m128 stepFactor = _mm_set1_ps(static_cast<float>(rs.stepFactor));
     // At the plain shape both halves map h to itself exactly ((h - 1024) is
     // exact there), and a factor of one leaves it too: both steps can go.
-    const bool symmetric = p.splitPoint == 1024.0f && p.slopeLow == 1.0f && p.slopeHigh == 1.0f;
-    const bool scaled = static_cast<float>(p.stepFactor) != 1.0f;
-    const __m128i mask = _mm_set1_epi32(p.mask);
+    const bool symmetric = rs.splitPoint == 1024.0f && rs.slopeLow == 1.0f && rs.slopeHigh == 1.0f;
+    const bool scaled = static_cast<float>(rs.stepFactor) != 1.0f;
+    const __m128i mask = _mm_set1_epi32(rs.mask);
     const __m128i oneInt = _mm_set1_epi32(1);
     const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
     const __m128d tableLength = _mm_set1_pd(2048.0);
-    const float spreadVolume = p.spreadVolume;
     for (int j = from; j < to; j += 4)
     {
         __m128 left = _mm_setzero_ps();
         __m128 right = _mm_setzero_ps();
+        const __m128 a = _mm_loadu_ps(weightAOf + j);
+        const __m128 oneMinusA = _mm_sub_ps(one, a);
         const __m128 level = _mm_loadu_ps(levelOf + j);
         const __m128 gain = _mm_loadu_ps(gainOf + j);
         const __m128 f = _mm_loadu_ps(stepFractions + j);
@@ -1266,7 +1329,9 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const float* const* tab
             {
                 const __m128 pos = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(panSpanOf + j), _mm_set1_ps(p.pan[l])),
                                               _mm_loadu_ps(panOf + j));
-                const __m128 lv = _mm_mul_ps(s, _mm_set1_ps(l == 0 ? 1.0f - 1.12766f * spreadVolume : spreadVolume));
+                const __m128 spreadVolume = _mm_loadu_ps(spreadVolumeOf + j);
+                const __m128 lv = _mm_mul_ps(
+                    s, l == 0 ? _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(1.12766f), spreadVolume)) : spreadVolume);
                 left = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(one, pos), lv));
                 right = _mm_add_ps(right, _mm_mul_ps(_mm_add_ps(one, pos), lv));
             }
@@ -1281,65 +1346,86 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const float* const* tab
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::filterStretch(int k, int from, int to, const float* dest, const float* levels, const float* panOf,
-                                  const float* filterAmplitudeOf, const float* balanceOf, const float* leftOf,
-                                  const float* rightOf, const float* s0Of, const float* e0Of)
+void GenVeltrana_c::filterStretch(int k, int n, const float* dest, const float* levels)
 {
     Pair& p = pairs_[k];
+    const Stretch& w = stretch_;
+    const float* panOf = w.pan;
+    const float* filterAmplitudeOf = w.filterAmplitude;
+    const float* balanceOf = w.balance;
+    const float* leftOf = w.left;
+    const float* rightOf = w.right;
+    const float* s0Of = w.s0;
+    const float* e0Of = w.e0;
     OutputState st = loadOutputState(p);
     const float filterVolume = p.filterVolume;
-    const OutputSettings settings = outputSettings<kFilterOn>(p, dest, lpTable_.data(), resonantTable_.data());
     float lastFilter = p.lastFilter;
-    int j = from;
-    if (!settings.lpRuns && !settings.resonant)
+    auto settingsOf = [&](int tick)
+    { return outputSettings<kFilterOn>(w.filter[tick], dest, lpTable_.data(), resonantTable_.data()); };
+    for (int j = 0; j < n;)
     {
-        // No state to carry: four samples at a time, each bus element taking
-        // its additions in the same order as sample by sample.
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 two = _mm_set1_ps(2.0f);
-        const __m128 volume = _mm_set1_ps(filterVolume);
-        float* out0 = st.out[0];
-        float* out1 = st.out[1];
-        float* out2 = st.out[2];
-        float* out3 = st.out[3];
-        for (; j + 4 <= to; j += 4)
+        // Each tick has its settings; ticks in a row whose stage holds no
+        // state run as one.
+        const OutputSettings settings = settingsOf(j / kTickSamples);
+        const bool stateless = !settings.lpRuns && !settings.resonant;
+        int to = std::min(n, (j / kTickSamples + 1) * kTickSamples);
+        while (stateless && to < n)
         {
-            const __m128 g = _mm_mul_ps(_mm_mul_ps(volume, _mm_loadu_ps(levels + j)), _mm_loadu_ps(filterAmplitudeOf + j));
-            const __m128 t = _mm_loadu_ps(leftOf + j);
-            __m128 outLeft, outRight;
-            if constexpr (kSpread)
-            {
-                outLeft = _mm_mul_ps(t, g);
-                outRight = _mm_mul_ps(_mm_loadu_ps(rightOf + j), g);
-            }
-            else
-            {
-                const __m128 pan = _mm_loadu_ps(panOf + j);
-                outLeft = _mm_mul_ps(_mm_mul_ps(t, _mm_sub_ps(one, pan)), g);
-                outRight = _mm_mul_ps(_mm_mul_ps(t, _mm_add_ps(one, pan)), g);
-            }
-            const __m128 w2 = _mm_loadu_ps(balanceOf + j);
-            const __m128 w1 = _mm_sub_ps(two, w2);
-            _mm_storeu_ps(out0, _mm_add_ps(_mm_loadu_ps(out0), _mm_mul_ps(w1, outLeft)));
-            _mm_storeu_ps(out1, _mm_add_ps(_mm_loadu_ps(out1), _mm_mul_ps(w1, outRight)));
-            _mm_storeu_ps(out2, _mm_add_ps(_mm_loadu_ps(out2), _mm_mul_ps(w2, outLeft)));
-            _mm_storeu_ps(out3, _mm_add_ps(_mm_loadu_ps(out3), _mm_mul_ps(w2, outRight)));
-            out0 += 4;
-            out1 += 4;
-            out2 += 4;
-            out3 += 4;
-            lastFilter = s0Of[j + 3];
+            const OutputSettings next = settingsOf(to / kTickSamples);
+            if (next.lpRuns || next.resonant)
+                break;
+            to = std::min(n, to + kTickSamples);
         }
-        st.out[0] = out0;
-        st.out[1] = out1;
-        st.out[2] = out2;
-        st.out[3] = out3;
-    }
-    for (; j < to; ++j)
-    {
-        const float g = filterVolume * levels[j] * filterAmplitudeOf[j];
-        lastFilter = outputSample<kSpread>(settings, st, leftOf[j], rightOf[j], s0Of[j], e0Of[j], panOf[j], g,
-                                           balanceOf[j]);
+        if (stateless)
+        {
+            // No state to carry: four samples at a time, each bus element taking
+            // its additions in the same order as sample by sample.
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 two = _mm_set1_ps(2.0f);
+            const __m128 volume = _mm_set1_ps(filterVolume);
+            float* out0 = st.out[0];
+            float* out1 = st.out[1];
+            float* out2 = st.out[2];
+            float* out3 = st.out[3];
+            for (; j + 4 <= to; j += 4)
+            {
+                const __m128 g = _mm_mul_ps(_mm_mul_ps(volume, _mm_loadu_ps(levels + j)), _mm_loadu_ps(filterAmplitudeOf + j));
+                const __m128 t = _mm_loadu_ps(leftOf + j);
+                __m128 outLeft, outRight;
+                if constexpr (kSpread)
+                {
+                    outLeft = _mm_mul_ps(t, g);
+                    outRight = _mm_mul_ps(_mm_loadu_ps(rightOf + j), g);
+                }
+                else
+                {
+                    const __m128 pan = _mm_loadu_ps(panOf + j);
+                    outLeft = _mm_mul_ps(_mm_mul_ps(t, _mm_sub_ps(one, pan)), g);
+                    outRight = _mm_mul_ps(_mm_mul_ps(t, _mm_add_ps(one, pan)), g);
+                }
+                const __m128 w2 = _mm_loadu_ps(balanceOf + j);
+                const __m128 w1 = _mm_sub_ps(two, w2);
+                _mm_storeu_ps(out0, _mm_add_ps(_mm_loadu_ps(out0), _mm_mul_ps(w1, outLeft)));
+                _mm_storeu_ps(out1, _mm_add_ps(_mm_loadu_ps(out1), _mm_mul_ps(w1, outRight)));
+                _mm_storeu_ps(out2, _mm_add_ps(_mm_loadu_ps(out2), _mm_mul_ps(w2, outLeft)));
+                _mm_storeu_ps(out3, _mm_add_ps(_mm_loadu_ps(out3), _mm_mul_ps(w2, outRight)));
+                out0 += 4;
+                out1 += 4;
+                out2 += 4;
+                out3 += 4;
+                lastFilter = s0Of[j + 3];
+            }
+            st.out[0] = out0;
+            st.out[1] = out1;
+            st.out[2] = out2;
+            st.out[3] = out3;
+        }
+        for (; j < to; ++j)
+        {
+            const float g = filterVolume * levels[j] * filterAmplitudeOf[j];
+            lastFilter = outputSample<kSpread>(settings, st, leftOf[j], rightOf[j], s0Of[j], e0Of[j], panOf[j], g,
+                                               balanceOf[j]);
+        }
     }
     storeOutputState(p, st);
     p.lastFilter = lastFilter;
@@ -1468,12 +1554,23 @@ int GenVeltrana_c::render(int n)
         Pair& p = pairs_[k];
         p.plainReads = p.active && waves_[k] && waves_[k]->beginPlainReads();
     }
-    for (int i = 0; i < samples; i += kTickSamples)
+    // A stream holds `stride` ticks; a longer call keeps reading the last.
+    if (routeCount_ == 0)
     {
-        // A stream holds `stride` ticks; a longer call keeps reading the last.
-        controlTick(std::min(i / kTickSamples, stride_ - 1), first && i == 0);
-        const int run = std::min(kTickSamples, samples - i);
-        renderRun(run, i + run == samples);
+        for (int i = 0; i < samples; i += kPassSamples)
+        {
+            const int run = std::min(kPassSamples, samples - i);
+            renderTicks(i, run, first && i == 0, i + run == samples);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < samples; i += kTickSamples)
+        {
+            controlTick(std::min(i / kTickSamples, stride_ - 1), first && i == 0);
+            const int run = std::min(kTickSamples, samples - i);
+            renderRun(run, i + run == samples);
+        }
     }
     for (int k = 0; k < kPairs; ++k)
         if (pairs_[k].plainReads)

@@ -260,40 +260,71 @@ private:
     void buildCutoffTables();
     void setSpreadPattern(Pair& p, const Parameter_c* row, int k);
     void controlTick(int tick, bool first);
+    // The main level's step for a tick; the pair's own control values.
+    void mainLevelTick(int tick);
+    void pairTick(int k, int tick, bool first);
     // Resets the destinations and applies the routes to the last outputs.
     void applyRoutes();
-    // n generator samples (at most one tick) of every active pair; blockEnd
-    // when they end the render call.
+    // n generator samples (at most one tick) of every active pair with routes
+    // in use; blockEnd when they end the render call.
     void renderRun(int n, bool blockEnd);
-    // n samples of pair k with fixed destinations; levels holds the main
-    // level of each sample, coefficients the FM high-pass coefficient of
-    // each sample at the given stride.
-    void renderPair(int k, int n, const float* dest, const float* levels, const float* coefficients,
-                    int coefficientStride, bool blockEnd);
-    // The same for a stretch of several samples with fixed destinations:
-    // ramps and phases first, then the table reads of four samples at a
-    // time, then the filters and bus writes.
-    template <bool kFilterOn, bool kSpread>
-    void renderStretch(int k, int n, const float* dest, const float* levels, const float* coefficients,
-                       int coefficientStride, bool blockEnd);
-    template <bool kFilterOn, bool kSpread, bool kPlain>
-    void readStretch(int k, int from, int to, const float* const* tables, bool tablesOk, bool needOsc, bool blockEnd,
-                     const double* phaseBase, const double* detunePhases, const float* stepFractions,
-                     const float* levelOf, const float* gainOf, const float* panOf, const float* panSpanOf,
-                     float* leftOf, float* rightOf, float* s0Of, float* e0Of);
-    template <bool kFilterOn, bool kSpread>
-    void filterStretch(int k, int from, int to, const float* dest, const float* levels, const float* panOf,
-                       const float* filterAmplitudeOf, const float* balanceOf, const float* leftOf,
-                       const float* rightOf, const float* s0Of, const float* e0Of);
+    // One sample of pair k with the given destinations; levels holds the main
+    // level, coefficients the FM high-pass coefficient.
+    void renderPair(int k, const float* dest, const float* levels, const float* coefficients, bool blockEnd);
     template <bool kFilterOn, bool kSpread>
     void renderPairAs(int k, int n, const float* dest, const float* levels, const float* coefficients,
                       int coefficientStride, bool blockEnd);
+    // Without routes the pairs are independent: each renders up to
+    // kPassTicks control ticks at once, starting at generator sample start of
+    // the call.
+    void renderTicks(int start, int n, bool first, bool blockEnd);
+    // The same for one pair, in three passes: its control ticks with the
+    // ramps and phases sample by sample; the table reads of four samples at
+    // a time; the filters and bus writes.
+    template <bool kFilterOn, bool kSpread>
+    void renderStretch(int k, int firstTick, int n, const float* dest, const float* levels,
+                       const float* coefficients, int coefficientStride, bool first, bool blockEnd);
     float input(int pair, int j, int tick) const { return inputs_[pair * kInputsPerPair + j][tick]; }
 
-    // Per-sample values of one stretch, with room for a last group of four.
+    static constexpr int kPassTicks = 4;
+    static constexpr int kPassSamples = kPassTicks * kTickSamples;
+
+    // What the table reads of a stretch hold fixed: a change starts a new
+    // read segment.
+    struct ReadSettings
+    {
+        const float* tables[6] = {};
+        bool tablesOk = false;
+        bool needOsc = false;
+        float splitPoint = 1024.0f, slopeLow = 1.0f, slopeHigh = 1.0f;
+        double stepFactor = 1.0;
+        int mask = 2047;
+        bool sameShape(const ReadSettings& o) const
+        {
+            return tablesOk == o.tablesOk && needOsc == o.needOsc && splitPoint == o.splitPoint &&
+                   slopeLow == o.slopeLow && slopeHigh == o.slopeHigh && stepFactor == o.stepFactor && mask == o.mask;
+        }
+    };
+    // The pair's filter values of one control tick, as the output stage reads them.
+    struct FilterTick
+    {
+        float cutoff = 0.0f;
+        float lpOffset = 0.0f;
+        float resonanceAmount = 0.0f;
+        float damping = 0.0f;
+        float oscVolumeGain = 1.0f;
+        bool lpEnabled = false;
+        int lpPoles = 3;
+    };
+    template <bool kFilterOn, bool kSpread, bool kPlain>
+    void readStretch(int k, int from, int to, const ReadSettings& rs, bool blockEnd);
+    template <bool kFilterOn, bool kSpread>
+    void filterStretch(int k, int n, const float* dest, const float* levels);
+
+    // Per-sample values of one pass, with room for a last group of four.
     struct Stretch
     {
-        static constexpr int kLanes = kTickSamples + 4;
+        static constexpr int kLanes = kPassSamples + 4;
         alignas(16) double phaseBase[kLanes] = {};
         alignas(16) double detunePhases[kLanes] = {};
         alignas(16) float stepFractions[kLanes] = {};
@@ -301,12 +332,15 @@ private:
         alignas(16) float gain[kLanes] = {};
         alignas(16) float pan[kLanes] = {};
         alignas(16) float panSpan[kLanes] = {};
+        alignas(16) float weightA[kLanes] = {};
+        alignas(16) float spreadVolume[kLanes] = {};
         alignas(16) float filterAmplitude[kLanes] = {};
         alignas(16) float balance[kLanes] = {};
         alignas(16) float left[kLanes] = {};
         alignas(16) float right[kLanes] = {};
         alignas(16) float s0[kLanes] = {};
         alignas(16) float e0[kLanes] = {};
+        FilterTick filter[kPassTicks];
     };
 
     std::array<Pair, kPairs> pairs_{};
