@@ -1258,6 +1258,78 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
     const __m128i oneInt = _mm_set1_epi32(1);
     const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
     const __m128d tableLength = _mm_set1_pd(2048.0);
+    if constexpr (!kSpread)
+    {
+        // One voice, whose detune is 0: its term adds a zero to the phase
+        // while the detune phase is finite (a value that is not stays so,
+        // so the last sample tells for all of them).
+        const bool detuned = p.detune[0] != 0.0 || !std::isfinite(detunePhases[to - 1]);
+        const __m128d d = _mm_set1_pd(p.detune[0]);
+        for (int j = from; j < to; j += 4)
+        {
+            __m128d x0 = _mm_loadu_pd(phaseBase + j);
+            __m128d x1 = _mm_loadu_pd(phaseBase + j + 2);
+            if (detuned)
+            {
+                x0 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j), d), x0);
+                x1 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j + 2), d), x1);
+            }
+            x0 = _mm_mul_pd(x0, scale);
+            x1 = _mm_mul_pd(x1, scale);
+            const __m128 h = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(fraction2(x0), tableLength)),
+                                           _mm_cvtpd_ps(_mm_mul_pd(fraction2(x1), tableLength)));
+            __m128 qs = h;
+            if (!symmetric)
+            {
+                const __m128 above = _mm_cmpge_ps(h, split);
+                qs = _mm_or_ps(_mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, split), slopeHigh), half)),
+                               _mm_andnot_ps(above, _mm_mul_ps(h, slopeLow)));
+            }
+            if (scaled)
+                qs = _mm_mul_ps(qs, stepFactor);
+            const __m128i i = _mm_cvttps_epi32(qs);
+            const __m128 r = _mm_sub_ps(qs, _mm_cvtepi32_ps(i));
+            const __m128 oneMinusR = _mm_sub_ps(one, r);
+            alignas(16) int i0[4];
+            alignas(16) int i1[4];
+            const __m128i first = _mm_and_si128(i, mask);
+            _mm_store_si128(reinterpret_cast<__m128i*>(i0), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_and_si128(_mm_add_epi32(i, oneInt), mask));
+            // A lane at the table's last sample wraps to its first.
+            const bool pairs = kPlain && _mm_movemask_epi8(_mm_cmpeq_epi32(first, mask)) == 0;
+            auto read = [&](const float* table)
+            { return pairs ? gather<true>(table, i0, i1, r, oneMinusR) : gather<false>(table, i0, i1, r, oneMinusR); };
+            const __m128 a = _mm_loadu_ps(weightAOf + j);
+            const __m128 oneMinusA = _mm_sub_ps(one, a);
+            const __m128 level = _mm_loadu_ps(levelOf + j);
+            __m128 e = _mm_setzero_ps();
+            if (!kFilterOn || needOsc || (oscAtEnd && to - j <= 4))
+                e = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, read(tables[0])), _mm_mul_ps(oneMinusA, read(tables[1]))),
+                               level);
+            __m128 s;
+            if constexpr (kFilterOn)
+            {
+                const __m128 f = _mm_loadu_ps(stepFractions + j);
+                const __m128 oneMinusF = _mm_sub_ps(one, f);
+                const __m128 ab = read(tables[2]);
+                const __m128 ac = read(tables[3]);
+                const __m128 bb = read(tables[4]);
+                const __m128 bc = read(tables[5]);
+                const __m128 waveA = _mm_add_ps(_mm_mul_ps(f, ac), _mm_mul_ps(oneMinusF, ab));
+                const __m128 waveB = _mm_add_ps(_mm_mul_ps(f, bc), _mm_mul_ps(oneMinusF, bb));
+                s = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
+            }
+            else
+            {
+                s = e;
+            }
+            s = _mm_mul_ps(s, _mm_loadu_ps(gainOf + j));
+            _mm_storeu_ps(s0Of + j, s);
+            _mm_storeu_ps(e0Of + j, e);
+            _mm_storeu_ps(leftOf + j, s);
+        }
+        return;
+    }
     for (int j = from; j < to; j += 4)
     {
         __m128 left = _mm_setzero_ps();
