@@ -3,6 +3,7 @@
 #include "effects/Downsample_c.h"
 
 #include "instrument/InBuffer2_c.h"
+#include "services/Float4.h"
 #include "services/SafeDivide.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
@@ -84,26 +85,180 @@ void Downsample_c::decimate(Channel& l, Channel& r, const float* inL, const floa
     r.dc = dcR;
 }
 
-void Downsample_c::renderEffect(int n)
+bool Downsample_c::begin()
 {
     if (!beginBlock())
-        return;
+        return false;
     if (clearRequested_.exchange(false))
         left_ = right_ = Channel{};
+    return true;
+}
+
+Downsample_c::Pass Downsample_c::open(int n)
+{
+    Pass pass;
     InBuffer2_c* in = inputBus();
     InBuffer2_c* out = outputBus();
     const bool working = in && (in->getLastAccess() != InBuffer2_c::kAccessNone ||
                                 std::fabs(left_.dc) > kSettledDc || std::fabs(right_.dc) > kSettledDc);
-    float *inL = nullptr, *inR = nullptr, *outL = nullptr, *outR = nullptr;
+    float *inL = nullptr, *inR = nullptr;
     if (working && n >= 0 && 2 * n <= in->getCapacity() && in->getStereoRead(&inL, &inR) && out &&
-        n <= out->getCapacity() && out->getStereoWrite(&outL, &outR))
+        n <= out->getCapacity() && out->getStereoWrite(&pass.outL, &pass.outR))
     {
-        if (inL && inR && outL && outR)
-        {
-            const float dcCoeff = dcCoeff_.load(std::memory_order_relaxed);
-            decimate(left_, right_, inL, inR, outL, outR, n, dcCoeff);
-        }
-        out->endStereoWrite();
+        pass.opened = true;
+        pass.inL = inL;
+        pass.inR = inR;
+        pass.ready = inL && inR && pass.outL && pass.outR;
     }
+    return pass;
+}
+
+void Downsample_c::run(const Pass& pass, int n)
+{
+    if (pass.ready)
+        decimate(left_, right_, pass.inL, pass.inR, pass.outL, pass.outR, n,
+                 dcCoeff_.load(std::memory_order_relaxed));
+}
+
+void Downsample_c::finish(const Pass& pass)
+{
+    if (pass.opened)
+        outputBus()->endStereoWrite();
     endBlock();
+}
+
+void Downsample_c::renderEffect(int n)
+{
+    if (!begin())
+        return;
+    const Pass pass = open(n);
+    run(pass, n);
+    finish(pass);
+}
+
+void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
+{
+    constexpr int kMost = 8;
+    if (!group || count <= 0)
+        return;
+    if (count > kMost)
+    {
+        for (int i = 0; i < count; ++i)
+            group[i].renderEffect(n);
+        return;
+    }
+    // The handshakes first, which give each its buses.
+    bool begun[kMost] = {};
+    for (int i = 0; i < count; ++i)
+        begun[i] = group[i].begin();
+    // A decimator that writes a bus another one reads or writes must run
+    // after it as before: then the passes run one by one, in order.
+    bool distinct = true;
+    for (int i = 0; i < count && distinct; ++i)
+        for (int j = 0; j < count && distinct; ++j)
+            if (begun[i] && begun[j] && group[i].outputBus() &&
+                (group[i].outputBus() == group[j].inputBus() || (i != j && group[i].outputBus() == group[j].outputBus())))
+                distinct = false;
+    Pass passes[kMost];
+    if (!distinct)
+    {
+        for (int i = 0; i < count; ++i)
+            if (begun[i])
+            {
+                passes[i] = group[i].open(n);
+                group[i].run(passes[i], n);
+                group[i].finish(passes[i]);
+            }
+        return;
+    }
+    int waiting = -1; // a ready decimator without a partner yet
+    for (int i = 0; i < count; ++i)
+    {
+        if (!begun[i])
+            continue;
+        passes[i] = group[i].open(n);
+        if (!passes[i].ready)
+            continue;
+        if (waiting < 0)
+        {
+            waiting = i;
+            continue;
+        }
+        decimatePair(group[waiting], passes[waiting], group[i], passes[i], n);
+        waiting = -1;
+    }
+    if (waiting >= 0)
+        group[waiting].run(passes[waiting], n);
+    for (int i = 0; i < count; ++i)
+        if (begun[i])
+            group[i].finish(passes[i]);
+}
+
+void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n)
+{
+    // The same steps as decimate, one lane per channel: each lane rounds as
+    // the scalar loop does.
+    const Float4 f = splat4(kFrequencyCoeff);
+    const Float4 half = splat4(0.5f);
+    const float ca = a.dcCoeff_.load(std::memory_order_relaxed);
+    const float cb = b.dcCoeff_.load(std::memory_order_relaxed);
+    const Float4 dcCoeff = make4(ca, ca, cb, cb);
+    Float4 band = make4(a.left_.band, a.right_.band, b.left_.band, b.right_.band);
+    Float4 low = make4(a.left_.low, a.right_.low, b.left_.low, b.right_.low);
+    Float4 dc = make4(a.left_.dc, a.right_.dc, b.left_.dc, b.right_.dc);
+    Float4 high = make4(a.left_.high, a.right_.high, b.left_.high, b.right_.high);
+    // One output sample from its two inputs x1 and x2.
+    auto step = [&](Float4 x1, Float4 x2)
+    {
+        high = x1 - low - band;
+        band = band + f * high;
+        const Float4 low1 = low + f * band;
+        low = low1;
+        high = x2 - low - band;
+        band = band + f * high;
+        const Float4 low2 = low + f * band;
+        low = low2;
+        const Float4 y = (low1 + low2) * half - dc;
+        dc = dc + dcCoeff * y;
+        return y;
+    };
+    const float* in[4] = {pa.inL, pa.inR, pb.inL, pb.inR};
+    float* out[4] = {pa.outL, pa.outR, pb.outL, pb.outR};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        // Eight inputs per channel, turned into one vector per input time.
+        Float4 x0 = load4(in[0] + 2 * i), x1 = load4(in[1] + 2 * i), x2 = load4(in[2] + 2 * i),
+               x3 = load4(in[3] + 2 * i);
+        Float4 x4 = load4(in[0] + 2 * i + 4), x5 = load4(in[1] + 2 * i + 4), x6 = load4(in[2] + 2 * i + 4),
+               x7 = load4(in[3] + 2 * i + 4);
+        transpose4(x0, x1, x2, x3);
+        transpose4(x4, x5, x6, x7);
+        Float4 y0 = step(x0, x1);
+        Float4 y1 = step(x2, x3);
+        Float4 y2 = step(x4, x5);
+        Float4 y3 = step(x6, x7);
+        transpose4(y0, y1, y2, y3);
+        store4(out[0] + i, y0);
+        store4(out[1] + i, y1);
+        store4(out[2] + i, y2);
+        store4(out[3] + i, y3);
+    }
+    for (; i < n; ++i)
+    {
+        const Float4 x1 = make4(in[0][2 * i], in[1][2 * i], in[2][2 * i], in[3][2 * i]);
+        const Float4 x2 = make4(in[0][2 * i + 1], in[1][2 * i + 1], in[2][2 * i + 1], in[3][2 * i + 1]);
+        float y[4];
+        store4(y, step(x1, x2));
+        for (int c = 0; c < 4; ++c)
+            out[c][i] = y[c];
+    }
+    float v[4][4];
+    store4(v[0], high);
+    store4(v[1], band);
+    store4(v[2], low);
+    store4(v[3], dc);
+    Channel* channels[4] = {&a.left_, &a.right_, &b.left_, &b.right_};
+    for (int c = 0; c < 4; ++c)
+        *channels[c] = Channel{v[0][c], v[1][c], v[2][c], v[3][c]};
 }

@@ -5,7 +5,10 @@
 // averages the two low-pass values and removes DC with a one-pole tracker of
 // 60 / rate (a corner near 9.5 Hz at any rate). It works only while its input
 // was written in the sub-block or a tracker still holds more than 0.0001, so
-// a silent bus settles and then costs nothing. No user parameter.
+// a silent bus settles and then costs nothing. No user parameter. The rack
+// runs its seven through renderGroup, which gives each decimator's
+// renderEffect result bit for bit while two working ones share the lanes of
+// one vector register.
 #pragma once
 
 #include "instrument/VariatorInst_c.h"
@@ -31,6 +34,9 @@ public:
     void startNote(int row, Note_c note, int flag) override;
     // Decimates 2n samples per channel of the input bus into n of the output bus.
     void renderEffect(int n) override;
+    // renderEffect(n) of each of `count` decimators, in order. When their
+    // buses are all distinct, the working ones run two at a time.
+    static void renderGroup(Downsample_c* group, int count, int n);
 
     float getDcCoeff() const { return dcCoeff_.load(std::memory_order_relaxed); }
 
@@ -43,8 +49,26 @@ private:
         float low = 0.0f;
         float dc = 0.0f; // DC tracker
     };
+    // One decimator's pass between its handshake calls: the opened buses.
+    struct Pass
+    {
+        const float* inL = nullptr;
+        const float* inR = nullptr;
+        float* outL = nullptr;
+        float* outR = nullptr;
+        bool opened = false; // the output bus was opened for writing
+        bool ready = false;  // every position is there: decimate
+    };
     static void decimate(Channel& l, Channel& r, const float* inL, const float* inR, float* outL, float* outR, int n,
                          float dcCoeff);
+    // Two decimators at once, lanes left and right of a, then of b.
+    static void decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n);
+    // The steps of renderEffect: begin (handshake and clear request), open
+    // (working test and bus requests), the filter, finish (close and release).
+    bool begin();
+    Pass open(int n);
+    void run(const Pass& pass, int n);
+    void finish(const Pass& pass);
 
     // shared: written by rate changes, suspend and note start on any thread
     std::atomic<float> dcCoeff_{0.001f};

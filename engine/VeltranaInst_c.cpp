@@ -137,8 +137,7 @@ void VeltranaInst_c::finishBlock(int frames)
         return;
     audible_ = audible_ || voicesInUse_ > 0;
     if (audible_)
-        for (Downsample_c& d : decimators_)
-            d.renderEffect(frames);
+        Downsample_c::renderGroup(decimators_, kDecimators, frames);
     for (int i = 0; i < kSlots; ++i)
     {
         VariatorInst_c* effect = currentEffect_[i].load(std::memory_order_acquire);

@@ -1,6 +1,7 @@
 // The bus decimator measured on its output bus: step response and DC decay
 // at two rates, the pass band, when it writes and when it leaves the bus
-// alone, channel independence and the clearing operations.
+// alone, channel independence, the clearing operations and the rack's group
+// pass against each decimator alone.
 #include "effects/Downsample_c.h"
 
 #include "BusRig.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -175,6 +178,67 @@ TEST(Downsample, SuspendAndNoteStartRestartFromRest)
         std::vector<float> out;
         dec.run(64, ramp.data(), ramp.data(), &out);
         EXPECT_EQ(out, expected) << (bySuspend ? "suspend" : "note start");
+    }
+}
+
+// Five decimators as the rack runs them (renderGroup) and each on its own,
+// over sub-blocks of uneven lengths: loud ones of two rates, one whose input
+// stops while its trackers settle, one never written; the output is the same
+// bit for bit, also when one reads the bus another writes.
+TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
+{
+    constexpr int kCount = 5;
+    struct Rack
+    {
+        explicit Rack(bool chained)
+        {
+            for (int k = 0; k < kCount; ++k)
+            {
+                rigs[k] = std::make_unique<BusRig>(128, 128);
+                d[k].setSampleRate(k == 4 ? 48000.0f : 44100.0f);
+                rigs[k]->bind(d[k]);
+            }
+            if (chained)
+                d[1].setPendingInput(&rigs[0]->out);
+        }
+        Downsample_c d[kCount];
+        std::unique_ptr<BusRig> rigs[kCount];
+    };
+    const int lengths[] = {64, 37, 1, 0, 64, 63, 5, 64, 2, 64};
+    for (const bool chained : {false, true})
+    {
+        Rack group(chained), alone(chained);
+        long t = 0;
+        for (int block = 0; block < 60; ++block)
+        {
+            const int n = lengths[block % 10];
+            for (Rack* rack : {&group, &alone})
+                for (int k = 0; k < kCount; ++k)
+                {
+                    std::vector<float> left(128), right(128);
+                    for (int i = 0; i < 2 * n; ++i)
+                    {
+                        const double phase = 0.013 * (k + 1) * static_cast<double>(t + i);
+                        left[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin(phase));
+                        right[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::cos(1.7 * phase) + 0.1);
+                    }
+                    const bool written = k != 2 && (k != 1 || block < 3);
+                    rack->rigs[k]->begin(2 * n, n, written ? left.data() : nullptr, right.data());
+                }
+            t += 2 * n;
+            Downsample_c::renderGroup(group.d, kCount, n);
+            for (Downsample_c& d : alone.d)
+                d.renderEffect(n);
+            for (int k = 0; k < kCount; ++k)
+            {
+                SCOPED_TRACE(testing::Message() << (chained ? "chained" : "distinct") << " block " << block << " decimator " << k);
+                ASSERT_EQ(group.rigs[k]->out.getLastAccess(), alone.rigs[k]->out.getLastAccess());
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ(std::memcmp(group.rigs[k]->output(c), alone.rigs[k]->output(c), sizeof(float) * static_cast<size_t>(n)), 0);
+            }
+        }
+        // The settling decimator kept writing after its input stopped.
+        EXPECT_NE(group.rigs[1]->out.getLastAccess(), InBuffer2_c::kAccessNone);
     }
 }
 
