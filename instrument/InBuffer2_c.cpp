@@ -2,6 +2,8 @@
 // the arrays a sub-block used.
 #include "instrument/InBuffer2_c.h"
 
+#include "services/Float4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -130,7 +132,9 @@ bool InBuffer2_c::usable(int minChannels) const
 
 void InBuffer2_c::addInto(float* destination, const float* source, int n)
 {
-    for (int i = 0; i < n; ++i) destination[i] += source[i];
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store4(destination + i, load4(destination + i) + load4(source + i));
+    for (; i < n; ++i) destination[i] += source[i];
 }
 
 bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
@@ -355,12 +359,17 @@ void InBuffer2_c::writeStereo(const float* left, const float* right, int n)
 
 void InBuffer2_c::addScaled(float* destination, const float* source, int n, const float* gains) const
 {
-    for (int i = 0; i < n; ++i) destination[i] += source[i] * gains[i >> 3];
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        store4(destination + i, load4(destination + i) + load4(source + i) * splat4(gains[i >> 3]));
+    for (; i < n; ++i) destination[i] += source[i] * gains[i >> 3];
 }
 
 void InBuffer2_c::copyScaled(float* destination, const float* source, int n, const float* gains) const
 {
-    for (int i = 0; i < n; ++i) destination[i] = source[i] * gains[i >> 3];
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store4(destination + i, load4(source + i) * splat4(gains[i >> 3]));
+    for (; i < n; ++i) destination[i] = source[i] * gains[i >> 3];
 }
 
 void InBuffer2_c::combineArrays(float* const* to, float* const* from, int count, int n,
@@ -428,8 +437,18 @@ void InBuffer2_c::mixStereoScaled(InBuffer2_c& other, int n, float gain)
     if (!getStereoWrite(&l, &r)) return;
     if (other.getStereoRead(&sl, &sr))
     {
-        for (int i = 0; i < n; ++i) l[i] += sl[i] * gain;
-        for (int i = 0; i < n; ++i) r[i] += sr[i] * gain;
+        const Float4 g = splat4(gain);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            store4(l + i, load4(l + i) + load4(sl + i) * g);
+            store4(r + i, load4(r + i) + load4(sr + i) * g);
+        }
+        for (; i < n; ++i)
+        {
+            l[i] += sl[i] * gain;
+            r[i] += sr[i] * gain;
+        }
     }
     endStereoWrite();
 }
