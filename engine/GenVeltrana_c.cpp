@@ -1074,11 +1074,13 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         ft.lpPoles = p.lpPoles;
         const float weightA = p.weightA;
         const float spreadVolume = p.spreadVolume;
-        for (int j = t0; j < end; ++j)
+        // Whole groups of four: a tick's lanes past its end are the next
+        // tick's or spare.
+        for (int j = t0; j < end; j += 4)
         {
-            w.weightA[j] = weightA;
+            _mm_storeu_ps(w.weightA + j, _mm_set1_ps(weightA));
             if constexpr (kSpread)
-                w.spreadVolume[j] = spreadVolume;
+                _mm_storeu_ps(w.spreadVolume + j, _mm_set1_ps(spreadVolume));
         }
 
         double phase = p.phase, detunePhase = p.detunePhase, fmPhase = p.fmPhase;
@@ -1095,11 +1097,48 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         const float stereoWidth = p.stereoWidth;
         // Without FM and with the high-pass at rest the phase offset stays put.
         const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
-        float fraction = static_cast<float>(stepFraction);
+        const double detuneStep = detuneRate * increment;
         for (int j = t0; j < end; ++j)
         {
             if (phase > 2048.0)
                 phase -= 2048.0;
+            amplitude += amplitudeStep;
+            gain += gainStep;
+            filterAmplitude += filterAmplitudeStep;
+            panValue += panStep;
+            balance += balanceStep;
+            phaseOffset += phaseOffsetStep;
+
+            // Stored through the scratch itself: one base register for all of
+            // them instead of a pointer each, which the loop would reload.
+            const double offset = (pmTerm + phaseOffset) * 2048.0;
+            w.phaseBase[j] = phase + offset + fmPhase + 204800000.0;
+            w.detunePhases[j] = detunePhase;
+            w.level[j] = amFactor * amplitude;
+            w.gain[j] = gain;
+            w.pan[j] = panValue;
+            if constexpr (kSpread)
+                w.panSpan[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
+            w.filterAmplitude[j] = filterAmplitude;
+            w.balance[j] = balance;
+
+            if (!fmQuiet)
+            {
+                const float y = fmIn - fmHighPass;
+                fmHighPass += coefficients[j * coefficientStride] * y;
+                fmPhase += static_cast<double>(y) * increment;
+            }
+            phase += increment;
+            detunePhase += detuneStep;
+        }
+        // The pitch step: tables change where it moves to another step, and
+        // the samples before read the old ones. A still pitch position holds
+        // every sample of the tick at the first's value, so the first tells
+        // for all.
+        float fraction = static_cast<float>(stepFraction);
+        const int pitchEnd = pitchStep == 0.0 ? t0 + 1 : end;
+        for (int j = t0; j < pitchEnd; ++j)
+        {
             pitchPosition += pitchStep;
             const double b = pitchPosition - pitchShift;
             if (b != lastPitch)
@@ -1121,36 +1160,11 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
                 stepFraction = b - step;
                 fraction = static_cast<float>(stepFraction);
             }
-            amplitude += amplitudeStep;
-            gain += gainStep;
-            filterAmplitude += filterAmplitudeStep;
-            panValue += panStep;
-            balance += balanceStep;
-            phaseOffset += phaseOffsetStep;
-
-            // Stored through the scratch itself: one base register for all of
-            // them instead of a pointer each, which the loop would reload.
-            const double offset = (pmTerm + phaseOffset) * 2048.0;
-            w.phaseBase[j] = phase + offset + fmPhase + 204800000.0;
-            w.detunePhases[j] = detunePhase;
             w.stepFractions[j] = fraction;
-            w.level[j] = amFactor * amplitude;
-            w.gain[j] = gain;
-            w.pan[j] = panValue;
-            if constexpr (kSpread)
-                w.panSpan[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
-            w.filterAmplitude[j] = filterAmplitude;
-            w.balance[j] = balance;
-
-            if (!fmQuiet)
-            {
-                const float y = fmIn - fmHighPass;
-                fmHighPass += coefficients[j * coefficientStride] * y;
-                fmPhase += static_cast<double>(y) * increment;
-            }
-            phase += increment;
-            detunePhase += detuneRate * increment;
         }
+        for (int j = pitchEnd; j < end; j += 4)
+            _mm_storeu_ps(w.stepFractions + j, _mm_set1_ps(fraction));
+
         p.phase = phase;
         p.detunePhase = detunePhase;
         p.fmPhase = fmPhase;
