@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <type_traits>
 
 namespace {
 
@@ -1098,39 +1099,48 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         // Without FM and with the high-pass at rest the phase offset stays put.
         const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
         const double detuneStep = detuneRate * increment;
-        for (int j = t0; j < end; ++j)
+        // Without FM the loop carries no high-pass: a version of its own.
+        auto sums = [&](auto fm)
         {
-            if (phase > 2048.0)
-                phase -= 2048.0;
-            amplitude += amplitudeStep;
-            gain += gainStep;
-            filterAmplitude += filterAmplitudeStep;
-            panValue += panStep;
-            balance += balanceStep;
-            phaseOffset += phaseOffsetStep;
-
-            // Stored through the scratch itself: one base register for all of
-            // them instead of a pointer each, which the loop would reload.
-            const double offset = (pmTerm + phaseOffset) * 2048.0;
-            w.phaseBase[j] = phase + offset + fmPhase + 204800000.0;
-            w.detunePhases[j] = detunePhase;
-            w.level[j] = amFactor * amplitude;
-            w.gain[j] = gain;
-            w.pan[j] = panValue;
-            if constexpr (kSpread)
-                w.panSpan[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
-            w.filterAmplitude[j] = filterAmplitude;
-            w.balance[j] = balance;
-
-            if (!fmQuiet)
+            for (int j = t0; j < end; ++j)
             {
-                const float y = fmIn - fmHighPass;
-                fmHighPass += coefficients[j * coefficientStride] * y;
-                fmPhase += static_cast<double>(y) * increment;
+                if (phase > 2048.0)
+                    phase -= 2048.0;
+                amplitude += amplitudeStep;
+                gain += gainStep;
+                filterAmplitude += filterAmplitudeStep;
+                panValue += panStep;
+                balance += balanceStep;
+                phaseOffset += phaseOffsetStep;
+
+                // Stored through the scratch itself: one base register for
+                // all of them instead of a pointer each, which the loop would
+                // reload.
+                const double offset = (pmTerm + phaseOffset) * 2048.0;
+                w.phaseBase[j] = phase + offset + fmPhase + 204800000.0;
+                w.detunePhases[j] = detunePhase;
+                w.level[j] = amFactor * amplitude;
+                w.gain[j] = gain;
+                w.pan[j] = panValue;
+                if constexpr (kSpread)
+                    w.panSpan[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
+                w.filterAmplitude[j] = filterAmplitude;
+                w.balance[j] = balance;
+
+                if constexpr (decltype(fm)::value)
+                {
+                    const float y = fmIn - fmHighPass;
+                    fmHighPass += coefficients[j * coefficientStride] * y;
+                    fmPhase += static_cast<double>(y) * increment;
+                }
+                phase += increment;
+                detunePhase += detuneStep;
             }
-            phase += increment;
-            detunePhase += detuneStep;
-        }
+        };
+        if (fmQuiet)
+            sums(std::false_type{});
+        else
+            sums(std::true_type{});
         // The pitch step: tables change where it moves to another step, and
         // the samples before read the old ones. A still pitch position holds
         // every sample of the tick at the first's value, so the first tells
