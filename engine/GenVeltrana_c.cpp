@@ -553,44 +553,86 @@ inline double fraction(double x)
 constexpr float kDefaultDestinations[GenVeltrana_c::kDestinations] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
 // The filter states and bus pointers of a pair, held in locals across a
-// stretch: the bus writes cannot alias them.
+// stretch: the bus writes cannot alias them. Without spread only the left
+// chain runs.
+template <bool kSpread>
 struct OutputState
 {
-    float lpLeft[4], lpRight[4];
-    float bandLeft, lowLeft, bandRight, lowRight;
+    float lpLeft[4];
+    float bandLeft, lowLeft;
     float* out[4];
 };
 
-template <class P>
-inline OutputState loadOutputState(const P& p)
+// With spread both chains run side by side, left in lane 0 and right in
+// lane 1 of one register: the same operations on each lane as two scalar
+// chains, in half the instructions. The resonant states hold float values
+// in double lanes, as the scalar chain widens them.
+template <>
+struct OutputState<true>
 {
-    OutputState st;
+    __m128 lp[4];
+    __m128d band, low;
+    float* out[4];
+};
+
+template <bool kSpread, class P>
+inline OutputState<kSpread> loadOutputState(const P& p)
+{
+    OutputState<kSpread> st;
     for (int i = 0; i < 4; ++i)
     {
-        st.lpLeft[i] = p.lpLeft[i];
-        st.lpRight[i] = p.lpRight[i];
+        if constexpr (kSpread)
+            st.lp[i] = _mm_setr_ps(p.lpLeft[i], p.lpRight[i], 0.0f, 0.0f);
+        else
+            st.lpLeft[i] = p.lpLeft[i];
         st.out[i] = p.out[i];
     }
-    st.bandLeft = p.bandLeft;
-    st.lowLeft = p.lowLeft;
-    st.bandRight = p.bandRight;
-    st.lowRight = p.lowRight;
+    if constexpr (kSpread)
+    {
+        st.band = _mm_setr_pd(p.bandLeft, p.bandRight);
+        st.low = _mm_setr_pd(p.lowLeft, p.lowRight);
+    }
+    else
+    {
+        st.bandLeft = p.bandLeft;
+        st.lowLeft = p.lowLeft;
+    }
     return st;
 }
 
-template <class P>
-inline void storeOutputState(P& p, const OutputState& st)
+template <bool kSpread, class P>
+inline void storeOutputState(P& p, const OutputState<kSpread>& st)
 {
     for (int i = 0; i < 4; ++i)
     {
-        p.lpLeft[i] = st.lpLeft[i];
-        p.lpRight[i] = st.lpRight[i];
+        if constexpr (kSpread)
+        {
+            alignas(16) float v[4];
+            _mm_store_ps(v, st.lp[i]);
+            p.lpLeft[i] = v[0];
+            p.lpRight[i] = v[1];
+        }
+        else
+        {
+            p.lpLeft[i] = st.lpLeft[i];
+        }
         p.out[i] = st.out[i];
     }
-    p.bandLeft = st.bandLeft;
-    p.lowLeft = st.lowLeft;
-    p.bandRight = st.bandRight;
-    p.lowRight = st.lowRight;
+    if constexpr (kSpread)
+    {
+        alignas(16) double band[2], low[2];
+        _mm_store_pd(band, st.band);
+        _mm_store_pd(low, st.low);
+        p.bandLeft = static_cast<float>(band[0]);
+        p.bandRight = static_cast<float>(band[1]);
+        p.lowLeft = static_cast<float>(low[0]);
+        p.lowRight = static_cast<float>(low[1]);
+    }
+    else
+    {
+        p.bandLeft = st.bandLeft;
+        p.lowLeft = st.lowLeft;
+    }
 }
 
 // The output stage's values, fixed for a stretch of fixed destinations.
@@ -608,71 +650,109 @@ struct OutputSettings
     const float* resonantTable;
 };
 
+// The resonant stage's saturator on both lanes: (1 / (0.38 x x + 1.11111111111) + 0.1) x.
+inline __m128d saturate2(__m128d x)
+{
+    const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.38), x), x), _mm_set1_pd(1.11111111111));
+    return _mm_mul_pd(_mm_add_pd(_mm_div_pd(_mm_set1_pd(1.0), y), _mm_set1_pd(0.1)), x);
+}
+
+// Rounds both lanes to float, as storing them in a float does.
+inline __m128d roundToFloat2(__m128d x) { return _mm_cvtps_pd(_mm_cvtpd_ps(x)); }
+
 // LP+ stages, resonant stage, pan and the two route buses for one sample of
 // the oscillator's stereo sum t/u (t alone without spread), its voice-0
 // sample s0 and unfiltered e0; g is the sample's output gain. Answers the
 // filter output the routes take. Always inlined: as a call its state went
 // through memory every sample and its settings were reloaded each time.
 template <bool kSpread>
-[[gnu::always_inline]] inline float outputSample(const OutputSettings& s, OutputState& st, float t, float u, float s0, float e0,
-                          float panValue, float g, float balance)
+[[gnu::always_inline]] inline float outputSample(const OutputSettings& s, OutputState<kSpread>& st, float t, float u,
+                                                 float s0, float e0, float panValue, float g, float balance)
 {
-    if (s.lpRuns)
-    {
-        // Stages by constant index, entered at the first that runs, so the
-        // states stay in registers across a stretch.
-        auto stage = [&](int i)
-        {
-            st.lpLeft[i] += (t - st.lpLeft[i]) * s.c;
-            t = st.lpLeft[i];
-            if constexpr (kSpread)
-            {
-                st.lpRight[i] += (u - st.lpRight[i]) * s.c;
-                u = st.lpRight[i];
-            }
-        };
-        switch (s.firstStage)
-        {
-        case 0: stage(0); [[fallthrough]];
-        case 1: stage(1); [[fallthrough]];
-        case 2: stage(2); [[fallthrough]];
-        default: stage(3);
-        }
-    }
     float outLeft, outRight;
+    float filterOut = s0;
     if constexpr (kSpread)
     {
-        outLeft = t * g;
-        outRight = u * g;
+        __m128 x = _mm_unpacklo_ps(_mm_set_ss(t), _mm_set_ss(u));
+        if (s.lpRuns)
+        {
+            // Stages by constant index, entered at the first that runs, so
+            // the states stay in registers across a stretch.
+            const __m128 c = _mm_set1_ps(s.c);
+            auto stage = [&](int i)
+            {
+                st.lp[i] = _mm_add_ps(st.lp[i], _mm_mul_ps(_mm_sub_ps(x, st.lp[i]), c));
+                x = st.lp[i];
+            };
+            switch (s.firstStage)
+            {
+            case 0: stage(0); [[fallthrough]];
+            case 1: stage(1); [[fallthrough]];
+            case 2: stage(2); [[fallthrough]];
+            default: stage(3);
+            }
+        }
+        const __m128 gain = _mm_set1_ps(g);
+        __m128 out = _mm_mul_ps(x, gain);
+        if (s.resonant)
+        {
+            const double e = static_cast<double>(e0) * s.oscVolume;
+            const double cut = std::clamp(static_cast<double>(s.h) - 0.0032 * e, 0.0, 1.0);
+            const __m128d fc = _mm_set1_pd(s.resonantTable[static_cast<size_t>(cut * 2047.45)]);
+            const __m128d q = _mm_set1_pd(0.5 * s.filterRm + s.damping + 0.15 * e);
+            // The left input less the low state in double, the right one in
+            // float, widened after.
+            const __m128d inLow = _mm_move_sd(_mm_cvtps_pd(_mm_sub_ps(x, _mm_cvtpd_ps(st.low))),
+                                              _mm_sub_pd(_mm_cvtps_pd(x), st.low));
+            const __m128d hp = _mm_sub_pd(inLow, _mm_mul_pd(st.band, q));
+            const __m128 band = _mm_cvtpd_ps(saturate2(_mm_add_pd(_mm_mul_pd(hp, fc), st.band)));
+            st.band = _mm_cvtps_pd(band);
+            st.low = roundToFloat2(_mm_add_pd(st.low, _mm_mul_pd(st.band, fc)));
+            // 1 - pan as 1 + (-pan): the same value.
+            const __m128 pan = _mm_add_ps(_mm_set1_ps(1.0f), _mm_setr_ps(-panValue, panValue, 0.0f, 0.0f));
+            const __m128 b = _mm_mul_ps(band, _mm_set1_ps(s.resonanceAmount));
+            out = _mm_add_ps(out, _mm_mul_ps(_mm_mul_ps(b, pan), gain));
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, b);
+            filterOut = lanes[0] + lanes[1] + s0;
+        }
+        outLeft = _mm_cvtss_f32(out);
+        outRight = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
     else
     {
+        (void)u;
+        if (s.lpRuns)
+        {
+            auto stage = [&](int i)
+            {
+                st.lpLeft[i] += (t - st.lpLeft[i]) * s.c;
+                t = st.lpLeft[i];
+            };
+            switch (s.firstStage)
+            {
+            case 0: stage(0); [[fallthrough]];
+            case 1: stage(1); [[fallthrough]];
+            case 2: stage(2); [[fallthrough]];
+            default: stage(3);
+            }
+        }
         outLeft = t * (1.0f - panValue) * g;
         outRight = t * (1.0f + panValue) * g;
-    }
-    float filterOut = s0;
-    if (s.resonant)
-    {
-        const double e = static_cast<double>(e0) * s.oscVolume;
-        const double cut = std::clamp(static_cast<double>(s.h) - 0.0032 * e, 0.0, 1.0);
-        const double fc = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
-        const double q = 0.5 * s.filterRm + s.damping + 0.15 * e;
-        const double inLeft = kSpread ? t : s0;
-        double hp = inLeft - st.lowLeft - st.bandLeft * q;
-        st.bandLeft = static_cast<float>(saturate(hp * fc + st.bandLeft));
-        st.lowLeft = static_cast<float>(st.lowLeft + st.bandLeft * fc);
-        const float bl = st.bandLeft * s.resonanceAmount;
-        float br = bl;
-        if constexpr (kSpread)
+        if (s.resonant)
         {
-            hp = u - st.lowRight - st.bandRight * q;
-            st.bandRight = static_cast<float>(saturate(hp * fc + st.bandRight));
-            st.lowRight = static_cast<float>(st.lowRight + st.bandRight * fc);
-            br = st.bandRight * s.resonanceAmount;
+            const double e = static_cast<double>(e0) * s.oscVolume;
+            const double cut = std::clamp(static_cast<double>(s.h) - 0.0032 * e, 0.0, 1.0);
+            const double fc = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
+            const double q = 0.5 * s.filterRm + s.damping + 0.15 * e;
+            const double hp = static_cast<double>(s0) - st.lowLeft - st.bandLeft * q;
+            st.bandLeft = static_cast<float>(saturate(hp * fc + st.bandLeft));
+            st.lowLeft = static_cast<float>(st.lowLeft + st.bandLeft * fc);
+            const float bl = st.bandLeft * s.resonanceAmount;
+            outLeft += bl * (1.0f - panValue) * g;
+            outRight += bl * (1.0f + panValue) * g;
+            filterOut = bl + bl + s0;
         }
-        outLeft += bl * (1.0f - panValue) * g;
-        outRight += br * (1.0f + panValue) * g;
-        filterOut = bl + br + s0;
     }
     const float w1 = 2.0f - balance;
     const float w2 = balance;
@@ -700,6 +780,46 @@ inline OutputSettings outputSettings(const P& p, const float* dest, const float*
     s.filterRm = dest[GenVeltrana_c::kDestFilterRm];
     s.resonantTable = resonantTable;
     return s;
+}
+
+// One pair's output stage in a joint loop: its settings for the tick, its
+// gain and its per-sample values.
+struct FilterLane
+{
+    OutputSettings settings;
+    bool spread;
+    float filterVolume;
+    float lastFilter;
+    const float* left;
+    const float* right;
+    const float* s0;
+    const float* e0;
+    const float* pan;
+    const float* filterAmplitude;
+    const float* balance;
+};
+
+template <bool kSpread>
+[[gnu::always_inline]] inline void laneSample(FilterLane& lane, OutputState<kSpread>& st, int j, float level)
+{
+    const float g = lane.filterVolume * level * lane.filterAmplitude[j];
+    lane.lastFilter = outputSample<kSpread>(lane.settings, st, lane.left[j], lane.right[j], lane.s0[j], lane.e0[j],
+                                            lane.pan[j], g, lane.balance[j]);
+}
+
+// Two spread lanes, samples from..to: their states in locals, both lanes'
+// samples in one loop body, so that their serial chains overlap.
+void spreadLanes(FilterLane* lanes, OutputState<true>* states, int from, int to, const float* levels)
+{
+    OutputState<true> first = states[0];
+    OutputState<true> second = states[1];
+    for (int j = from; j < to; ++j)
+    {
+        laneSample<true>(lanes[0], first, j, levels[j]);
+        laneSample<true>(lanes[1], second, j, levels[j]);
+    }
+    states[0] = first;
+    states[1] = second;
 }
 
 } // namespace
@@ -837,18 +957,19 @@ void GenVeltrana_c::renderTicks(int start, int n, bool first, bool blockEnd)
         if (p.filterOn)
         {
             if (spread)
-                renderStretch<true, true>(k, firstTick, n, d, levels, c, stride, first, blockEnd);
+                renderStretch<true, true>(k, firstTick, n, d, c, stride, first, blockEnd);
             else
-                renderStretch<true, false>(k, firstTick, n, d, levels, c, stride, first, blockEnd);
+                renderStretch<true, false>(k, firstTick, n, d, c, stride, first, blockEnd);
         }
         else
         {
             if (spread)
-                renderStretch<false, true>(k, firstTick, n, d, levels, c, stride, first, blockEnd);
+                renderStretch<false, true>(k, firstTick, n, d, c, stride, first, blockEnd);
             else
-                renderStretch<false, false>(k, firstTick, n, d, levels, c, stride, first, blockEnd);
+                renderStretch<false, false>(k, firstTick, n, d, c, stride, first, blockEnd);
         }
     }
+    filterPairs(active, count, n, kDefaultDestinations, levels);
 }
 
 template <bool kFilterOn, bool kSpread>
@@ -864,7 +985,7 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     int lastPitchStep = p.lastPitchStep;
     float amplitude = p.amplitude, gain = p.gain, filterAmplitude = p.filterAmplitude;
     float panValue = p.panValue, balance = p.balance;
-    OutputState st = loadOutputState(p);
+    OutputState<kSpread> st = loadOutputState<kSpread>(p);
     float fmHighPass = p.fmHighPass;
     float lastOsc = p.lastOsc, lastFilter = p.lastFilter;
     const float* tables[6];
@@ -1003,7 +1124,7 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     p.filterAmplitude = filterAmplitude;
     p.panValue = panValue;
     p.balance = balance;
-    storeOutputState(p, st);
+    storeOutputState<kSpread>(p, st);
     p.fmHighPass = fmHighPass;
     p.lastOsc = lastOsc;
     p.lastFilter = lastFilter;
@@ -1012,17 +1133,18 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest, const float* levels,
-                                  const float* coefficients, int coefficientStride, bool first, bool blockEnd)
+void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest, const float* coefficients,
+                                  int coefficientStride, bool first, bool blockEnd)
 {
     // The same arithmetic as renderPairAs, in three passes: the ramps and
     // phases sample by sample; the table reads four samples at a time; the
-    // filters and bus writes. Each value goes through the same operations in
-    // the same order, so the sound is unchanged.
+    // filters and bus writes, in filterPairs with the other pairs. Each value
+    // goes through the same operations in the same order, so the sound is
+    // unchanged.
     Pair& p = pairs_[k];
     // Scratch of the pass, kept in the generator: lanes past the pass hold
     // earlier, finite values and are never used.
-    Stretch& w = stretch_;
+    Stretch& w = stretch_[k];
     const float am = dest[kDestAm];
     const float amFactor = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am;
     const float pm = dest[kDestPm];
@@ -1191,7 +1313,6 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         p.fmHighPass = fmHighPass;
     }
     read(from, n, blockEnd);
-    filterStretch<kFilterOn, kSpread>(k, n, dest, levels);
     if (rs.needOsc || blockEnd)
         p.lastOsc = w.e0[n - 1];
     for (int t = 0; t < 6; ++t)
@@ -1243,7 +1364,7 @@ template <bool kFilterOn, bool kSpread, bool kPlain>
 void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs, bool blockEnd)
 {
     const Pair& p = pairs_[k];
-    Stretch& w = stretch_;
+    Stretch& w = stretch_[k];
     const double* phaseBase = w.phaseBase;
     const double* detunePhases = w.detunePhases;
     const float* stepFractions = w.stepFractions;
@@ -1442,10 +1563,10 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::filterStretch(int k, int n, const float* dest, const float* levels)
+void GenVeltrana_c::filterStretch(int k, int from, int n, const float* dest, const float* levels)
 {
     Pair& p = pairs_[k];
-    const Stretch& w = stretch_;
+    const Stretch& w = stretch_[k];
     const float* panOf = w.pan;
     const float* filterAmplitudeOf = w.filterAmplitude;
     const float* balanceOf = w.balance;
@@ -1453,12 +1574,12 @@ void GenVeltrana_c::filterStretch(int k, int n, const float* dest, const float* 
     const float* rightOf = w.right;
     const float* s0Of = w.s0;
     const float* e0Of = w.e0;
-    OutputState st = loadOutputState(p);
+    OutputState<kSpread> st = loadOutputState<kSpread>(p);
     const float filterVolume = p.filterVolume;
     float lastFilter = p.lastFilter;
     auto settingsOf = [&](int tick)
     { return outputSettings<kFilterOn>(w.filter[tick], dest, lpTable_.data(), resonantTable_.data()); };
-    for (int j = 0; j < n;)
+    for (int j = from; j < n;)
     {
         // Each tick has its settings; ticks in a row whose stage holds no
         // state run as one.
@@ -1523,8 +1644,128 @@ void GenVeltrana_c::filterStretch(int k, int n, const float* dest, const float* 
                                                balanceOf[j]);
         }
     }
-    storeOutputState(p, st);
+    storeOutputState<kSpread>(p, st);
     p.lastFilter = lastFilter;
+}
+
+void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float* dest, const float* levels)
+{
+    auto settingsOf = [&](int k, int tick)
+    {
+        const FilterTick& ft = stretch_[k].filter[tick];
+        return pairs_[k].filterOn ? outputSettings<true>(ft, dest, lpTable_.data(), resonantTable_.data())
+                                  : outputSettings<false>(ft, dest, lpTable_.data(), resonantTable_.data());
+    };
+    auto chained = [&](int k, int tick)
+    {
+        const OutputSettings s = settingsOf(k, tick);
+        return s.lpRuns || s.resonant;
+    };
+    // Samples from..to of pair k on its own.
+    auto alone = [&](int k, int from, int to)
+    {
+        const Pair& p = pairs_[k];
+        const bool spread = p.spreadCount > 1;
+        if (p.filterOn)
+        {
+            if (spread)
+                filterStretch<true, true>(k, from, to, dest, levels);
+            else
+                filterStretch<true, false>(k, from, to, dest, levels);
+        }
+        else
+        {
+            if (spread)
+                filterStretch<false, true>(k, from, to, dest, levels);
+            else
+                filterStretch<false, false>(k, from, to, dest, levels);
+        }
+    };
+    // Side by side only where a tick has two stateful pairs in a row.
+    const int ticks = (n + kTickSamples - 1) / kTickSamples;
+    bool together = false;
+    for (int t = 0; t < ticks && !together; ++t)
+        for (int a = 0; a + 1 < count && !together; ++a)
+            together = chained(pairs[a], t) && chained(pairs[a + 1], t);
+    if (!together)
+    {
+        for (int a = 0; a < count; ++a)
+            alone(pairs[a], 0, n);
+        return;
+    }
+
+    FilterLane lanes[kPairs];
+    OutputState<true> spreadStates[kPairs];
+    OutputState<false> plainStates[kPairs];
+    for (int t = 0; t < ticks; ++t)
+    {
+        const int t0 = t * kTickSamples;
+        const int t1 = std::min(n, t0 + kTickSamples);
+        int a = 0;
+        while (a < count)
+        {
+            // The next two stateful pairs in a row; one renders alone. Two
+            // chains side by side keep their states in registers; more
+            // would spill them and gain nothing.
+            int end = a;
+            while (end < count && end - a < 2 && chained(pairs[end], t))
+                ++end;
+            if (end - a < 2)
+            {
+                alone(pairs[a], t0, t1);
+                ++a;
+                continue;
+            }
+            const int used = end - a;
+            bool allSpread = true;
+            for (int i = 0; i < used; ++i)
+            {
+                const int k = pairs[a + i];
+                const Pair& p = pairs_[k];
+                const Stretch& w = stretch_[k];
+                FilterLane& lane = lanes[i];
+                lane.settings = settingsOf(k, t);
+                lane.spread = p.spreadCount > 1;
+                lane.filterVolume = p.filterVolume;
+                lane.lastFilter = p.lastFilter;
+                lane.left = w.left;
+                lane.right = w.right;
+                lane.s0 = w.s0;
+                lane.e0 = w.e0;
+                lane.pan = w.pan;
+                lane.filterAmplitude = w.filterAmplitude;
+                lane.balance = w.balance;
+                allSpread = allSpread && lane.spread;
+                if (lane.spread)
+                    spreadStates[i] = loadOutputState<true>(p);
+                else
+                    plainStates[i] = loadOutputState<false>(p);
+            }
+            if (allSpread)
+                spreadLanes(lanes, spreadStates, t0, t1, levels);
+            else
+            {
+                for (int j = t0; j < t1; ++j)
+                    for (int i = 0; i < used; ++i)
+                    {
+                        if (lanes[i].spread)
+                            laneSample<true>(lanes[i], spreadStates[i], j, levels[j]);
+                        else
+                            laneSample<false>(lanes[i], plainStates[i], j, levels[j]);
+                    }
+            }
+            for (int i = 0; i < used; ++i)
+            {
+                Pair& p = pairs_[pairs[a + i]];
+                if (lanes[i].spread)
+                    storeOutputState<true>(p, spreadStates[i]);
+                else
+                    storeOutputState<false>(p, plainStates[i]);
+                p.lastFilter = lanes[i].lastFilter;
+            }
+            a = end;
+        }
+    }
 }
 
 void GenVeltrana_c::latchActivePairs()

@@ -280,10 +280,11 @@ private:
     void renderTicks(int start, int n, bool first, bool blockEnd);
     // The same for one pair, in three passes: its control ticks with the
     // ramps and phases sample by sample; the table reads of four samples at
-    // a time; the filters and bus writes.
+    // a time; the filters and bus writes follow for all pairs together
+    // (filterPairs).
     template <bool kFilterOn, bool kSpread>
-    void renderStretch(int k, int firstTick, int n, const float* dest, const float* levels,
-                       const float* coefficients, int coefficientStride, bool first, bool blockEnd);
+    void renderStretch(int k, int firstTick, int n, const float* dest, const float* coefficients,
+                       int coefficientStride, bool first, bool blockEnd);
     float input(int pair, int j, int tick) const { return inputs_[pair * kInputsPerPair + j][tick]; }
 
     static constexpr int kPassTicks = 4;
@@ -318,8 +319,15 @@ private:
     };
     template <bool kFilterOn, bool kSpread, bool kPlain>
     void readStretch(int k, int from, int to, const ReadSettings& rs, bool blockEnd);
+    // The output stage of pair k over samples from..n of the pass, from at
+    // the start of a tick.
     template <bool kFilterOn, bool kSpread>
-    void filterStretch(int k, int n, const float* dest, const float* levels);
+    void filterStretch(int k, int from, int n, const float* dest, const float* levels);
+    // The output stage of every listed pair over the n samples of a pass.
+    // Pairs whose filters carry state from sample to sample run side by
+    // side, sample by sample, so that their serial chains overlap; each bus
+    // element still takes its additions in pair order.
+    void filterPairs(const int* pairs, int count, int n, const float* dest, const float* levels);
 
     // Per-sample values of one pass, with room for a last group of four.
     struct Stretch
@@ -344,7 +352,8 @@ private:
     };
 
     std::array<Pair, kPairs> pairs_{};
-    Stretch stretch_;
+    // One per pair: the output stages of all pairs run after their reads.
+    Stretch stretch_[kPairs];
     std::array<float, kBaseValues> baseValues_{};
     float destinations_[kPairs][kDestinations] = {};
     Route routes_[kMaxRoutes];
