@@ -89,7 +89,8 @@ bool Downsample_c::begin()
 {
     if (!beginBlock())
         return false;
-    if (clearRequested_.exchange(false))
+    // A plain load first: the exchange, a locked operation, only when set.
+    if (clearRequested_.load(std::memory_order_relaxed) && clearRequested_.exchange(false))
         left_ = right_ = Channel{};
     return true;
 }

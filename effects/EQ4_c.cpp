@@ -165,7 +165,7 @@ void EQ4_c::renderEffect(int n)
         return;
     if (middle_.load() & kFresh)
         readSlot_ = middle_.exchange(readSlot_) & kSlotMask;
-    if (clearRequested_.exchange(false))
+    if (clearRequested_.load(std::memory_order_relaxed) && clearRequested_.exchange(false))
         left_ = right_ = ChannelState{};
     const Design& d = slots_[readSlot_];
     InBuffer2_c* in = inputBus();

@@ -25,8 +25,10 @@ template <bool Store> inline void put(float* out, float value)
         *out += value;
 }
 
-// One pass of processWithGainGlide over n sample pairs.
-template <bool Store>
+// One pass of processWithGainGlide over n sample pairs. Glide: whether the
+// gain still moves; once a step leaves it where it is, every later step of
+// the pass does too, and the loop keeps only the envelope's chain.
+template <bool Store, bool Glide>
 void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
                    float& gain, double& envelope, double releaseFactor)
 {
@@ -49,10 +51,22 @@ void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR,
         }
         put<Store>(outL + i, applied * l);
         put<Store>(outR + i, applied * r);
-        g = g + (target - g) * Limiter_c::kGlideFactor;
+        if constexpr (Glide)
+            g = g + (target - g) * Limiter_c::kGlideFactor;
     }
     gain = g;
     envelope = env;
+}
+
+template <bool Store>
+void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
+                   float& gain, double& envelope, double releaseFactor)
+{
+    const float g = gain;
+    if (g + (target - g) * Limiter_c::kGlideFactor == g)
+        glideAndLimit<Store, false>(inL, inR, outL, outR, n, target, gain, envelope, releaseFactor);
+    else
+        glideAndLimit<Store, true>(inL, inR, outL, outR, n, target, gain, envelope, releaseFactor);
 }
 } // namespace
 
@@ -95,12 +109,13 @@ void Limiter_c::takeHandedOver()
         // 60 dB in a tenth of a second at any rate.
         releaseFactor_ = std::pow(0.001, safeDivideDouble(1.0, 0.1 * static_cast<double>(rate)));
     }
-    if (restartRequested_.exchange(false))
+    // Plain loads first: the exchanges, locked operations, only when set.
+    if (restartRequested_.load(std::memory_order_relaxed) && restartRequested_.exchange(false))
     {
         outputGain_ = -1.0f;
         envelope_ = kRestartEnvelope;
     }
-    if (envelopeResetRequested_.exchange(false))
+    if (envelopeResetRequested_.load(std::memory_order_relaxed) && envelopeResetRequested_.exchange(false))
         envelope_ = kRestartEnvelope;
 }
 

@@ -149,9 +149,16 @@ void InBuffer2_c::clearArray(int index, int n)
     float* a = arrays_[index];
     n = std::min(n, capacity_);
     if (!a || n <= 0) return;
-    // Cleared from the shared silence block, one sub-block at a time.
+    // Cleared from the shared silence block, one sub-block at a time; four
+    // at a time, as a short copy through memcpy costs more than it moves.
     for (int done = 0; done < n; done += kBlockFrames)
-        std::memcpy(a + done, silence_, sizeof(float) * std::min(kBlockFrames, n - done));
+    {
+        const int m = std::min(kBlockFrames, n - done);
+        float* to = a + done;
+        int i = 0;
+        for (; i + 4 <= m; i += 4) store4(to + i, load4(silence_ + i));
+        for (; i < m; ++i) to[i] = silence_[i];
+    }
 }
 
 void InBuffer2_c::clearUsedArrays(int n)
