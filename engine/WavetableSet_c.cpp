@@ -1,11 +1,11 @@
-// Wavetable rendering. For each pitch step the partials are added into a
-// private 2048-sample scratch buffer from the highest mip level down: level 20
-// gets partial 1, level 19 partial 2, ... level 0 all 256; after each level's
-// partials the scratch is published, decimated, into that level's table.
-// Partial k adds h sin(2 pi k (n + g) / 2048) from the shared table k, where
-// h is the profile's coarse amplitude (times the filter gain above step 0)
-// times 0.01 and g the phase as a whole-sample shift; the shifted read is two
-// contiguous loops, so the sum vectorises.
+// Wavetable rendering. For each pitch step the partials are added from the
+// highest mip level down: level 20 gets partial 1, level 19 partial 2, ...
+// level 0 all 256; after each level's partials the running sum is copied,
+// decimated, into that level's table (TableSum.h). Partial k adds
+// h sin(2 pi k (n + g) / 2048) from the shared table k, where h is the
+// profile's coarse amplitude (times the filter gain above step 0) times 0.01
+// and g the phase as a whole-sample shift. The step is summed in a private
+// buffer, its peak noted, and then published into the store.
 #include "engine/WavetableSet_c.h"
 
 #include "engine/SharedSineTables.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -50,57 +51,17 @@ const std::array<WavetableSet_c::MipLevel, WavetableSet_c::kMipLevels>& mipTable
     return table;
 }
 
-// dst[n] += sum of h[i] src[i][n] over a group of up to four partials, for
-// the 2048 samples of a table. Each source is a shared sine table read from
-// its phase shift on; the tables hold two periods, so the read never wraps.
-// Summing four partials per pass keeps the scratch buffer's loads and
-// stores to a quarter; a fixed trip count lets the plain -O2 build vectorise.
-void addGroup4(float* __restrict dst, const float* __restrict a, const float* __restrict b,
-               const float* __restrict c, const float* __restrict d, float ha, float hb, float hc, float hd)
-{
-    for (int n = 0; n < WavetableSet_c::kTableLength; ++n)
-        dst[n] += ((ha * a[n] + hb * b[n]) + (hc * c[n] + hd * d[n]));
-}
-
-void addGroup2(float* __restrict dst, const float* __restrict a, const float* __restrict b, float ha, float hb)
-{
-    for (int n = 0; n < WavetableSet_c::kTableLength; ++n)
-        dst[n] += ha * a[n] + hb * b[n];
-}
-
-void addGroup1(float* __restrict dst, const float* __restrict a, float ha)
-{
-    for (int n = 0; n < WavetableSet_c::kTableLength; ++n)
-        dst[n] += ha * a[n];
-}
-
-void addPartials(float* dst, const float* const* src, const float* h, int count)
-{
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        addGroup4(dst, src[i], src[i + 1], src[i + 2], src[i + 3], h[i], h[i + 1], h[i + 2], h[i + 3]);
-    if (i + 2 <= count)
-    {
-        addGroup2(dst, src[i], src[i + 1], h[i], h[i + 1]);
-        i += 2;
-    }
-    if (i < count)
-        addGroup1(dst, src[i], h[i]);
-}
-
-// Largest magnitude, in four lanes so that the loop vectorises.
+// Largest magnitude, in four lanes so that the loop vectorises; count is a
+// multiple of four.
 float peakOf(const float* data, std::size_t count)
 {
     float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4)
+    for (std::size_t i = 0; i < count; i += 4)
         for (int l = 0; l < 4; ++l)
         {
             const float v = std::fabs(data[i + l]);
             lane[l] = lane[l] < v ? v : lane[l];
         }
-    for (; i < count; ++i)
-        lane[0] = std::max(lane[0], std::fabs(data[i]));
     return std::max(std::max(lane[0], lane[1]), std::max(lane[2], lane[3]));
 }
 
@@ -108,6 +69,11 @@ void storeRelaxed(float* dst, float value)
 {
     std::atomic_ref<float>(*dst).store(value, std::memory_order_relaxed);
 }
+
+// Two floats per relaxed store: one plain 64-bit move in both builds.
+using FloatPair = uint64_t;
+static_assert(std::atomic_ref<FloatPair>::is_always_lock_free);
+static_assert(std::atomic_ref<FloatPair>::required_alignment <= sizeof(FloatPair));
 
 } // namespace
 
@@ -127,8 +93,9 @@ WavetableSet_c::WavetableSet_c(Allocation allocation)
         // The display store only ever holds pitch step 0.
         stores_[2] = static_cast<float*>(std::calloc(kStepFloats, sizeof(float)));
         mixScratch_ = new (std::nothrow) float[kStepFloats];
+        buffers_.reset(new (std::nothrow) RenderBuffers);
     }
-    storesOk_ = stores_[0] && stores_[1] && stores_[2] && mixScratch_;
+    storesOk_ = stores_[0] && stores_[1] && stores_[2] && mixScratch_ && buffers_;
     if (!storesOk_)
     {
         for (float*& s : stores_)
@@ -138,6 +105,7 @@ WavetableSet_c::WavetableSet_c(Allocation allocation)
         }
         delete[] mixScratch_;
         mixScratch_ = nullptr;
+        buffers_.reset();
     }
 }
 
@@ -190,10 +158,22 @@ private:
     WavetableSet_c& set_;
 };
 
-void WavetableSet_c::publish(float* dst, const float* src, int count, int stride)
+void WavetableSet_c::publish(float* dst, const float* src, std::size_t count)
 {
-    for (int i = 0; i < count; ++i)
-        storeRelaxed(dst + i, src[static_cast<std::size_t>(i) * stride]);
+    std::size_t i = 0;
+    if (reinterpret_cast<std::uintptr_t>(dst) % sizeof(FloatPair) != 0 && count > 0)
+    {
+        storeRelaxed(dst, src[0]);
+        i = 1;
+    }
+    for (; i + 2 <= count; i += 2)
+    {
+        FloatPair bits;
+        std::memcpy(&bits, src + i, sizeof bits);
+        std::atomic_ref<FloatPair>(*reinterpret_cast<FloatPair*>(dst + i)).store(bits, std::memory_order_relaxed);
+    }
+    if (i < count)
+        storeRelaxed(dst + i, src[i]);
 }
 
 void WavetableSet_c::renderWavetables(int wave, int first, int last, const LevelArray_c& profile,
@@ -225,91 +205,122 @@ void WavetableSet_c::renderWavetables(int wave, int first, int last, const Level
         curveGain[e] = curve.getAmplitude(e);
 
     const auto& mip = mipTable();
-    float* scratch = scratch_.data();
-    std::array<float, kPartials> gains{};
-    std::array<const float*, kPartials> sources{};
-    for (int p = first; p <= last; ++p)
+    RenderBuffers& buf = *buffers_;
+    // A partial without amplitude never sounds, whatever the filter.
+    for (int k = 1; k < kWaveEntries; ++k)
+        if (amplitude[k] != 0.0f)
+            tablesum::copyPartial(buf.copy, k, SharedSineTables::table(k) + shift[k]);
+    const tablesum::SumSteps sumSteps = tablesum::sumStepsForThisCpu();
+    float* batch[kBatchSteps];
+    for (int p0 = first; p0 <= last; p0 += kBatchSteps)
     {
-        float* stepStart = stores_[wave] + static_cast<std::size_t>(p) * kStepFloats;
-        std::fill(scratch_.begin(), scratch_.end(), 0.0f);
-        const int pitch = std::clamp(p, 1, kPitchSteps);
-        int added = 0;
-        for (int j = kMipLevels - 1; j >= 0; --j)
+        const int count = std::min(kBatchSteps, last - p0 + 1);
+        for (int s = 0; s < count; ++s)
         {
-            int sounding = 0;
-            for (int k = added + 1; k <= mip[j].partials; ++k)
+            const int p = p0 + s;
+            tablesum::Plan& plan = buf.plans[s];
+            plan.sources = buf.sources[s];
+            plan.gains = buf.gains[s];
+            for (int j = 0; j < kMipLevels; ++j)
             {
-                float h = amplitude[k];
-                if (p > 0)
-                {
-                    const int t0 = semitone_[k] + pitch - 96;
-                    float gain;
-                    if (t0 < 0)
-                        gain = curveGain[kFilterBase];
-                    else if (t0 > 120)
-                        gain = curveGain[kFilterBase + 120];
-                    else
-                    {
-                        const int u = t0;
-                        const int v = u > 0 ? u - 1 : 0;
-                        const float w = weight_[k];
-                        gain = curveGain[v + kFilterBase] * (1.0f - w) + curveGain[u + kFilterBase] * w;
-                    }
-                    h *= gain;
-                }
-                h *= 0.01f;
-                if (h >= -0.0000001 && h <= 0.0000001)
-                    continue;
-                gains[sounding] = h;
-                sources[sounding] = SharedSineTables::table(k) + shift[k];
-                ++sounding;
+                plan.decimation[j] = mip[j].decimation;
+                plan.offset[j] = mip[j].offset;
             }
-            addPartials(scratch, sources.data(), gains.data(), sounding);
-            added = mip[j].partials;
-            if (j > 0)
-                publish(stepStart + mip[j].offset, scratch, mip[j].length, mip[j].decimation);
+            batch[s] = buf.steps[s];
+            const int pitch = std::clamp(p, 1, kPitchSteps);
+            int added = 0;
+            int sounding = 0;
+            for (int j = kMipLevels - 1; j >= 0; --j)
+            {
+                for (int k = added + 1; k <= mip[j].partials; ++k)
+                {
+                    float h = amplitude[k];
+                    if (p > 0)
+                    {
+                        const int t0 = semitone_[k] + pitch - 96;
+                        float gain;
+                        if (t0 < 0)
+                            gain = curveGain[kFilterBase];
+                        else if (t0 > 120)
+                            gain = curveGain[kFilterBase + 120];
+                        else
+                        {
+                            const int u = t0;
+                            const int v = u > 0 ? u - 1 : 0;
+                            const float w = weight_[k];
+                            gain = curveGain[v + kFilterBase] * (1.0f - w) + curveGain[u + kFilterBase] * w;
+                        }
+                        h *= gain;
+                    }
+                    h *= 0.01f;
+                    if (h >= -0.0000001 && h <= 0.0000001)
+                        continue;
+                    buf.gains[s][sounding] = h;
+                    buf.sources[s][sounding] = tablesum::partialSlot(buf.copy, k);
+                    ++sounding;
+                }
+                added = mip[j].partials;
+                plan.soundingThrough[j] = sounding;
+            }
         }
-        publish(stepStart, scratch, kTableLength, 1);
+        sumSteps(batch, buf.plans, count);
+        for (int s = 0; s < count; ++s)
+        {
+            stepPeak_[wave][p0 + s] = peakOf(buf.steps[s], kStepFloats);
+            publish(stores_[wave] + static_cast<std::size_t>(p0 + s) * kStepFloats, buf.steps[s], kStepFloats);
+        }
     }
 }
 
-void WavetableSet_c::scaleStore(float* data, std::size_t count, double gain)
+void WavetableSet_c::scaleSteps(int wave, int first, int last, double gain)
 {
-    // Scaled a block at a time in the scratch buffer, then published. The
-    // gain is applied in single precision so that the scaling vectorises.
+    // Scaled a block at a time in the step buffer, then published. The gain
+    // is applied in single precision so that the scaling vectorises; scaling
+    // keeps the order of magnitudes, so each step's peak scales the same way.
     constexpr std::size_t kBlock = kTableLength;
     const Rewrite rewrite(*this);
     const float g = static_cast<float>(gain);
-    float* scaled = scratch_.data();
+    float* scaled = buffers_->steps[0];
+    float* data = stores_[wave] + static_cast<std::size_t>(first) * kStepFloats;
+    const std::size_t count = static_cast<std::size_t>(last - first + 1) * kStepFloats;
     for (std::size_t start = 0; start < count; start += kBlock)
     {
         const std::size_t n = std::min(kBlock, count - start);
         const float* src = data + start;
         for (std::size_t i = 0; i < n; ++i)
             scaled[i] = src[i] * g;
-        publish(data + start, scaled, static_cast<int>(n), 1);
+        publish(data + start, scaled, n);
     }
+    for (int p = first; p <= last; ++p)
+        stepPeak_[wave][p] *= g;
+}
+
+float WavetableSet_c::peakOfSteps(int wave, int first, int last) const
+{
+    float peak = 0.0f;
+    for (int p = first; p <= last; ++p)
+        peak = std::max(peak, stepPeak_[wave][p]);
+    return peak;
 }
 
 void WavetableSet_c::normalizeFilteredSteps(int wave)
 {
     if (!isReady())
         return;
-    float* filtered = stores_[std::clamp(wave, 0, 1)] + kStepFloats;
-    const std::size_t count = kWaveStoreFloats - kStepFloats;
-    const double gain = WaveBase_c::normalizeGain(peakOf(filtered, count));
+    wave = std::clamp(wave, 0, 1);
+    const double gain = WaveBase_c::normalizeGain(peakOfSteps(wave, 1, kPitchSteps - 1));
     if (gain != 0.0)
-        scaleStore(filtered, count, gain);
+        scaleSteps(wave, 1, kPitchSteps - 1, gain);
 }
 
 void WavetableSet_c::normalizeWave(int wave)
 {
     if (!isReady())
         return;
-    float* step0 = stores_[std::clamp(wave, 0, 1)];
-    const double gain = WaveBase_c::normalizeGain(peakOf(step0, kStepFloats));
+    wave = std::clamp(wave, 0, 1);
+    const double gain = WaveBase_c::normalizeGain(peakOfSteps(wave, 0, 0));
     if (gain != 0.0)
-        scaleStore(step0, kStepFloats, gain);
+        scaleSteps(wave, 0, 0, gain);
     normalizeFilteredSteps(wave);
 }
 
@@ -500,5 +511,6 @@ std::size_t WavetableSet_c::bytesHeld() const
 {
     if (!storesOk_)
         return sizeof(*this);
-    return sizeof(*this) + sizeof(float) * (2 * kWaveStoreFloats + 2 * static_cast<std::size_t>(kStepFloats));
+    return sizeof(*this) + sizeof(RenderBuffers) +
+           sizeof(float) * (2 * kWaveStoreFloats + 2 * static_cast<std::size_t>(kStepFloats));
 }

@@ -8,9 +8,10 @@
 // Threads: tables are rendered on the user-interface thread and read by the
 // oscillators on the audio thread without a lock. Each pitch step is summed
 // in a private scratch buffer and then published into the store with relaxed
-// atomic stores. An oscillator brackets each render with beginPlainReads and
-// endPlainReads: outside a rewrite it reads the tables as plain memory, which
-// a rewrite leaves alone until every such reader has finished (one voice's
+// atomic stores of two floats at a time (a reader sees each float whole). An
+// oscillator brackets each render with beginPlainReads and endPlainReads:
+// outside a rewrite it reads the tables as plain memory, which a rewrite
+// leaves alone until every such reader has finished (one voice's
 // render at most); during a rewrite it loads samples with readSample (a
 // relaxed atomic load) and plays a mixture of old and new content for that
 // block, and nothing is undefined. The display mix may be requested from any thread and
@@ -18,12 +19,14 @@
 // thread already mixing.
 #pragma once
 
+#include "engine/TableSum.h"
 #include "instrument/LevelArray_c.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class WavetableSet_c
 {
@@ -142,8 +145,10 @@ private:
     // Brackets every write into stores 0 and 1: new plain readers stay away,
     // and the writer waits for those already reading to finish.
     class Rewrite;
-    void publish(float* dst, const float* src, int count, int stride);
-    void scaleStore(float* data, std::size_t count, double gain);
+    static void publish(float* dst, const float* src, std::size_t count);
+    // Scales pitch steps first..last of a wave by gain and their peaks with them.
+    void scaleSteps(int wave, int first, int last, double gain);
+    float peakOfSteps(int wave, int first, int last) const;
     void mixOnce();
     bool finishPendingTarget(int target, const LevelArray_c& filter, const LevelArray_c& waveA,
                              const LevelArray_c& waveB, float waveMix);
@@ -169,5 +174,20 @@ private:
     std::array<bool, 3> dirty_{};
     std::array<std::array<uint32_t, kChunks>, 3> generation_{};
 
-    alignas(64) std::array<float, kTableLength> scratch_{}; // one pitch step's level 0
+    // The render's private buffers: the shifted tables in blocks, and a batch
+    // of whole pitch steps summed together, each with its sounding partials'
+    // slots and gains.
+    static constexpr int kBatchSteps = 8;
+    struct RenderBuffers
+    {
+        alignas(64) float copy[tablesum::kCopyFloats];
+        alignas(64) float steps[kBatchSteps][kStepFloats];
+        float gains[kBatchSteps][kPartials];
+        const float* sources[kBatchSteps][kPartials];
+        tablesum::Plan plans[kBatchSteps];
+    };
+    std::unique_ptr<RenderBuffers> buffers_;
+    // Largest magnitude in each pitch step of stores 0 and 1, kept with every
+    // write, so that normalising needs no pass over the stores to find it.
+    std::array<std::array<float, kPitchSteps>, 2> stepPeak_{};
 };
