@@ -1222,32 +1222,33 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
         const double detuneStep = detuneRate * increment;
         // Without FM the loop carries no high-pass: a version of its own.
+        // Amplitude, gain, filter amplitude and pan step side by side in one
+        // register, the phase and the detune phase in another: each lane
+        // takes its own additions, as a scalar would.
         auto sums = [&](auto fm)
         {
+            __m128 values = _mm_setr_ps(amplitude, gain, filterAmplitude, panValue);
+            const __m128 steps = _mm_setr_ps(amplitudeStep, gainStep, filterAmplitudeStep, panStep);
+            __m128d phases = _mm_setr_pd(phase, detunePhase);
+            const __m128d phaseSteps = _mm_setr_pd(increment, detuneStep);
+            const __m128d wrap = _mm_setr_pd(2048.0, 0.0);
+            float (*rows)[4] = w.ramps - t0;
             for (int j = t0; j < end; ++j)
             {
-                if (phase > 2048.0)
-                    phase -= 2048.0;
-                amplitude += amplitudeStep;
-                gain += gainStep;
-                filterAmplitude += filterAmplitudeStep;
-                panValue += panStep;
+                if (_mm_cvtsd_f64(phases) > 2048.0)
+                    phases = _mm_sub_pd(phases, wrap);
+                values = _mm_add_ps(values, steps);
+                _mm_store_ps(rows[j], values);
                 balance += balanceStep;
+                w.balance[j] = balance;
                 phaseOffset += phaseOffsetStep;
 
                 // Stored through the scratch itself: one base register for
                 // all of them instead of a pointer each, which the loop would
                 // reload.
                 const double offset = (pmTerm + phaseOffset) * 2048.0;
-                w.phaseBase[j] = phase + offset + fmPhase + 204800000.0;
-                w.detunePhases[j] = detunePhase;
-                w.level[j] = amFactor * amplitude;
-                w.gain[j] = gain;
-                w.pan[j] = panValue;
-                if constexpr (kSpread)
-                    w.panSpan[j] = (1.0f - std::fabs(panValue)) * stereoWidth;
-                w.filterAmplitude[j] = filterAmplitude;
-                w.balance[j] = balance;
+                w.phaseBase[j] = _mm_cvtsd_f64(phases) + offset + fmPhase + 204800000.0;
+                _mm_storeh_pd(w.detunePhases + j, phases);
 
                 if constexpr (decltype(fm)::value)
                 {
@@ -1255,8 +1256,45 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
                     fmHighPass += coefficients[j * coefficientStride] * y;
                     fmPhase += static_cast<double>(y) * increment;
                 }
-                phase += increment;
-                detunePhase += detuneStep;
+                phases = _mm_add_pd(phases, phaseSteps);
+            }
+            phase = _mm_cvtsd_f64(phases);
+            detunePhase = _mm_cvtsd_f64(_mm_unpackhi_pd(phases, phases));
+            alignas(16) float last[4];
+            _mm_store_ps(last, values);
+            amplitude = last[0];
+            gain = last[1];
+            filterAmplitude = last[2];
+            panValue = last[3];
+
+            // The rows into lanes, four samples at a time.
+            const __m128 amFactors = _mm_set1_ps(amFactor);
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 widths = _mm_set1_ps(stereoWidth);
+            const __m128 sign = _mm_set1_ps(-0.0f);
+            int j = t0;
+            for (; j + 4 <= end; j += 4)
+            {
+                __m128 r0 = _mm_load_ps(rows[j]);
+                __m128 r1 = _mm_load_ps(rows[j + 1]);
+                __m128 r2 = _mm_load_ps(rows[j + 2]);
+                __m128 r3 = _mm_load_ps(rows[j + 3]);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(w.level + j, _mm_mul_ps(amFactors, r0));
+                _mm_storeu_ps(w.gain + j, r1);
+                _mm_storeu_ps(w.filterAmplitude + j, r2);
+                _mm_storeu_ps(w.pan + j, r3);
+                if constexpr (kSpread)
+                    _mm_storeu_ps(w.panSpan + j, _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, r3)), widths));
+            }
+            for (; j < end; ++j)
+            {
+                w.level[j] = amFactor * rows[j][0];
+                w.gain[j] = rows[j][1];
+                w.filterAmplitude[j] = rows[j][2];
+                w.pan[j] = rows[j][3];
+                if constexpr (kSpread)
+                    w.panSpan[j] = (1.0f - std::fabs(rows[j][3])) * stereoWidth;
             }
         };
         if (fmQuiet)

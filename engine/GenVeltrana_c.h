@@ -348,6 +348,8 @@ private:
         alignas(16) float right[kLanes] = {};
         alignas(16) float s0[kLanes] = {};
         alignas(16) float e0[kLanes] = {};
+        // One tick's amplitude, gain, filter amplitude and pan, sample by sample.
+        alignas(16) float ramps[kTickSamples][4] = {};
         FilterTick filter[kPassTicks];
     };
 
