@@ -918,15 +918,17 @@ void GenVeltrana_c::renderTicks(int start, int n, bool first, bool blockEnd)
     for (int k = 0; k < kPairs; ++k)
         if (pairs_[k].active)
             active[count++] = k;
+    // The first pair steps the main level along with its own sums; with no
+    // pair active it steps alone.
     float levels[kPassSamples];
-    for (int t0 = 0; t0 < n; t0 += kTickSamples)
+    if (count == 0)
     {
-        mainLevelTick(std::min((start + t0) / kTickSamples, stride_ - 1));
-        const int end = std::min(n, t0 + kTickSamples);
-        for (int j = t0; j < end; ++j)
+        for (int t0 = 0; t0 < n; t0 += kTickSamples)
         {
-            mainLevel_ += mainLevelStep_;
-            levels[j] = mainLevel_;
+            mainLevelTick(std::min((start + t0) / kTickSamples, stride_ - 1));
+            const int end = std::min(n, t0 + kTickSamples);
+            for (int j = t0; j < end; ++j)
+                mainLevel_ += mainLevelStep_;
         }
     }
     float coefficients[kPassSamples * kPairs];
@@ -957,16 +959,16 @@ void GenVeltrana_c::renderTicks(int start, int n, bool first, bool blockEnd)
         if (p.filterOn)
         {
             if (spread)
-                renderStretch<true, true>(k, firstTick, n, d, c, stride, first, blockEnd);
+                renderStretch<true, true>(k, firstTick, n, d, levels, a == 0, c, stride, first, blockEnd);
             else
-                renderStretch<true, false>(k, firstTick, n, d, c, stride, first, blockEnd);
+                renderStretch<true, false>(k, firstTick, n, d, levels, a == 0, c, stride, first, blockEnd);
         }
         else
         {
             if (spread)
-                renderStretch<false, true>(k, firstTick, n, d, c, stride, first, blockEnd);
+                renderStretch<false, true>(k, firstTick, n, d, levels, a == 0, c, stride, first, blockEnd);
             else
-                renderStretch<false, false>(k, firstTick, n, d, c, stride, first, blockEnd);
+                renderStretch<false, false>(k, firstTick, n, d, levels, a == 0, c, stride, first, blockEnd);
         }
     }
     filterPairs(active, count, n, kDefaultDestinations, levels);
@@ -1133,8 +1135,8 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest, const float* coefficients,
-                                  int coefficientStride, bool first, bool blockEnd)
+void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest, float* levels, bool leadLevels,
+                                  const float* coefficients, int coefficientStride, bool first, bool blockEnd)
 {
     // The same arithmetic as renderPairAs, in three passes: the ramps and
     // phases sample by sample; the table reads four samples at a time; the
@@ -1169,7 +1171,10 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
     int from = 0;
     for (int t0 = 0; t0 < n; t0 += kTickSamples)
     {
-        pairTick(k, std::min(firstTick + t0 / kTickSamples, stride_ - 1), first && t0 == 0);
+        const int tick = std::min(firstTick + t0 / kTickSamples, stride_ - 1);
+        if (leadLevels)
+            mainLevelTick(tick);
+        pairTick(k, tick, first && t0 == 0);
         const int end = std::min(n, t0 + kTickSamples);
 
         // The tick's read settings; samples before a change read with the old.
@@ -1225,8 +1230,10 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         // Amplitude, gain, filter amplitude and pan step side by side in one
         // register, the phase and the detune phase in another: each lane
         // takes its own additions, as a scalar would.
-        auto sums = [&](auto fm)
+        auto sums = [&](auto fm, auto lead)
         {
+            float mainLevel = mainLevel_;
+            const float mainLevelStep = mainLevelStep_;
             __m128 values = _mm_setr_ps(amplitude, gain, filterAmplitude, panValue);
             const __m128 steps = _mm_setr_ps(amplitudeStep, gainStep, filterAmplitudeStep, panStep);
             __m128d phases = _mm_setr_pd(phase, detunePhase);
@@ -1241,6 +1248,11 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
                 _mm_store_ps(rows[j], values);
                 balance += balanceStep;
                 w.balance[j] = balance;
+                if constexpr (decltype(lead)::value)
+                {
+                    mainLevel += mainLevelStep;
+                    levels[j] = mainLevel;
+                }
                 phaseOffset += phaseOffsetStep;
 
                 // Stored through the scratch itself: one base register for
@@ -1258,6 +1270,8 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
                 }
                 phases = _mm_add_pd(phases, phaseSteps);
             }
+            if constexpr (decltype(lead)::value)
+                mainLevel_ = mainLevel;
             phase = _mm_cvtsd_f64(phases);
             detunePhase = _mm_cvtsd_f64(_mm_unpackhi_pd(phases, phases));
             alignas(16) float last[4];
@@ -1298,9 +1312,19 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
             }
         };
         if (fmQuiet)
-            sums(std::false_type{});
+        {
+            if (leadLevels)
+                sums(std::false_type{}, std::true_type{});
+            else
+                sums(std::false_type{}, std::false_type{});
+        }
         else
-            sums(std::true_type{});
+        {
+            if (leadLevels)
+                sums(std::true_type{}, std::true_type{});
+            else
+                sums(std::true_type{}, std::false_type{});
+        }
         // The pitch step: tables change where it moves to another step, and
         // the samples before read the old ones. A still pitch position holds
         // every sample of the tick at the first's value, so the first tells

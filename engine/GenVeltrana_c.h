@@ -281,10 +281,10 @@ private:
     // The same for one pair, in three passes: its control ticks with the
     // ramps and phases sample by sample; the table reads of four samples at
     // a time; the filters and bus writes follow for all pairs together
-    // (filterPairs).
+    // (filterPairs). The lead pair also steps the main level into levels.
     template <bool kFilterOn, bool kSpread>
-    void renderStretch(int k, int firstTick, int n, const float* dest, const float* coefficients,
-                       int coefficientStride, bool first, bool blockEnd);
+    void renderStretch(int k, int firstTick, int n, const float* dest, float* levels, bool leadLevels,
+                       const float* coefficients, int coefficientStride, bool first, bool blockEnd);
     float input(int pair, int j, int tick) const { return inputs_[pair * kInputsPerPair + j][tick]; }
 
     static constexpr int kPassTicks = 4;
