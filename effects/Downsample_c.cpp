@@ -128,9 +128,18 @@ void Downsample_c::finish(const Pass& pass)
     endBlock();
 }
 
+bool Downsample_c::idleThisBlock() const
+{
+    if (clearRequested_.load(std::memory_order_relaxed))
+        return false;
+    const InBuffer2_c* in = pendingInput_.load();
+    return !in || (in->getLastAccess() == InBuffer2_c::kAccessNone && std::fabs(left_.dc) <= kSettledDc &&
+                   std::fabs(right_.dc) <= kSettledDc);
+}
+
 void Downsample_c::renderEffect(int n)
 {
-    if (!begin())
+    if (idleThisBlock() || !begin())
         return;
     const Pass pass = open(n);
     run(pass, n);
@@ -148,20 +157,36 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
             group[i].renderEffect(n);
         return;
     }
-    // The handshakes first, which give each its buses.
+    // A decimator that writes a bus another one reads or writes must run
+    // after it as before: then the passes run one by one, in order. Asked of
+    // the buses handed over, and again of those the handshakes take.
+    auto distinct = [&](const bool* taking, auto input, auto output)
+    {
+        for (int i = 0; i < count; ++i)
+            for (int j = 0; j < count; ++j)
+            {
+                const InBuffer2_c* out = output(group[i]);
+                if (taking[i] && taking[j] && out && (out == input(group[j]) || (i != j && out == output(group[j]))))
+                    return false;
+            }
+        return true;
+    };
+    const bool all[kMost] = {true, true, true, true, true, true, true, true};
+    if (!distinct(all, [](const Downsample_c& d) { return d.pendingInput_.load(); },
+                  [](const Downsample_c& d) { return d.pendingSideInput_.load(); }))
+    {
+        for (int i = 0; i < count; ++i)
+            group[i].renderEffect(n);
+        return;
+    }
+    // The handshakes first, which give each its buses; one with nothing to
+    // do skips its handshake too.
     bool begun[kMost] = {};
     for (int i = 0; i < count; ++i)
-        begun[i] = group[i].begin();
-    // A decimator that writes a bus another one reads or writes must run
-    // after it as before: then the passes run one by one, in order.
-    bool distinct = true;
-    for (int i = 0; i < count && distinct; ++i)
-        for (int j = 0; j < count && distinct; ++j)
-            if (begun[i] && begun[j] && group[i].outputBus() &&
-                (group[i].outputBus() == group[j].inputBus() || (i != j && group[i].outputBus() == group[j].outputBus())))
-                distinct = false;
+        begun[i] = !group[i].idleThisBlock() && group[i].begin();
     Pass passes[kMost];
-    if (!distinct)
+    if (!distinct(begun, [](const Downsample_c& d) { return d.inputBus(); },
+                  [](const Downsample_c& d) { return d.outputBus(); }))
     {
         for (int i = 0; i < count; ++i)
             if (begun[i])

@@ -66,6 +66,9 @@ private:
     // The steps of renderEffect: begin (handshake and clear request), open
     // (working test and bus requests), the filter, finish (close and release).
     bool begin();
+    // True when the pass would do nothing (no clear pending, input bus
+    // missing or unwritten, trackers settled): it is skipped whole.
+    bool idleThisBlock() const;
     Pass open(int n);
     void run(const Pass& pass, int n);
     void finish(const Pass& pass);

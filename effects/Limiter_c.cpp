@@ -9,7 +9,9 @@
 #include "shell/Parameter_c.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -58,12 +60,35 @@ void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR,
     envelope = env;
 }
 
+// Every sample is +0.
+bool allPositiveZero(const float* x, int n)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= std::bit_cast<uint32_t>(x[i]);
+    return bits == 0;
+}
+
 template <bool Store>
 void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
                    float& gain, double& envelope, double releaseFactor)
 {
     const float g = gain;
-    if (g + (target - g) * Limiter_c::kGlideFactor == g)
+    const bool settled = g + (target - g) * Limiter_c::kGlideFactor == g;
+    if (Store && settled && g >= 0.0f && std::isfinite(g) && envelope <= Limiter_c::kThreshold &&
+        allPositiveZero(inL, n) && allPositiveZero(inR, n))
+    {
+        // Silence in, below the threshold, at a settled gain: the samples
+        // leave as +0 and only the envelope's fall goes on (0 stays 0).
+        std::fill_n(outL, n, 0.0f);
+        std::fill_n(outR, n, 0.0f);
+        double env = envelope;
+        for (int i = 0; i < n && env != 0.0; ++i)
+            env *= releaseFactor;
+        envelope = env;
+        return;
+    }
+    if (settled)
         glideAndLimit<Store, false>(inL, inR, outL, outR, n, target, gain, envelope, releaseFactor);
     else
         glideAndLimit<Store, true>(inL, inR, outL, outR, n, target, gain, envelope, releaseFactor);

@@ -37,6 +37,10 @@ void VariatorBase_c::processInput(int n)
 
 void VariatorBase_c::bypass(int n)
 {
+    // An unwritten input passes nothing: no handshake either.
+    const InBuffer2_c* pending = pendingInput_.load();
+    if (!pending || pending->getLastAccess() == InBuffer2_c::kAccessNone)
+        return;
     if (beginBlock())
     {
         InBuffer2_c* in = inputBus();
