@@ -11,8 +11,10 @@
 #include "shell/Parameter_c.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <type_traits>
 
 namespace {
@@ -1420,7 +1422,202 @@ inline __m128d fraction2(__m128d x)
     return _mm_setr_pd(fraction(v[0]), fraction(v[1]));
 }
 
+// The spread voices' table reads eight samples at a time where the
+// processor has 256-bit registers: every lane goes through the same
+// operations as in the four-sample loop (no fused multiply-add), so both
+// give the same values to the bit. Asked once per call, never per sample.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VELTRANA_WIDE_READS 1
+#define VELTRANA_WIDE __attribute__((target("avx2")))
+
+// Asked once, when the library loads.
+const bool wideReadsAtLoad = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+std::atomic<bool> wideReadsAllowed{true};
+
+// What the spread reads of one call hold fixed, and their lanes.
+struct SpreadReads
+{
+    const float* const* tables;
+    bool needOsc, oscAtEnd, symmetric, scaled;
+    float splitPoint, slopeLow, slopeHigh, stepFactor;
+    int mask, count;
+    const double* detune;
+    const float* panPattern;
+    const double* phaseBase;
+    const double* detunePhases;
+    const float* stepFractions;
+    const float* level;
+    const float* gain;
+    const float* pan;
+    const float* panSpan;
+    const float* weightA;
+    const float* spreadVolume;
+    float* left;
+    float* right;
+    float* s0;
+    float* e0;
+};
+
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256d fraction4(__m256d x)
+{
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(2147483648.0), _CMP_LT_OQ)) == 15)
+        return _mm256_sub_pd(x, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)));
+    alignas(32) double v[4];
+    _mm256_store_pd(v, x);
+    return _mm256_setr_pd(fraction(v[0]), fraction(v[1]), fraction(v[2]), fraction(v[3]));
+}
+
+// The samples at a and a + 1, then at b and b + 1.
+[[gnu::always_inline]] VELTRANA_WIDE inline __m128 twoPairs(const float* table, int a, int b)
+{
+    return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + a))),
+                        reinterpret_cast<const __m64*>(table + b));
+}
+
+// Eight interpolated reads r x T[i1] + (1 - r) x T[i0] from plain memory;
+// paired: i1 = i0 + 1 in every lane, two samples in one 64-bit load.
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 gather8(const float* table, const int* i0, const int* i1,
+                                                           bool paired, __m256 r, __m256 oneMinusR)
+{
+    __m256 lo, hi;
+    if (paired)
+    {
+        const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(twoPairs(table, i0[0], i0[1])),
+                                              twoPairs(table, i0[4], i0[5]), 1);
+        const __m256 y = _mm256_insertf128_ps(_mm256_castps128_ps256(twoPairs(table, i0[2], i0[3])),
+                                              twoPairs(table, i0[6], i0[7]), 1);
+        lo = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
+        hi = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    else
+    {
+        lo = _mm256_setr_ps(table[i0[0]], table[i0[1]], table[i0[2]], table[i0[3]], table[i0[4]], table[i0[5]],
+                            table[i0[6]], table[i0[7]]);
+        hi = _mm256_setr_ps(table[i1[0]], table[i1[1]], table[i1[2]], table[i1[3]], table[i1[4]], table[i1[5]],
+                            table[i1[6]], table[i1[7]]);
+    }
+    return _mm256_add_ps(_mm256_mul_ps(r, hi), _mm256_mul_ps(oneMinusR, lo));
+}
+
+// Samples from.. in groups of eight while a whole group fits before to;
+// answers where it stopped.
+template <bool kFilterOn>
+VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 split = _mm256_set1_ps(a.splitPoint);
+    const __m256 slopeHigh = _mm256_set1_ps(a.slopeHigh);
+    const __m256 slopeLow = _mm256_set1_ps(a.slopeLow);
+    const __m256 half = _mm256_set1_ps(1024.0f);
+    const __m256 stepFactor = _mm256_set1_ps(a.stepFactor);
+    const __m256i mask = _mm256_set1_epi32(a.mask);
+    const __m256i oneInt = _mm256_set1_epi32(1);
+    const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
+    const __m256d tableLength = _mm256_set1_pd(2048.0);
+    const float* const* tables = a.tables;
+    int j = from;
+    for (; j + 8 <= to; j += 8)
+    {
+        __m256 left = _mm256_setzero_ps();
+        __m256 right = _mm256_setzero_ps();
+        const __m256 wa = _mm256_loadu_ps(a.weightA + j);
+        const __m256 oneMinusA = _mm256_sub_ps(one, wa);
+        const __m256 level = _mm256_loadu_ps(a.level + j);
+        const __m256 gain = _mm256_loadu_ps(a.gain + j);
+        const __m256 f = _mm256_loadu_ps(a.stepFractions + j);
+        const __m256 oneMinusF = _mm256_sub_ps(one, f);
+        const __m256d base0 = _mm256_loadu_pd(a.phaseBase + j);
+        const __m256d base1 = _mm256_loadu_pd(a.phaseBase + j + 4);
+        const __m256d detune0 = _mm256_loadu_pd(a.detunePhases + j);
+        const __m256d detune1 = _mm256_loadu_pd(a.detunePhases + j + 4);
+        const __m256 panSpan = _mm256_loadu_ps(a.panSpan + j);
+        const __m256 pan = _mm256_loadu_ps(a.pan + j);
+        const __m256 spreadVolume = _mm256_loadu_ps(a.spreadVolume + j);
+        // The last group of the block keeps the cross-modulation source exact.
+        const bool oscHere = a.needOsc || (a.oscAtEnd && to - j <= 8);
+        for (int l = a.count - 1; l >= 0; --l)
+        {
+            const __m256d d = _mm256_set1_pd(a.detune[l]);
+            const __m256d x0 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(detune0, d), base0), scale);
+            const __m256d x1 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(detune1, d), base1), scale);
+            const __m256 h = _mm256_insertf128_ps(
+                _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_mul_pd(fraction4(x0), tableLength))),
+                _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(x1), tableLength)), 1);
+            __m256 qs = h;
+            if (!a.symmetric)
+            {
+                const __m256 above = _mm256_cmp_ps(h, split, _CMP_GE_OQ);
+                qs = _mm256_or_ps(
+                    _mm256_and_ps(above, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h, split), slopeHigh), half)),
+                    _mm256_andnot_ps(above, _mm256_mul_ps(h, slopeLow)));
+            }
+            if (a.scaled)
+                qs = _mm256_mul_ps(qs, stepFactor);
+            const __m256i i = _mm256_cvttps_epi32(qs);
+            const __m256 r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
+            const __m256 oneMinusR = _mm256_sub_ps(one, r);
+            alignas(32) int i0[8];
+            alignas(32) int i1[8];
+            const __m256i first = _mm256_and_si256(i, mask);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(i0), first);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(i1), _mm256_and_si256(_mm256_add_epi32(i, oneInt), mask));
+            // A lane at the table's last sample wraps to its first.
+            const bool paired = _mm256_movemask_epi8(_mm256_cmpeq_epi32(first, mask)) == 0;
+            __m256 e = _mm256_setzero_ps();
+            if (!kFilterOn || (l == 0 && oscHere))
+                e = _mm256_mul_ps(
+                    _mm256_add_ps(_mm256_mul_ps(wa, gather8(tables[0], i0, i1, paired, r, oneMinusR)),
+                                  _mm256_mul_ps(oneMinusA, gather8(tables[1], i0, i1, paired, r, oneMinusR))),
+                    level);
+            __m256 s;
+            if constexpr (kFilterOn)
+            {
+                const __m256 ab = gather8(tables[2], i0, i1, paired, r, oneMinusR);
+                const __m256 ac = gather8(tables[3], i0, i1, paired, r, oneMinusR);
+                const __m256 bb = gather8(tables[4], i0, i1, paired, r, oneMinusR);
+                const __m256 bc = gather8(tables[5], i0, i1, paired, r, oneMinusR);
+                const __m256 waveA = _mm256_add_ps(_mm256_mul_ps(f, ac), _mm256_mul_ps(oneMinusF, ab));
+                const __m256 waveB = _mm256_add_ps(_mm256_mul_ps(f, bc), _mm256_mul_ps(oneMinusF, bb));
+                s = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wa, waveA), _mm256_mul_ps(oneMinusA, waveB)), level);
+            }
+            else
+            {
+                s = e;
+            }
+            s = _mm256_mul_ps(s, gain);
+            if (l == 0)
+            {
+                _mm256_storeu_ps(a.s0 + j, s);
+                _mm256_storeu_ps(a.e0 + j, e);
+            }
+            const __m256 pos = _mm256_add_ps(_mm256_mul_ps(panSpan, _mm256_set1_ps(a.panPattern[l])), pan);
+            const __m256 lv = _mm256_mul_ps(
+                s, l == 0 ? _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(1.12766f), spreadVolume)) : spreadVolume);
+            left = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(one, pos), lv));
+            right = _mm256_add_ps(right, _mm256_mul_ps(_mm256_add_ps(one, pos), lv));
+        }
+        _mm256_storeu_ps(a.left + j, left);
+        _mm256_storeu_ps(a.right + j, right);
+    }
+    return j;
+}
+#endif
+
 } // namespace
+
+void GenVeltrana_c::allowWideReads(bool allowed)
+{
+#ifdef VELTRANA_WIDE_READS
+    wideReadsAllowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+}
 
 template <bool kFilterOn, bool kSpread, bool kPlain>
 void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs, bool blockEnd)
@@ -1537,7 +1734,21 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
         }
         return;
     }
-    for (int j = from; j < to; j += 4)
+    int j = from;
+#ifdef VELTRANA_WIDE_READS
+    if constexpr (kPlain)
+    {
+        if (wideReadsAtLoad && wideReadsAllowed.load(std::memory_order_relaxed))
+        {
+            const SpreadReads reads{tables, needOsc, oscAtEnd, symmetric, scaled, rs.splitPoint, rs.slopeLow,
+                                    rs.slopeHigh, static_cast<float>(rs.stepFactor), rs.mask, count, p.detune, p.pan,
+                                    phaseBase, detunePhases, stepFractions, levelOf, gainOf, panOf, panSpanOf,
+                                    weightAOf, spreadVolumeOf, leftOf, rightOf, s0Of, e0Of};
+            j = readSpreadWide<kFilterOn>(reads, from, to);
+        }
+    }
+#endif
+    for (; j < to; j += 4)
     {
         __m128 left = _mm_setzero_ps();
         __m128 right = _mm_setzero_ps();

@@ -587,3 +587,60 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
         EXPECT_EQ(renderWith(true), plain);
     }
 }
+
+TEST(GenVeltrana, TheWideSpreadReadsSoundAsTheFourSampleOnes)
+{
+    struct Case
+    {
+        const char* name;
+        bool filterOn;
+        int resonance;
+        int lpOffset;
+        float symmetry; // the symmetry input, 1 is the plain shape
+    };
+    const Case cases[] = {
+        {"filter, LP+ and resonance", true, 60, 12, 1.0f},
+        {"filter, bent shape", true, 0, 61, 0.6f},
+        {"bypass", false, 0, 61, 1.0f},
+        {"bypass, bent shape", false, 0, 61, 1.4f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto renderWith = [&](bool wide)
+        {
+            G::allowWideReads(wide);
+            Harness h(2);
+            h.setWave(0, sawProfile());
+            h.setWave(1, sawProfile());
+            for (int k = 0; k < 2; ++k)
+            {
+                h.set(G::kOscOn + k, 1);
+                h.set(G::kFilOn + k, c.filterOn ? 1 : 0);
+                h.set(G::kOscSpread + k, 1500);
+                h.set(G::kOscVoices + k, 7);
+                h.set(G::kFilResonance + k, c.resonance);
+                h.set(G::kLpOffset + k, c.lpOffset);
+                h.set(G::kLpType + k, 3);
+                h.set(G::kOscSemitone + k, 7 * k);
+            }
+            h.gen.applyParameters(3, 0, -1);
+            h.start(57);
+            for (int k = 0; k < 2; ++k)
+            {
+                h.setInput(k, G::kInResonance, c.resonance * 0.01f);
+                h.setInput(k, G::kInWaveMix, 0.3f);
+                h.setInput(k, G::kInPitch, 0.05f);
+                h.setInput(k, G::kInSymmetry, c.symmetry);
+            }
+            std::vector<float> out = h.render(3000, 0);
+            const std::vector<float> right = h.render(3000, 1, true);
+            out.insert(out.end(), right.begin(), right.end());
+            G::allowWideReads(true);
+            return out;
+        };
+        const std::vector<float> narrow = renderWith(false);
+        EXPECT_GT(peakAbs(narrow), 0.01f);
+        EXPECT_EQ(renderWith(true), narrow);
+    }
+}
