@@ -45,12 +45,14 @@ struct Plan
     int offset[kLevels];
 };
 
-// Fills all 12288 floats of each of count pitch steps, step s from plans[s].
-void sumStepsSse2(float* const* steps, const Plan* plans, int count);
-void sumStepsAvx(float* const* steps, const Plan* plans, int count); // only where the CPU has AVX
+// Fills all 12288 floats of each of count pitch steps, step s from plans[s],
+// and sets peaks[s] to the largest magnitude among them.
+void sumStepsSse2(float* const* steps, const Plan* plans, int count, float* peaks);
+// Only where the CPU has AVX.
+void sumStepsAvx(float* const* steps, const Plan* plans, int count, float* peaks);
 bool cpuHasAvx();
 
-using SumSteps = void (*)(float* const*, const Plan*, int);
+using SumSteps = void (*)(float* const*, const Plan*, int, float*);
 // The widest path this CPU runs, chosen once.
 SumSteps sumStepsForThisCpu();
 

@@ -22,13 +22,15 @@ struct Avx
     static void store(float* p, T v) { _mm256_storeu_ps(p, v); }
     static T add(T a, T b) { return _mm256_add_ps(a, b); }
     static T mul(T a, T b) { return _mm256_mul_ps(a, b); }
+    static T max(T a, T b) { return _mm256_max_ps(a, b); }
+    static T abs(T a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a); }
 };
 
 } // namespace
 
-void sumStepsAvx(float* const* steps, const Plan* plans, int count)
+void sumStepsAvx(float* const* steps, const Plan* plans, int count, float* peaks)
 {
-    sumStepsWith<Avx, 4>(steps, plans, count);
+    sumStepsWith<Avx, 4>(steps, plans, count, peaks);
     _mm256_zeroupper();
 }
 

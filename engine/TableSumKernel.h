@@ -1,5 +1,6 @@
 // The body shared by the SSE2 and AVX builds of the table sum. V wraps one
-// vector type T of kWidth floats: zero, load, broadcast, store, add, mul.
+// vector type T of kWidth floats: zero, load, broadcast, store, add, mul,
+// max and abs.
 // Each path includes this in its own file; nothing here has external
 // linkage, so the AVX file's code never stands in for the SSE2 one.
 #pragma once
@@ -11,8 +12,26 @@ namespace tablesum
 namespace
 {
 
-// Samples n0 .. n0 + R x kWidth - 1 of one pitch step, through all levels.
-template <class V, int R> inline void sumBlock(int n0, float* step, const Plan& plan)
+// Every D-th sample of a block of kSpan samples starting at n0 into a level
+// decimated by D, and their largest magnitude into peak.
+template <int D, int kSpan> inline void keepEvery(const float* block, float* level, int n0, float& peak)
+{
+    if (D > kSpan && n0 % D != 0)
+        return;
+    float* out = level + n0 / D;
+#pragma GCC unroll 16
+    for (int k = 0; k < (D > kSpan ? 1 : kSpan / D); ++k)
+    {
+        const float x = block[k * D];
+        out[k] = x;
+        const float m = __builtin_fabsf(x);
+        peak = peak < m ? m : peak;
+    }
+}
+
+// Samples n0 .. n0 + R x kWidth - 1 of one pitch step, through all levels;
+// peak takes the largest magnitude written.
+template <class V, int R> inline void sumBlock(int n0, float* step, const Plan& plan, float& peak)
 {
     using T = typename V::T;
     constexpr int kSpan = R * V::kWidth;
@@ -24,6 +43,7 @@ template <class V, int R> inline void sumBlock(int n0, float* step, const Plan& 
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r)
         acc[r] = V::zero();
+    T loudest = V::zero();
     int i = 0;
     for (int j = kLevels - 1; j >= 0; --j)
     {
@@ -76,26 +96,50 @@ template <class V, int R> inline void sumBlock(int n0, float* step, const Plan& 
         {
 #pragma GCC unroll 8
             for (int r = 0; r < R; ++r)
+            {
                 V::store(level + n0 + r * V::kWidth, acc[r]);
+                loudest = V::max(loudest, V::abs(acc[r]));
+            }
             continue;
         }
         alignas(64) float block[kSpan];
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r)
             V::store(block + r * V::kWidth, acc[r]);
-        int k = (d - n0 % d) % d;
-        for (float* out = level + (n0 + k) / d; k < kSpan; k += d)
-            *out++ = block[k];
+        switch (d)
+        {
+        case 2:
+            keepEvery<2, kSpan>(block, level, n0, peak);
+            break;
+        case 4:
+            keepEvery<4, kSpan>(block, level, n0, peak);
+            break;
+        case 8:
+            keepEvery<8, kSpan>(block, level, n0, peak);
+            break;
+        case 16:
+            keepEvery<16, kSpan>(block, level, n0, peak);
+            break;
+        default:
+            keepEvery<32, kSpan>(block, level, n0, peak);
+            break;
+        }
     }
+    alignas(64) float lanes[V::kWidth];
+    V::store(lanes, loudest);
+    for (float x : lanes)
+        peak = peak < x ? x : peak;
 }
 
 // The sample blocks run outermost, so one block of every partial is read
 // into the cache once and serves all the steps.
-template <class V, int R> inline void sumStepsWith(float* const* steps, const Plan* plans, int count)
+template <class V, int R> inline void sumStepsWith(float* const* steps, const Plan* plans, int count, float* peaks)
 {
+    for (int s = 0; s < count; ++s)
+        peaks[s] = 0.0f;
     for (int n0 = 0; n0 < kLength; n0 += R * V::kWidth)
         for (int s = 0; s < count; ++s)
-            sumBlock<V, R>(n0, steps[s], plans[s]);
+            sumBlock<V, R>(n0, steps[s], plans[s], peaks[s]);
 }
 
 } // namespace

@@ -21,6 +21,8 @@ struct Sse2
     static void store(float* p, T v) { _mm_storeu_ps(p, v); }
     static T add(T a, T b) { return _mm_add_ps(a, b); }
     static T mul(T a, T b) { return _mm_mul_ps(a, b); }
+    static T max(T a, T b) { return _mm_max_ps(a, b); }
+    static T abs(T a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
 };
 
 } // namespace
@@ -33,9 +35,9 @@ void copyPartial(float* copy, int k, const float* table)
             slot[b * kBlockStride + n] = table[b * kBlock + n];
 }
 
-void sumStepsSse2(float* const* steps, const Plan* plans, int count)
+void sumStepsSse2(float* const* steps, const Plan* plans, int count, float* peaks)
 {
-    sumStepsWith<Sse2, 4>(steps, plans, count);
+    sumStepsWith<Sse2, 4>(steps, plans, count, peaks);
 }
 
 bool cpuHasAvx()

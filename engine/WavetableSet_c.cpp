@@ -51,20 +51,6 @@ const std::array<WavetableSet_c::MipLevel, WavetableSet_c::kMipLevels>& mipTable
     return table;
 }
 
-// Largest magnitude, in four lanes so that the loop vectorises; count is a
-// multiple of four.
-float peakOf(const float* data, std::size_t count)
-{
-    float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (std::size_t i = 0; i < count; i += 4)
-        for (int l = 0; l < 4; ++l)
-        {
-            const float v = std::fabs(data[i + l]);
-            lane[l] = lane[l] < v ? v : lane[l];
-        }
-    return std::max(std::max(lane[0], lane[1]), std::max(lane[2], lane[3]));
-}
-
 void storeRelaxed(float* dst, float value)
 {
     std::atomic_ref<float>(*dst).store(value, std::memory_order_relaxed);
@@ -263,10 +249,9 @@ void WavetableSet_c::renderWavetables(int wave, int first, int last, const Level
                 plan.soundingThrough[j] = sounding;
             }
         }
-        sumSteps(batch, buf.plans, count);
+        sumSteps(batch, buf.plans, count, &stepPeak_[wave][p0]);
         for (int s = 0; s < count; ++s)
         {
-            stepPeak_[wave][p0 + s] = peakOf(buf.steps[s], kStepFloats);
             publish(stores_[wave] + static_cast<std::size_t>(p0 + s) * kStepFloats, buf.steps[s], kStepFloats);
         }
     }

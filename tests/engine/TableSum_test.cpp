@@ -1,12 +1,14 @@
 // The wavetable sum: every mip level of a batch of pitch steps holds the sum
-// of its sounding partials, decimated, and the AVX path gives the same floats
-// as the SSE2 baseline.
+// of its sounding partials, decimated, each step's peak is the largest
+// magnitude it holds, and the AVX path gives the same floats as the SSE2
+// baseline.
 #include "engine/SharedSineTables.h"
 #include "engine/TableSum.h"
 #include "engine/WavetableSet_c.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -25,6 +27,7 @@ struct Copy
 struct Step
 {
     alignas(64) float v[kStepFloats];
+    float peak = -1.0f;
 };
 
 // Pitch step s sounds partial k unless (k x 7 + s) % skipEvery == 0, so the
@@ -73,7 +76,10 @@ struct Batch
             out.push_back(std::make_unique<Step>());
             steps[s] = out.back()->v;
         }
-        sum(steps, plans, kSteps);
+        float peaks[kSteps];
+        sum(steps, plans, kSteps, peaks);
+        for (int s = 0; s < kSteps; ++s)
+            out[s]->peak = peaks[s];
         return out;
     }
     std::unique_ptr<Copy> copy = std::make_unique<Copy>();
@@ -113,6 +119,13 @@ TEST_P(TableSum, EveryLevelHoldsItsSoundingPartialsDecimated)
             }
             EXPECT_LT(worst, 1e-5) << "step " << s << " level " << j;
         }
+    for (int s = 0; s < Batch::kSteps; ++s)
+    {
+        float loudest = 0.0f;
+        for (float v : out[s]->v)
+            loudest = std::max(loudest, std::fabs(v));
+        EXPECT_EQ(out[s]->peak, loudest) << "step " << s;
+    }
 }
 
 TEST_P(TableSum, WidePathGivesTheBaselineFloats)
@@ -123,7 +136,10 @@ TEST_P(TableSum, WidePathGivesTheBaselineFloats)
     const auto base = batch.run(&sumStepsSse2);
     const auto wide = batch.run(&sumStepsAvx);
     for (int s = 0; s < Batch::kSteps; ++s)
+    {
         EXPECT_EQ(std::memcmp(base[s]->v, wide[s]->v, sizeof(Step::v)), 0) << "step " << s;
+        EXPECT_EQ(base[s]->peak, wide[s]->peak) << "step " << s;
+    }
 }
 
 // Skip patterns: every partial sounds; every fifth, third or second is silent.
