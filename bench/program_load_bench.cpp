@@ -2,7 +2,9 @@
 // module of the part is reset and the four wave objects render their
 // wavetables from the loaded profiles (built-in profile 1 in both waves of
 // every oscillator). Reports the wall time of one load in milliseconds; the
-// goal is a load in under 100 ms.
+// goal is a load in under 100 ms. The shaped case gives every wave object a
+// lowpass filter curve, so that each pitch step weights its partials
+// differently.
 #include "product/Veltrana_c.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +21,7 @@ VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-void BM_ProgramLoad(benchmark::State& state)
+void loadProgram(benchmark::State& state, int filterPreset)
 {
     auto plugin = std::make_unique<Veltrana_c>(&host);
     AEffect* e = plugin->getAeffect();
@@ -30,6 +32,8 @@ void BM_ProgramLoad(benchmark::State& state)
     {
         plugin->waveObject(k)->loadBuiltinProfile(0, 1);
         plugin->waveObject(k)->loadBuiltinProfile(1, 1);
+        if (filterPreset != 0)
+            plugin->waveObject(k)->loadFilterPreset(filterPreset);
     }
     void* data = nullptr;
     const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
@@ -45,6 +49,10 @@ void BM_ProgramLoad(benchmark::State& state)
             e->dispatcher(e, effSetChunk, 1, size, program.data(), 0.0f));
     plugin->close();
 }
+void BM_ProgramLoad(benchmark::State& state) { loadProgram(state, 0); }
+void BM_ProgramLoadShapedFilter(benchmark::State& state) { loadProgram(state, 2); } // lowpass 12 dB/oct
+
 BENCHMARK(BM_ProgramLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgramLoadShapedFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
