@@ -1608,6 +1608,29 @@ VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
 }
 #endif
 
+// (x - trunc(x)) x 2048 of four values as floats, with one range check for
+// all four.
+inline __m128 cyclePosition4(__m128d x0, __m128d x1)
+{
+    const __m128d limit = _mm_set1_pd(2147483648.0);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d tableLength = _mm_set1_pd(2048.0);
+    const __m128d inRange =
+        _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x0), limit), _mm_cmplt_pd(_mm_andnot_pd(sign, x1), limit));
+    __m128d f0, f1;
+    if (_mm_movemask_pd(inRange) == 3)
+    {
+        f0 = _mm_sub_pd(x0, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x0)));
+        f1 = _mm_sub_pd(x1, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x1)));
+    }
+    else
+    {
+        f0 = fraction2(x0);
+        f1 = fraction2(x1);
+    }
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(f0, tableLength)), _mm_cvtpd_ps(_mm_mul_pd(f1, tableLength)));
+}
+
 } // namespace
 
 void GenVeltrana_c::allowWideReads(bool allowed)
@@ -1669,6 +1692,8 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
         // so the last sample tells for all of them).
         const bool detuned = p.detune[0] != 0.0 || !std::isfinite(detunePhases[to - 1]);
         const __m128d d = _mm_set1_pd(p.detune[0]);
+        // The groups from here on read the unfiltered sample too.
+        const int eFrom = !kFilterOn || needOsc ? from : oscAtEnd ? to - 4 : to;
         for (int j = from; j < to; j += 4)
         {
             __m128d x0 = _mm_loadu_pd(phaseBase + j);
@@ -1678,10 +1703,7 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
                 x0 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j), d), x0);
                 x1 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j + 2), d), x1);
             }
-            x0 = _mm_mul_pd(x0, scale);
-            x1 = _mm_mul_pd(x1, scale);
-            const __m128 h = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(fraction2(x0), tableLength)),
-                                           _mm_cvtpd_ps(_mm_mul_pd(fraction2(x1), tableLength)));
+            const __m128 h = cyclePosition4(_mm_mul_pd(x0, scale), _mm_mul_pd(x1, scale));
             __m128 qs = h;
             if (!symmetric)
             {
@@ -1707,7 +1729,7 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
             const __m128 oneMinusA = _mm_sub_ps(one, a);
             const __m128 level = _mm_loadu_ps(levelOf + j);
             __m128 e = _mm_setzero_ps();
-            if (!kFilterOn || needOsc || (oscAtEnd && to - j <= 4))
+            if (j >= eFrom)
                 e = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, read(tables[0])), _mm_mul_ps(oneMinusA, read(tables[1]))),
                                level);
             __m128 s;
