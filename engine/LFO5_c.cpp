@@ -354,9 +354,8 @@ void LFO5_c::seekPhase(double p)
     targetLevel_ = target;
 }
 
-void LFO5_c::setSpeed(float x)
+void LFO5_c::changeSpeed(float x)
 {
-    if (x == lastSpeed_) return;
     const double exponent = std::isnan(x) ? 0.0
                                           : std::clamp(static_cast<double>(x), -kSpeedExponentLimit,
                                                        kSpeedExponentLimit);

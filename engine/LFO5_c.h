@@ -99,8 +99,12 @@ public:
 
     void noteOn(int row, Note_c note, int reuse, int legato) override;
     void run() override;
-    // Speed modulation x: durations scale by 4^-x.
-    void setSpeed(float x);
+    // Speed modulation x: durations scale by 4^-x. Called every tick batch;
+    // the same x again changes nothing and costs no call.
+    void setSpeed(float x)
+    {
+        if (x != lastSpeed_) changeSpeed(x);
+    }
     // Adds x to the fractional-tick remainder; returns the new remainder.
     double addRemainder(double x);
     // Places the LFO at phase p (0..1) of its cycle.
@@ -127,6 +131,7 @@ public:
     static const Shape kShapes[kWaveformCount];
 
 private:
+    void changeSpeed(float x);
     const Shape& shape() const { return kShapes[waveform_]; }
     double scaledShare(int i) const; // share x 2 x (s or 1 - s)
     double duration(int i) const;    // ticks, before the speed factor

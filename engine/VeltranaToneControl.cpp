@@ -146,21 +146,26 @@ void VeltranaTone_c::advanceFraction(float d)
     writeTickStreams();
 }
 
-void VeltranaTone_c::smoothTargets(int k, float (&targets)[kSmoothedCount]) const
+template <class Set> void VeltranaTone_c::forEachSmoothTarget(int k, Set&& set) const
 {
     auto base = [this, k](int r) { return generator_.getBaseValue(r * kOscillators + k); };
     const WaveROMVeltrana_c* wave = host_ != nullptr ? host_->voiceWave(k) : nullptr;
     const Parameter_c* gen = generator_.getCurrentRow();
-    targets[kSmWaveMix] = wave != nullptr ? wave->getWaveMix() : 0.0f;
-    targets[kSmOscXMod1] = base(GenVeltrana_c::kInOscXMod1);
-    targets[kSmOscXMod2] = base(GenVeltrana_c::kInOscXMod2);
-    targets[kSmFrequency] = base(GenVeltrana_c::kInCutoff) + drift_[k].cutoff;
-    targets[kSmLpCutoff] = base(GenVeltrana_c::kInLpOffset);
-    targets[kSmFilXMod1] = base(GenVeltrana_c::kInFilXMod1);
-    targets[kSmFilXMod2] = base(GenVeltrana_c::kInFilXMod2);
-    targets[kSmGain] = base(GenVeltrana_c::kInGain);
-    targets[kSmPan] = base(GenVeltrana_c::kInPan) + drift_[k].pan + (panSource_ != nullptr ? *panSource_ : 0.0f);
-    targets[kSmEnvDepth] = gen != nullptr ? gen[GenVeltrana_c::kFilEnvDepth + k].getScaled() : 0.0f;
+    set(kSmWaveMix, wave != nullptr ? wave->getWaveMix() : 0.0f);
+    set(kSmOscXMod1, base(GenVeltrana_c::kInOscXMod1));
+    set(kSmOscXMod2, base(GenVeltrana_c::kInOscXMod2));
+    set(kSmFrequency, base(GenVeltrana_c::kInCutoff) + drift_[k].cutoff);
+    set(kSmLpCutoff, base(GenVeltrana_c::kInLpOffset));
+    set(kSmFilXMod1, base(GenVeltrana_c::kInFilXMod1));
+    set(kSmFilXMod2, base(GenVeltrana_c::kInFilXMod2));
+    set(kSmGain, base(GenVeltrana_c::kInGain));
+    set(kSmPan, base(GenVeltrana_c::kInPan) + drift_[k].pan + (panSource_ != nullptr ? *panSource_ : 0.0f));
+    set(kSmEnvDepth, gen != nullptr ? gen[GenVeltrana_c::kFilEnvDepth + k].getScaled() : 0.0f);
+}
+
+void VeltranaTone_c::smoothTargets(int k, float (&targets)[kSmoothedCount]) const
+{
+    forEachSmoothTarget(k, [&targets](int i, float target) { targets[i] = target; });
 }
 
 void VeltranaTone_c::applyModulation()
@@ -185,11 +190,11 @@ void VeltranaTone_c::applyModulation()
         const float resonance = gen != nullptr ? gen[GenVeltrana_c::kFilResonance + k].getScaled() : 0.0f;
         filter(k, kFilResonance) = resonance * 0.01f + drift_[k].resonance;
 
-        float targets[kSmoothedCount];
-        smoothTargets(k, targets);
+        // Each value moves as its target is known: gathered in an array
+        // first, the targets went through memory into vector loads that
+        // waited on the scalar stores.
         float* state = smooth_[k];
-        for (int i = 0; i < kSmoothedCount; ++i)
-            state[i] += (targets[i] - state[i]) * kBaseSmoothing;
+        forEachSmoothTarget(k, [state](int i, float target) { state[i] += (target - state[i]) * kBaseSmoothing; });
         osc(k, kOscWaveMix) = state[kSmWaveMix];
         osc(k, kOscXMod1) = state[kSmOscXMod1];
         osc(k, kOscXMod2) = state[kSmOscXMod2];

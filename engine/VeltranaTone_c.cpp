@@ -368,9 +368,11 @@ bool VeltranaTone_c::followMatrixChain(const Parameter_c* matrix, int slot, int 
 void VeltranaTone_c::copyAmounts(const Parameter_c* matrix)
 {
     if (matrix == nullptr) return;
+    // The amounts are one array: its start once, not a call per slot.
+    float* const amounts = amountPointer(0);
     for (int s = 0; s < kSlotCount; ++s)
-        *amountPointer(s) = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * kMatrixAmountScale *
-                            (doubled_[s] ? 2.0f : 1.0f);
+        amounts[s] = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * kMatrixAmountScale *
+                     (doubled_[s] ? 2.0f : 1.0f);
 }
 
 void VeltranaTone_c::addToSource(int glidable, float x)

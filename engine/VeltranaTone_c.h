@@ -260,6 +260,8 @@ private:
     void drawDrifts(float exactness);
     void readOscillatorFlags(const Parameter_c* global);
     void smoothTargets(int k, float (&targets)[kSmoothedCount]) const;
+    // set(i, target) for each smoothed value of oscillator k, in order.
+    template <class Set> void forEachSmoothTarget(int k, Set&& set) const;
     void startMonLfos(const Parameter_c* global, bool firstNote);
 
     // The control loop.
