@@ -19,6 +19,24 @@
 
 namespace {
 
+// Wide paths (table reads eight samples at a time, output stages of four
+// pairs at once) where the processor has 256-bit registers: every lane goes
+// through the same operations as in the SSE2 paths (no fused multiply-add),
+// so both give the same values to the bit. Chosen once per call, never per
+// sample.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VELTRANA_WIDE_READS 1
+#define VELTRANA_WIDE __attribute__((target("avx2")))
+
+// Asked once, when the library loads.
+const bool wideReadsAtLoad = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+std::atomic<bool> wideReadsAllowed{true};
+#endif
+
 constexpr double kDetuneP2[] = {1.0, -1.0, 0.5, -0.5};
 constexpr double kDetuneP3[] = {0.0, 0.94, -1.0, -0.48145, 0.51145};
 constexpr double kDetuneP4[] = {0.94, -1.0, -0.48145, 0.51145, 0.7521, -0.7333};
@@ -650,6 +668,10 @@ struct OutputSettings
     float h;        // the cutoff with filter FM
     float filterRm;
     const float* resonantTable;
+    // The same, widened once for the resonant stage's double arithmetic.
+    double oscVolumeWide;
+    double hWide;
+    double qBase; // 0.5 filterRm + damping
 };
 
 // The resonant stage's saturator on both lanes: (1 / (0.38 x x + 1.11111111111) + 0.1) x.
@@ -698,10 +720,10 @@ template <bool kSpread>
         __m128 out = _mm_mul_ps(x, gain);
         if (s.resonant)
         {
-            const double e = static_cast<double>(e0) * s.oscVolume;
-            const double cut = std::clamp(static_cast<double>(s.h) - 0.0032 * e, 0.0, 1.0);
+            const double e = static_cast<double>(e0) * s.oscVolumeWide;
+            const double cut = std::clamp(s.hWide - 0.0032 * e, 0.0, 1.0);
             const __m128d fc = _mm_set1_pd(s.resonantTable[static_cast<size_t>(cut * 2047.45)]);
-            const __m128d q = _mm_set1_pd(0.5 * s.filterRm + s.damping + 0.15 * e);
+            const __m128d q = _mm_set1_pd(s.qBase + 0.15 * e);
             // The left input less the low state in double, the right one in
             // float, widened after.
             const __m128d inLow = _mm_move_sd(_mm_cvtps_pd(_mm_sub_ps(x, _mm_cvtpd_ps(st.low))),
@@ -743,10 +765,10 @@ template <bool kSpread>
         outRight = t * (1.0f + panValue) * g;
         if (s.resonant)
         {
-            const double e = static_cast<double>(e0) * s.oscVolume;
-            const double cut = std::clamp(static_cast<double>(s.h) - 0.0032 * e, 0.0, 1.0);
+            const double e = static_cast<double>(e0) * s.oscVolumeWide;
+            const double cut = std::clamp(s.hWide - 0.0032 * e, 0.0, 1.0);
             const double fc = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
-            const double q = 0.5 * s.filterRm + s.damping + 0.15 * e;
+            const double q = s.qBase + 0.15 * e;
             const double hp = static_cast<double>(s0) - st.lowLeft - st.bandLeft * q;
             st.bandLeft = static_cast<float>(saturate(hp * fc + st.bandLeft));
             st.lowLeft = static_cast<float>(st.lowLeft + st.bandLeft * fc);
@@ -781,6 +803,9 @@ inline OutputSettings outputSettings(const P& p, const float* dest, const float*
     s.oscVolume = std::min(p.oscVolumeGain, 1.0f);
     s.filterRm = dest[GenVeltrana_c::kDestFilterRm];
     s.resonantTable = resonantTable;
+    s.oscVolumeWide = s.oscVolume;
+    s.hWide = s.h;
+    s.qBase = 0.5 * s.filterRm + s.damping;
     return s;
 }
 
@@ -809,6 +834,14 @@ template <bool kSpread>
                                             lane.pan[j], g, lane.balance[j]);
 }
 
+// One sample of a spread lane whose filter output is not asked for.
+[[gnu::always_inline]] inline void sampleOf(const FilterLane& lane, OutputState<true>& st, int j, float level)
+{
+    const float g = lane.filterVolume * level * lane.filterAmplitude[j];
+    outputSample<true>(lane.settings, st, lane.left[j], lane.right[j], lane.s0[j], lane.e0[j], lane.pan[j], g,
+                       lane.balance[j]);
+}
+
 // Two spread lanes, samples from..to: their states in locals, both lanes'
 // samples in one loop body, so that their serial chains overlap.
 void spreadLanes(FilterLane* lanes, OutputState<true>* states, int from, int to, const float* levels)
@@ -817,12 +850,175 @@ void spreadLanes(FilterLane* lanes, OutputState<true>* states, int from, int to,
     OutputState<true> second = states[1];
     for (int j = from; j < to; ++j)
     {
-        laneSample<true>(lanes[0], first, j, levels[j]);
-        laneSample<true>(lanes[1], second, j, levels[j]);
+        sampleOf(lanes[0], first, j, levels[j]);
+        sampleOf(lanes[1], second, j, levels[j]);
     }
     states[0] = first;
     states[1] = second;
+    // The filter output the routes take, of the last sample only: the
+    // resonant state holds that sample's band values.
+    for (int i = 0; i < 2; ++i)
+    {
+        const FilterLane& lane = lanes[i];
+        float out = lane.s0[to - 1];
+        if (lane.settings.resonant)
+        {
+            alignas(16) float b[4];
+            _mm_store_ps(b, _mm_mul_ps(_mm_cvtpd_ps(states[i].band), _mm_set1_ps(lane.settings.resonanceAmount)));
+            out = b[0] + b[1] + lane.s0[to - 1];
+        }
+        lanes[i].lastFilter = out;
+    }
 }
+
+// Four lanes with spread, resonance and the same LP+ stages can run in
+// 256-bit registers: left and right of two pairs per register, two
+// registers side by side. The same operations on every lane as one pair's
+// two-lane chain.
+bool uniformFour(const FilterLane* lanes)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const OutputSettings& s = lanes[i].settings;
+        const OutputSettings& s0 = lanes[0].settings;
+        if (!lanes[i].spread || !s.resonant || s.lpRuns != s0.lpRuns || (s.lpRuns && s.firstStage != s0.firstStage))
+            return false;
+    }
+    return true;
+}
+
+#ifdef VELTRANA_WIDE_READS
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256d joinPd(__m128d a, __m128d b)
+{
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
+}
+
+// The resonant stage of two pairs (left and right of each): inLow is the
+// input less the low state, the left lanes in double, the right lanes in
+// float and widened after.
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 resonantTwo(__m128 x, __m256d& band, __m256d& low, __m256d fc,
+                                                               __m256d q)
+{
+    const __m256d inLow = _mm256_blend_pd(_mm256_sub_pd(_mm256_cvtps_pd(x), low),
+                                          _mm256_cvtps_pd(_mm_sub_ps(x, _mm256_cvtpd_ps(low))), 0xA);
+    const __m256d hp = _mm256_sub_pd(inLow, _mm256_mul_pd(band, q));
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(hp, fc), band);
+    const __m256d y =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.38), v), v), _mm256_set1_pd(1.11111111111));
+    const __m256d sat = _mm256_mul_pd(_mm256_add_pd(_mm256_div_pd(_mm256_set1_pd(1.0), y), _mm256_set1_pd(0.1)), v);
+    const __m128 bandFloat = _mm256_cvtpd_ps(sat);
+    band = _mm256_cvtps_pd(bandFloat);
+    low = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(low, _mm256_mul_pd(band, fc))));
+    // Rounding low to float and back keeps it exact in the double lanes.
+    return _mm256_castps128_ps256(bandFloat);
+}
+
+VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* states, int from, int to,
+                                       const float* levels)
+{
+    // LP+ stage i of all four pairs in one register (pairs 0, 1 low, 2, 3
+    // high); band and low of pairs 0, 1 and of pairs 2, 3.
+    __m256 lp[4];
+    for (int i = 0; i < 4; ++i)
+        lp[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(states[0].lp[i], states[1].lp[i])),
+                                     _mm_movelh_ps(states[2].lp[i], states[3].lp[i]), 1);
+    __m256d band01 = joinPd(states[0].band, states[1].band);
+    __m256d band23 = joinPd(states[2].band, states[3].band);
+    __m256d low01 = joinPd(states[0].low, states[1].low);
+    __m256d low23 = joinPd(states[2].low, states[3].low);
+    const OutputSettings& first = lanes[0].settings;
+    auto perLane = [lanes](float OutputSettings::*field) VELTRANA_WIDE
+    {
+        const float a = lanes[0].settings.*field, b = lanes[1].settings.*field;
+        const float c = lanes[2].settings.*field, d = lanes[3].settings.*field;
+        return _mm256_setr_ps(a, a, b, b, c, c, d, d);
+    };
+    const __m256 c = perLane(&OutputSettings::c);
+    const __m256 resonance = perLane(&OutputSettings::resonanceAmount);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    __m256 bandLast = _mm256_setzero_ps();
+    for (int j = from; j < to; ++j)
+    {
+        __m256 x = _mm256_setr_ps(lanes[0].left[j], lanes[0].right[j], lanes[1].left[j], lanes[1].right[j],
+                                  lanes[2].left[j], lanes[2].right[j], lanes[3].left[j], lanes[3].right[j]);
+        if (first.lpRuns)
+        {
+            auto stage = [&](int i) VELTRANA_WIDE
+            {
+                lp[i] = _mm256_add_ps(lp[i], _mm256_mul_ps(_mm256_sub_ps(x, lp[i]), c));
+                x = lp[i];
+            };
+            switch (first.firstStage)
+            {
+            case 0: stage(0); [[fallthrough]];
+            case 1: stage(1); [[fallthrough]];
+            case 2: stage(2); [[fallthrough]];
+            default: stage(3);
+            }
+        }
+        float g[4], pan[4];
+        double fc[4], q[4];
+        for (int p = 0; p < 4; ++p)
+        {
+            const FilterLane& lane = lanes[p];
+            const OutputSettings& s = lane.settings;
+            g[p] = lane.filterVolume * levels[j] * lane.filterAmplitude[j];
+            pan[p] = lane.pan[j];
+            const double e = static_cast<double>(lane.e0[j]) * s.oscVolumeWide;
+            const double cut = std::clamp(s.hWide - 0.0032 * e, 0.0, 1.0);
+            fc[p] = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
+            q[p] = s.qBase + 0.15 * e;
+        }
+        const __m256 gain = _mm256_setr_ps(g[0], g[0], g[1], g[1], g[2], g[2], g[3], g[3]);
+        __m256 o = _mm256_mul_ps(x, gain);
+        const __m128 b01 = _mm256_castps256_ps128(
+            resonantTwo(_mm256_castps256_ps128(x), band01, low01, _mm256_setr_pd(fc[0], fc[0], fc[1], fc[1]),
+                        _mm256_setr_pd(q[0], q[0], q[1], q[1])));
+        const __m128 b23 = _mm256_castps256_ps128(
+            resonantTwo(_mm256_extractf128_ps(x, 1), band23, low23, _mm256_setr_pd(fc[2], fc[2], fc[3], fc[3]),
+                        _mm256_setr_pd(q[2], q[2], q[3], q[3])));
+        const __m256 bands = _mm256_mul_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(b01), b23, 1), resonance);
+        bandLast = bands;
+        // 1 - pan as 1 + (-pan): the same value.
+        const __m256 panWeights = _mm256_add_ps(
+            one, _mm256_setr_ps(-pan[0], pan[0], -pan[1], pan[1], -pan[2], pan[2], -pan[3], pan[3]));
+        o = _mm256_add_ps(o, _mm256_mul_ps(_mm256_mul_ps(bands, panWeights), gain));
+        alignas(32) float lr[8];
+        _mm256_store_ps(lr, o);
+        for (int p = 0; p < 4; ++p)
+        {
+            const float balance = lanes[p].balance[j];
+            const float w1 = 2.0f - balance;
+            const float w2 = balance;
+            float** bus = states[p].out;
+            *bus[0]++ += w1 * lr[2 * p];
+            *bus[1]++ += w1 * lr[2 * p + 1];
+            *bus[2]++ += w2 * lr[2 * p];
+            *bus[3]++ += w2 * lr[2 * p + 1];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        states[0].lp[i] = _mm_movelh_ps(_mm256_castps256_ps128(lp[i]), _mm_setzero_ps());
+        states[1].lp[i] = _mm_movehl_ps(_mm_setzero_ps(), _mm256_castps256_ps128(lp[i]));
+        states[2].lp[i] = _mm_movelh_ps(_mm256_extractf128_ps(lp[i], 1), _mm_setzero_ps());
+        states[3].lp[i] = _mm_movehl_ps(_mm_setzero_ps(), _mm256_extractf128_ps(lp[i], 1));
+    }
+    states[0].band = _mm256_castpd256_pd128(band01);
+    states[1].band = _mm256_extractf128_pd(band01, 1);
+    states[2].band = _mm256_castpd256_pd128(band23);
+    states[3].band = _mm256_extractf128_pd(band23, 1);
+    states[0].low = _mm256_castpd256_pd128(low01);
+    states[1].low = _mm256_extractf128_pd(low01, 1);
+    states[2].low = _mm256_castpd256_pd128(low23);
+    states[3].low = _mm256_extractf128_pd(low23, 1);
+    // The filter output the routes take, of the last sample.
+    alignas(32) float b[8];
+    _mm256_store_ps(b, bandLast);
+    for (int p = 0; p < 4; ++p)
+        lanes[p].lastFilter = b[2 * p] + b[2 * p + 1] + lanes[p].s0[to - 1];
+}
+#endif
 
 } // namespace
 
@@ -1422,21 +1618,7 @@ inline __m128d fraction2(__m128d x)
     return _mm_setr_pd(fraction(v[0]), fraction(v[1]));
 }
 
-// The spread voices' table reads eight samples at a time where the
-// processor has 256-bit registers: every lane goes through the same
-// operations as in the four-sample loop (no fused multiply-add), so both
-// give the same values to the bit. Asked once per call, never per sample.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define VELTRANA_WIDE_READS 1
-#define VELTRANA_WIDE __attribute__((target("avx2")))
-
-// Asked once, when the library loads.
-const bool wideReadsAtLoad = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-std::atomic<bool> wideReadsAllowed{true};
+#ifdef VELTRANA_WIDE_READS
 
 // What the spread reads of one call hold fixed, and their lanes.
 struct SpreadReads
@@ -1989,6 +2171,11 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
         return;
     }
 
+#ifdef VELTRANA_WIDE_READS
+    const bool wide = wideReadsAtLoad && wideReadsAllowed.load(std::memory_order_relaxed);
+#else
+    const bool wide = false;
+#endif
     FilterLane lanes[kPairs];
     OutputState<true> spreadStates[kPairs];
     OutputState<false> plainStates[kPairs];
@@ -1999,11 +2186,11 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
         int a = 0;
         while (a < count)
         {
-            // The next two stateful pairs in a row; one renders alone. Two
-            // chains side by side keep their states in registers; more
-            // would spill them and gain nothing.
+            // The next stateful pairs in a row, two at a time (their chains
+            // keep their states in registers; more would spill them), four
+            // where they fit 256-bit registers; one renders alone.
             int end = a;
-            while (end < count && end - a < 2 && chained(pairs[end], t))
+            while (end < count && end - a < (wide ? 4 : 2) && chained(pairs[end], t))
                 ++end;
             if (end - a < 2)
             {
@@ -2036,8 +2223,20 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
                 else
                     plainStates[i] = loadOutputState<false>(p);
             }
+#ifdef VELTRANA_WIDE_READS
+            if (used == 4 && uniformFour(lanes))
+                fourSpreadLanesWide(lanes, spreadStates, t0, t1, levels);
+            else
+#endif
             if (allSpread)
-                spreadLanes(lanes, spreadStates, t0, t1, levels);
+            {
+                // Two by two; a third renders after them.
+                for (int i = 0; i + 1 < used; i += 2)
+                    spreadLanes(lanes + i, spreadStates + i, t0, t1, levels);
+                if (used & 1)
+                    for (int j = t0; j < t1; ++j)
+                        laneSample<true>(lanes[used - 1], spreadStates[used - 1], j, levels[j]);
+            }
             else
             {
                 for (int j = t0; j < t1; ++j)

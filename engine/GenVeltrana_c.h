@@ -172,9 +172,10 @@ public:
     double getBaseIncrement(int pair) const { return pairs_[clampPair(pair)].baseIncrement; }
     int getStartIndex() const { return startIndex_; }
     float getFmHighPassCoefficient() const { return fmCoefficient_; }
-    // The spread voices' table reads run eight samples at a time where the
-    // processor has 256-bit registers, with the same values as four at a
-    // time; tests turn that off to compare both.
+    // The spread voices' table reads run eight samples at a time, and the
+    // output stages of four pairs at once, where the processor has 256-bit
+    // registers, with the same values as the SSE2 paths; tests turn that
+    // off to compare both.
     static void allowWideReads(bool allowed);
     // Process-wide start phases of free-running notes.
     static double startPhase(int index);

@@ -588,21 +588,24 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
     }
 }
 
-TEST(GenVeltrana, TheWideSpreadReadsSoundAsTheFourSampleOnes)
+TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
 {
     struct Case
     {
         const char* name;
+        int pairs;
         bool filterOn;
         int resonance;
         int lpOffset;
         float symmetry; // the symmetry input, 1 is the plain shape
     };
     const Case cases[] = {
-        {"filter, LP+ and resonance", true, 60, 12, 1.0f},
-        {"filter, bent shape", true, 0, 61, 0.6f},
-        {"bypass", false, 0, 61, 1.0f},
-        {"bypass, bent shape", false, 0, 61, 1.4f},
+        {"two pairs, LP+ and resonance", 2, true, 60, 12, 1.0f},
+        {"four pairs, LP+ and resonance", 4, true, 60, 12, 1.0f},
+        {"four pairs, resonance alone", 4, true, 45, 61, 1.0f},
+        {"filter, bent shape", 2, true, 0, 61, 0.6f},
+        {"bypass", 2, false, 0, 61, 1.0f},
+        {"bypass, bent shape", 2, false, 0, 61, 1.4f},
     };
     for (const Case& c : cases)
     {
@@ -610,10 +613,10 @@ TEST(GenVeltrana, TheWideSpreadReadsSoundAsTheFourSampleOnes)
         auto renderWith = [&](bool wide)
         {
             G::allowWideReads(wide);
-            Harness h(2);
-            h.setWave(0, sawProfile());
-            h.setWave(1, sawProfile());
-            for (int k = 0; k < 2; ++k)
+            Harness h(c.pairs);
+            for (int k = 0; k < c.pairs; ++k)
+                h.setWave(k, sawProfile());
+            for (int k = 0; k < c.pairs; ++k)
             {
                 h.set(G::kOscOn + k, 1);
                 h.set(G::kFilOn + k, c.filterOn ? 1 : 0);
@@ -626,12 +629,13 @@ TEST(GenVeltrana, TheWideSpreadReadsSoundAsTheFourSampleOnes)
             }
             h.gen.applyParameters(3, 0, -1);
             h.start(57);
-            for (int k = 0; k < 2; ++k)
+            for (int k = 0; k < c.pairs; ++k)
             {
                 h.setInput(k, G::kInResonance, c.resonance * 0.01f);
                 h.setInput(k, G::kInWaveMix, 0.3f);
-                h.setInput(k, G::kInPitch, 0.05f);
+                h.setInput(k, G::kInPitch, 0.05f * static_cast<float>(k + 1));
                 h.setInput(k, G::kInSymmetry, c.symmetry);
+                h.setInput(k, G::kInPan, 0.2f * static_cast<float>(k) - 0.3f);
             }
             std::vector<float> out = h.render(3000, 0);
             const std::vector<float> right = h.render(3000, 1, true);
