@@ -196,65 +196,118 @@ void WavetableSet_c::renderWavetables(int wave, int first, int last, const Level
     for (int k = 1; k < kWaveEntries; ++k)
         if (amplitude[k] != 0.0f)
             tablesum::copyPartial(buf.copy, k, SharedSineTables::table(k) + shift[k]);
+    // Pitch step p's sounding partials and gains, into batch slot s.
+    auto planStep = [&](int p, int s)
+    {
+        tablesum::Plan& plan = buf.plans[s];
+        plan.sources = buf.sources[s];
+        plan.gains = buf.gains[s];
+        for (int j = 0; j < kMipLevels; ++j)
+        {
+            plan.decimation[j] = mip[j].decimation;
+            plan.offset[j] = mip[j].offset;
+        }
+        const int pitch = std::clamp(p, 1, kPitchSteps);
+        int added = 0;
+        int sounding = 0;
+        for (int j = kMipLevels - 1; j >= 0; --j)
+        {
+            for (int k = added + 1; k <= mip[j].partials; ++k)
+            {
+                float h = amplitude[k];
+                if (p > 0)
+                {
+                    const int t0 = semitone_[k] + pitch - 96;
+                    float gain;
+                    if (t0 < 0)
+                        gain = curveGain[kFilterBase];
+                    else if (t0 > 120)
+                        gain = curveGain[kFilterBase + 120];
+                    else
+                    {
+                        const int u = t0;
+                        const int v = u > 0 ? u - 1 : 0;
+                        const float w = weight_[k];
+                        gain = curveGain[v + kFilterBase] * (1.0f - w) + curveGain[u + kFilterBase] * w;
+                    }
+                    h *= gain;
+                }
+                h *= 0.01f;
+                if (h >= -0.0000001 && h <= 0.0000001)
+                    continue;
+                buf.gains[s][sounding] = h;
+                buf.sources[s][sounding] = tablesum::partialSlot(buf.copy, k);
+                ++sounding;
+            }
+            added = mip[j].partials;
+            plan.soundingThrough[j] = sounding;
+        }
+    };
+    // The last distinct plan: a step that adds the same partials with the
+    // same gains holds the same tables, so it takes that step's result.
+    auto sameAsLast = [&](int s)
+    {
+        const tablesum::Plan& plan = buf.plans[s];
+        const int n = plan.soundingThrough[0];
+        return std::equal(plan.soundingThrough, plan.soundingThrough + kMipLevels, buf.lastThrough) &&
+               std::memcmp(buf.gains[s], buf.lastGains, sizeof(float) * n) == 0 &&
+               std::equal(buf.sources[s], buf.sources[s] + n, buf.lastSources);
+    };
+    auto keepAsLast = [&](int s)
+    {
+        const tablesum::Plan& plan = buf.plans[s];
+        const int n = plan.soundingThrough[0];
+        std::copy(plan.soundingThrough, plan.soundingThrough + kMipLevels, buf.lastThrough);
+        std::copy(buf.gains[s], buf.gains[s] + n, buf.lastGains);
+        std::copy(buf.sources[s], buf.sources[s] + n, buf.lastSources);
+    };
+    auto stepAt = [&](int p) { return stores_[wave] + static_cast<std::size_t>(p) * kStepFloats; };
+
+    // Distinct plans are summed in batches; slotOf maps each step since
+    // batchStart to the slot that holds its tables.
     const tablesum::SumSteps sumSteps = tablesum::sumStepsForThisCpu();
     float* batch[kBatchSteps];
-    for (int p0 = first; p0 <= last; p0 += kBatchSteps)
+    for (int s = 0; s < kBatchSteps; ++s)
+        batch[s] = buf.steps[s];
+    float peaks[kBatchSteps];
+    int slotOf[kPitchSteps];
+    int count = 0;
+    int batchStart = first;
+    auto flush = [&](int end)
     {
-        const int count = std::min(kBatchSteps, last - p0 + 1);
-        for (int s = 0; s < count; ++s)
+        if (count > 0)
+            sumSteps(batch, buf.plans, count, peaks);
+        for (int q = batchStart; q < end; ++q)
         {
-            const int p = p0 + s;
-            tablesum::Plan& plan = buf.plans[s];
-            plan.sources = buf.sources[s];
-            plan.gains = buf.gains[s];
-            for (int j = 0; j < kMipLevels; ++j)
-            {
-                plan.decimation[j] = mip[j].decimation;
-                plan.offset[j] = mip[j].offset;
-            }
-            batch[s] = buf.steps[s];
-            const int pitch = std::clamp(p, 1, kPitchSteps);
-            int added = 0;
-            int sounding = 0;
-            for (int j = kMipLevels - 1; j >= 0; --j)
-            {
-                for (int k = added + 1; k <= mip[j].partials; ++k)
-                {
-                    float h = amplitude[k];
-                    if (p > 0)
-                    {
-                        const int t0 = semitone_[k] + pitch - 96;
-                        float gain;
-                        if (t0 < 0)
-                            gain = curveGain[kFilterBase];
-                        else if (t0 > 120)
-                            gain = curveGain[kFilterBase + 120];
-                        else
-                        {
-                            const int u = t0;
-                            const int v = u > 0 ? u - 1 : 0;
-                            const float w = weight_[k];
-                            gain = curveGain[v + kFilterBase] * (1.0f - w) + curveGain[u + kFilterBase] * w;
-                        }
-                        h *= gain;
-                    }
-                    h *= 0.01f;
-                    if (h >= -0.0000001 && h <= 0.0000001)
-                        continue;
-                    buf.gains[s][sounding] = h;
-                    buf.sources[s][sounding] = tablesum::partialSlot(buf.copy, k);
-                    ++sounding;
-                }
-                added = mip[j].partials;
-                plan.soundingThrough[j] = sounding;
-            }
+            const int slot = slotOf[q - batchStart];
+            stepPeak_[wave][q] = peaks[slot];
+            publish(stepAt(q), buf.steps[slot], kStepFloats);
         }
-        sumSteps(batch, buf.plans, count, &stepPeak_[wave][p0]);
-        for (int s = 0; s < count; ++s)
+        batchStart = end;
+        count = 0;
+    };
+    for (int p = first; p <= last; ++p)
+    {
+        if (count == kBatchSteps)
+            flush(p);
+        planStep(p, count);
+        if (p > first && sameAsLast(count))
         {
-            publish(stores_[wave] + static_cast<std::size_t>(p0 + s) * kStepFloats, buf.steps[s], kStepFloats);
+            if (p > batchStart)
+                slotOf[p - batchStart] = slotOf[p - 1 - batchStart];
+            else
+            {
+                // The step before is published already: copy it.
+                stepPeak_[wave][p] = stepPeak_[wave][p - 1];
+                publish(stepAt(p), stepAt(p - 1), kStepFloats);
+                batchStart = p + 1;
+            }
+            continue;
         }
+        keepAsLast(count);
+        slotOf[p - batchStart] = count++;
     }
+    flush(last + 1);
 }
 
 void WavetableSet_c::scaleSteps(int wave, int first, int last, double gain)

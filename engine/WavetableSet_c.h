@@ -185,6 +185,9 @@ private:
         float gains[kBatchSteps][kPartials];
         const float* sources[kBatchSteps][kPartials];
         tablesum::Plan plans[kBatchSteps];
+        int lastThrough[kMipLevels];
+        float lastGains[kPartials];
+        const float* lastSources[kPartials];
     };
     std::unique_ptr<RenderBuffers> buffers_;
     // Largest magnitude in each pitch step of stores 0 and 1, kept with every

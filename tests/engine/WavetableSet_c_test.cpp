@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -192,6 +193,19 @@ TEST_F(Wavetables, FilteredStepsShareOneGain)
     const double high = peakOf(set.step(0, 216), Set::kStepFloats);
     EXPECT_NEAR(low, 1.0, 1e-6);
     EXPECT_NEAR(20.0 * std::log10(high / low), -72.0, 0.6);
+}
+
+// Steps whose partials meet the same filter gains repeat one another; the
+// one step whose fundamental sits on a lowered point keeps its own gain, and
+// the step after it goes back to the run before it.
+TEST_F(Wavetables, OneLoweredPointMarksOnlyItsStep)
+{
+    // The fundamental of step p sits on curve point p - 36: step 136 on point 100.
+    set.renderTarget(0, sineProfile(), curveWithPoint(100, -30.0f, 0.0f));
+    const double before = peakOf(set.step(0, 135), Set::kStepFloats);
+    EXPECT_NEAR(20.0 * std::log10(peakOf(set.step(0, 136), Set::kStepFloats) / before), -30.0, 0.3);
+    for (int p : {1, 50, 134, 137, 180, 216})
+        EXPECT_EQ(std::memcmp(set.step(0, p), set.step(0, 135), sizeof(float) * Set::kStepFloats), 0) << "step " << p;
 }
 
 // After a partial re-render the loudest filtered step, new or old, sets the
