@@ -937,6 +937,8 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
     const __m256 resonance = perLane(&OutputSettings::resonanceAmount);
     const __m256 one = _mm256_set1_ps(1.0f);
     __m256 bandLast = _mm256_setzero_ps();
+    // Each sample's outputs: left and right of the four pairs.
+    alignas(32) float mixed[GenVeltrana_c::kTickSamples][8];
     for (int j = from; j < to; ++j)
     {
         __m256 x = _mm256_setr_ps(lanes[0].left[j], lanes[0].right[j], lanes[1].left[j], lanes[1].right[j],
@@ -983,20 +985,54 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
         const __m256 panWeights = _mm256_add_ps(
             one, _mm256_setr_ps(-pan[0], pan[0], -pan[1], pan[1], -pan[2], pan[2], -pan[3], pan[3]));
         o = _mm256_add_ps(o, _mm256_mul_ps(_mm256_mul_ps(bands, panWeights), gain));
-        alignas(32) float lr[8];
-        _mm256_store_ps(lr, o);
+        _mm256_store_ps(mixed[j - from], o);
+    }
+    // The bus writes, four samples at a time: each bus element still takes
+    // its additions pair by pair, bus 1 before bus 2, as sample by sample.
+    const int n = to - from;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 left[4], right[4];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128 r0 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i]), 1) : _mm_load_ps(mixed[i]);
+            const __m128 r1 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 1]), 1) : _mm_load_ps(mixed[i + 1]);
+            const __m128 r2 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 2]), 1) : _mm_load_ps(mixed[i + 2]);
+            const __m128 r3 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 3]), 1) : _mm_load_ps(mixed[i + 3]);
+            const __m128 lo01 = _mm_unpacklo_ps(r0, r1), lo23 = _mm_unpacklo_ps(r2, r3);
+            const __m128 hi01 = _mm_unpackhi_ps(r0, r1), hi23 = _mm_unpackhi_ps(r2, r3);
+            left[2 * half] = _mm_movelh_ps(lo01, lo23);
+            right[2 * half] = _mm_movehl_ps(lo23, lo01);
+            left[2 * half + 1] = _mm_movelh_ps(hi01, hi23);
+            right[2 * half + 1] = _mm_movehl_ps(hi23, hi01);
+        }
         for (int p = 0; p < 4; ++p)
         {
-            const float balance = lanes[p].balance[j];
-            const float w1 = 2.0f - balance;
-            const float w2 = balance;
-            float** bus = states[p].out;
-            *bus[0]++ += w1 * lr[2 * p];
-            *bus[1]++ += w1 * lr[2 * p + 1];
-            *bus[2]++ += w2 * lr[2 * p];
-            *bus[3]++ += w2 * lr[2 * p + 1];
+            const __m128 w2 = _mm_loadu_ps(lanes[p].balance + from + i);
+            const __m128 w1 = _mm_sub_ps(_mm_set1_ps(2.0f), w2);
+            float* const* bus = states[p].out;
+            _mm_storeu_ps(bus[0] + i, _mm_add_ps(_mm_loadu_ps(bus[0] + i), _mm_mul_ps(w1, left[p])));
+            _mm_storeu_ps(bus[1] + i, _mm_add_ps(_mm_loadu_ps(bus[1] + i), _mm_mul_ps(w1, right[p])));
+            _mm_storeu_ps(bus[2] + i, _mm_add_ps(_mm_loadu_ps(bus[2] + i), _mm_mul_ps(w2, left[p])));
+            _mm_storeu_ps(bus[3] + i, _mm_add_ps(_mm_loadu_ps(bus[3] + i), _mm_mul_ps(w2, right[p])));
         }
     }
+    for (; i < n; ++i)
+        for (int p = 0; p < 4; ++p)
+        {
+            const float balance = lanes[p].balance[from + i];
+            const float w1 = 2.0f - balance;
+            const float w2 = balance;
+            float* const* bus = states[p].out;
+            bus[0][i] += w1 * mixed[i][2 * p];
+            bus[1][i] += w1 * mixed[i][2 * p + 1];
+            bus[2][i] += w2 * mixed[i][2 * p];
+            bus[3][i] += w2 * mixed[i][2 * p + 1];
+        }
+    for (int p = 0; p < 4; ++p)
+        for (int b = 0; b < 4; ++b)
+            states[p].out[b] += n;
     for (int i = 0; i < 4; ++i)
     {
         states[0].lp[i] = _mm_movelh_ps(_mm256_castps256_ps128(lp[i]), _mm_setzero_ps());
