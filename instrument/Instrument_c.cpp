@@ -624,8 +624,16 @@ int Instrument_c::renderVoiceObject(int voice, int frames, bool lead)
 void Instrument_c::beginBusBlocks(int frames, bool perVoice)
 {
     if (!owner_) return;
+    // The sub-block's pass, which runs before the voices, notes whether any
+    // bus clears per voice; the voices' passes walk the list only then.
+    if (perVoice && !perVoiceBusSeen_) return;
+    bool seen = false;
     for (int i = 0; InBuffer2_c* bus = owner_->getBusBuffer(i); ++i)
+    {
+        seen = seen || bus->clearsPerVoice();
         if (perVoice ? bus->clearsPerVoice() : bus->clearsPerSubBlock()) bus->beginBlock(frames);
+    }
+    if (!perVoice) perVoiceBusSeen_ = seen;
 }
 const float* Instrument_c::seamModulationSource(int)
 {

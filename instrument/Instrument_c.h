@@ -284,6 +284,7 @@ protected:
     int routeViaSynth_ = 0;
     std::atomic<bool> midiActive_{true}; // written on the user-interface side
     bool hasVoices_ = true;
+    bool perVoiceBusSeen_ = true; // audio thread: the last sub-block pass met a per-voice bus
     bool alwaysRender_ = false;
     bool audible_ = false;
     const bool routeFlag_; // the part's last voice is kept when it ends
