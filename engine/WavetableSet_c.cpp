@@ -4,8 +4,10 @@
 // decimated, into that level's table (TableSum.h). Partial k adds
 // h sin(2 pi k (n + g) / 2048) from the shared table k, where h is the
 // profile's coarse amplitude (times the filter gain above step 0) times 0.01
-// and g the phase as a whole-sample shift. The step is summed in a private
-// buffer, its peak noted, and then published into the store.
+// and g the phase as a whole-sample shift. Steps are summed in batches in
+// private buffers, their peaks noted, and then published into the store; a
+// step that repeats the step before (same partials, same gains) is published
+// from that step's result.
 #include "engine/WavetableSet_c.h"
 
 #include "engine/SharedSineTables.h"
