@@ -1693,7 +1693,8 @@ struct SpreadReads
 // The samples at a and a + 1, then at b and b + 1.
 [[gnu::always_inline]] VELTRANA_WIDE inline __m128 twoPairs(const float* table, int a, int b)
 {
-    return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + a))),
+    // 64-bit loads through the types that allow any float alignment.
+    return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a))),
                         reinterpret_cast<const __m64*>(table + b));
 }
 
