@@ -1378,8 +1378,8 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
     // goes through the same operations in the same order, so the sound is
     // unchanged.
     Pair& p = pairs_[k];
-    // Scratch of the pass, kept in the generator: lanes past the pass hold
-    // earlier, finite values and are never used.
+    // Scratch of the pass: lanes past what the pass has written may hold
+    // another voice's values or anything; what they give is never used.
     Stretch& w = stretch_[k];
     const float am = dest[kDestAm];
     const float amFactor = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am;
@@ -2425,11 +2425,14 @@ int GenVeltrana_c::render(int n)
     // A stream holds `stride` ticks; a longer call keeps reading the last.
     if (routeCount_ == 0)
     {
+        Stretch scratch[kPairs];
+        stretch_ = scratch;
         for (int i = 0; i < samples; i += kPassSamples)
         {
             const int run = std::min(kPassSamples, samples - i);
             renderTicks(i, run, first && i == 0, i + run == samples);
         }
+        stretch_ = nullptr;
     }
     else
     {

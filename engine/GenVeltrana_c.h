@@ -335,32 +335,35 @@ private:
     void filterPairs(const int* pairs, int count, int n, const float* dest, const float* levels);
 
     // Per-sample values of one pass, with room for a last group of four.
+    // Left uninitialised: a pass writes every lane whose value it uses.
     struct Stretch
     {
         static constexpr int kLanes = kPassSamples + 4;
-        alignas(16) double phaseBase[kLanes] = {};
-        alignas(16) double detunePhases[kLanes] = {};
-        alignas(16) float stepFractions[kLanes] = {};
-        alignas(16) float level[kLanes] = {};
-        alignas(16) float gain[kLanes] = {};
-        alignas(16) float pan[kLanes] = {};
-        alignas(16) float panSpan[kLanes] = {};
-        alignas(16) float weightA[kLanes] = {};
-        alignas(16) float spreadVolume[kLanes] = {};
-        alignas(16) float filterAmplitude[kLanes] = {};
-        alignas(16) float balance[kLanes] = {};
-        alignas(16) float left[kLanes] = {};
-        alignas(16) float right[kLanes] = {};
-        alignas(16) float s0[kLanes] = {};
-        alignas(16) float e0[kLanes] = {};
+        alignas(16) double phaseBase[kLanes];
+        alignas(16) double detunePhases[kLanes];
+        alignas(16) float stepFractions[kLanes];
+        alignas(16) float level[kLanes];
+        alignas(16) float gain[kLanes];
+        alignas(16) float pan[kLanes];
+        alignas(16) float panSpan[kLanes];
+        alignas(16) float weightA[kLanes];
+        alignas(16) float spreadVolume[kLanes];
+        alignas(16) float filterAmplitude[kLanes];
+        alignas(16) float balance[kLanes];
+        alignas(16) float left[kLanes];
+        alignas(16) float right[kLanes];
+        alignas(16) float s0[kLanes];
+        alignas(16) float e0[kLanes];
         // One tick's amplitude, gain, filter amplitude and pan, sample by sample.
-        alignas(16) float ramps[kTickSamples][4] = {};
+        alignas(16) float ramps[kTickSamples][4];
         FilterTick filter[kPassTicks];
     };
 
     std::array<Pair, kPairs> pairs_{};
     // One per pair: the output stages of all pairs run after their reads.
-    Stretch stretch_[kPairs];
+    // The render call's scratch on the rendering thread's stack: all voices
+    // use the same memory in turn, which stays in the cache.
+    Stretch* stretch_ = nullptr;
     std::array<float, kBaseValues> baseValues_{};
     float destinations_[kPairs][kDestinations] = {};
     Route routes_[kMaxRoutes];
