@@ -1850,6 +1850,75 @@ inline __m128 cyclePosition4(__m128d x0, __m128d x1)
     return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(f0, tableLength)), _mm_cvtpd_ps(_mm_mul_pd(f1, tableLength)));
 }
 
+// What turns a cycle position into table indices, fixed for a call: the
+// symmetry's two slopes and the mip level's step factor and mask.
+struct IndexShape
+{
+    __m128 split, slopeHigh, slopeLow, half, stepFactor, one;
+    __m128i mask, oneInt;
+    bool symmetric; // the plain shape: both halves map a position to itself
+    bool scaled;    // a step factor other than one
+};
+
+// Four lanes' table indices either side of the position, the fraction
+// between them, and whether every lane's two samples lie side by side.
+struct TableIndex4
+{
+    alignas(16) int i0[4];
+    alignas(16) int i1[4];
+    __m128 r, oneMinusR;
+    bool adjacent;
+};
+
+template <bool kPlain>
+[[gnu::always_inline]] inline void tableIndex4(__m128 h, const IndexShape& s, TableIndex4& t)
+{
+    __m128 qs = h;
+    if (!s.symmetric)
+    {
+        const __m128 above = _mm_cmpge_ps(h, s.split);
+        qs = _mm_or_ps(_mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, s.split), s.slopeHigh), s.half)),
+                       _mm_andnot_ps(above, _mm_mul_ps(h, s.slopeLow)));
+    }
+    if (s.scaled)
+        qs = _mm_mul_ps(qs, s.stepFactor);
+    const __m128i i = _mm_cvttps_epi32(qs);
+    t.r = _mm_sub_ps(qs, _mm_cvtepi32_ps(i));
+    t.oneMinusR = _mm_sub_ps(s.one, t.r);
+    const __m128i first = _mm_and_si128(i, s.mask);
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.i0), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.i1), _mm_and_si128(_mm_add_epi32(i, s.oneInt), s.mask));
+    // A lane at the table's last sample wraps to its first.
+    t.adjacent = kPlain && _mm_movemask_epi8(_mm_cmpeq_epi32(first, s.mask)) == 0;
+}
+
+[[gnu::always_inline]] inline __m128 read4(const float* table, const TableIndex4& t)
+{
+    return t.adjacent ? gather<true>(table, t.i0, t.i1, t.r, t.oneMinusR)
+                      : gather<false>(table, t.i0, t.i1, t.r, t.oneMinusR);
+}
+
+// The unfiltered sample: Wave A and Wave B blended, times the level.
+[[gnu::always_inline]] inline __m128 unfiltered4(const float* const* tables, const TableIndex4& t, __m128 a, __m128 oneMinusA, __m128 level)
+{
+    return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, read4(tables[0], t)), _mm_mul_ps(oneMinusA, read4(tables[1], t))),
+                      level);
+}
+
+// The filtered sample: each wave between its two pitch steps' tables by f,
+// then blended, times the level.
+[[gnu::always_inline]] inline __m128 filtered4(const float* const* tables, const TableIndex4& t, __m128 a, __m128 oneMinusA, __m128 f,
+                        __m128 oneMinusF, __m128 level)
+{
+    const __m128 ab = read4(tables[2], t);
+    const __m128 ac = read4(tables[3], t);
+    const __m128 bb = read4(tables[4], t);
+    const __m128 bc = read4(tables[5], t);
+    const __m128 waveA = _mm_add_ps(_mm_mul_ps(f, ac), _mm_mul_ps(oneMinusF, ab));
+    const __m128 waveB = _mm_add_ps(_mm_mul_ps(f, bc), _mm_mul_ps(oneMinusF, bb));
+    return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
+}
+
 } // namespace
 
 void GenVeltrana_c::allowWideReads(bool allowed)
@@ -1891,17 +1960,20 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
     const bool oscAtEnd = !needOsc && blockEnd;
     const int count = p.spreadCount;
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 split = _mm_set1_ps(rs.splitPoint);
-    const __m128 slopeHigh = _mm_set1_ps(rs.slopeHigh);
-    const __m128 slopeLow = _mm_set1_ps(rs.slopeLow);
-    const __m128 half = _mm_set1_ps(1024.0f);
-    const __m128 stepFactor = _mm_set1_ps(static_cast<float>(rs.stepFactor));
     // At the plain shape both halves map h to itself exactly ((h - 1024) is
     // exact there), and a factor of one leaves it too: both steps can go.
     const bool symmetric = rs.splitPoint == 1024.0f && rs.slopeLow == 1.0f && rs.slopeHigh == 1.0f;
     const bool scaled = static_cast<float>(rs.stepFactor) != 1.0f;
-    const __m128i mask = _mm_set1_epi32(rs.mask);
-    const __m128i oneInt = _mm_set1_epi32(1);
+    const IndexShape shape{_mm_set1_ps(rs.splitPoint),
+                           _mm_set1_ps(rs.slopeHigh),
+                           _mm_set1_ps(rs.slopeLow),
+                           _mm_set1_ps(1024.0f),
+                           _mm_set1_ps(static_cast<float>(rs.stepFactor)),
+                           one,
+                           _mm_set1_epi32(rs.mask),
+                           _mm_set1_epi32(1),
+                           symmetric,
+                           scaled};
     const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
     const __m128d tableLength = _mm_set1_pd(2048.0);
     if constexpr (!kSpread)
@@ -1923,46 +1995,19 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
                 x1 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j + 2), d), x1);
             }
             const __m128 h = cyclePosition4(_mm_mul_pd(x0, scale), _mm_mul_pd(x1, scale));
-            __m128 qs = h;
-            if (!symmetric)
-            {
-                const __m128 above = _mm_cmpge_ps(h, split);
-                qs = _mm_or_ps(_mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, split), slopeHigh), half)),
-                               _mm_andnot_ps(above, _mm_mul_ps(h, slopeLow)));
-            }
-            if (scaled)
-                qs = _mm_mul_ps(qs, stepFactor);
-            const __m128i i = _mm_cvttps_epi32(qs);
-            const __m128 r = _mm_sub_ps(qs, _mm_cvtepi32_ps(i));
-            const __m128 oneMinusR = _mm_sub_ps(one, r);
-            alignas(16) int i0[4];
-            alignas(16) int i1[4];
-            const __m128i first = _mm_and_si128(i, mask);
-            _mm_store_si128(reinterpret_cast<__m128i*>(i0), first);
-            _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_and_si128(_mm_add_epi32(i, oneInt), mask));
-            // A lane at the table's last sample wraps to its first.
-            const bool pairs = kPlain && _mm_movemask_epi8(_mm_cmpeq_epi32(first, mask)) == 0;
-            auto read = [&](const float* table)
-            { return pairs ? gather<true>(table, i0, i1, r, oneMinusR) : gather<false>(table, i0, i1, r, oneMinusR); };
+            TableIndex4 t;
+            tableIndex4<kPlain>(h, shape, t);
             const __m128 a = _mm_loadu_ps(weightAOf + j);
             const __m128 oneMinusA = _mm_sub_ps(one, a);
             const __m128 level = _mm_loadu_ps(levelOf + j);
             __m128 e = _mm_setzero_ps();
             if (j >= eFrom)
-                e = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, read(tables[0])), _mm_mul_ps(oneMinusA, read(tables[1]))),
-                               level);
+                e = unfiltered4(tables, t, a, oneMinusA, level);
             __m128 s;
             if constexpr (kFilterOn)
             {
                 const __m128 f = _mm_loadu_ps(stepFractions + j);
-                const __m128 oneMinusF = _mm_sub_ps(one, f);
-                const __m128 ab = read(tables[2]);
-                const __m128 ac = read(tables[3]);
-                const __m128 bb = read(tables[4]);
-                const __m128 bc = read(tables[5]);
-                const __m128 waveA = _mm_add_ps(_mm_mul_ps(f, ac), _mm_mul_ps(oneMinusF, ab));
-                const __m128 waveB = _mm_add_ps(_mm_mul_ps(f, bc), _mm_mul_ps(oneMinusF, bb));
-                s = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
+                s = filtered4(tables, t, a, oneMinusA, f, _mm_sub_ps(one, f), level);
             }
             else
             {
@@ -2010,42 +2055,14 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
             const __m128d x1 = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(detune1, d), base1), scale);
             const __m128 h = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(fraction2(x0), tableLength)),
                                            _mm_cvtpd_ps(_mm_mul_pd(fraction2(x1), tableLength)));
-            __m128 qs = h;
-            if (!symmetric)
-            {
-                const __m128 above = _mm_cmpge_ps(h, split);
-                qs = _mm_or_ps(_mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, split), slopeHigh), half)),
-                               _mm_andnot_ps(above, _mm_mul_ps(h, slopeLow)));
-            }
-            if (scaled)
-                qs = _mm_mul_ps(qs, stepFactor);
-            const __m128i i = _mm_cvttps_epi32(qs);
-            const __m128 r = _mm_sub_ps(qs, _mm_cvtepi32_ps(i));
-            const __m128 oneMinusR = _mm_sub_ps(one, r);
-            alignas(16) int i0[4];
-            alignas(16) int i1[4];
-            const __m128i first = _mm_and_si128(i, mask);
-            _mm_store_si128(reinterpret_cast<__m128i*>(i0), first);
-            _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_and_si128(_mm_add_epi32(i, oneInt), mask));
-            // A lane at the table's last sample wraps to its first.
-            const bool pairs = kPlain && _mm_movemask_epi8(_mm_cmpeq_epi32(first, mask)) == 0;
-            auto read = [&](const float* table)
-            { return pairs ? gather<true>(table, i0, i1, r, oneMinusR) : gather<false>(table, i0, i1, r, oneMinusR); };
+            TableIndex4 t;
+            tableIndex4<kPlain>(h, shape, t);
             __m128 e = _mm_setzero_ps();
             if (!kFilterOn || (l == 0 && (needOsc || (oscAtEnd && to - j <= 4))))
-                e = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, read(tables[0])), _mm_mul_ps(oneMinusA, read(tables[1]))),
-                               level);
+                e = unfiltered4(tables, t, a, oneMinusA, level);
             __m128 s;
             if constexpr (kFilterOn)
-            {
-                const __m128 ab = read(tables[2]);
-                const __m128 ac = read(tables[3]);
-                const __m128 bb = read(tables[4]);
-                const __m128 bc = read(tables[5]);
-                const __m128 waveA = _mm_add_ps(_mm_mul_ps(f, ac), _mm_mul_ps(oneMinusF, ab));
-                const __m128 waveB = _mm_add_ps(_mm_mul_ps(f, bc), _mm_mul_ps(oneMinusF, bb));
-                s = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
-            }
+                s = filtered4(tables, t, a, oneMinusA, f, oneMinusF, level);
             else
             {
                 s = e;
