@@ -1080,6 +1080,25 @@ void GenVeltrana_c::applyRoutes()
     }
 }
 
+bool GenVeltrana_c::fmCoefficients(float* out, int n, int count)
+{
+    // A coefficient at its end value stays: one value serves every sample.
+    if (!(fmCoefficient_ > fmEndCoefficient_))
+    {
+        out[0] = fmCoefficient_;
+        return false;
+    }
+    // It decays once per active pair and sample, in the order they meet it.
+    for (int j = 0; j < n; ++j)
+        for (int a = 0; a < count; ++a)
+        {
+            out[j * count + a] = fmCoefficient_;
+            if (fmCoefficient_ > fmEndCoefficient_)
+                fmCoefficient_ *= fmDecay_;
+        }
+    return true;
+}
+
 void GenVeltrana_c::renderRun(int n, bool blockEnd)
 {
     // Values shared by the pairs, taken in the order the pairs meet them: the
@@ -1097,22 +1116,7 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
         levels[j] = mainLevel_;
     }
     float coefficients[kTickSamples * kPairs];
-    // A coefficient at its end value stays: one value serves every sample.
-    const bool decaying = fmCoefficient_ > fmEndCoefficient_;
-    if (decaying)
-    {
-        for (int j = 0; j < n; ++j)
-            for (int a = 0; a < count; ++a)
-            {
-                coefficients[j * count + a] = fmCoefficient_;
-                if (fmCoefficient_ > fmEndCoefficient_)
-                    fmCoefficient_ *= fmDecay_;
-            }
-    }
-    else
-    {
-        coefficients[0] = fmCoefficient_;
-    }
+    const bool decaying = fmCoefficients(coefficients, n, count);
     // Routes take the previous sample's outputs of every pair.
     for (int j = 0; j < n; ++j)
     {
@@ -1166,22 +1170,8 @@ void GenVeltrana_c::renderTicks(int start, int n, bool first, bool blockEnd)
         }
     }
     float coefficients[kPassSamples * kPairs];
-    const bool decaying = fmCoefficient_ > fmEndCoefficient_;
+    const bool decaying = fmCoefficients(coefficients, n, count);
     const int stride = decaying ? count : 0;
-    if (decaying)
-    {
-        for (int j = 0; j < n; ++j)
-            for (int a = 0; a < count; ++a)
-            {
-                coefficients[j * count + a] = fmCoefficient_;
-                if (fmCoefficient_ > fmEndCoefficient_)
-                    fmCoefficient_ *= fmDecay_;
-            }
-    }
-    else
-    {
-        coefficients[0] = fmCoefficient_;
-    }
     const int firstTick = start / kTickSamples;
     for (int a = 0; a < count; ++a)
     {

@@ -273,6 +273,9 @@ private:
     // n generator samples (at most one tick) of every active pair with routes
     // in use; blockEnd when they end the render call.
     void renderRun(int n, bool blockEnd);
+    // The FM high-pass coefficient of n samples for `count` active pairs
+    // (out[j x count + a]); false when it has settled and out[0] serves all.
+    bool fmCoefficients(float* out, int n, int count);
     // One sample of pair k with the given destinations; levels holds the main
     // level, coefficients the FM high-pass coefficient.
     void renderPair(int k, const float* dest, const float* levels, const float* coefficients, bool blockEnd);
