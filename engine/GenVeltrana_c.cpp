@@ -893,6 +893,12 @@ bool uniformFour(const FilterLane* lanes)
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
 }
 
+// Four floats from a in the low half, four from b in the high half.
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 halves(const float* a, const float* b)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
+}
+
 // The resonant stage of two pairs (left and right of each): inLow is the
 // input less the low state, the left lanes in double, the right lanes in
 // float and widened after.
@@ -937,18 +943,128 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
     const __m256 resonance = perLane(&OutputSettings::resonanceAmount);
     const __m256 one = _mm256_set1_ps(1.0f);
     __m256 bandLast = _mm256_setzero_ps();
-    // Each sample's outputs: left and right of the four pairs.
-    alignas(32) float mixed[GenVeltrana_c::kTickSamples][8];
-    for (int j = from; j < to; ++j)
+    const int n = to - from;
+    // What no filter state feeds is worked out first, four samples at a
+    // time, in the order the serial chain reads it: per sample the input,
+    // gain and pan weights of the four pairs (left and right lanes) and the
+    // resonant coefficient and damping of pairs 0, 1 and of pairs 2, 3.
+    constexpr int kRows = GenVeltrana_c::kTickSamples;
+    alignas(32) float inputs[kRows][8];
+    alignas(32) float gains[kRows][8];
+    alignas(32) float panWeights[kRows][8];
+    alignas(32) double fc01[kRows][4], fc23[kRows][4], q01[kRows][4], q23[kRows][4];
+    auto perPair = [lanes](float FilterLane::*field, int a, int b) VELTRANA_WIDE
     {
-        __m256 x = _mm256_setr_ps(lanes[0].left[j], lanes[0].right[j], lanes[1].left[j], lanes[1].right[j],
-                                  lanes[2].left[j], lanes[2].right[j], lanes[3].left[j], lanes[3].right[j]);
+        const float x = lanes[a].*field, y = lanes[b].*field;
+        return _mm256_setr_ps(x, x, x, x, y, y, y, y);
+    };
+    const __m256 volume02 = perPair(&FilterLane::filterVolume, 0, 2);
+    const __m256 volume13 = perPair(&FilterLane::filterVolume, 1, 3);
+    // Lane pattern: the left lanes take -pan.
+    const __m256 leftSign = _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const int j = from + i;
+        // Pairs 0 and 2 in the low and high half of one register, 1 and 3 of another.
+        {
+            const __m256 l02 = halves(lanes[0].left + j, lanes[2].left + j);
+            const __m256 r02 = halves(lanes[0].right + j, lanes[2].right + j);
+            const __m256 l13 = halves(lanes[1].left + j, lanes[3].left + j);
+            const __m256 r13 = halves(lanes[1].right + j, lanes[3].right + j);
+            const __m256 lo02 = _mm256_unpacklo_ps(l02, r02), hi02 = _mm256_unpackhi_ps(l02, r02);
+            const __m256 lo13 = _mm256_unpacklo_ps(l13, r13), hi13 = _mm256_unpackhi_ps(l13, r13);
+            _mm256_store_ps(inputs[i], _mm256_shuffle_ps(lo02, lo13, _MM_SHUFFLE(1, 0, 1, 0)));
+            _mm256_store_ps(inputs[i + 1], _mm256_shuffle_ps(lo02, lo13, _MM_SHUFFLE(3, 2, 3, 2)));
+            _mm256_store_ps(inputs[i + 2], _mm256_shuffle_ps(hi02, hi13, _MM_SHUFFLE(1, 0, 1, 0)));
+            _mm256_store_ps(inputs[i + 3], _mm256_shuffle_ps(hi02, hi13, _MM_SHUFFLE(3, 2, 3, 2)));
+        }
+        {
+            const __m256 level = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(levels + j));
+            const __m256 g02 = _mm256_mul_ps(_mm256_mul_ps(volume02, level),
+                                             halves(lanes[0].filterAmplitude + j, lanes[2].filterAmplitude + j));
+            const __m256 g13 = _mm256_mul_ps(_mm256_mul_ps(volume13, level),
+                                             halves(lanes[1].filterAmplitude + j, lanes[3].filterAmplitude + j));
+            const __m256 lo = _mm256_unpacklo_ps(g02, g13), hi = _mm256_unpackhi_ps(g02, g13);
+            _mm256_store_ps(gains[i], _mm256_permute_ps(lo, _MM_SHUFFLE(1, 1, 0, 0)));
+            _mm256_store_ps(gains[i + 1], _mm256_permute_ps(lo, _MM_SHUFFLE(3, 3, 2, 2)));
+            _mm256_store_ps(gains[i + 2], _mm256_permute_ps(hi, _MM_SHUFFLE(1, 1, 0, 0)));
+            _mm256_store_ps(gains[i + 3], _mm256_permute_ps(hi, _MM_SHUFFLE(3, 3, 2, 2)));
+        }
+        {
+            const __m256 p02 = halves(lanes[0].pan + j, lanes[2].pan + j);
+            const __m256 p13 = halves(lanes[1].pan + j, lanes[3].pan + j);
+            const __m256 lo = _mm256_unpacklo_ps(p02, p13), hi = _mm256_unpackhi_ps(p02, p13);
+            // 1 - pan as 1 + (-pan): the same value.
+            auto weights = [&](__m256 v) VELTRANA_WIDE { return _mm256_add_ps(one, _mm256_xor_ps(v, leftSign)); };
+            _mm256_store_ps(panWeights[i], weights(_mm256_permute_ps(lo, _MM_SHUFFLE(1, 1, 0, 0))));
+            _mm256_store_ps(panWeights[i + 1], weights(_mm256_permute_ps(lo, _MM_SHUFFLE(3, 3, 2, 2))));
+            _mm256_store_ps(panWeights[i + 2], weights(_mm256_permute_ps(hi, _MM_SHUFFLE(1, 1, 0, 0))));
+            _mm256_store_ps(panWeights[i + 3], weights(_mm256_permute_ps(hi, _MM_SHUFFLE(3, 3, 2, 2))));
+        }
+        __m256d fc[4], q[4];
+        for (int p = 0; p < 4; ++p)
+        {
+            const OutputSettings& s = lanes[p].settings;
+            const __m256d e = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(lanes[p].e0 + j)), _mm256_set1_pd(s.oscVolumeWide));
+            // Clamped to 0..1 as std::clamp does (a -0 gives the same index).
+            const __m256d cut = _mm256_min_pd(
+                _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(s.hWide), _mm256_mul_pd(_mm256_set1_pd(0.0032), e)),
+                              _mm256_setzero_pd()),
+                _mm256_set1_pd(1.0));
+            alignas(16) int index[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                            _mm256_cvttpd_epi32(_mm256_mul_pd(cut, _mm256_set1_pd(2047.45))));
+            fc[p] = _mm256_cvtps_pd(_mm_setr_ps(s.resonantTable[index[0]], s.resonantTable[index[1]],
+                                                s.resonantTable[index[2]], s.resonantTable[index[3]]));
+            q[p] = _mm256_add_pd(_mm256_set1_pd(s.qBase), _mm256_mul_pd(_mm256_set1_pd(0.15), e));
+        }
+        // Samples 0 and 2 of the group from the low lanes, 1 and 3 from the high ones.
+        auto pairRows = [&](const __m256d* v, int a, double (*out)[4]) VELTRANA_WIDE
+        {
+            const __m256d evenA = _mm256_unpacklo_pd(v[a], v[a]), evenB = _mm256_unpacklo_pd(v[a + 1], v[a + 1]);
+            const __m256d oddA = _mm256_unpackhi_pd(v[a], v[a]), oddB = _mm256_unpackhi_pd(v[a + 1], v[a + 1]);
+            _mm256_store_pd(out[i], _mm256_permute2f128_pd(evenA, evenB, 0x20));
+            _mm256_store_pd(out[i + 1], _mm256_permute2f128_pd(oddA, oddB, 0x20));
+            _mm256_store_pd(out[i + 2], _mm256_permute2f128_pd(evenA, evenB, 0x31));
+            _mm256_store_pd(out[i + 3], _mm256_permute2f128_pd(oddA, oddB, 0x31));
+        };
+        pairRows(fc, 0, fc01);
+        pairRows(fc, 2, fc23);
+        pairRows(q, 0, q01);
+        pairRows(q, 2, q23);
+    }
+    for (; i < n; ++i)
+    {
+        const int j = from + i;
+        for (int p = 0; p < 4; ++p)
+        {
+            const FilterLane& lane = lanes[p];
+            const OutputSettings& s = lane.settings;
+            inputs[i][2 * p] = lane.left[j];
+            inputs[i][2 * p + 1] = lane.right[j];
+            gains[i][2 * p] = gains[i][2 * p + 1] = lane.filterVolume * levels[j] * lane.filterAmplitude[j];
+            panWeights[i][2 * p] = 1.0f + -lane.pan[j];
+            panWeights[i][2 * p + 1] = 1.0f + lane.pan[j];
+            const double e = static_cast<double>(lane.e0[j]) * s.oscVolumeWide;
+            const double cut = std::clamp(s.hWide - 0.0032 * e, 0.0, 1.0);
+            double* fc = p < 2 ? fc01[i] + 2 * p : fc23[i] + 2 * (p - 2);
+            double* q = p < 2 ? q01[i] + 2 * p : q23[i] + 2 * (p - 2);
+            fc[0] = fc[1] = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
+            q[0] = q[1] = s.qBase + 0.15 * e;
+        }
+    }
+    // The serial chain: LP+ stages and resonant stages of the four pairs.
+    alignas(32) float mixed[kRows][8];
+    for (i = 0; i < n; ++i)
+    {
+        __m256 x = _mm256_load_ps(inputs[i]);
         if (first.lpRuns)
         {
-            auto stage = [&](int i) VELTRANA_WIDE
+            auto stage = [&](int s) VELTRANA_WIDE
             {
-                lp[i] = _mm256_add_ps(lp[i], _mm256_mul_ps(_mm256_sub_ps(x, lp[i]), c));
-                x = lp[i];
+                lp[s] = _mm256_add_ps(lp[s], _mm256_mul_ps(_mm256_sub_ps(x, lp[s]), c));
+                x = lp[s];
             };
             switch (first.firstStage)
             {
@@ -958,40 +1074,20 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
             default: stage(3);
             }
         }
-        float g[4], pan[4];
-        double fc[4], q[4];
-        for (int p = 0; p < 4; ++p)
-        {
-            const FilterLane& lane = lanes[p];
-            const OutputSettings& s = lane.settings;
-            g[p] = lane.filterVolume * levels[j] * lane.filterAmplitude[j];
-            pan[p] = lane.pan[j];
-            const double e = static_cast<double>(lane.e0[j]) * s.oscVolumeWide;
-            const double cut = std::clamp(s.hWide - 0.0032 * e, 0.0, 1.0);
-            fc[p] = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
-            q[p] = s.qBase + 0.15 * e;
-        }
-        const __m256 gain = _mm256_setr_ps(g[0], g[0], g[1], g[1], g[2], g[2], g[3], g[3]);
+        const __m256 gain = _mm256_load_ps(gains[i]);
         __m256 o = _mm256_mul_ps(x, gain);
-        const __m128 b01 = _mm256_castps256_ps128(
-            resonantTwo(_mm256_castps256_ps128(x), band01, low01, _mm256_setr_pd(fc[0], fc[0], fc[1], fc[1]),
-                        _mm256_setr_pd(q[0], q[0], q[1], q[1])));
-        const __m128 b23 = _mm256_castps256_ps128(
-            resonantTwo(_mm256_extractf128_ps(x, 1), band23, low23, _mm256_setr_pd(fc[2], fc[2], fc[3], fc[3]),
-                        _mm256_setr_pd(q[2], q[2], q[3], q[3])));
+        const __m128 b01 = _mm256_castps256_ps128(resonantTwo(_mm256_castps256_ps128(x), band01, low01,
+                                                              _mm256_load_pd(fc01[i]), _mm256_load_pd(q01[i])));
+        const __m128 b23 = _mm256_castps256_ps128(resonantTwo(_mm256_extractf128_ps(x, 1), band23, low23,
+                                                              _mm256_load_pd(fc23[i]), _mm256_load_pd(q23[i])));
         const __m256 bands = _mm256_mul_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(b01), b23, 1), resonance);
         bandLast = bands;
-        // 1 - pan as 1 + (-pan): the same value.
-        const __m256 panWeights = _mm256_add_ps(
-            one, _mm256_setr_ps(-pan[0], pan[0], -pan[1], pan[1], -pan[2], pan[2], -pan[3], pan[3]));
-        o = _mm256_add_ps(o, _mm256_mul_ps(_mm256_mul_ps(bands, panWeights), gain));
-        _mm256_store_ps(mixed[j - from], o);
+        o = _mm256_add_ps(o, _mm256_mul_ps(_mm256_mul_ps(bands, _mm256_load_ps(panWeights[i])), gain));
+        _mm256_store_ps(mixed[i], o);
     }
     // The bus writes, four samples at a time: each bus element still takes
     // its additions pair by pair, bus 1 before bus 2, as sample by sample.
-    const int n = to - from;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (i = 0; i + 4 <= n; i += 4)
     {
         __m128 left[4], right[4];
         for (int half = 0; half < 2; ++half)

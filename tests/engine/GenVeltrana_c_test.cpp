@@ -113,8 +113,9 @@ public:
         gen.startNote(0, note, legato ? 1 : 0);
         resetInputs();
     }
-    // Generator samples of bus b's left (or right) channel.
-    std::vector<float> render(int samples, int bus = 0, bool right = false)
+    // Generator samples of bus b's left (or right) channel, in calls of
+    // hostBlock host samples.
+    std::vector<float> render(int samples, int bus = 0, bool right = false, int hostBlock = kHostBlock)
     {
         std::vector<float> out;
         out.reserve(samples);
@@ -122,9 +123,9 @@ public:
         {
             for (auto& b : buses)
                 b.beginBlock(2 * kHostBlock);
-            gen.render(kHostBlock);
+            gen.render(hostBlock);
             const float* ch = buses[bus].getArray(right && buses[bus].isStereo() ? 2 : 0);
-            out.insert(out.end(), ch, ch + 2 * kHostBlock);
+            out.insert(out.end(), ch, ch + 2 * hostBlock);
         }
         out.resize(samples);
         return out;
@@ -598,14 +599,17 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         int resonance;
         int lpOffset;
         float symmetry; // the symmetry input, 1 is the plain shape
+        int hostBlock = kHostBlock; // host samples per call: short calls end ticks early
     };
     const Case cases[] = {
         {"two pairs, LP+ and resonance", 2, true, 60, 12, 1.0f},
         {"four pairs, LP+ and resonance", 4, true, 60, 12, 1.0f},
+        {"four pairs, LP+ and resonance, short calls", 4, true, 60, 12, 1.0f, 5},
         {"four pairs, resonance alone", 4, true, 45, 61, 1.0f},
         {"filter, bent shape", 2, true, 0, 61, 0.6f},
         {"bypass", 2, false, 0, 61, 1.0f},
         {"bypass, bent shape", 2, false, 0, 61, 1.4f},
+        {"bypass, short calls", 2, false, 0, 61, 1.4f, 7},
     };
     for (const Case& c : cases)
     {
@@ -637,8 +641,8 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
                 h.setInput(k, G::kInSymmetry, c.symmetry);
                 h.setInput(k, G::kInPan, 0.2f * static_cast<float>(k) - 0.3f);
             }
-            std::vector<float> out = h.render(3000, 0);
-            const std::vector<float> right = h.render(3000, 1, true);
+            std::vector<float> out = h.render(3000, 0, false, c.hostBlock);
+            const std::vector<float> right = h.render(3000, 1, true, c.hostBlock);
             out.insert(out.end(), right.begin(), right.end());
             G::allowWideReads(true);
             return out;
