@@ -5,4 +5,4 @@
 #include <new>
 
 Lock_c* const sSharedLock = new (std::nothrow) Lock_c;
-Lock_c* const sWaveMemoryLock = new (std::nothrow) Lock_c;
+Lock_c* const sWaveTableLock = new (std::nothrow) Lock_c;

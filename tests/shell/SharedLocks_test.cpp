@@ -6,8 +6,8 @@
 TEST(SharedLocks, ExistFromLoadAndLock)
 {
     ASSERT_NE(sSharedLock, nullptr);
-    ASSERT_NE(sWaveMemoryLock, nullptr);
-    EXPECT_NE(sSharedLock, sWaveMemoryLock);
+    ASSERT_NE(sWaveTableLock, nullptr);
+    EXPECT_NE(sSharedLock, sWaveTableLock);
     EXPECT_TRUE(sSharedLock->tryLock());
     sSharedLock->unlock();
 }

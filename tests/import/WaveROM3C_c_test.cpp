@@ -1,0 +1,304 @@
+#include "import/WaveROM3C_c.h"
+
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using W = WaveROM3C_c;
+using Bytes = std::vector<uint8_t>;
+
+void putWord(Bytes& b, uint32_t w)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+}
+
+// A text field of the stored block: length word, text, zero, padding.
+void putText(Bytes& b, const std::string& text)
+{
+    const uint32_t length = (static_cast<uint32_t>(text.size()) & ~3u) + 4;
+    putWord(b, length);
+    Bytes field(length, 0);
+    std::memcpy(field.data(), text.data(), text.size());
+    b.insert(b.end(), field.begin(), field.end());
+}
+
+// A "TM01" block in the stored layout.
+Bytes classicBlock(const std::string& wave1, const std::string& range1, const std::string& wave2,
+                   const std::string& range2, int balance)
+{
+    Bytes b;
+    putWord(b, Part_c::makeTypeCode("TM01"));
+    putWord(b, 0); // size, filled below
+    putWord(b, 0);
+    putWord(b, 300);
+    putText(b, wave1);
+    putText(b, range1);
+    putText(b, wave2);
+    putText(b, range2);
+    putWord(b, static_cast<uint32_t>(balance));
+    const auto size = static_cast<uint32_t>(b.size());
+    for (int i = 0; i < 4; ++i)
+        b[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    return b;
+}
+
+// A wave set bound as the import model binds it: key tables, then parameters.
+struct Bound
+{
+    Bound()
+    {
+        waves.buildKeyTable();
+        waves.declareParameters(holder, 1);
+    }
+    int value(int index) const { return holder->getRow(0)[index].getValue(); }
+
+    W waves;
+    ParaSet_c* holder = nullptr;
+};
+
+TEST(WaveROM3C, DeclaresTheParametersAStoredSoundNames)
+{
+    Bound b;
+    EXPECT_EQ(b.waves.getTypeId(), Part_c::makeTypeCode("TM01"));
+    struct Case
+    {
+        int index;
+        const char* name;
+        int type, min, max, width, defaultValue;
+    };
+    const Case cases[] = {
+        {W::kVersion, "Version", ParaInfo::kNumeric, 200, 9900, 2, 300},
+        {W::kWave1, "Wave 1", ParaInfo::kEnum, 0, 100, 18, 2},
+        {W::kRange1, "Range 1", ParaInfo::kEnum, -2, 2, 3, 0},
+        {W::kWave2, "Wave 2", ParaInfo::kEnum, 0, 100, 18, 3},
+        {W::kRange2, "Range 2", ParaInfo::kEnum, -2, 2, 3, 0},
+        {W::kBalance, "Balance", ParaInfo::kNumeric, 0, 100, 0, 50},
+    };
+    ASSERT_EQ(b.holder->getParamsPerSet(), W::kParamCount);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Parameter_c& p = b.holder->getRow(0)[c.index];
+        char name[64] = {};
+        p.getName(name, sizeof name);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(p.getType(), c.type);
+        EXPECT_EQ(p.getMin(), c.min);
+        EXPECT_EQ(p.getMax(), c.max);
+        EXPECT_EQ(p.getWidth(), c.width);
+        EXPECT_EQ(p.getValue(), c.defaultValue);
+    }
+    char unit[32] = {};
+    b.holder->getRow(0)[W::kBalance].getUnit(unit, sizeof unit);
+    EXPECT_STREQ(unit, "0..100");
+}
+
+TEST(WaveROM3C, NamesEveryWaveInItsGroupWithItsOlderName)
+{
+    struct Case
+    {
+        int wave;
+        const char* name;
+        const char* older;
+    };
+    const Case cases[] = {
+        {0, "Classic  $Sine    ", "Sine              "},
+        {3, "Classic  $Square1 ", "Square1           "},
+        {12, "Classic  $RichSaw4", "RichSaw4          "},
+        {13, "Classic  $SawSpec1", "SawSpec1          "},
+        {17, "Classic  $VintSaw3", "VintSaw3          "},
+        {25, "Classic  $SawBass8", "SawBass8          "},
+        {26, "VeltranaA$Veltra01", "Veltran1          "},
+        {34, "VeltranaA$Veltra09", "Veltran9          "},
+        {35, "VeltranaA$Veltra10", "Veltra10          "},
+        {50, "VeltranaA$Veltra25", "Veltra25          "},
+        {51, "VeltranaB$Veltra26", "Veltra26          "},
+        {76, "VeltranaC$Veltra51", "Veltra51          "},
+        {100, "VeltranaC$Veltra75", "Veltra75          "},
+    };
+    Bound b;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.wave);
+        EXPECT_STREQ(W::waveName(c.wave), c.name);
+        EXPECT_STREQ(W::olderWaveName(c.wave), c.older);
+        // Both texts read back as the wave.
+        b.waves.setText(0, W::kWave1, c.name);
+        EXPECT_EQ(b.value(W::kWave1), c.wave);
+        b.waves.setText(0, W::kWave2, c.older);
+        EXPECT_EQ(b.value(W::kWave2), c.wave);
+    }
+    for (int w = 0; w < W::kWaves; ++w)
+        ASSERT_EQ(std::strlen(W::waveName(w)), 18u) << w;
+}
+
+TEST(WaveROM3C, ABlockWrittenByTheSetReadsBackIntoAnotherInstance)
+{
+    Bound from;
+    from.waves.setInt(0, W::kWave1, 57);
+    from.waves.setInt(0, W::kRange1, -2);
+    from.waves.setInt(0, W::kWave2, 100);
+    from.waves.setInt(0, W::kRange2, 1);
+    from.waves.setInt(0, W::kBalance, 17);
+    Bytes block(static_cast<size_t>(from.holder->sizeOfSet(0)));
+    ASSERT_EQ(from.holder->writeSet(block.data(), 0), static_cast<int64_t>(block.size()));
+
+    Bound to;
+    to.holder->readSet(block.data(), static_cast<int64_t>(block.size()), 0);
+    for (int i = 0; i < W::kParamCount; ++i)
+        EXPECT_EQ(to.value(i), from.value(i)) << i;
+}
+
+TEST(WaveROM3C, StoredNamesReadBackByTheirCurrentOrOlderText)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes block;
+        int wave1, range1, wave2, range2, balance;
+    };
+    const Case cases[] = {
+        {"current names", classicBlock("Classic  $Organ2  ", "-1 ", "VeltranaB$Veltra30", "+2 ", 80),
+         7, -1, 55, 2, 80},
+        {"older names and footages",
+         classicBlock("Sawtooth          ", "16\"", "Veltran3          ", " 4\"", 0), 2, -1, 28, 1,
+         0},
+        {"footages at both ends", classicBlock("Sine              ", "32\"", "Sine              ", " 2\"", 100),
+         0, -2, 0, 2, 100},
+        {"unknown names fall back to the defaults",
+         classicBlock("Classic  $Bogus   ", "99 ", "no such wave", " 7\"", 50), 2, 0, 3, 0, 50},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bound b;
+        b.holder->readSet(c.block.data(), static_cast<int64_t>(c.block.size()), 0);
+        EXPECT_EQ(b.value(W::kWave1), c.wave1);
+        EXPECT_EQ(b.value(W::kRange1), c.range1);
+        EXPECT_EQ(b.value(W::kWave2), c.wave2);
+        EXPECT_EQ(b.value(W::kRange2), c.range2);
+        EXPECT_EQ(b.value(W::kBalance), c.balance);
+    }
+}
+
+TEST(WaveROM3C, CutBlocksNeverReadPastTheirEnd)
+{
+    const Bytes whole = classicBlock("Classic  $Organ2  ", "-1 ", "Classic  $Sine    ", "+2 ", 80);
+    for (size_t size = 0; size <= whole.size(); ++size)
+    {
+        Bound b;
+        // Only the given bytes exist: the rest of the buffer is not there.
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(size));
+        cut.shrink_to_fit();
+        b.holder->readSet(cut.data(), static_cast<int64_t>(cut.size()), 0);
+        for (int i = 0; i < W::kParamCount; ++i)
+        {
+            const Parameter_c& p = b.holder->getRow(0)[i];
+            EXPECT_GE(p.getValue(), p.getMin()) << size;
+            EXPECT_LE(p.getValue(), p.getMax()) << size;
+        }
+    }
+}
+
+TEST(WaveROM3C, KeysTakeTheNearestZoneAtOrAboveThem)
+{
+    Bound b;
+    auto waveOf = [&](int key)
+    {
+        const float* wave = nullptr;
+        float factor = 0.0f;
+        b.waves.getWaveForKey(0, key, wave, factor);
+        return wave;
+    };
+    auto zoneStart = [&](int zoneKey) { return b.waves.mixedWave(0, zoneKey); };
+    // The lookup clamps to 12..115, so keys below 12 use key 12's entry.
+    for (int key = 0; key <= 41; ++key)
+        EXPECT_EQ(waveOf(key), zoneStart(41)) << key;
+    EXPECT_EQ(waveOf(42), zoneStart(44));
+    EXPECT_EQ(WaveROM3_c::zoneOfKey(42), 0); // the zone rule alone rounds down
+    EXPECT_EQ(waveOf(44), zoneStart(44));
+    EXPECT_EQ(waveOf(45), zoneStart(47));
+    EXPECT_EQ(waveOf(111), zoneStart(113));
+    for (int key = 113; key <= 127; ++key)
+        EXPECT_EQ(waveOf(key), zoneStart(113)) << key;
+    EXPECT_NE(zoneStart(41), zoneStart(44));
+}
+
+TEST(WaveROM3C, TheLowerRangeMovesEveryKeyAndGivesThePitchFactor)
+{
+    struct Case
+    {
+        int range1, range2, key, keyUsed;
+        float factor;
+    };
+    const Case cases[] = {
+        {0, 0, 60, 60, 1.0f},   {0, 1, 60, 60, 1.0f},     {-2, 2, 60, 36, 0.25f},
+        {2, -1, 60, 48, 0.5f},  {1, 2, 60, 72, 2.0f},     {0, 0, 0, 12, 1.0f},
+        {2, 2, 127, 115, 4.0f}, {-2, -2, 20, 12, 0.25f},
+    };
+    Bound b;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.range1 << " " << c.range2 << " key " << c.key);
+        b.waves.setInt(0, W::kRange1, c.range1);
+        b.waves.setInt(0, W::kRange2, c.range2);
+        EXPECT_EQ(b.waves.getMinimumRange(), std::min(c.range1, c.range2));
+        EXPECT_FLOAT_EQ(b.waves.getPitchFactor(), c.factor);
+        const float* wave = nullptr;
+        float factor = 0.0f;
+        b.waves.getWaveForKey(0, c.key, wave, factor);
+        EXPECT_FLOAT_EQ(factor, c.factor);
+        const float* expected = nullptr;
+        float unused = 0.0f;
+        b.waves.setInt(0, W::kRange1, 0);
+        b.waves.setInt(0, W::kRange2, 0);
+        b.waves.getWaveForKey(0, c.keyUsed, expected, unused);
+        EXPECT_EQ(wave - b.waves.mixedWave(0, 41), expected - b.waves.mixedWave(0, 41));
+    }
+}
+
+TEST(WaveROM3C, NothingIsLookedUpBeforeTheKeyTableExists)
+{
+    W waves;
+    ParaSet_c* holder = nullptr;
+    waves.declareParameters(holder, 1);
+    const float marker = 0.0f;
+    const float* wave = &marker;
+    float factor = 7.0f;
+    waves.getWaveForKey(0, 60, wave, factor);
+    EXPECT_EQ(wave, &marker);
+    EXPECT_EQ(factor, 7.0f);
+    EXPECT_FALSE(waves.isActive());
+}
+
+TEST(WaveROM3C, TheSharedBlockLivesFromTheFirstInstanceToTheLast)
+{
+    // Other tests of the program may hold instances of their own.
+    const int before = WaveROM3_c::instanceCount();
+    {
+        W first;
+        EXPECT_TRUE(WaveROM3_c::hasSharedWaves());
+        {
+            W second;
+            EXPECT_EQ(WaveROM3_c::instanceCount(), before + 2);
+        }
+        EXPECT_EQ(WaveROM3_c::instanceCount(), before + 1);
+        EXPECT_TRUE(WaveROM3_c::hasSharedWaves());
+    }
+    EXPECT_EQ(WaveROM3_c::instanceCount(), before);
+    if (before == 0)
+    {
+        EXPECT_FALSE(WaveROM3_c::hasSharedWaves());
+        EXPECT_EQ(WaveROM3_c::builtRate(), 0.0f);
+    }
+}
+
+} // namespace
