@@ -1,0 +1,25 @@
+// FilterMoog_c: parameters, note start and the four filter loops.
+#include "import/FilterMoog_c.h"
+
+#include "shell/ParaSet_c.h"
+#include "shell/Parameter_c.h"
+
+FilterMoog_c::FilterMoog_c() = default;
+
+void FilterMoog_c::declareParameters(ParaSet_c*& holder, int setCount)
+{
+    createParaSet(holder, setCount, kParamCount);
+    if (!paraSet_ || paraSet_->isDeclared())
+        return;
+    Parameter_c* r = paraSet_->getRow(0);
+    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
+    r[kOnOff].defineOnOff("OffOn", 1);
+    r[kType].defineEnum("Type ", "", -1, 2, 6, 1, "LP 12 LP 24 BP 24 HP 12 ", nullptr);
+    r[kCutoff].defineNumeric("Cutoff", "Hz", 4.0f, 40, 20000, 0, 20000);
+    r[kResonance].defineNumeric("Resonance", "%", 0.0f, 0, 100, 0, 0);
+    r[kRoutBal].defineNumeric("RoutBal", "%", 0.0f, -100, 100, 2, 0);
+    r[kCutKeyF].defineNumeric("Cut KeyF", "%", 0.0f, 0, 100, 2, 0);
+    paraSet_->finishDeclaration();
+}
+
+uint32_t FilterMoog_c::getTypeId() const { return makeTypeCode("VF01"); }
