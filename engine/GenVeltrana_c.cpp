@@ -1776,43 +1776,79 @@ struct SpreadReads
     return _mm256_setr_pd(fraction(v[0]), fraction(v[1]), fraction(v[2]), fraction(v[3]));
 }
 
-// The samples at a and a + 1, then at b and b + 1.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m128 twoPairs(const float* table, int a, int b)
+// Eight lanes' table indices either side of the position and the fraction
+// between them.
+struct TableIndex8
 {
-    // 64-bit loads through the types that allow any float alignment.
-    return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a))),
-                        reinterpret_cast<const __m64*>(table + b));
-}
+    __m256i i0, i1;
+    __m128i pairsLow, pairsHigh; // i0 of lanes 0, 1, 4, 5 and of lanes 2, 3, 6, 7
+    __m256 r, oneMinusR;
+    bool adjacent; // every lane's two samples lie side by side
+};
 
 // Eight interpolated reads r x T[i1] + (1 - r) x T[i0] from plain memory;
-// paired: i1 = i0 + 1 in every lane, two samples in one 64-bit load.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 gather8(const float* table, const int* i0, const int* i1,
-                                                           bool paired, __m256 r, __m256 oneMinusR)
+// with adjacent samples each lane's two come in one 64-bit element.
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 gather8(const float* table, const TableIndex8& t)
 {
     __m256 lo, hi;
-    if (paired)
+    if (t.adjacent)
     {
-        const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(twoPairs(table, i0[0], i0[1])),
-                                              twoPairs(table, i0[4], i0[5]), 1);
-        const __m256 y = _mm256_insertf128_ps(_mm256_castps128_ps256(twoPairs(table, i0[2], i0[3])),
-                                              twoPairs(table, i0[6], i0[7]), 1);
+        // The gathers take any float alignment for their 64-bit elements;
+        // the masked form with every lane on has a defined start value.
+        const double* base = reinterpret_cast<const double*>(table);
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+        const __m256 x = _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, base, t.pairsLow, all, 4));
+        const __m256 y = _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, base, t.pairsHigh, all, 4));
         lo = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
         hi = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1));
     }
     else
     {
-        lo = _mm256_setr_ps(table[i0[0]], table[i0[1]], table[i0[2]], table[i0[3]], table[i0[4]], table[i0[5]],
-                            table[i0[6]], table[i0[7]]);
-        hi = _mm256_setr_ps(table[i1[0]], table[i1[1]], table[i1[2]], table[i1[3]], table[i1[4]], table[i1[5]],
-                            table[i1[6]], table[i1[7]]);
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        lo = _mm256_mask_i32gather_ps(zero, table, t.i0, all, 4);
+        hi = _mm256_mask_i32gather_ps(zero, table, t.i1, all, 4);
     }
-    return _mm256_add_ps(_mm256_mul_ps(r, hi), _mm256_mul_ps(oneMinusR, lo));
+    return _mm256_add_ps(_mm256_mul_ps(t.r, hi), _mm256_mul_ps(t.oneMinusR, lo));
+}
+
+// Whether every voice's phase y (table samples) over samples from..to
+// lies well inside 0..2^31: then its place in the cycle, (x - trunc(x)) x
+// 2048 with x = y / 2048, is y less its 32-bit integer part with the low
+// eleven bits cleared, the same value exactly, with no check per voice.
+VELTRANA_WIDE bool phasesInRange(const SpreadReads& a, int from, int to)
+{
+    double largestDetune = 0.0;
+    for (int l = 0; l < a.count; ++l)
+        largestDetune = std::max(largestDetune, std::fabs(a.detune[l]));
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d lowest = _mm256_set1_pd(2147483648.0);
+    __m256d highest = _mm256_setzero_pd();
+    __m256d widest = _mm256_setzero_pd();
+    for (int j = from; j + 4 <= to; j += 4)
+    {
+        const __m256d base = _mm256_loadu_pd(a.phaseBase + j);
+        // A NaN lane answers false below: max and min pass their second operand on.
+        lowest = _mm256_min_pd(base, lowest);
+        highest = _mm256_max_pd(base, highest);
+        widest = _mm256_max_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(a.detunePhases + j)), widest);
+    }
+    alignas(32) double low[4], high[4], wide[4];
+    _mm256_store_pd(low, lowest);
+    _mm256_store_pd(high, highest);
+    _mm256_store_pd(wide, widest);
+    const double span = std::max(std::max(wide[0], wide[1]), std::max(wide[2], wide[3])) * largestDetune;
+    const double least = std::min(std::min(low[0], low[1]), std::min(low[2], low[3])) - span;
+    const double most = std::max(std::max(high[0], high[1]), std::max(high[2], high[3])) + span;
+    // Margins far beyond the rounding of the voices' products and sums.
+    return least >= 1.0 && most <= 2147483648.0 - 4096.0;
 }
 
 // Samples from.. in groups of eight while a whole group fits before to;
-// answers where it stopped.
-template <bool kFilterOn>
-VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
+// answers where it stopped. kInRange: phasesInRange holds.
+template <bool kFilterOn, bool kInRange>
+VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
 {
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 split = _mm256_set1_ps(a.splitPoint);
@@ -1822,9 +1858,11 @@ VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
     const __m256 stepFactor = _mm256_set1_ps(a.stepFactor);
     const __m256i mask = _mm256_set1_epi32(a.mask);
     const __m256i oneInt = _mm256_set1_epi32(1);
+    const __m256i pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
     const __m256d tableLength = _mm256_set1_pd(2048.0);
     const float* const* tables = a.tables;
+    const bool symmetric = a.symmetric, scaled = a.scaled;
     int j = from;
     for (; j + 8 <= to; j += 8)
     {
@@ -1848,44 +1886,57 @@ VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
         for (int l = a.count - 1; l >= 0; --l)
         {
             const __m256d d = _mm256_set1_pd(a.detune[l]);
-            const __m256d x0 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(detune0, d), base0), scale);
-            const __m256d x1 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(detune1, d), base1), scale);
-            const __m256 h = _mm256_insertf128_ps(
-                _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_mul_pd(fraction4(x0), tableLength))),
-                _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(x1), tableLength)), 1);
+            const __m256d y0 = _mm256_add_pd(_mm256_mul_pd(detune0, d), base0);
+            const __m256d y1 = _mm256_add_pd(_mm256_mul_pd(detune1, d), base1);
+            __m256 h;
+            if constexpr (kInRange)
+            {
+                const __m128i cycleMask = _mm_set1_epi32(~2047);
+                const __m256d start0 = _mm256_cvtepi32_pd(_mm_and_si128(_mm256_cvttpd_epi32(y0), cycleMask));
+                const __m256d start1 = _mm256_cvtepi32_pd(_mm_and_si128(_mm256_cvttpd_epi32(y1), cycleMask));
+                h = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(y0, start0))),
+                                         _mm256_cvtpd_ps(_mm256_sub_pd(y1, start1)), 1);
+            }
+            else
+            {
+                h = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(y0, scale)), tableLength))),
+                    _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(y1, scale)), tableLength)), 1);
+            }
             __m256 qs = h;
-            if (!a.symmetric)
+            if (!symmetric)
             {
                 const __m256 above = _mm256_cmp_ps(h, split, _CMP_GE_OQ);
                 qs = _mm256_or_ps(
                     _mm256_and_ps(above, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h, split), slopeHigh), half)),
                     _mm256_andnot_ps(above, _mm256_mul_ps(h, slopeLow)));
             }
-            if (a.scaled)
+            if (scaled)
                 qs = _mm256_mul_ps(qs, stepFactor);
             const __m256i i = _mm256_cvttps_epi32(qs);
-            const __m256 r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
-            const __m256 oneMinusR = _mm256_sub_ps(one, r);
-            alignas(32) int i0[8];
-            alignas(32) int i1[8];
-            const __m256i first = _mm256_and_si256(i, mask);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(i0), first);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(i1), _mm256_and_si256(_mm256_add_epi32(i, oneInt), mask));
+            TableIndex8 t;
+            t.r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
+            t.oneMinusR = _mm256_sub_ps(one, t.r);
+            t.i0 = _mm256_and_si256(i, mask);
+            t.i1 = _mm256_and_si256(_mm256_add_epi32(i, oneInt), mask);
+            const __m256i paired = _mm256_permutevar8x32_epi32(t.i0, pairOrder);
+            t.pairsLow = _mm256_castsi256_si128(paired);
+            t.pairsHigh = _mm256_extracti128_si256(paired, 1);
             // A lane at the table's last sample wraps to its first.
-            const bool paired = _mm256_movemask_epi8(_mm256_cmpeq_epi32(first, mask)) == 0;
+            t.adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(t.i0, mask)) == 0;
             __m256 e = _mm256_setzero_ps();
             if (!kFilterOn || (l == 0 && oscHere))
                 e = _mm256_mul_ps(
-                    _mm256_add_ps(_mm256_mul_ps(wa, gather8(tables[0], i0, i1, paired, r, oneMinusR)),
-                                  _mm256_mul_ps(oneMinusA, gather8(tables[1], i0, i1, paired, r, oneMinusR))),
+                    _mm256_add_ps(_mm256_mul_ps(wa, gather8(tables[0], t)),
+                                  _mm256_mul_ps(oneMinusA, gather8(tables[1], t))),
                     level);
             __m256 s;
             if constexpr (kFilterOn)
             {
-                const __m256 ab = gather8(tables[2], i0, i1, paired, r, oneMinusR);
-                const __m256 ac = gather8(tables[3], i0, i1, paired, r, oneMinusR);
-                const __m256 bb = gather8(tables[4], i0, i1, paired, r, oneMinusR);
-                const __m256 bc = gather8(tables[5], i0, i1, paired, r, oneMinusR);
+                const __m256 ab = gather8(tables[2], t);
+                const __m256 ac = gather8(tables[3], t);
+                const __m256 bb = gather8(tables[4], t);
+                const __m256 bc = gather8(tables[5], t);
                 const __m256 waveA = _mm256_add_ps(_mm256_mul_ps(f, ac), _mm256_mul_ps(oneMinusF, ab));
                 const __m256 waveB = _mm256_add_ps(_mm256_mul_ps(f, bc), _mm256_mul_ps(oneMinusF, bb));
                 s = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wa, waveA), _mm256_mul_ps(oneMinusA, waveB)), level);
@@ -1910,6 +1961,14 @@ VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
         _mm256_storeu_ps(a.right + j, right);
     }
     return j;
+}
+
+template <bool kFilterOn>
+VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
+{
+    const int end = from + (to - from) / 8 * 8;
+    return phasesInRange(a, from, end) ? readSpreadGroups<kFilterOn, true>(a, from, to)
+                                       : readSpreadGroups<kFilterOn, false>(a, from, to);
 }
 #endif
 

@@ -600,6 +600,7 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         int lpOffset;
         float symmetry; // the symmetry input, 1 is the plain shape
         int hostBlock = kHostBlock; // host samples per call: short calls end ticks early
+        float phase = 0.0f;         // the phase input, cycles: far out, the phases leave the integer range
     };
     const Case cases[] = {
         {"two pairs, LP+ and resonance", 2, true, 60, 12, 1.0f},
@@ -610,6 +611,8 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         {"bypass", 2, false, 0, 61, 1.0f},
         {"bypass, bent shape", 2, false, 0, 61, 1.4f},
         {"bypass, short calls", 2, false, 0, 61, 1.4f, 7},
+        {"phases beyond 2^31 table samples", 4, true, 60, 12, 1.0f, kHostBlock, 1.5e6f},
+        {"phases beyond 2^31 cycles", 4, true, 60, 12, 1.0f, kHostBlock, 3.0e9f},
     };
     for (const Case& c : cases)
     {
@@ -640,6 +643,7 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
                 h.setInput(k, G::kInPitch, 0.05f * static_cast<float>(k + 1));
                 h.setInput(k, G::kInSymmetry, c.symmetry);
                 h.setInput(k, G::kInPan, 0.2f * static_cast<float>(k) - 0.3f);
+                h.setInput(k, G::kInPhase, c.phase);
             }
             std::vector<float> out = h.render(3000, 0, false, c.hostBlock);
             const std::vector<float> right = h.render(3000, 1, true, c.hostBlock);
