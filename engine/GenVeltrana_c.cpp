@@ -1497,21 +1497,25 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         pairTick(k, tick, first && t0 == 0);
         const int end = std::min(n, t0 + kTickSamples);
 
-        // The tick's read settings; samples before a change read with the old.
-        ReadSettings now = rs;
-        now.tablesOk = p.tablesOk && rs.tables[0];
-        now.needOsc = !kFilterOn || p.resonanceAmount > 0.01f || oscSourceUsed_[k];
-        now.splitPoint = p.splitPoint;
-        now.slopeLow = p.slopeLow;
-        now.slopeHigh = p.slopeHigh;
-        now.stepFactor = p.stepFactor;
-        now.mask = p.mask;
-        if (t0 > from && !now.sameShape(rs))
+        // The tick's read settings; samples before a change read with the
+        // old. Field by field: a copy of the whole record through memory
+        // stalled on its own narrow stores.
+        const bool tablesOk = p.tablesOk && rs.tables[0];
+        const bool needOsc = !kFilterOn || p.resonanceAmount > 0.01f || oscSourceUsed_[k];
+        if (t0 > from &&
+            (tablesOk != rs.tablesOk || needOsc != rs.needOsc || p.splitPoint != rs.splitPoint ||
+             p.slopeLow != rs.slopeLow || p.slopeHigh != rs.slopeHigh || p.stepFactor != rs.stepFactor || p.mask != rs.mask))
         {
             read(from, t0, false);
             from = t0;
         }
-        rs = now;
+        rs.tablesOk = tablesOk;
+        rs.needOsc = needOsc;
+        rs.splitPoint = p.splitPoint;
+        rs.slopeLow = p.slopeLow;
+        rs.slopeHigh = p.slopeHigh;
+        rs.stepFactor = p.stepFactor;
+        rs.mask = p.mask;
         FilterTick& ft = w.filter[t0 / kTickSamples];
         ft.cutoff = p.cutoff;
         ft.lpOffset = p.lpOffset;
@@ -1546,104 +1550,171 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         // Without FM and with the high-pass at rest the phase offset stays put.
         const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
         const double detuneStep = detuneRate * increment;
-        // Without FM the loop carries no high-pass: a version of its own.
+        // A step of zero leaves its value as the first addition gives it (x +
+        // 0 is x, and only -0 turns into +0, once), so a value that holds
+        // over the tick fills its lanes with that sum, without the additions.
+        //
         // Amplitude, gain, filter amplitude and pan step side by side in one
-        // register, the phase and the detune phase in another: each lane
-        // takes its own additions, as a scalar would.
-        auto sums = [&](auto fm, auto lead)
+        // register, each lane taking its own additions as a scalar would; the
+        // rows then turn into lanes four samples at a time.
+        const __m128 steps = _mm_setr_ps(amplitudeStep, gainStep, filterAmplitudeStep, panStep);
+        __m128 values = _mm_setr_ps(amplitude, gain, filterAmplitude, panValue);
         {
-            float mainLevel = mainLevel_;
-            const float mainLevelStep = mainLevelStep_;
-            __m128 values = _mm_setr_ps(amplitude, gain, filterAmplitude, panValue);
-            const __m128 steps = _mm_setr_ps(amplitudeStep, gainStep, filterAmplitudeStep, panStep);
-            __m128d phases = _mm_setr_pd(phase, detunePhase);
-            const __m128d phaseSteps = _mm_setr_pd(increment, detuneStep);
-            const __m128d wrap = _mm_setr_pd(2048.0, 0.0);
-            float (*rows)[4] = w.ramps - t0;
-            for (int j = t0; j < end; ++j)
+            const __m128 amFactors = _mm_set1_ps(amFactor);
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 widths = _mm_set1_ps(stereoWidth);
+            const __m128 sign = _mm_set1_ps(-0.0f);
+            if (_mm_movemask_ps(_mm_cmpeq_ps(steps, _mm_setzero_ps())) == 15)
             {
-                if (_mm_cvtsd_f64(phases) > 2048.0)
-                    phases = _mm_sub_pd(phases, wrap);
                 values = _mm_add_ps(values, steps);
-                _mm_store_ps(rows[j], values);
-                balance += balanceStep;
-                w.balance[j] = balance;
-                if constexpr (decltype(lead)::value)
+                const __m128 level = _mm_mul_ps(amFactors, _mm_shuffle_ps(values, values, _MM_SHUFFLE(0, 0, 0, 0)));
+                const __m128 gains = _mm_shuffle_ps(values, values, _MM_SHUFFLE(1, 1, 1, 1));
+                const __m128 filterAmplitudes = _mm_shuffle_ps(values, values, _MM_SHUFFLE(2, 2, 2, 2));
+                const __m128 pans = _mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3));
+                const __m128 panSpan = _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, pans)), widths);
+                for (int j = t0; j < end; j += 4)
                 {
-                    mainLevel += mainLevelStep;
-                    levels[j] = mainLevel;
+                    _mm_storeu_ps(w.level + j, level);
+                    _mm_storeu_ps(w.gain + j, gains);
+                    _mm_storeu_ps(w.filterAmplitude + j, filterAmplitudes);
+                    _mm_storeu_ps(w.pan + j, pans);
+                    if constexpr (kSpread)
+                        _mm_storeu_ps(w.panSpan + j, panSpan);
                 }
-                phaseOffset += phaseOffsetStep;
-
-                // Stored through the scratch itself: one base register for
-                // all of them instead of a pointer each, which the loop would
-                // reload.
-                const double offset = (pmTerm + phaseOffset) * 2048.0;
-                w.phaseBase[j] = _mm_cvtsd_f64(phases) + offset + fmPhase + 204800000.0;
-                _mm_storeh_pd(w.detunePhases + j, phases);
-
-                if constexpr (decltype(fm)::value)
-                {
-                    const float y = fmIn - fmHighPass;
-                    fmHighPass += coefficients[j * coefficientStride] * y;
-                    fmPhase += static_cast<double>(y) * increment;
-                }
-                phases = _mm_add_pd(phases, phaseSteps);
             }
-            if constexpr (decltype(lead)::value)
-                mainLevel_ = mainLevel;
-            phase = _mm_cvtsd_f64(phases);
-            detunePhase = _mm_cvtsd_f64(_mm_unpackhi_pd(phases, phases));
+            else
+            {
+                float (*rows)[4] = w.ramps - t0;
+                for (int j = t0; j < end; ++j)
+                {
+                    values = _mm_add_ps(values, steps);
+                    _mm_store_ps(rows[j], values);
+                }
+                int j = t0;
+                for (; j + 4 <= end; j += 4)
+                {
+                    __m128 r0 = _mm_load_ps(rows[j]);
+                    __m128 r1 = _mm_load_ps(rows[j + 1]);
+                    __m128 r2 = _mm_load_ps(rows[j + 2]);
+                    __m128 r3 = _mm_load_ps(rows[j + 3]);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_storeu_ps(w.level + j, _mm_mul_ps(amFactors, r0));
+                    _mm_storeu_ps(w.gain + j, r1);
+                    _mm_storeu_ps(w.filterAmplitude + j, r2);
+                    _mm_storeu_ps(w.pan + j, r3);
+                    if constexpr (kSpread)
+                        _mm_storeu_ps(w.panSpan + j, _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, r3)), widths));
+                }
+                for (; j < end; ++j)
+                {
+                    w.level[j] = amFactor * rows[j][0];
+                    w.gain[j] = rows[j][1];
+                    w.filterAmplitude[j] = rows[j][2];
+                    w.pan[j] = rows[j][3];
+                    if constexpr (kSpread)
+                        w.panSpan[j] = (1.0f - std::fabs(rows[j][3])) * stereoWidth;
+                }
+            }
             alignas(16) float last[4];
             _mm_store_ps(last, values);
             amplitude = last[0];
             gain = last[1];
             filterAmplitude = last[2];
             panValue = last[3];
-
-            // The rows into lanes, four samples at a time.
-            const __m128 amFactors = _mm_set1_ps(amFactor);
-            const __m128 one = _mm_set1_ps(1.0f);
-            const __m128 widths = _mm_set1_ps(stereoWidth);
-            const __m128 sign = _mm_set1_ps(-0.0f);
-            int j = t0;
-            for (; j + 4 <= end; j += 4)
-            {
-                __m128 r0 = _mm_load_ps(rows[j]);
-                __m128 r1 = _mm_load_ps(rows[j + 1]);
-                __m128 r2 = _mm_load_ps(rows[j + 2]);
-                __m128 r3 = _mm_load_ps(rows[j + 3]);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                _mm_storeu_ps(w.level + j, _mm_mul_ps(amFactors, r0));
-                _mm_storeu_ps(w.gain + j, r1);
-                _mm_storeu_ps(w.filterAmplitude + j, r2);
-                _mm_storeu_ps(w.pan + j, r3);
-                if constexpr (kSpread)
-                    _mm_storeu_ps(w.panSpan + j, _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, r3)), widths));
-            }
-            for (; j < end; ++j)
-            {
-                w.level[j] = amFactor * rows[j][0];
-                w.gain[j] = rows[j][1];
-                w.filterAmplitude[j] = rows[j][2];
-                w.pan[j] = rows[j][3];
-                if constexpr (kSpread)
-                    w.panSpan[j] = (1.0f - std::fabs(rows[j][3])) * stereoWidth;
-            }
-        };
-        if (fmQuiet)
+        }
+        if (balanceStep == 0.0f)
         {
-            if (leadLevels)
-                sums(std::false_type{}, std::true_type{});
-            else
-                sums(std::false_type{}, std::false_type{});
+            balance += balanceStep;
+            const __m128 b = _mm_set1_ps(balance);
+            for (int j = t0; j < end; j += 4)
+                _mm_storeu_ps(w.balance + j, b);
         }
         else
         {
-            if (leadLevels)
-                sums(std::true_type{}, std::true_type{});
+            for (int j = t0; j < end; ++j)
+            {
+                balance += balanceStep;
+                w.balance[j] = balance;
+            }
+        }
+        if (leadLevels)
+        {
+            float mainLevel = mainLevel_;
+            const float mainLevelStep = mainLevelStep_;
+            if (mainLevelStep == 0.0f)
+            {
+                mainLevel += mainLevelStep;
+                const __m128 l = _mm_set1_ps(mainLevel);
+                for (int j = t0; j < end; j += 4)
+                    _mm_storeu_ps(levels + j, l);
+            }
             else
-                sums(std::true_type{}, std::false_type{});
+            {
+                for (int j = t0; j < end; ++j)
+                {
+                    mainLevel += mainLevelStep;
+                    levels[j] = mainLevel;
+                }
+            }
+            mainLevel_ = mainLevel;
+        }
+
+        // The phase and the detune phase step side by side in one register.
+        // Without FM the loop carries no high-pass; with a still offset as
+        // well, the phase sums go through the lanes two at a time afterwards.
+        {
+            __m128d phases = _mm_setr_pd(phase, detunePhase);
+            const __m128d phaseSteps = _mm_setr_pd(increment, detuneStep);
+            const __m128d wrap = _mm_setr_pd(2048.0, 0.0);
+            if (fmQuiet && phaseOffsetStep == 0.0)
+            {
+                for (int j = t0; j < end; ++j)
+                {
+                    if (_mm_cvtsd_f64(phases) > 2048.0)
+                        phases = _mm_sub_pd(phases, wrap);
+                    _mm_storel_pd(w.phaseBase + j, phases);
+                    _mm_storeh_pd(w.detunePhases + j, phases);
+                    phases = _mm_add_pd(phases, phaseSteps);
+                }
+                phaseOffset += phaseOffsetStep;
+                const __m128d offset = _mm_set1_pd((pmTerm + phaseOffset) * 2048.0);
+                const __m128d fm = _mm_set1_pd(fmPhase);
+                const __m128d bias = _mm_set1_pd(204800000.0);
+                for (int j = t0; j < end; j += 2)
+                    _mm_storeu_pd(w.phaseBase + j,
+                                  _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(w.phaseBase + j), offset), fm), bias));
+            }
+            else
+            {
+                auto phaseSums = [&](auto fm)
+                {
+                    for (int j = t0; j < end; ++j)
+                    {
+                        if (_mm_cvtsd_f64(phases) > 2048.0)
+                            phases = _mm_sub_pd(phases, wrap);
+                        phaseOffset += phaseOffsetStep;
+                        // Stored through the scratch itself: one base register
+                        // for both instead of a pointer each, which the loop
+                        // would reload.
+                        const double offset = (pmTerm + phaseOffset) * 2048.0;
+                        w.phaseBase[j] = _mm_cvtsd_f64(phases) + offset + fmPhase + 204800000.0;
+                        _mm_storeh_pd(w.detunePhases + j, phases);
+                        if constexpr (decltype(fm)::value)
+                        {
+                            const float y = fmIn - fmHighPass;
+                            fmHighPass += coefficients[j * coefficientStride] * y;
+                            fmPhase += static_cast<double>(y) * increment;
+                        }
+                        phases = _mm_add_pd(phases, phaseSteps);
+                    }
+                };
+                if (fmQuiet)
+                    phaseSums(std::false_type{});
+                else
+                    phaseSums(std::true_type{});
+            }
+            phase = _mm_cvtsd_f64(phases);
+            detunePhase = _mm_cvtsd_f64(_mm_unpackhi_pd(phases, phases));
         }
         // The pitch step: tables change where it moves to another step, and
         // the samples before read the old ones. A still pitch position holds

@@ -308,11 +308,6 @@ private:
         float splitPoint = 1024.0f, slopeLow = 1.0f, slopeHigh = 1.0f;
         double stepFactor = 1.0;
         int mask = 2047;
-        bool sameShape(const ReadSettings& o) const
-        {
-            return tablesOk == o.tablesOk && needOsc == o.needOsc && splitPoint == o.splitPoint &&
-                   slopeLow == o.slopeLow && slopeHigh == o.slopeHigh && stepFactor == o.stepFactor && mask == o.mask;
-        }
     };
     // The pair's filter values of one control tick, as the output stage reads them.
     struct FilterTick

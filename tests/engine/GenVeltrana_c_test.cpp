@@ -529,7 +529,8 @@ TEST(GenVeltrana, FmHighPassModes)
 // A route whose amount the matrix holds at zero changes nothing, so a voice
 // with one (rendered sample by sample, the pairs interleaved) must sound
 // exactly as the same voice without (each pair rendered a tick at a time):
-// filter on and off, one and six spread voices, LP+ and resonance.
+// filter on and off, one and six spread voices, LP+ and resonance; levels,
+// pan, balance and phase held, or moving in some ticks and still in others.
 TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
 {
     struct Case
@@ -539,12 +540,21 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
         int spread; // "Osc Spread" in hundredths of a cent
         int resonance;
         int lpOffset;
+        bool moving;
     };
     const Case cases[] = {
-        {"filter, one voice", true, 0, 0, 61},
-        {"filter, six voices, LP+ and resonance", true, 1500, 60, 12},
-        {"bypass, one voice", false, 0, 0, 61},
-        {"bypass, six voices", false, 1500, 0, 61},
+        {"filter, one voice", true, 0, 0, 61, false},
+        {"filter, six voices, LP+ and resonance", true, 1500, 60, 12, false},
+        {"bypass, one voice", false, 0, 0, 61, false},
+        {"bypass, six voices", false, 1500, 0, 61, false},
+        {"filter, one voice, moving inputs", true, 0, 0, 61, true},
+        {"filter, six voices, moving inputs", true, 1500, 60, 12, true},
+    };
+    // Per tick: two still, then a step, then still at the new value.
+    auto moveInput = [](Harness& h, int stream, float a, float b)
+    {
+        for (int t = 0; t < kStride; ++t)
+            h.streams[static_cast<size_t>(stream * kStride + t)] = t % 4 < 2 ? a : b;
     };
     for (const Case& c : cases)
     {
@@ -577,6 +587,18 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
                 h.setInput(k, G::kInPitch, 0.05f);
             }
             h.setInput(1, G::kInOscXMod1, 0.0f);
+            if (c.moving)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const int first = k * G::kInputsPerPair;
+                    moveInput(h, first + G::kInAmplitude, 1.0f, 0.75f);
+                    moveInput(h, first + G::kInGain, 0.9f, 1.0f);
+                    moveInput(h, first + G::kInFilterAmplitude, 1.0f, 0.8f);
+                    moveInput(h, first + G::kInPan, -0.2f, 0.3f);
+                    moveInput(h, first + G::kInRouteBalance, 0.0f, -0.05f);
+                    moveInput(h, first + G::kInPhase, 0.0f, 0.25f);
+                    moveInput(h, G::kMainLevelInput, 1.0f, 0.9f);
+                }
             std::vector<float> out = h.render(3000, 0);
             const std::vector<float> right = h.render(3000, 1, true);
             EXPECT_EQ(h.gen.getRouteCount(), route ? 1 : 0);
