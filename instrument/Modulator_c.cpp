@@ -58,6 +58,7 @@ void Modulator_c::declareFrom(ParaSet_c*& holder, int setCount, const ModParamDe
     for (int i = 0; i < count; ++i)
     {
         const ModParamDecl& d = decls[i];
+        if (d.name == nullptr) continue;
         const char* unit = d.unit[0] != '\0' ? d.unit : nullptr;
         if (d.onOff)
             r[i].defineOnOff(d.name, d.defaultValue);

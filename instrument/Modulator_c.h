@@ -20,7 +20,7 @@ class ParaSet_c;
 // One parameter column of a modulator, in raw integer units.
 struct ModParamDecl
 {
-    const char* name;
+    const char* name; // null: the index stays undeclared (its block word is still kept)
     const char* unit; // "" when none
     int minimum;
     int maximum;
