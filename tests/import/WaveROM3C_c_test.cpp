@@ -2,10 +2,13 @@
 
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
+#include "support/HarmonicSpectrum.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -299,6 +302,258 @@ TEST(WaveROM3C, TheSharedBlockLivesFromTheFirstInstanceToTheLast)
         EXPECT_FALSE(WaveROM3_c::hasSharedWaves());
         EXPECT_EQ(WaveROM3_c::builtRate(), 0.0f);
     }
+}
+
+} // namespace
+
+namespace
+{
+using testsupport::harmonicAmplitudes;
+
+// The roll-off every harmonic table carries.
+double rollOff(int h)
+{
+    const double c = std::cos((h - 1) * (std::numbers::pi / 2.0) / 256.0);
+    return c * c;
+}
+
+// A bound wave set whose shared block is computed at a rate.
+struct Built : Bound
+{
+    explicit Built(float rateHz = 44100.0f) { waves.setSampleRate(rateHz); }
+    std::vector<double> spectrum(int key, int wave) const
+    {
+        return harmonicAmplitudes(waves.sharedWave(key, wave), W::kWaveSamples);
+    }
+    std::vector<double> mixedSpectrum(int key) const
+    {
+        return harmonicAmplitudes(waves.mixedWave(0, key), W::kWaveSamples);
+    }
+    // Harmonics 1..256 above the rounding noise.
+    int harmonicCount(int key, int wave) const
+    {
+        const auto s = spectrum(key, wave);
+        int n = 0;
+        for (size_t k = 1; k <= 256; ++k)
+            n += s[k] > 1e-6 * s[1] ? 1 : 0;
+        return n;
+    }
+};
+
+TEST(WaveROM3C, NamedWavesCarryTheirRecipesHarmonics)
+{
+    Built b;
+    struct Case
+    {
+        int wave;
+        const char* name;
+        int harmonic, reference;
+        double ratio; // level of the harmonic over the reference's, before the roll-off; 0 absent
+    };
+    const Case cases[] = {
+        {0, "Sine", 2, 1, 0.0},
+        {1, "Triangle", 3, 1, 1.0 / 9},
+        {1, "Triangle", 2, 1, 0.0},
+        {2, "Sawtooth", 2, 1, 0.5},
+        {2, "Sawtooth", 7, 1, 1.0 / 7},
+        {3, "Square1", 3, 1, 1.0 / 3},
+        {3, "Square1", 2, 1, 0.0},
+        {4, "Square2", 4, 1, 1.0 / 3},
+        {4, "Square2", 6, 1, 0.0},
+        {5, "Square3", 9, 1, 1.0 / 3},
+        {6, "Organ1", 8, 2, std::sqrt(2.0) / std::sqrt(8.0)},
+        {6, "Organ1", 1, 2, 0.0},
+        {7, "Organ2", 4, 2, 0.25},
+        {8, "Organ3", 6, 2, 2.0 / 6},
+        {9, "RichSaw1", 4, 1, 0.5},
+        {10, "RichSaw2", 2, 1, 1.1 / 1.2},
+        {10, "RichSaw2", 12, 1, 1.1 / (7 * 0.5)},
+        {11, "RichSaw3", 6, 1, 1.2 / 0.2},
+        {12, "RichSaw4", 40, 1, 0.25},
+        {13, "SawSpec1", 50, 1, 1.0 / 1.8},
+        {14, "SawSpec2", 3, 1, 0.7 / 2.1},
+        {14, "SawSpec2", 5, 1, 0.7 / 7},
+        {15, "VintSaw1", 4, 1, 1.0 / 16},
+        {16, "VintSaw2", 16, 1, 1.0 / 32},
+        {17, "VintSaw3", 3, 1, 1.0 / 9},
+        {18, "SawBass1", 2, 1, 0.5},
+        {18, "SawBass1", 3, 1, 1.0 / 9},
+        {19, "SawBass2", 2, 1, 0.25},
+        {20, "SawBass3", 2, 1, 0.125},
+        {21, "SawBass4", 9, 1, 1.0 / 9},
+        {21, "SawBass5", 10, 1, 0.01},
+        {22, "SawBass5", 4, 1, 1.0 / 16},
+        {23, "SawBass6", 8, 1, 1.0 / 8},
+        {23, "SawBass6", 9, 1, 0.0},
+        {24, "SawBass7", 5, 1, 0.0},
+        {25, "SawBass8", 2, 1, 0.5},
+        {25, "SawBass8", 3, 1, 0.0},
+        {26, "Veltra01", 3, 1, 1.0 / 0.3},
+        {27, "Veltra02", 7, 1, 1.0 / 17.5},
+        {28, "Veltra03", 10, 1, 1.0 / 3},
+        {29, "Veltra04", 2, 1, 0.2},
+        {29, "Veltra04", 4, 1, 1.0 / 6},
+        {30, "Veltra05", 6, 1, 1.0},
+        {30, "Veltra05", 13, 1, 0.53},
+        {30, "Veltra05", 2, 1, 0.0},
+        {49, "Veltra24", 3, 1, 0.92},
+        {49, "Veltra24", 23, 1, 0.26},
+        {67, "Veltra42", 2, 1, 0.77},
+        {67, "Veltra42", 24, 1, 1.0},
+        {100, "Veltra75", 13, 1, 0.55},
+        {100, "Veltra75", 26, 1, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.wave << " " << c.name << " harmonic " << c.harmonic);
+        const auto s = b.spectrum(41, c.wave);
+        const double ratio = s[c.harmonic] / s[c.reference];
+        if (c.ratio == 0.0)
+            EXPECT_LT(ratio, 1e-5);
+        else
+            EXPECT_NEAR(ratio / (c.ratio * rollOff(c.harmonic) / rollOff(c.reference)), 1.0, 1e-3);
+    }
+}
+
+TEST(WaveROM3C, WavesThinOutInHigherZonesAndStayInTheirRange)
+{
+    Built b;
+    EXPECT_EQ(b.harmonicCount(41, 2), 238);
+    EXPECT_EQ(b.harmonicCount(83, 2), 20);
+    EXPECT_EQ(b.harmonicCount(113, 2), 2);
+    EXPECT_EQ(b.harmonicCount(41, 23), 8);
+    for (int wave = 0; wave < W::kWaves; ++wave)
+        for (int key = W::kLowestZoneKey; key <= W::kHighestZoneKey; key += W::kZoneStep)
+        {
+            const float* samples = b.waves.sharedWave(key, wave);
+            float peak = 0.0f;
+            for (int n = 0; n < W::kWaveSamples; ++n)
+                peak = std::max(peak, std::fabs(samples[n]));
+            ASSERT_TRUE(peak == 0.0f || (peak >= 1.0f / 1.01f && peak <= 1.0f + 1e-6f))
+                << "wave " << wave << " zone key " << key << " peak " << peak;
+        }
+    for (int wave = 30; wave < W::kWaves; ++wave)
+    {
+        const W::PartialList list = W::handMadeList(wave);
+        int used = 0;
+        for (int16_t level : list.levels)
+            used += level != 0 ? 1 : 0;
+        EXPECT_GE(used, 3) << wave;
+        EXPECT_GT(b.spectrum(41, wave)[1] + b.spectrum(41, wave)[2], 0.0) << wave;
+    }
+}
+
+TEST(WaveROM3C, LowRatesComputeLittleOrNothing)
+{
+    {
+        Built b(22050.0f);
+        for (int wave = 0; wave < W::kWaves; ++wave)
+            ASSERT_EQ(b.harmonicCount(113, wave), 0) << wave;
+        EXPECT_EQ(b.harmonicCount(41, 2), 118);
+    }
+    Built b(10000.0f);
+    for (int wave = 0; wave < W::kWaves; ++wave)
+        ASSERT_EQ(b.harmonicCount(41, wave), 0) << wave;
+}
+
+// Counts the computations of the shared block.
+class CountingWaves : public WaveROM3C_c
+{
+public:
+    void rebuildWaves() override
+    {
+        ++rebuilds;
+        WaveROM3C_c::rebuildWaves();
+    }
+    static inline int rebuilds = 0;
+};
+
+TEST(WaveROM3C, TheBlockIsComputedOncePerRateForAllInstances)
+{
+    if (WaveROM3_c::instanceCount() != 0) GTEST_SKIP() << "another instance holds the block";
+    CountingWaves::rebuilds = 0;
+    {
+        CountingWaves first, second;
+        first.setSampleRate(44100.0f);
+        second.setSampleRate(44100.0f);
+        EXPECT_EQ(CountingWaves::rebuilds, 1);
+        second.setSampleRate(48000.0f);
+        EXPECT_EQ(CountingWaves::rebuilds, 2);
+        first.setSampleRate(48000.0f);
+        EXPECT_EQ(CountingWaves::rebuilds, 2);
+    }
+    CountingWaves again;
+    again.setSampleRate(48000.0f);
+    EXPECT_EQ(CountingWaves::rebuilds, 3);
+}
+
+TEST(WaveROM3C, BalanceBlendsTheTwoWaves)
+{
+    Built b;
+    b.waves.setInt(0, W::kWave1, 0); // sine
+    b.waves.setInt(0, W::kWave2, 2); // sawtooth
+    const double sawSecond = b.spectrum(60, 2)[2] / b.spectrum(60, 2)[1];
+    struct Case
+    {
+        int balance;
+        double first, second; // harmonics 1 and 2 of the mix
+    };
+    for (const Case& c : {Case{0, 1.0, 0.0}, Case{100, 1.0, sawSecond}, Case{50, 0.5, 0.5 * sawSecond}})
+    {
+        SCOPED_TRACE(c.balance);
+        b.waves.setInt(0, W::kBalance, c.balance);
+        const auto s = b.mixedSpectrum(60);
+        const double sawFirst = b.spectrum(60, 2)[1];
+        const double expectFirst = c.balance == 0 ? 1.0 : c.balance == 100 ? sawFirst
+                                                                            : 0.5 * (1.0 + sawFirst);
+        EXPECT_NEAR(s[1], expectFirst, 1e-3);
+        EXPECT_NEAR(s[2], c.second * sawFirst, 1e-3);
+    }
+}
+
+TEST(WaveROM3C, TheHigherRangeIsReadFasterFromAZoneItsPartialsFit)
+{
+    Built b;
+    struct Case
+    {
+        int range1, range2, octaves;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{-2, 2, 4}, Case{1, -1, 2}, Case{0, 0, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << c.range1 << " " << c.range2);
+        b.waves.setInt(0, W::kWave1, 0); // sine
+        b.waves.setInt(0, W::kWave2, 0);
+        b.waves.setInt(0, W::kBalance, 50);
+        b.waves.setInt(0, W::kRange1, c.range1);
+        b.waves.setInt(0, W::kRange2, c.range2);
+        const auto s = b.mixedSpectrum(41);
+        const int fast = 1 << c.octaves;
+        EXPECT_NEAR(s[1], c.octaves == 0 ? 1.0 : 0.5, 1e-3);
+        EXPECT_NEAR(s[fast], c.octaves == 0 ? 1.0 : 0.5, 1e-3);
+    }
+    // A saw two octaves up comes from the zone 24 semitones higher: only the
+    // partials that fit there, at four times the speed.
+    b.waves.setInt(0, W::kWave1, 0);
+    b.waves.setInt(0, W::kWave2, 2);
+    b.waves.setInt(0, W::kRange1, 0);
+    b.waves.setInt(0, W::kRange2, 2);
+    const auto s = b.mixedSpectrum(83);
+    const int fitting = b.harmonicCount(107, 2);
+    EXPECT_GT(s[4 * fitting], 1e-4);
+    EXPECT_LT(s[4 * (fitting + 1)], 1e-6);
+    EXPECT_LT(s[2], 1e-6);
+}
+
+TEST(WaveROM3C, ARateAlreadyBuiltOnlyMixesAgain)
+{
+    Built b;
+    b.waves.setInt(0, W::kWave1, 0);
+    b.waves.setInt(0, W::kBalance, 0);
+    // Changed without telling the module: the mix still shows the sine.
+    b.holder->setInt(0, W::kWave1, 3);
+    EXPECT_LT(b.mixedSpectrum(60)[3], 1e-6);
+    b.waves.setSampleRate(44100.0f);
+    EXPECT_GT(b.mixedSpectrum(60)[3], 0.1);
 }
 
 } // namespace
