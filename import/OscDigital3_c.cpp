@@ -73,8 +73,8 @@ void OscDigital3_c::startNote(int row, Note_c note, int reused)
     Generator_c::startNote(row, note, reused);
     if (!currentRow_) return;
     const auto key = static_cast<float>(note_.key);
-    baseIncrement_ = noteFrequency(key, kTrack, kOctave, kSemitone, kCent) *
-                     sampleRateReciprocal_ * kTable;
+    baseIncrement_ =
+        noteFrequency(key, kTrack, kOctave, kSemitone, kCent) * sampleRateReciprocal_ * kTable;
     noteNumber_ = static_cast<int>(std::lround(noteNumber(key, kTrack, kOctave, kSemitone)));
     float unusedFactor = 1.0f;
     waves_->getWaveForKey(rowIndex_, noteNumber_, wave_, unusedFactor);
@@ -86,7 +86,10 @@ void OscDigital3_c::startNote(int row, Note_c note, int reused)
         phase = freeRun ? std::rand() % kTableSamples : start;
 }
 
-bool OscDigital3_c::renderMode0(int frames, int copy) { return render<Input::plain>(frames, copy); }
+bool OscDigital3_c::renderMode0(int frames, int copy)
+{
+    return render<Input::plain>(frames, copy);
+}
 bool OscDigital3_c::renderMode1(int frames, int copy)
 {
     return render<Input::frequency>(frames, copy);
@@ -96,8 +99,7 @@ bool OscDigital3_c::renderMode2(int frames, int copy)
     return render<Input::amplitude>(frames, copy);
 }
 
-template <OscDigital3_c::Input mode>
-bool OscDigital3_c::render(int frames, int copy)
+template <OscDigital3_c::Input mode> bool OscDigital3_c::render(int frames, int copy)
 {
     if (!beginBlock()) return false;
     copy = std::clamp(copy, 0, kCopies - 1);
@@ -132,10 +134,9 @@ bool OscDigital3_c::render(int frames, int copy)
             waves_->getWaveForKey(rowIndex_, noteNumber_ + 3 * zoneStep, wave, pitchFactor);
             // q^4 is close to 2^(4p): p = +-1 moves about four octaves.
             const double pd = p;
-            const double q = ((0.05362607007876781 * pd + 0.2480732860777168) * pd +
-                              0.695218770961068) *
-                                 pd +
-                             1.0;
+            const double q =
+                ((0.05362607007876781 * pd + 0.2480732860777168) * pd + 0.695218770961068) * pd +
+                1.0;
             increment = static_cast<float>(q * q * q * q * pitchFactor * copyIncrement);
             if (mode != Input::frequency) increment = foldStep(increment);
             const float a = std::clamp(pulseWidthStream_[tick] + 1.0f, 0.05f, 1.95f);

@@ -65,8 +65,7 @@ private:
         frequency,
         amplitude,
     };
-    template <Input mode>
-    bool render(int frames, int copy);
+    template <Input mode> bool render(int frames, int copy);
 
     WaveROM3_c* waves_ = nullptr;
     const float* levelStream_ = nullptr;

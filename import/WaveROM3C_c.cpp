@@ -1,10 +1,8 @@
 #include "import/WaveROM3C_c.h"
 
 #include "engine/BuiltinProfiles.h"
-#include "shell/Lock_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
-#include "shell/SharedLocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +15,7 @@
 namespace
 {
 // Name, older name, end of row; a null name ends the table.
+// clang-format off
 const char* const kWaveNameTable[] = {
     "Classic  $Sine    ", "Sine              ", nullptr, // 0
     "Classic  $Triangle", "Triangle          ", nullptr, // 1
@@ -121,6 +120,7 @@ const char* const kWaveNameTable[] = {
     "VeltranaC$Veltra75", "Veltra75          ", nullptr, // 100
     nullptr,
 };
+// clang-format on
 constexpr int kNameColumns = 3;
 
 const char* const kRangeNames = "-2 -1  0 +1 +2 ";
@@ -136,27 +136,11 @@ constexpr int kFirstListWave = 30;
 constexpr WaveROM3C_c::PartialList kGivenLists[] = {
     {30, {100, 0, 74, 0, 0, 100, 0, 27, 11, 0, 0, 0, 53, 0, 0, 0, 0, 1}},
     {49, {100, 0, 92, 0, 86, 0, 79, 0, 0, 0, 67, 0, 60, 0, 54, 0, 0, 0, 41, 0, 33, 0, 26}},
-    {67, {100, 77, 39, 19, 100, 4, 52, 76, 84, 66, 58, 54, 100, 76, 100, 100, 71, 60, 55, 52,
-          100, 75, 100, 100}},
+    {67, {100, 77, 39,  19,  100, 4,  52, 76, 84,  66, 58,  54,
+          100, 76, 100, 100, 71,  60, 55, 52, 100, 75, 100, 100}},
     {100, {100, 72, 22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 55, 41, 30, 27, 22, 12, 12, 7, 9, 7, 4, 5, 1}},
 };
 
-// Lock around reading the shared block; see WaveROM3_c.
-class MixGuard
-{
-public:
-    MixGuard() : locked_(sWaveTableLock && sWaveTableLock->lock()) {}
-    ~MixGuard()
-    {
-        if (locked_) sWaveTableLock->unlock();
-    }
-    MixGuard(const MixGuard&) = delete;
-    MixGuard& operator=(const MixGuard&) = delete;
-    bool held() const { return locked_ || !sWaveTableLock; }
-
-private:
-    bool locked_;
-};
 } // namespace
 
 WaveROM3C_c::WaveROM3C_c()
@@ -234,7 +218,7 @@ void WaveROM3C_c::mixWaves(int set, int wave1, int range1, float weight1, int wa
 {
     float* work = workBuffer_[0].get();
     if (!isActive() || !work) return;
-    MixGuard guard;
+    WaveTableGuard guard;
     if (!guard.held() || !sharedBlock()) return;
     wave1 = std::clamp(wave1, 0, kWaves - 1);
     wave2 = std::clamp(wave2, 0, kWaves - 1);
@@ -282,7 +266,10 @@ WaveROM3C_c::PartialList WaveROM3C_c::handMadeList(int wave)
 namespace
 {
 // Divisor of harmonic h in a block of six starting at b (waves 10 and 11).
-float blockDivisor(int h, int b, const float (&c)[6]) { return static_cast<float>(b) * c[h - b]; }
+float blockDivisor(int h, int b, const float (&c)[6])
+{
+    return static_cast<float>(b) * c[h - b];
+}
 
 float factorAt(int h, std::initializer_list<std::pair<int, float>> factors)
 {
@@ -409,8 +396,9 @@ void WaveROM3C_c::addRecipe(int wave)
     }
     case 26:
         for (int h = 1; h <= 255; ++h)
-            add(h, f(h) * factorAt(h, {{3, 0.1f}, {5, 0.3f}, {6, 0.3f}, {7, 0.5f}, {9, 0.5f},
-                                       {10, 0.1f}}));
+            add(h,
+                f(h) * factorAt(
+                           h, {{3, 0.1f}, {5, 0.3f}, {6, 0.3f}, {7, 0.5f}, {9, 0.5f}, {10, 0.1f}}));
         break;
     case 27:
         for (int h = 1; h <= 255; ++h)
@@ -418,8 +406,9 @@ void WaveROM3C_c::addRecipe(int wave)
         break;
     case 28:
         for (int h = 1; h <= 255; ++h)
-            add(h, f(h) * factorAt(h, {{3, 0.3f}, {5, 0.5f}, {6, 0.5f}, {7, 0.7f}, {9, 0.7f},
-                                       {10, 0.3f}}));
+            add(h,
+                f(h) * factorAt(
+                           h, {{3, 0.3f}, {5, 0.5f}, {6, 0.5f}, {7, 0.7f}, {9, 0.7f}, {10, 0.3f}}));
         break;
     case 29:
     {

@@ -19,23 +19,6 @@ namespace
 constexpr size_t kMixedFloats =
     static_cast<size_t>(WaveROM3_c::kZones) * WaveROM3_c::kSets * WaveROM3_c::kWaveSamples;
 
-// Holds sWaveTableLock for a scope. Without the lock (its creation failed)
-// the holder goes on unguarded; a wait that times out holds nothing.
-class WaveTableGuard
-{
-public:
-    WaveTableGuard() : locked_(sWaveTableLock && sWaveTableLock->lock()) {}
-    ~WaveTableGuard()
-    {
-        if (locked_) sWaveTableLock->unlock();
-    }
-    WaveTableGuard(const WaveTableGuard&) = delete;
-    WaveTableGuard& operator=(const WaveTableGuard&) = delete;
-    bool held() const { return locked_ || !sWaveTableLock; }
-
-private:
-    bool locked_;
-};
 } // namespace
 
 WaveROM3_c::WaveROM3_c()
@@ -73,7 +56,10 @@ bool WaveROM3_c::hasSharedWaves()
     return sSharedWaves != nullptr;
 }
 
-void WaveROM3_c::activate() { active_ = keyTablesBuilt_; }
+void WaveROM3_c::activate()
+{
+    active_ = keyTablesBuilt_;
+}
 
 void WaveROM3_c::setSampleRate(float rateHz)
 {
@@ -92,7 +78,10 @@ void WaveROM3_c::setSampleRate(float rateHz)
         onParamChanged(set, -1);
 }
 
-int WaveROM3_c::clampSet(int set) { return std::clamp(set, 0, kSets - 1); }
+int WaveROM3_c::clampSet(int set)
+{
+    return std::clamp(set, 0, kSets - 1);
+}
 
 int WaveROM3_c::zoneOfKey(int key)
 {
@@ -208,7 +197,10 @@ void WaveROM3_c::buildPartialTables()
     }
 }
 
-void WaveROM3_c::freePartialTables() { harmonics_.reset(); }
+void WaveROM3_c::freePartialTables()
+{
+    harmonics_.reset();
+}
 
 const float* WaveROM3_c::harmonicTable(int harmonic) const
 {
@@ -238,4 +230,16 @@ void WaveROM3_c::addPartial(int wave, int harmonic, float level, bool reciprocal
 void WaveROM3_c::addPartialDb(int wave, int harmonic, float levelDb, bool reciprocal)
 {
     addPartial(wave, harmonic, std::pow(10.0f, levelDb * 0.05f), reciprocal);
+}
+
+WaveROM3_c::WaveTableGuard::WaveTableGuard() : locked_(sWaveTableLock && sWaveTableLock->lock()) {}
+
+WaveROM3_c::WaveTableGuard::~WaveTableGuard()
+{
+    if (locked_) sWaveTableLock->unlock();
+}
+
+bool WaveROM3_c::WaveTableGuard::held() const
+{
+    return locked_ || !sWaveTableLock;
 }

@@ -82,6 +82,22 @@ public:
     const float* harmonicTable(int harmonic) const;
 
 protected:
+    // Holds sWaveTableLock for a scope. Without the lock (its creation
+    // failed) the holder goes on unguarded; a wait that times out holds
+    // nothing.
+    class WaveTableGuard
+    {
+    public:
+        WaveTableGuard();
+        ~WaveTableGuard();
+        WaveTableGuard(const WaveTableGuard&) = delete;
+        WaveTableGuard& operator=(const WaveTableGuard&) = delete;
+        bool held() const;
+
+    private:
+        bool locked_;
+    };
+
     // The mixed table a mix writes (the one the player does not read).
     float* mixTarget(int set, int key);
     // Makes the freshly mixed table the player's, with its octave offset.

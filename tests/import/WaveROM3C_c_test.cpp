@@ -169,13 +169,15 @@ TEST(WaveROM3C, StoredNamesReadBackByTheirCurrentOrOlderText)
         int wave1, range1, wave2, range2, balance;
     };
     const Case cases[] = {
-        {"current names", classicBlock("Classic  $Organ2  ", "-1 ", "VeltranaB$Veltra30", "+2 ", 80),
-         7, -1, 55, 2, 80},
+        {"current names",
+         classicBlock("Classic  $Organ2  ", "-1 ", "VeltranaB$Veltra30", "+2 ", 80), 7, -1, 55, 2,
+         80},
         {"older names and footages",
          classicBlock("Sawtooth          ", "16\"", "Veltran3          ", " 4\"", 0), 2, -1, 28, 1,
          0},
-        {"footages at both ends", classicBlock("Sine              ", "32\"", "Sine              ", " 2\"", 100),
-         0, -2, 0, 2, 100},
+        {"footages at both ends",
+         classicBlock("Sine              ", "32\"", "Sine              ", " 2\"", 100), 0, -2, 0, 2,
+         100},
         {"unknown names fall back to the defaults",
          classicBlock("Classic  $Bogus   ", "99 ", "no such wave", " 7\"", 50), 2, 0, 3, 0, 50},
     };
@@ -243,9 +245,8 @@ TEST(WaveROM3C, TheLowerRangeMovesEveryKeyAndGivesThePitchFactor)
         float factor;
     };
     const Case cases[] = {
-        {0, 0, 60, 60, 1.0f},   {0, 1, 60, 60, 1.0f},     {-2, 2, 60, 36, 0.25f},
-        {2, -1, 60, 48, 0.5f},  {1, 2, 60, 72, 2.0f},     {0, 0, 0, 12, 1.0f},
-        {2, 2, 127, 115, 4.0f}, {-2, -2, 20, 12, 0.25f},
+        {0, 0, 60, 60, 1.0f}, {0, 1, 60, 60, 1.0f}, {-2, 2, 60, 36, 0.25f}, {2, -1, 60, 48, 0.5f},
+        {1, 2, 60, 72, 2.0f}, {0, 0, 0, 12, 1.0f},  {2, 2, 127, 115, 4.0f}, {-2, -2, 20, 12, 0.25f},
     };
     Bound b;
     for (const Case& c : cases)
@@ -498,14 +499,16 @@ TEST(WaveROM3C, BalanceBlendsTheTwoWaves)
         int balance;
         double first, second; // harmonics 1 and 2 of the mix
     };
-    for (const Case& c : {Case{0, 1.0, 0.0}, Case{100, 1.0, sawSecond}, Case{50, 0.5, 0.5 * sawSecond}})
+    for (const Case& c :
+         {Case{0, 1.0, 0.0}, Case{100, 1.0, sawSecond}, Case{50, 0.5, 0.5 * sawSecond}})
     {
         SCOPED_TRACE(c.balance);
         b.waves.setInt(0, W::kBalance, c.balance);
         const auto s = b.mixedSpectrum(60);
         const double sawFirst = b.spectrum(60, 2)[1];
-        const double expectFirst = c.balance == 0 ? 1.0 : c.balance == 100 ? sawFirst
-                                                                            : 0.5 * (1.0 + sawFirst);
+        const double expectFirst = c.balance == 0     ? 1.0
+                                   : c.balance == 100 ? sawFirst
+                                                      : 0.5 * (1.0 + sawFirst);
         EXPECT_NEAR(s[1], expectFirst, 1e-3);
         EXPECT_NEAR(s[2], c.second * sawFirst, 1e-3);
     }

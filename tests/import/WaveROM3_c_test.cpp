@@ -70,7 +70,8 @@ TEST(WaveROM3, HarmonicTablesAreSinesRolledOffTowardsTheTop)
         int harmonic;
         double lo, hi;
     };
-    const Case cases[] = {{1, 0.9999, 1.0001}, {2, 0.9999, 1.0}, {128, 0.49, 0.52}, {255, 0.0, 1e-3}};
+    const Case cases[] = {
+        {1, 0.9999, 1.0001}, {2, 0.9999, 1.0}, {128, 0.49, 0.52}, {255, 0.0, 1e-3}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.harmonic);
@@ -125,7 +126,8 @@ TEST(WaveROM3, ZonesAndKeyFrequencies)
     {
         int key, zone;
     };
-    const Case cases[] = {{0, 0}, {41, 0}, {43, 0}, {44, 1}, {46, 1}, {47, 2}, {112, 23}, {113, 24}, {127, 24}};
+    const Case cases[] = {{0, 0},  {41, 0},   {43, 0},   {44, 1},  {46, 1},
+                          {47, 2}, {112, 23}, {113, 24}, {127, 24}};
     for (const Case& c : cases)
         EXPECT_EQ(W::zoneOfKey(c.key), c.zone) << c.key;
     EXPECT_NEAR(W::keyFrequencyHz(69), 440.0, 1e-9);
