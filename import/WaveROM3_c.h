@@ -13,8 +13,10 @@
 // Threads: construction, rate changes, the rebuild and the mix run on the
 // user-interface side; the mix also holds sWaveTableLock while it reads the
 // shared block, so it never sees a rebuild that another instance runs. The
-// player's wave lookup takes no lock: the mix fills the table the player is
-// not reading and publishes it, with its pitch offset, in one atomic store.
+// player's wave lookup takes no lock: the mix fills the table the player
+// has not been given since the mix before, and publishes it with its octave
+// offset in one atomic store. A player holds a wave for one control tick (8
+// samples), so only two mixes within one tick could meet it.
 #pragma once
 
 #include "instrument/WaveBase_c.h"
