@@ -1,12 +1,79 @@
 // FilterCM_c: parameters, the line, the note start and the comb loop.
 #include "import/FilterCM_c.h"
 
+#include "effects/EffectMath.h"
+#include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr float kLowestRateHz = 10000.0f;
+constexpr float kActiveAboveHz = 22000.0f;
+
+// The sample the line reads at a fractional position; the position is cut
+// towards zero, so a negative one leans on the next sample up.
+inline double readTap(const float* line, double position, int mask)
+{
+    const int32_t k = fastTrunc(position);
+    const double g = position - static_cast<double>(k);
+    return (1.0 - g) * line[k & mask] + g * line[(k + 1) & mask];
+}
+} // namespace
 
 FilterCM_c::FilterCM_c() = default;
 
 FilterCM_c::~FilterCM_c() = default;
+
+void FilterCM_c::attach(const float* cutoff, const float* resonance, const float* level, const float* pan)
+{
+    cutoff_ = cutoff;
+    resonance_ = resonance;
+    levelIn_ = level;
+    pan_ = pan;
+    activateAndNotify(kNotifyInit);
+}
+
+void FilterCM_c::setSampleRate(float rateHz)
+{
+    if (!(rateHz > kLowestRateHz))
+        return;
+    deactivateAndWait();
+    smoothing_ = std::clamp(0.2f * 44100.0f / rateHz, 0.02f, 0.2f);
+    span_ = rateHz * 0.05f;
+    lineLength_ = nextPowerOfTwo(static_cast<int>(span_) + 1);
+    mask_ = lineLength_ - 1;
+    line_.reset();
+    line_ = allocSampleBuffer(lineLength_);
+    if (!line_)
+    {
+        lineLength_ = 0;
+        mask_ = 0;
+        return;
+    }
+    VariatorTone_c::setSampleRate(rateHz);
+}
+
+void FilterCM_c::notify(int kind, int, int)
+{
+    const Parameter_c* row = getCurrentRow();
+    if (kind == kNotifyChange || !row)
+        return;
+    float fraction = row[kCutoff].getScaled() * 0.00005f;
+    resonanceBase_ = row[kResonance].getScaled() * 0.01f;
+    spread_ = 1.0f - row[kStereo].getScaled() * 0.29289323f;
+    applyKeyTracking(fraction, row[kCutKeyF].getScaled());
+    cutoffBase_ = std::log(fraction) * 0.1442695f + 1.0f;
+}
+
+void FilterCM_c::activate()
+{
+    active_ = cutoff_ && resonance_ && levelIn_ && getSampleRate() > kActiveAboveHz && line_;
+}
 
 void FilterCM_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
@@ -23,3 +90,106 @@ void FilterCM_c::declareParameters(ParaSet_c*& holder, int setCount)
 }
 
 uint32_t FilterCM_c::getTypeId() const { return makeTypeCode("VCM0"); }
+
+float FilterCM_c::getModBase(int index) const
+{
+    if (index == 0)
+        return cutoffBase_;
+    return index == 1 ? resonanceBase_ : 0.0f;
+}
+
+double FilterCM_c::delayA() const
+{
+    return 0.001 * static_cast<double>(spread_ * span_ / frequency_);
+}
+
+double FilterCM_c::delayB() const
+{
+    return 0.001 * static_cast<double>(span_ / (frequency_ * spread_));
+}
+
+void FilterCM_c::startNote(int row, Note_c note, int legato)
+{
+    VariatorTone_c::startNote(row, note, legato);
+    if (legato)
+        return;
+    level_ = 0.0f;
+    panState_ = 1.0f;
+    // Without a line or a cutoff stream there is nothing to place.
+    if (!cutoff_ || !line_ || !(getSampleRate() > 0.0f))
+        return;
+    const float c = std::clamp(cutoff_[0], 0.0f, 1.0f);
+    frequency_ = static_cast<float>(fastPow2((0.795 * c + 0.205) * 10.0 - 5.0) * 0.03125) *
+                 getSampleRateReciprocal() * 44100.0f;
+    writePosition_ = lineLength_;
+    tapA_ = writePosition_ - delayA();
+    tapB_ = writePosition_ - delayB();
+    // Clear what the taps read first.
+    const double lowest = std::min(std::trunc(tapA_) - 1.0, std::trunc(tapB_) - 1.0);
+    const int from = static_cast<int>(std::clamp(lowest, 0.0, static_cast<double>(lineLength_)));
+    std::fill(line_.get() + from, line_.get() + lineLength_, 0.0f);
+}
+
+void FilterCM_c::renderEffect(int n)
+{
+    if (!isActive())
+        return;
+    InBuffer2_c* in = inputBus();
+    InBuffer2_c* out = outputBus();
+    float* x = nullptr;
+    float* y = nullptr;
+    if (!in || !out || !in->getMonoRead(&x, false) || !out->getMonoWrite(&y, false))
+    {
+        endBlock();
+        return;
+    }
+    float* line = line_.get();
+    const int mask = mask_;
+    double feedback = 0.0;
+    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
+    {
+        const double r = std::clamp(resonance_[tick], 0.0f, 1.0f);
+        feedback = 0.995 - 0.995 * (1.0 - r) * (1.0 - r);
+        const float c = std::clamp(cutoff_[tick], 0.0f, 1.0f);
+        frequency_ = frequency_ * 0.8f +
+                     smoothing_ * 0.06125f * static_cast<float>(fastPow2(10.0 * static_cast<double>(c) - 5.0));
+        const double ahead = static_cast<double>(writePosition_) + 8.0;
+        const double targetA = static_cast<float>(ahead - delayA());
+        const double targetB = static_cast<float>(ahead - delayB());
+        stepA_ = (targetA - tapA_) * 0.125;
+        stepB_ = (targetB - tapB_) * 0.125;
+        const float rf = static_cast<float>(r);
+        levelTarget_ = (1.0f - (1.0f - 0.25f * c) * 0.5f * rf * rf) * levelIn_[tick] * 4.0f;
+        levelIncrement_ = (levelTarget_ - level_) * 0.125f;
+
+        const int end = std::min(n, start + kTickSamples);
+        for (int i = start; i < end; ++i)
+        {
+            level_ += levelIncrement_;
+            const float dry = x[i];
+            const double m = (readTap(line, tapA_, mask) + readTap(line, tapB_, mask)) * 0.5;
+            const double fed = -(0.25 * dry) - m * feedback;
+            line[writePosition_ & mask] = static_cast<float>(fed - fed * fed * fed * 0.166666);
+            ++writePosition_;
+            tapA_ += stepA_;
+            tapB_ += stepB_;
+            y[i] += static_cast<float>((m + 0.25 * dry) * level_);
+        }
+    }
+    // The write position only grows; moving it and the taps back by whole
+    // line lengths keeps the float targets fine-grained and addresses the
+    // same samples.
+    if (writePosition_ >= 4 * lineLength_)
+    {
+        const int shift = 2 * lineLength_;
+        writePosition_ -= shift;
+        tapA_ -= shift;
+        tapB_ -= shift;
+    }
+    out->endMonoWrite();
+}
+
+void FilterCM_c::renderPanned(int n)
+{
+    processPanned(n, levelIn_, pan_, level_, panState_);
+}

@@ -1,10 +1,135 @@
-// FilterSV3_c: parameters, coefficient work and lifecycle.
+// FilterSV3_c: parameters, coefficient work, lifecycle and the per-type
+// sample loops of the mono, stereo and modulated paths.
 #include "import/FilterSV3_c.h"
 
+#include "effects/EffectMath.h"
+#include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 
-FilterSV3_c::FilterSV3_c() = default;
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kActiveAboveHz = 22000.0f;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kSixthPi = 0.5235987755982988;
+
+using Stage = FilterSV3_c::Stage;
+using Channel = FilterSV3_c::Channel;
+
+// One section: high, band, low in that order; the low value optionally held
+// within +-limit (and kept so).
+inline void runStage(Stage& s, double u, double coefficient, double damping, double gain, double limit)
+{
+    s.high = (u - s.low - damping * s.band) * gain;
+    s.band += coefficient * s.high;
+    s.low += coefficient * s.band;
+    if (limit > 0.0)
+        s.low = std::clamp(s.low, -limit, limit);
+}
+
+// One sample of types 1..8 on one channel; gain is the highpass factor of
+// the first stage (1 for the other types).
+template <int kType> inline double filterSample(Channel& ch, float x, double coefficient, double damping, double gain)
+{
+    constexpr bool kPlainInput = kType == FilterSV3_c::kLp12 || kType == FilterSV3_c::kBr12;
+    const double u = kPlainInput ? static_cast<double>(x) : static_cast<double>(0.7f * x);
+    const double limit = kPlainInput ? 1.0 : 0.75;
+    const bool highGain = kType == FilterSV3_c::kHp12 || kType == FilterSV3_c::kHp24;
+    runStage(ch.first, u, coefficient, damping, highGain ? gain : 1.0, limit);
+    const Stage& a = ch.first;
+    if constexpr (kType == FilterSV3_c::kLp12)
+        return a.low;
+    else if constexpr (kType == FilterSV3_c::kLp24)
+    {
+        runStage(ch.second, static_cast<float>(a.low), coefficient, 1.0, 1.0, 1.0);
+        return 1.42 * ch.second.low;
+    }
+    else if constexpr (kType == FilterSV3_c::kHp12)
+        return 1.42 * a.high;
+    else if constexpr (kType == FilterSV3_c::kHp24)
+    {
+        runStage(ch.second, a.high, coefficient, 1.0, 1.0, 0.0);
+        return 1.42 * ch.second.high;
+    }
+    else if constexpr (kType == FilterSV3_c::kBp12)
+        return 1.42 * a.band;
+    else if constexpr (kType == FilterSV3_c::kBp24)
+    {
+        runStage(ch.second, a.band, coefficient, 1.0, 1.0, 0.0);
+        return 1.42 * ch.second.band;
+    }
+    else if constexpr (kType == FilterSV3_c::kBr12)
+        return a.low + a.high;
+    else
+    {
+        runStage(ch.second, a.high + a.low, coefficient, 1.0, 1.0, 1.0);
+        return 1.42 * (ch.second.high + ch.second.low);
+    }
+}
+
+// The two LP2+ stages of one sub-step; returns the second stage's low.
+inline double lp2PlusStep(Channel& ch, float x, double b1, double b2, double damping)
+{
+    runStage(ch.first, x, b1, damping, 1.0, 1.0);
+    runStage(ch.second, static_cast<float>(ch.first.low), b2, 1.0, 1.0, 0.0);
+    return ch.second.low;
+}
+
+// The audio-rate coefficient of the modulated paths.
+inline double modulatedCoefficient(float m, float e)
+{
+    const double s = 1.0 + 0.819 * static_cast<double>(m);
+    return std::clamp(s * s * s * static_cast<double>(e), static_cast<double>(0.0001f), 1.0);
+}
+} // namespace
+
+struct FilterSV3_c::Tick
+{
+    double f;  // (2 - e) e
+    double q;  // damping
+};
+
+FilterSV3_c::FilterSV3_c() { initialised_ = false; }
+
+void FilterSV3_c::attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
+                         const float* pan)
+{
+    Part_c::attach(synth, nullptr);
+    cutoff_ = cutoff;
+    resonance_ = resonance;
+    levelIn_ = level;
+    pan_ = pan;
+    activateAndNotify(kNotifyInit);
+}
+
+void FilterSV3_c::setSampleRate(float rateHz)
+{
+    if (!(rateHz > 0.0f))
+        return;
+    smoothing_ = std::clamp(0.2f * 44100.0f / rateHz, 0.02f, 0.2f);
+    VariatorTone_c::setSampleRate(rateHz);
+}
+
+void FilterSV3_c::notify(int kind, int, int)
+{
+    const Parameter_c* row = getCurrentRow();
+    if (kind == kNotifyChange || !row)
+        return;
+    float c = row[kCutoff].getScaled() * 5e-5f;
+    applyKeyTracking(c, row[kCutKeyF].getScaled());
+    cutoffFraction_ = c;
+    cutoffBase_ = 1.0f - std::log(1.0f / c) * 0.18033688f;
+    resonanceBase_ = row[kResonance].getScaled() * 0.01f;
+    type_ = row[kType].getValue();
+}
+
+void FilterSV3_c::activate()
+{
+    active_ = cutoff_ && resonance_ && levelIn_ && getSampleRate() > kActiveAboveHz;
+}
 
 void FilterSV3_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
@@ -23,3 +148,307 @@ void FilterSV3_c::declareParameters(ParaSet_c*& holder, int setCount)
 }
 
 uint32_t FilterSV3_c::getTypeId() const { return makeTypeCode("VFS0"); }
+
+float FilterSV3_c::getModBase(int index) const
+{
+    if (index == 0)
+        return cutoffBase_;
+    return index == 1 ? resonanceBase_ : 0.0f;
+}
+
+void FilterSV3_c::startNote(int row, Note_c note, int legato)
+{
+    VariatorTone_c::startNote(row, note, legato);
+    if (!getCurrentRow())
+        return;
+    initialised_ = false;
+    if (legato)
+        return;
+    left_ = Channel();
+    right_ = Channel();
+    level_ = 0.0f;
+    panState_ = 1.0f;
+    m_ = 1.0f;
+    previousB1_ = 0.7071067811865476;
+    previousB2_ = 0.25881904510252074;
+    initialised_ = true;
+}
+
+float FilterSV3_c::cutoffCurve(float c)
+{
+    const double x = 10.0 * static_cast<double>(std::clamp(c, 0.0f, 1.0f)) - 5.0;
+    return static_cast<float>(fastPow2(x) * 0.03125);
+}
+
+double FilterSV3_c::fastSine(double t)
+{
+    constexpr double kPi = 3.141592653589793;
+    auto s = [](double u) { return 0.964693 * u - 0.133 * u * u * u; };
+    if (t <= kHalfPi)
+        return s(t);
+    if (t <= kPi)
+        return s(kPi - t);
+    if (t <= 3.0 * kHalfPi)
+        return -s(t - kPi);
+    return -s(2.0 * kPi - t);
+}
+
+FilterSV3_c::Tick FilterSV3_c::controlTick(int tick)
+{
+    const float r = std::clamp(0.9f * resonance_[tick], 0.0f, 0.9f);
+    damping_ = 1.0f - (2.0f - r) * r;
+    levelIncrement_ = (levelIn_[tick] - level_) * 0.125f;
+    e_ = cutoffCurve(cutoff_[tick]) * smoothing_ + 0.8f * e_;
+    const double e = e_;
+    return {(2.0 - e) * e, damping_};
+}
+
+void FilterSV3_c::renderEffect(int n)
+{
+    if (!isActive())
+        return;
+    if (!beginBlock())
+    {
+        endBlock();
+        return;
+    }
+    if (isInitialised())
+    {
+        e_ = cutoffCurve(cutoff_[0]);
+        initialised_ = false;
+    }
+    InBuffer2_c* in = inputBus();
+    bool done;
+    if (modeWord_ != 0)
+        done = renderModulatedPath(n);
+    else if (in && in->isStereo())
+        done = renderStereoPath(n);
+    else
+        done = renderMonoPath(n);
+    if (done)
+    {
+        InBuffer2_c* out = outputBus();
+        if (modeWord_ == 0 && in && in->isStereo())
+            out->endStereoWrite();
+        else
+            out->endMonoWrite();
+    }
+    endBlock();
+}
+
+void FilterSV3_c::renderPanned(int n)
+{
+    processPanned(n, levelIn_, pan_, level_, panState_);
+}
+
+// ------------------------------------------------------------------ paths
+
+bool FilterSV3_c::renderMonoPath(int n)
+{
+    InBuffer2_c* in = inputBus();
+    InBuffer2_c* out = outputBus();
+    float* x = nullptr;
+    float* y = nullptr;
+    if (!in || !out || !in->getMonoRead(&x, false) || !out->getMonoWrite(&y, false))
+        return false;
+    switch (type_)
+    {
+    case kLp12: renderMono<kLp12>(n, x, y); break;
+    case kLp24: renderMono<kLp24>(n, x, y); break;
+    case kHp12: renderMono<kHp12>(n, x, y); break;
+    case kHp24: renderMono<kHp24>(n, x, y); break;
+    case kBp12: renderMono<kBp12>(n, x, y); break;
+    case kBp24: renderMono<kBp24>(n, x, y); break;
+    case kBr12: renderMono<kBr12>(n, x, y); break;
+    case kBr24: renderMono<kBr24>(n, x, y); break;
+    case kLp2Plus: renderLp2PlusMono(n, x, y); break;
+    default: break;
+    }
+    return true;
+}
+
+bool FilterSV3_c::renderStereoPath(int n)
+{
+    InBuffer2_c* in = inputBus();
+    InBuffer2_c* out = outputBus();
+    float *xl = nullptr, *xr = nullptr, *yl = nullptr, *yr = nullptr;
+    if (!in || !out || !in->getStereoRead(&xl, &xr) || !out->getStereoWrite(&yl, &yr))
+        return false;
+    switch (type_)
+    {
+    case kLp12: renderStereo<kLp12>(n, xl, xr, yl, yr); break;
+    case kLp24: renderStereo<kLp24>(n, xl, xr, yl, yr); break;
+    case kHp12: renderStereo<kHp12>(n, xl, xr, yl, yr); break;
+    case kHp24: renderStereo<kHp24>(n, xl, xr, yl, yr); break;
+    case kBp12: renderStereo<kBp12>(n, xl, xr, yl, yr); break;
+    case kBp24: renderStereo<kBp24>(n, xl, xr, yl, yr); break;
+    case kBr12: renderStereo<kBr12>(n, xl, xr, yl, yr); break;
+    case kBr24: renderStereo<kBr24>(n, xl, xr, yl, yr); break;
+    default: break;
+    }
+    return true;
+}
+
+bool FilterSV3_c::renderModulatedPath(int n)
+{
+    InBuffer2_c* in = inputBus();
+    InBuffer2_c* second = getMainBuffer(false);
+    InBuffer2_c* out = outputBus();
+    float *x = nullptr, *v = nullptr, *y = nullptr;
+    if (!in || !second || !out || !in->getMonoRead(&x, false) || !second->getMonoRead(&v, false) ||
+        !out->getMonoWrite(&y, false))
+        return false;
+    switch (type_)
+    {
+    case kLp12: renderModulated<kLp12>(n, x, v, y); break;
+    case kLp24: renderModulated<kLp24>(n, x, v, y); break;
+    case kHp12: renderModulated<kHp12>(n, x, v, y); break;
+    case kHp24: renderModulated<kHp24>(n, x, v, y); break;
+    case kBp12: renderModulated<kBp12>(n, x, v, y); break;
+    case kBp24: renderModulated<kBp24>(n, x, v, y); break;
+    case kBr12: renderModulated<kBr12>(n, x, v, y); break;
+    case kBr24: renderModulated<kBr24>(n, x, v, y); break;
+    case kLp2Plus: renderLp2PlusModulated(n, x, v, y); break;
+    default: break;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ loops
+
+template <int kType> void FilterSV3_c::renderMono(int n, const float* x, float* y)
+{
+    Channel ch = left_;
+    float level = level_;
+    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
+    {
+        level_ = level;
+        const Tick t = controlTick(tick);
+        const double gain = 1.0 - t.f * 0.5;
+        const int end = std::min(n, start + kTickSamples);
+        for (int i = start; i < end; ++i)
+        {
+            level += levelIncrement_;
+            y[i] += static_cast<float>(filterSample<kType>(ch, x[i], t.f, t.q, gain) * level);
+        }
+    }
+    level_ = level;
+    left_ = ch;
+}
+
+template <int kType>
+void FilterSV3_c::renderStereo(int n, const float* xl, const float* xr, float* yl, float* yr)
+{
+    Channel l = left_, r = right_;
+    float level = level_;
+    const float s = panState_;
+    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
+    {
+        level_ = level;
+        const Tick t = controlTick(tick);
+        const double gain = 1.0 - t.f * 0.5;
+        const int end = std::min(n, start + kTickSamples);
+        for (int i = start; i < end; ++i)
+        {
+            level += levelIncrement_;
+            const double a = filterSample<kType>(l, xl[i], t.f, t.q, gain);
+            const double b = filterSample<kType>(r, xr[i], t.f, t.q, gain);
+            yl[i] += static_cast<float>((2.0f - s) * level * a);
+            yr[i] += static_cast<float>(s * level * b);
+        }
+    }
+    level_ = level;
+    left_ = l;
+    right_ = r;
+}
+
+template <int kType> void FilterSV3_c::renderModulated(int n, const float* x, const float* v, float* y)
+{
+    Channel ch = left_;
+    float level = level_;
+    float m = m_;
+    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
+    {
+        level_ = level;
+        const Tick t = controlTick(tick);
+        const float e = e_;
+        const int end = std::min(n, start + kTickSamples);
+        for (int i = start; i < end; ++i)
+        {
+            level += levelIncrement_;
+            double gain = 1.0;
+            double sum = 0.0;
+            for (int sub = 0; sub < 2; ++sub)
+            {
+                m = 0.25f * v[i] + 0.75f * m;
+                const double d = modulatedCoefficient(m, e);
+                const double coefficient = (2.0 - d) * d * 0.5;
+                if (sub == 0)
+                    gain = 1.0 - coefficient * 0.5;
+                sum += filterSample<kType>(ch, x[i], coefficient, t.q, gain);
+            }
+            y[i] += static_cast<float>(sum * 0.5 * level);
+        }
+    }
+    level_ = level;
+    m_ = m;
+    left_ = ch;
+}
+
+void FilterSV3_c::renderLp2PlusMono(int n, const float* x, float* y)
+{
+    Channel ch = left_;
+    float level = level_;
+    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
+    {
+        level_ = level;
+        const Tick t = controlTick(tick);
+        const double q = 1.0 - (1.0 - t.q) * 1.03;
+        const double e = e_;
+        const double b1 = fastSine((1.0 - (1.0 - e) * 0.6666666) * e * kHalfPi);
+        const double b2 = fastSine(e * kSixthPi);
+        const int end = std::min(n, start + kTickSamples);
+        for (int i = start; i < end; ++i)
+        {
+            level += levelIncrement_;
+            double sum = 0.0;
+            for (int sub = 0; sub < 3; ++sub)
+                sum += lp2PlusStep(ch, x[i], b1, b2, q);
+            y[i] += static_cast<float>(sum * 0.3333333f * level);
+        }
+    }
+    level_ = level;
+    left_ = ch;
+}
+
+void FilterSV3_c::renderLp2PlusModulated(int n, const float* x, const float* v, float* y)
+{
+    Channel ch = left_;
+    float level = level_;
+    float m = m_;
+    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
+    {
+        level_ = level;
+        const Tick t = controlTick(tick);
+        const double q = 1.0 - (1.0 - t.q) * 1.03;
+        const float e = e_;
+        const int end = std::min(n, start + kTickSamples);
+        for (int i = start; i < end; ++i)
+        {
+            level += levelIncrement_;
+            double sum = 0.0;
+            for (int sub = 0; sub < 3; ++sub)
+            {
+                m = 0.82f * m + 0.18f * v[i];
+                const double d = modulatedCoefficient(m, e);
+                const double b1 = fastSine((1.0 - (1.0 - d) * 0.6666666) * d * kHalfPi);
+                const double b2 = fastSine(d * kSixthPi);
+                sum += lp2PlusStep(ch, x[i], b1, b2, q);
+            }
+            y[i] += static_cast<float>(sum * 0.333f * level);
+        }
+    }
+    level_ = level;
+    m_ = m;
+    left_ = ch;
+}

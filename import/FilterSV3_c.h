@@ -2,11 +2,16 @@
 // model for the legacy import and as a whole module. Nine types: 12 and
 // 24 dB lowpass, highpass, bandpass and band-reject, and "LP2+", a
 // three-times oversampled two-stage lowpass. Each stage is a Chamberlin
-// state-variable section (high = in - low - damping band; band += f high;
-// low += f band) in double precision. Cutoff, resonance, level and pan
-// arrive as control-rate streams (one value per 8 samples); a second input
-// bus can modulate the cutoff at audio rate (the modulated path, two or
-// three sub-steps per sample).
+// state-variable section (high = in - low - damping x band; band += F high;
+// low += F band) in double precision; with F = (2 - e) e and e about
+// 2^(10c - 10) the cutoff sits near rate / pi x asin(F / 2), and the damping
+// (1 - 0.9 r)^2 runs from 1 (no resonance) to 0.01.
+//
+// Paths: mono (a mono main input), stereo (a stereo main input: the same
+// equations on both channels, panned by the pan state) and modulated (the
+// mode word set: a second input bus moves the cutoff at audio rate, two
+// sub-steps per sample, three for "LP2+"). Cutoff, resonance, level and pan
+// arrive as control-rate streams (one value per 8 samples).
 #pragma once
 
 #include "instrument/VariatorTone_c.h"
@@ -40,9 +45,83 @@ public:
         kLp2Plus = 9,
     };
 
+    // One state-variable section.
+    struct Stage
+    {
+        double low = 0.0;
+        double high = 0.0;
+        double band = 0.0;
+    };
+    struct Channel
+    {
+        Stage first;
+        Stage second;
+    };
+
     FilterSV3_c();
     ~FilterSV3_c() override = default;
 
+    // Binds the control-rate streams (the pan stream may be null) and
+    // activates when the rate allows.
+    virtual void attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
+                        const float* pan);
+    void setSampleRate(float rateHz) override;
+    void notify(int kind, int set, int parameter) override;
+    void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override;
+    // 0: 1 + log2(cutoff fraction of 20000 Hz) / 8; 1: resonance / 100.
+    virtual float getModBase(int index) const;
+    void startNote(int row, Note_c note, int legato) override;
+    void renderEffect(int n) override;
+    virtual void renderPanned(int n);
+    // Non-zero: the second input bus modulates the cutoff.
+    virtual void setModInputMode(int mode) { modeWord_ = mode; }
+
+    int type() const { return type_; }
+    float cutoffFraction() const { return cutoffFraction_; }
+    float smoothing() const { return smoothing_; }
+    float cutoffSmoothed() const { return e_; }
+    float damping() const { return damping_; }
+    float level() const { return level_; }
+    float modulation() const { return m_; }
+    bool restartPending() const { return isInitialised(); }
+
+    // Z(c): about 2^(10c - 10) for c clamped to 0..1.
+    static float cutoffCurve(float c);
+    // 0.964693 t - 0.133 t^3 folded over 0..2 pi.
+    static double fastSine(double t);
+
+private:
+    struct Tick;
+    Tick controlTick(int tick);
+    template <int kType> void renderMono(int n, const float* x, float* y);
+    template <int kType> void renderStereo(int n, const float* xl, const float* xr, float* yl, float* yr);
+    template <int kType> void renderModulated(int n, const float* x, const float* v, float* y);
+    void renderLp2PlusMono(int n, const float* x, float* y);
+    void renderLp2PlusModulated(int n, const float* x, const float* v, float* y);
+    bool renderMonoPath(int n);
+    bool renderStereoPath(int n);
+    bool renderModulatedPath(int n);
+
+    float cutoffFraction_ = 0.0f; // "Cutoff" / 20000 x key follow
+    float cutoffBase_ = 1.0f;     // 1 + log2(cutoff fraction) / 8
+    float resonanceBase_ = 0.0f;  // "Resonance" / 100
+    const float* cutoff_ = nullptr; // control-rate streams, one value per 8 samples
+    const float* resonance_ = nullptr;
+    const float* levelIn_ = nullptr;
+    const float* pan_ = nullptr;
+    float m_ = 1.0f;              // smoothed second input
+    double previousB1_ = 0.7071067811865476; // last LP2+ coefficients
+    double previousB2_ = 0.25881904510252074;
+    float e_ = 0.5f;              // smoothed cutoff curve value
+    float damping_ = 0.5f;        // q: (1 - 0.9 r)^2, 0.01..1
+    float smoothing_ = 0.2f;      // k: 0.2 x 44100 / rate, 0.02..0.2
+    float levelIncrement_ = 0.0f;
+    float level_ = 0.0f;          // output gain, ramped per sample
+    float panState_ = 1.0f;       // 0..2, 1 the centre
+    Channel left_;                // the mono paths use this one alone
+    Channel right_;
+    int type_ = 0;                // "Type " as of the last notification, 1..9
+    int modeWord_ = 0;
 };

@@ -90,7 +90,7 @@ void FilterSaturator_c::renderEffect(int n)
                     return 0.0f;
                 if (h > 0.989f)
                     return 1.0f;
-                return curve_[std::clamp(static_cast<int>(100.0f * h), 0, kCurveEntries - 1)];
+                return curve_[std::clamp(static_cast<int>(100.0 * static_cast<double>(h)), 0, kCurveEntries - 1)];
             },
             [](float x, float e) {
                 const double ed = e;

@@ -1,10 +1,67 @@
-// FilterXM_c: parameters, note start and the filter loops.
+// FilterXM_c: parameters, note start and the filter loops of both modes.
 #include "import/FilterXM_c.h"
 
+#include "effects/EffectMath.h"
+#include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kActiveAboveHz = 22000.0f;
+} // namespace
+
+struct FilterXM_c::Coefficients
+{
+    double a;    // one-pole coefficient (the highpass types: a')
+    double k;    // resonance gain R(r)
+    double e;    // highpass feedback scale
+    double gain; // highpass output gain
+};
+
 FilterXM_c::FilterXM_c() = default;
+
+void FilterXM_c::attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
+                        const float* pan)
+{
+    Part_c::attach(synth, nullptr);
+    cutoff_ = cutoff;
+    resonance_ = resonance;
+    levelIn_ = level;
+    pan_ = pan;
+    modulated_ = cutoff != nullptr;
+    activateAndNotify(kNotifyInit);
+}
+
+void FilterXM_c::setSampleRate(float rateHz)
+{
+    if (!(rateHz > 0.0f))
+        return;
+    smoothing_ = std::clamp(0.2f * 44100.0f / rateHz, 0.02f, 0.2f);
+    VariatorTone_c::setSampleRate(rateHz);
+}
+
+void FilterXM_c::notify(int kind, int, int)
+{
+    const Parameter_c* row = getCurrentRow();
+    if (kind == kNotifyChange || !row)
+        return;
+    cutoffFraction_ = row[kCutoff].getScaled() * 4.54545e-5f;
+    resonanceBase_ = row[kResonance].getScaled() * 0.01f;
+    applyKeyTracking(cutoffFraction_, row[kCutKeyF].getScaled());
+    cutoffBase_ = std::log(cutoffFraction_) * 0.1442695f + 1.0f;
+    type_ = row[kType].getValue();
+    slope_ = row[kSlope].getScaled();
+}
+
+void FilterXM_c::activate()
+{
+    const bool streams = !modulated_ || (cutoff_ && resonance_ && levelIn_);
+    active_ = streams && getSampleRate() > kActiveAboveHz;
+}
 
 void FilterXM_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
@@ -23,3 +80,196 @@ void FilterXM_c::declareParameters(ParaSet_c*& holder, int setCount)
 }
 
 uint32_t FilterXM_c::getTypeId() const { return makeTypeCode("VXM0"); }
+
+float FilterXM_c::getModBase(int index) const
+{
+    if (index == 0)
+        return cutoffBase_;
+    return index == 1 ? resonanceBase_ : 0.0f;
+}
+
+void FilterXM_c::startNote(int row, Note_c note, int legato)
+{
+    VariatorTone_c::startNote(row, note, legato);
+    if (!legato)
+    {
+        level_ = 0.0f;
+        panState_ = 1.0f;
+        if (modulated_ && cutoff_)
+            o_ = cutoffCurve(cutoff_[0]);
+        fb_ = s1_ = s2_ = s3_ = s4_ = 0.0;
+    }
+    if (!modulated_)
+    {
+        level_ = 1.0f;
+        panState_ = 1.0f;
+    }
+}
+
+float FilterXM_c::resonanceCurve(float r)
+{
+    r = std::clamp(r, 0.0f, 1.0f);
+    if (r < 0.25f)
+        return 8.0f * r;
+    const float d = r - 0.25f;
+    return d * d * 8.3f + 2.0f;
+}
+
+double FilterXM_c::saturate(double h)
+{
+    const double h2 = h * h;
+    return (std::fabs(h) + 0.6 * h2 + 3.3) * h * 0.33 / (h2 + 1.1);
+}
+
+float FilterXM_c::cutoffCurve(float c)
+{
+    const double x = 10.0 * static_cast<double>(std::clamp(c, 0.0f, 1.0f)) - 5.0;
+    return static_cast<float>(fastPow2(x) * 0.03125);
+}
+
+// s = s x (s mod 7), wrapping at 32 bits, remainders keeping the sign of s;
+// the value is s mod 1000. From the seed it falls silent after four draws.
+int32_t FilterXM_c::nextJitter()
+{
+    const int32_t s = jitter_;
+    jitter_ = static_cast<int32_t>(static_cast<uint32_t>(s) * static_cast<uint32_t>(s % 7));
+    return jitter_ % 1000;
+}
+
+FilterXM_c::Coefficients FilterXM_c::controlTick(int tick)
+{
+    r_ = std::clamp(resonance_[tick], 0.0f, 1.0f);
+    const double k = resonanceCurve(r_);
+    const float c = std::clamp(cutoff_[tick], 0.0f, 0.93f);
+    const int32_t j = nextJitter();
+    o_ = static_cast<float>(fastPow2(10.0 * static_cast<double>(c) - 5.0)) * 0.05249999836087227f * smoothing_ +
+         0.8f * o_;
+    const float open = 1.0f - o_;
+    const float a = std::clamp((1.0f - open * open) * (1.0f + static_cast<float>(j) * 0.0001f), 0.00001f, 1.0f);
+    levelTarget_ = levelIn_[tick];
+    levelIncrement_ = (levelTarget_ - level_) * 0.125f;
+    Coefficients out{a, k, 1.0, 1.0};
+    if (type_ == kHp12 || type_ == kHp24)
+    {
+        const float ah = 0.98f * a + 0.02f;
+        out.a = ah;
+        out.e = 1.0f - 0.4f * ah * ah;
+        out.gain = type_ == kHp12 ? (1.0f - 0.3f * ah) * (1.2f - r_) : (1.0f - 0.5f * r_) * (1.0f - 0.8f * ah);
+    }
+    return out;
+}
+
+template <int kType> double FilterXM_c::filterSample(double x, const Coefficients& c)
+{
+    const double noise = nextJitter() * 1e-7;
+    const double a = c.a;
+    if constexpr (kType == kHp12 || kType == kHp24)
+    {
+        const double m = x + noise + fb_ - s1_;
+        const double v = s2_ + (m - s2_) * a;
+        fb_ = saturate(c.e * v) * c.k;
+        if constexpr (kType == kHp12)
+        {
+            s1_ += m * a;
+            const double y = (m - s2_) * c.gain;
+            s2_ = v;
+            return y;
+        }
+        else
+        {
+            const double w = m - s2_ - s3_ - s4_;
+            s1_ += m * a;
+            s3_ += (m - s2_ - s3_) * a;
+            s2_ = v;
+            s4_ += w * a;
+            return w * c.gain;
+        }
+    }
+    else
+    {
+        const double u = x + noise + fb_;
+        s1_ += (u - s1_) * a;
+        s2_ += (s1_ - s2_) * a;
+        fb_ = saturate((s1_ - s2_) * (a + 1.0) * c.k);
+        if constexpr (kType == kLp24 || kType == kBp24)
+        {
+            s3_ += (s2_ - s3_) * a;
+            s4_ += (s3_ - s4_) * a;
+        }
+        if constexpr (kType == kLp12)
+            return s2_;
+        else if constexpr (kType == kLp24)
+            return s4_;
+        else if constexpr (kType == kBp12)
+            return s1_ - s2_;
+        else if constexpr (kType == kBp24)
+            return s3_ - s4_;
+        else
+            return u;
+    }
+}
+
+template <int kType> void FilterXM_c::renderModulated(int n, const float* x, float* y)
+{
+    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
+    {
+        const Coefficients c = controlTick(tick);
+        const int end = std::min(n, start + kTickSamples);
+        for (int i = start; i < end; ++i)
+        {
+            level_ += levelIncrement_;
+            y[i] += static_cast<float>(filterSample<kType>(x[i], c) * level_);
+        }
+    }
+}
+
+template <int kType> void FilterXM_c::renderFixed(int n, const float* x, float* y)
+{
+    const float r = std::clamp(resonanceBase_, 0.0f, 1.0f);
+    const double a = cutoffFraction_;
+    const Coefficients c{a, resonanceCurve(r), 1.0 - 0.4 * a * a, (1.0 - 0.3 * a) * (1.2 - r)};
+    const float level = level_;
+    for (int i = 0; i < n; ++i)
+        y[i] += static_cast<float>(filterSample<kType>(x[i], c) * level);
+}
+
+void FilterXM_c::renderEffect(int n)
+{
+    if (!isActive())
+        return;
+    InBuffer2_c* in = inputBus();
+    InBuffer2_c* out = outputBus();
+    float* x = nullptr;
+    float* y = nullptr;
+    if (!in || !out || !in->getMonoRead(&x, false) || !out->getMonoWrite(&y, false))
+    {
+        endBlock();
+        return;
+    }
+    if (modulated_)
+        switch (type_)
+        {
+        case kLp12: renderModulated<kLp12>(n, x, y); break;
+        case kLp24: renderModulated<kLp24>(n, x, y); break;
+        case kHp12: renderModulated<kHp12>(n, x, y); break;
+        case kHp24: renderModulated<kHp24>(n, x, y); break;
+        case kBp12: renderModulated<kBp12>(n, x, y); break;
+        case kBp24: renderModulated<kBp24>(n, x, y); break;
+        case kFlat: renderModulated<kFlat>(n, x, y); break;
+        default: break;
+        }
+    else
+        switch (type_)
+        {
+        case kLp12: renderFixed<kLp12>(n, x, y); break;
+        case kHp12: renderFixed<kHp12>(n, x, y); break;
+        case kBp12: renderFixed<kBp12>(n, x, y); break;
+        default: break;
+        }
+    out->endMonoWrite();
+}
+
+void FilterXM_c::renderPanned(int n)
+{
+    processPanned(n, levelIn_, pan_, level_, panState_);
+}
