@@ -54,7 +54,9 @@ void RampGlide_c::noteOn(int row, Note_c note, int reuse, int legato)
     *count_ = kNever;
 
     const int semitones = fromKey_ < 0 ? 0 : fromKey_ - noteKey();
-    const float unit = seamKeyStepSize() / 48.0f;
+    // A key is one semitone of pitch units: the tuning table retunes keys
+    // to frequencies but keeps no key step of its own.
+    const float unit = 1.0f / 48.0f;
     const int mode = param(kGlideMode);
     switch (mode)
     {

@@ -61,10 +61,6 @@ public:
     bool isGlideActive() const { return glideActive_; }
     float glideTimeSec() const { return glideTimeSec_; }
 
-protected:
-    // Key step of the tuning in semitones (1.0 for twelve-tone equal tuning).
-    virtual float seamKeyStepSize() const { return 1.0f; }
-
 private:
     Synth* plugin_ = nullptr;
     float* fraction_ = nullptr; // -1/ticks per tick while gliding

@@ -574,7 +574,7 @@ void Instrument_c::recordHistory(int frames)
     historyRemainder_ = 0;
     for (int s = 0; s < kHistorySources; ++s)
     {
-        const float* values = seamModulationSource(s);
+        const float* values = historySource(s);
         float* words = history_.get() + int64_t{s} * (ring + 11);
         for (int k = 0; k < count; ++k)
             words[(historyWrite_ + k) % ring] = values ? values[k] : 0.0f;
@@ -635,7 +635,7 @@ void Instrument_c::beginBusBlocks(int frames, bool perVoice)
     }
     if (!perVoice) perVoiceBusSeen_ = seen;
 }
-const float* Instrument_c::seamModulationSource(int)
+const float* Instrument_c::historySource(int)
 {
     return nullptr;
 }

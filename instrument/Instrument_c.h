@@ -266,7 +266,9 @@ protected:
     // per sub-block.
     virtual void beginBusBlocks(int frames, bool perVoice);
     // Ten control values of modulation source i for the current sub-block.
-    virtual const float* seamModulationSource(int source);
+    // No voice set-up feeds the history (nothing switches it on), so the
+    // base has none and the history records zeros.
+    virtual const float* historySource(int source);
 
     void updateTickPeriod();
     bool acceptsProgramChange() const;

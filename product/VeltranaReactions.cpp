@@ -567,8 +567,8 @@ void Veltrana_c::resetPatternStart()
     values->setInt(0, kEditPatternStart, 0);
     if (editorIsOpen())
     {
-        seamQueueRefresh(kFirstPatternStartTag);
-        seamQueueRefresh(kSecondPatternStartTag);
+        editorQueueRefresh(kFirstPatternStartTag, false);
+        editorQueueRefresh(kSecondPatternStartTag, false);
     }
 }
 

@@ -253,5 +253,3 @@ void Veltrana_c::selectShownWave(int shown)
     for (auto& wave : waves_)
         wave->selectShownWave(std::clamp(shown, 0, 2));
 }
-
-void Veltrana_c::seamQueueRefresh(int) {}

@@ -300,8 +300,6 @@ public:
     // own reaction (a = set, b = index).
     static constexpr int kCmdDeferredReaction = 241;
     static constexpr int kCmdDeferredEditorState = 242;
-    // Editor operations; nothing until the editor exists.
-    virtual void seamQueueRefresh(int tag);
 
     VeltranaGlo_c& globalSet() { return glo_; }
     VeltranaTmp_c& editorState() { return tmp_; }

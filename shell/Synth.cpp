@@ -81,6 +81,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     this->partCount = parts;
     this->voiceCount = voices > 0 ? voices : 0;
     this->effectSlotCount = effectSlots > 0 ? effectSlots : 0;
+    if (effectSlotCount > 0) effectSlotLocks.reset(new (std::nothrow) Lock_c[effectSlotCount]);
     bankBuffer.reset(new (std::nothrow) uint8_t[kBankBufferBytes]);
 
     ownBlockSize = kSubBlockFrames;

@@ -773,17 +773,19 @@ protected:
     virtual void recordUndo(int g, Part_c* owner, int parameterIndex, float value);
     virtual void recordUndoText(int localIndex, Part_c* owner, int parameterIndex,
                                 const char* text);
-    // Places where later parts of the shell join the parameter operations.
-    virtual Lock_c* seamEffectSlotParamSetLock(int slot);
     virtual void tellEditorEditedPart(int part);
 
     // Resume's fresh start of every voice, instrument and effect object.
     virtual void initVoicesInstrumentsEffects();
-    virtual void seamRenderParts(VstInt32 frames) { (void)frames; }
+    // Every instrument renders the block. The effect-object table holds
+    // groups without a render operation (and this framework's one product
+    // has none), so nothing follows the instruments.
+    virtual void renderInstrumentsAndEffects(VstInt32 frames);
 
-    // Marks every instrument slot as filled by a stand-in, so readiness can be
+    // For the framework's own tests and fuzzers, which run it without a
+    // product: every instrument slot counts as filled, so readiness can be
     // reached while no real instrument is installed.
-    void seamInstallStandInInstruments() { standInInstruments = true; }
+    void standInForMissingInstruments() { standInInstruments = true; }
     bool instrumentPresent(int part) const;
 
     // The editor's side of notification (SynthEditorCalls.cpp): through the
@@ -883,6 +885,7 @@ protected:
     std::unique_ptr<Tone_c*[]> voices;
     std::unique_ptr<Instrument_c*[]> instruments;
     std::unique_ptr<PartGroup_c*[]> effects;
+    std::unique_ptr<Lock_c[]> effectSlotLocks; // parameter-set lock of each effect slot
     bool standInInstruments = false;
 
     // Render counters.
@@ -898,9 +901,6 @@ protected:
     std::atomic<bool> peakMeterArmed{false};
     std::atomic<float> heldPeak{0.0f}; // largest absolute sample since arming
 
-    // Places where the render driver and the command executors reach modules
-    // that are not part of the object yet.
-    virtual void seamRenderEffects(VstInt32 frames) { (void)frames; }
     // Idle command 28: row `row`, parameter `parameter` of the module-table
     // set `set` := the 64-bit level at `valueAddress`; the editor hears of it.
     void setModuleValueFromMeter(void* set, int row, int parameter, const char* valueAddress);
@@ -992,6 +992,5 @@ private:
     void stopIdleTimer();
     void discardQueuedCommands();
     void readHostTempo();
-    void renderInstrumentsAndEffects(VstInt32 frames);
     void measurePeak(VstInt32 frames);
 };

@@ -465,7 +465,8 @@ Lock_c* Synth::paramSetLockOf(int moduleKind, int part)
             instruments && part >= 0 && part < partCount ? instruments[part] : nullptr;
         return instrument ? &instrument->paramSetLock() : nullptr;
     }
-    if (moduleKind == kModuleKindEffect) return seamEffectSlotParamSetLock(part);
+    if (moduleKind == kModuleKindEffect)
+        return effectSlotLocks && part >= 0 && part < effectSlotCount ? &effectSlotLocks[part] : nullptr;
     return nullptr;
 }
 

@@ -177,8 +177,6 @@ void Synth::renderInstrumentsAndEffects(VstInt32 frames)
         for (int i = 0; i < partCount; ++i)
             if (instruments[i])
                 instruments[i]->render(frames);
-    seamRenderParts(frames);
-    seamRenderEffects(frames);
 }
 
 void Synth::readHostTempo()

@@ -62,7 +62,7 @@ public:
     {
         Synth::open();
         if (!instruments) return;
-        seamInstallStandInInstruments();
+        standInForMissingInstruments();
         int row = -1;
         registerModuleRow(&row, &first, 2, 1, kSetsPerPart, kStoredInPrograms);
         registerModuleRow(&row, &second, 3, 1, kSetsPerPart, kStoredInPrograms);

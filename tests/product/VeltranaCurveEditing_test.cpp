@@ -15,6 +15,7 @@
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -255,6 +256,32 @@ TEST_F(CurveEditing, PatternFollowsTheToolStartAndTheFilterOrigin)
     }
     set->setInt(0, VeltranaTmp_c::kOscEditMode, EditPattern_c::kOdd);
     EXPECT_EQ(plugin.editPattern(0).mode(), EditPattern_c::kOdd);
+}
+
+TEST_F(CurveEditing, PatternStartAtTheToolFallsBackWhenTheToolGoesOff)
+{
+    // "EdT" starts the pattern at the edit tool; with the tool switched off
+    // the start returns to "H 1" and the open editor redraws both start
+    // controls.
+    ParaSet_c* set = tmp().getParaSet();
+    set->setInt(0, 90, 2);
+    ZoomCountingEditor open;
+    plugin.setEditorLink(&open);
+    plugin.setEditorOpen(true);
+    plugin.setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
+    plugin.flushIdleQueue();
+    EXPECT_EQ(state(90), 0);
+    EXPECT_THAT(plugin.refreshed, ::testing::IsSupersetOf({1448, 1454}));
+
+    // With the editor closed the value still falls back, silently.
+    plugin.setEditorOpen(false);
+    plugin.refreshed.clear();
+    set->setInt(0, 90, 2);
+    plugin.setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
+    plugin.flushIdleQueue();
+    EXPECT_EQ(state(90), 0);
+    EXPECT_THAT(plugin.refreshed, ::testing::Not(::testing::Contains(1454)));
+    plugin.setEditorLink(nullptr);
 }
 
 TEST_F(CurveEditing, EveryEditIsOneUndoStep)

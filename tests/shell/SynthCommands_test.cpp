@@ -44,7 +44,7 @@ public:
     void open() override
     {
         Synth::open();
-        if (instruments) seamInstallStandInInstruments();
+        if (instruments) standInForMissingInstruments();
         isOpen = hasResources();
     }
     void outputsChanged() override {}

@@ -27,7 +27,7 @@ public:
     {
         if (isOpen) return;
         Synth::open();
-        if (instruments) seamInstallStandInInstruments();
+        if (instruments) standInForMissingInstruments();
         isOpen = hasResources();
     }
     ~WatchedSynth() override { close(); }
@@ -48,7 +48,7 @@ protected:
         reinitialising = false;
         ++reinitialisations;
     }
-    void seamRenderParts(VstInt32) override
+    void renderInstrumentsAndEffects(VstInt32) override
     {
         touchAudio();
         ++blocksRendered;

@@ -25,7 +25,7 @@ public:
     }
     void transportStarted() override { ++starts; }
     void transportStopped() override { ++stops; }
-    void seamRenderParts(VstInt32 frames) override
+    void renderInstrumentsAndEffects(VstInt32 frames) override
     {
         csrWhileRendering = _mm_getcsr();
         renderedFrames += frames;

@@ -28,7 +28,7 @@ public:
     {
         if (isOpen) return;
         Synth::open();
-        if (instruments) seamInstallStandInInstruments();
+        if (instruments) standInForMissingInstruments();
         isOpen = hasResources();
     }
     ~TestSynth() override { close(); }

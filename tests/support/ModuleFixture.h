@@ -248,7 +248,6 @@ public:
     std::atomic<int> linkNotifications{0};
     Lock_c* lockOverride = nullptr;
     bool overrideLock = false;
-    Lock_c effectLock;
 
     FakeModule settings;
     FakeModule partSettings;
@@ -285,7 +284,6 @@ protected:
         if (withLinks) ++linkNotifications;
         Synth::reportParameterChange(l, withLinks);
     }
-    Lock_c* seamEffectSlotParamSetLock(int) override { return &effectLock; }
     int partOfObject(const Part_c* object) const override
     {
         return static_cast<const FakeModule*>(object)->part;

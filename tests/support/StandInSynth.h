@@ -37,7 +37,7 @@ public:
             return;
         Synth::open();
         if (instruments)
-            seamInstallStandInInstruments();
+            standInForMissingInstruments();
         isOpen = hasResources();
     }
     void outputsChanged() override {}
