@@ -13,6 +13,7 @@
 #include "engine/VeltranaTone_c.h"
 #include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
+#include "services/Float4.h"
 #include "shell/Parameter_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/Synth.h"
@@ -27,6 +28,7 @@ constexpr float kPitchUnitSemitones = 48.0f;
 constexpr float kCutoffPitchTrackScale = 0.4f;
 constexpr int kLastTickSlot = VeltranaTone_c::kTickStreamFloats - 1;
 constexpr int kStreamsPerOsc = GenVeltrana_c::kInputsPerPair;
+constexpr int kFullCallSlots = 64 / VeltranaTone_c::kTickSamples; // the slots a 64-sample call fills
 } // namespace
 
 bool VeltranaTone_c::render(int samples)
@@ -50,6 +52,18 @@ void VeltranaTone_c::renderControl(int n)
 
     applyModulation();
     tick_ = 0;
+    activeCount_ = 0;
+    for (int k = 0; k < kOscillators; ++k)
+        if (generator_.isPairActive(k)) active_[activeCount_++] = k;
+    // Without tick routings the working values stay as the block pass left
+    // them for the whole call: what reads only them is written once for every
+    // tick slot the call fills, and the ticks write what follows the modulators.
+    steadyTicks_ = routingCount(kTickAdd) + routingCount(kTickMultiply) + routingCount(kTickScaled) == 0;
+    if (steadyTicks_)
+    {
+        writeSteadyStreams(0, std::min(n / kTickSamples + (n % kTickSamples > 0 ? 1 : 0), kTickStreamFloats));
+        planMovingStreams();
+    }
 
     for (int whole = n / kTickSamples; whole > 0;)
     {
@@ -117,33 +131,55 @@ void VeltranaTone_c::renderControl(int n)
 
 void VeltranaTone_c::advanceTicks(int ticks)
 {
+    float* const value = modValue_.data();
+    const float* const increment = modIncrement_.data();
     for (int t = 0; t < ticks; ++t)
     {
-        for (int m = 0; m < kModulators; ++m)
-            modValue_[m] += modIncrement_[m];
+        for (int m = 0; m < kModulatorLanes; m += 4)
+            store4(value + m, load4(value + m) + load4(increment + m));
         if (glide_.isGlideActive())
         {
             for (int i = 0; i < kGlidables; ++i)
                 glidable_[i] += glidableIncrement_[i];
             unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
         }
-        applyTickModulation();
-        writeTickStreams();
+        if (steadyTicks_)
+        {
+            Tone_c::controlTick();
+        }
+        else
+        {
+            Tone_c::applyTickModulation();
+            writeSteadyStreams(tick_, 1);
+            planMovingStreams();
+        }
+        writeMovingStreams();
     }
 }
 
 void VeltranaTone_c::advanceFraction(float d)
 {
-    for (int m = 0; m < kModulators; ++m)
-        modValue_[m] += modIncrement_[m] * d;
+    float* const value = modValue_.data();
+    const float* const increment = modIncrement_.data();
+    for (int m = 0; m < kModulatorLanes; m += 4)
+        store4(value + m, load4(value + m) + load4(increment + m) * splat4(d));
     if (glide_.isGlideActive())
     {
         for (int i = 0; i < kGlidables; ++i)
             glidable_[i] += glidableIncrement_[i] * d;
         unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
     }
-    applyTickModulation();
-    writeTickStreams();
+    if (steadyTicks_)
+    {
+        Tone_c::controlTick();
+    }
+    else
+    {
+        Tone_c::applyTickModulation();
+        writeSteadyStreams(tick_, 1);
+        planMovingStreams();
+    }
+    writeMovingStreams();
 }
 
 template <class Set> void VeltranaTone_c::forEachSmoothTarget(int k, Set&& set) const
@@ -224,7 +260,7 @@ void VeltranaTone_c::applyModulation()
 void VeltranaTone_c::applyTickModulation()
 {
     if (routingCount(kTickAdd) + routingCount(kTickMultiply) + routingCount(kTickScaled) == 0)
-        controlTick();
+        Tone_c::controlTick();
     else
         Tone_c::applyTickModulation();
 }
@@ -249,52 +285,112 @@ void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
         glidableIncrement_[i] = (ownValue(i) - glidable_[i]) * -glideFraction_;
 }
 
-void VeltranaTone_c::writeTickStreams()
+void VeltranaTone_c::writeSteadyStreams(int first, int slots)
+{
+    if (streams_ == nullptr || slots < 1) return;
+    // Mostly a full call's slots at once, or one slot per tick with tick routings.
+    if (slots == kFullCallSlots)
+        fillSteadyStreams<kFullCallSlots>(streams_ + first, slots);
+    else if (slots == 1)
+        fillSteadyStreams<1>(streams_ + first, slots);
+    else
+        fillSteadyStreams<0>(streams_ + first, slots);
+}
+
+// kSlots: the slot count known at compile time, 0 when only `slots` has it.
+template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int slots)
+{
+    auto fill = [s, slots](int i, float x)
+    {
+        float* const to = s + i * kTickStreamFloats;
+        if constexpr (kSlots == 1)
+        {
+            *to = x;
+        }
+        else
+        {
+            const int n = kSlots > 0 ? kSlots : slots;
+            int t = 0;
+            for (; t + 4 <= n; t += 4)
+                store4(to + t, splat4(x));
+            for (; t < n; ++t)
+                to[t] = x;
+        }
+    };
+    const float mainPan = work(kDstMainPan);
+    const float mainRouteBal = work(kDstMainRouteBal);
+    for (int a = 0; a < activeCount_; ++a)
+    {
+        const int k = active_[a];
+        const int b = kStreamsPerOsc * k;
+        fill(b + GenVeltrana_c::kInPhase, osc(k, kOscPhase));
+        fill(b + GenVeltrana_c::kInWaveMix, osc(k, kOscWaveMix));
+        fill(b + GenVeltrana_c::kInSymmetry, osc(k, kOscSymmetry));
+        fill(b + GenVeltrana_c::kInSpreadDetune, osc(k, kOscSpreadDet));
+        fill(b + GenVeltrana_c::kInSpreadVolume, osc(k, kOscSpreadVol));
+        fill(b + GenVeltrana_c::kInStereo, osc(k, kOscSpreadOo));
+        fill(b + GenVeltrana_c::kInOscXMod1, osc(k, kOscXMod1));
+        fill(b + GenVeltrana_c::kInOscXMod2, osc(k, kOscXMod2));
+        fill(b + GenVeltrana_c::kInGain, osc(k, kOscGain));
+        fill(b + GenVeltrana_c::kInResonance, filter(k, kFilResonance));
+        fill(b + GenVeltrana_c::kInLpOffset, filter(k, kFilLpCutoff));
+        fill(b + GenVeltrana_c::kInFilXMod1, filter(k, kFilXMod1));
+        fill(b + GenVeltrana_c::kInFilXMod2, filter(k, kFilXMod2));
+        fill(b + GenVeltrana_c::kInFilterAmplitude, filter(k, kFilVolume));
+        fill(b + GenVeltrana_c::kInPan, filter(k, kFilPan) + mainPan);
+        fill(b + GenVeltrana_c::kInRouteBalance, filter(k, kFilRouteBal) + mainRouteBal);
+    }
+    if (leadVoice_ != 0)
+    {
+        instrument_->setArpGateModValue(work(kDstArpGate));
+        for (int j = 0; j < auxCount_; ++j)
+            fill(kGeneratorStreams + j, auxWorking_[j]);
+    }
+}
+
+void VeltranaTone_c::planMovingStreams()
+{
+    for (int a = 0; a < activeCount_; ++a)
+    {
+        const int k = active_[a];
+        const OscFlags& f = flags_[k];
+        MovingPair& m = moving_[a];
+        m.pair = k;
+        m.glideToPitch = f.glideToPitch;
+        m.glideToCutoff = f.glideToCutoff;
+        m.bendPitch = f.bendToOsc ? pitchBend : 0.0f;
+        m.bendCutoff = f.bendToFilter ? pitchBend : 0.0f;
+        m.pitch = osc(k, kOscPitch);
+        m.volume = osc(k, kOscVolume);
+        m.cutoff = filter(k, kFilFrequency);
+        m.cutoffRange = depthTarget_[k] - m.cutoff;
+        m.depth = filter(k, kFilEnvDepth);
+        m.pitchTrack = f.pitchTrack;
+    }
+    movingMainPitch_ = work(kDstMainPitch);
+    movingMainVolume_ = work(kDstMainVolume);
+}
+
+void VeltranaTone_c::writeMovingStreams()
 {
     if (streams_ == nullptr) return;
     float* const s = streams_ + tick_;
     auto stream = [s](int i) -> float& { return s[i * kTickStreamFloats]; };
     const float noteGlide = glideNow_ ? glidable_[kGlideNote] - keyFrom60 : modValue_[kGlideModulator];
-    const float mainPitch = work(kDstMainPitch);
-    const float mainPan = work(kDstMainPan);
-    const float mainRouteBal = work(kDstMainRouteBal);
-    for (int k = 0; k < kOscillators; ++k)
+    for (int a = 0; a < activeCount_; ++a)
     {
-        if (!generator_.isPairActive(k)) continue;
-        const OscFlags& f = flags_[k];
-        const float p = (f.glideToPitch ? noteGlide : 0.0f) + (f.bendToOsc ? pitchBend : 0.0f);
-        const float q = (f.glideToCutoff ? noteGlide : 0.0f) + (f.bendToFilter ? pitchBend : 0.0f);
+        const MovingPair& m = moving_[a];
+        const int k = m.pair;
+        const float p = (m.glideToPitch ? noteGlide : 0.0f) + m.bendPitch;
+        const float q = (m.glideToCutoff ? noteGlide : 0.0f) + m.bendCutoff;
         const int b = kStreamsPerOsc * k;
-        stream(b + GenVeltrana_c::kInPitch) = p + osc(k, kOscPitch) + mainPitch;
-        stream(b + GenVeltrana_c::kInPhase) = osc(k, kOscPhase);
-        stream(b + GenVeltrana_c::kInAmplitude) = modValue_[kLfos + k] * osc(k, kOscVolume);
-        stream(b + GenVeltrana_c::kInWaveMix) = osc(k, kOscWaveMix);
-        stream(b + GenVeltrana_c::kInSymmetry) = osc(k, kOscSymmetry);
-        stream(b + GenVeltrana_c::kInSpreadDetune) = osc(k, kOscSpreadDet);
-        stream(b + GenVeltrana_c::kInSpreadVolume) = osc(k, kOscSpreadVol);
-        stream(b + GenVeltrana_c::kInStereo) = osc(k, kOscSpreadOo);
-        stream(b + GenVeltrana_c::kInOscXMod1) = osc(k, kOscXMod1);
-        stream(b + GenVeltrana_c::kInOscXMod2) = osc(k, kOscXMod2);
-        stream(b + GenVeltrana_c::kInGain) = osc(k, kOscGain);
-        const float from = filter(k, kFilFrequency);
+        stream(b + GenVeltrana_c::kInPitch) = p + m.pitch + movingMainPitch_;
+        stream(b + GenVeltrana_c::kInAmplitude) = modValue_[kLfos + k] * m.volume;
         const float cut = modValue_[kLfos + kFirstCutEnvelope + k];
-        stream(b + GenVeltrana_c::kInCutoff) = from + (depthTarget_[k] - from) * cut * filter(k, kFilEnvDepth) +
-                                               q * f.pitchTrack * kCutoffPitchTrackScale;
-        stream(b + GenVeltrana_c::kInResonance) = filter(k, kFilResonance);
-        stream(b + GenVeltrana_c::kInLpOffset) = filter(k, kFilLpCutoff);
-        stream(b + GenVeltrana_c::kInFilXMod1) = filter(k, kFilXMod1);
-        stream(b + GenVeltrana_c::kInFilXMod2) = filter(k, kFilXMod2);
-        stream(b + GenVeltrana_c::kInFilterAmplitude) = filter(k, kFilVolume);
-        stream(b + GenVeltrana_c::kInPan) = filter(k, kFilPan) + mainPan;
-        stream(b + GenVeltrana_c::kInRouteBalance) = filter(k, kFilRouteBal) + mainRouteBal;
+        stream(b + GenVeltrana_c::kInCutoff) =
+            m.cutoff + m.cutoffRange * cut * m.depth + q * m.pitchTrack * kCutoffPitchTrackScale;
     }
-    stream(GenVeltrana_c::kMainLevelInput) = work(kDstMainVolume) * modValue_[kLfos + kMainEnvelope];
-    if (leadVoice_ != 0)
-    {
-        instrument_->setArpGateModValue(work(kDstArpGate));
-        for (int j = 0; j < auxCount_; ++j)
-            stream(kGeneratorStreams + j) = auxWorking_[j];
-    }
+    stream(GenVeltrana_c::kMainLevelInput) = movingMainVolume_ * modValue_[kLfos + kMainEnvelope];
     tick_ = std::min(tick_ + 1, kLastTickSlot);
 }
 

@@ -39,6 +39,9 @@ public:
     static constexpr int kOscillators = GenVeltrana_c::kPairs;
     static constexpr int kModulators = kLfos + kEnvelopes + 1; // the glide last
     static constexpr int kGlideModulator = kModulators - 1;
+    // The modulator arrays rounded up to whole four-float vectors; the
+    // lanes past the glide stay 0.
+    static constexpr int kModulatorLanes = (kModulators + 3) / 4 * 4;
 
     // Shared tick streams: 10 floats each (one per control tick of a render
     // call); stream 19k + j is control input j of oscillator k, stream 76 the
@@ -269,7 +272,15 @@ private:
     void setUpSourceGlide(const Parameter_c* global);
     void advanceTicks(int ticks);
     void advanceFraction(float d);
-    void writeTickStreams();
+    // The streams that read only the block pass's values, for tick slots
+    // first..first+slots-1.
+    void writeSteadyStreams(int first, int slots);
+    template <int kSlots> void fillSteadyStreams(float* first, int slots);
+    // Takes the working values the moving streams read (once per call
+    // without tick routings, else every tick); then writes those streams,
+    // which follow the modulators, for the current slot.
+    void planMovingStreams();
+    void writeMovingStreams();
     float synthTuningOffset();
 
     // Children, in their module-group order.
@@ -279,8 +290,8 @@ private:
     GenVeltrana_c generator_;
 
     // Modulator outputs (LFOs, envelopes, glide), structure of arrays.
-    std::array<float, kModulators> modValue_{};
-    std::array<float, kModulators> modIncrement_{};
+    alignas(16) std::array<float, kModulatorLanes> modValue_{};
+    alignas(16) std::array<float, kModulatorLanes> modIncrement_{};
     std::array<int, kModulators> modCount_{};
     float glideFraction_ = 0.0f; // -1 / glide ticks while gliding
 
@@ -306,6 +317,29 @@ private:
     bool glideNow_ = false;
     bool ended_ = true;
     int tick_ = 0; // slot of the current tick in the streams, 0..9
+    // Per render call: no tick routings (the working values stay as the
+    // block pass left them), and the pairs the generator renders.
+    bool steadyTicks_ = false;
+    int activeCount_ = 0;
+    std::array<int, kOscillators> active_{};
+    // What the moving streams of an active pair read besides the modulators.
+    struct MovingPair
+    {
+        int pair = 0;
+        bool glideToPitch = false;
+        bool glideToCutoff = false;
+        float bendPitch = 0.0f;  // the bend, where it reaches the pitch
+        float bendCutoff = 0.0f; // and the cutoff
+        float pitch = 0.0f;
+        float volume = 0.0f;
+        float cutoff = 0.0f;       // unmodulated by the envelope
+        float cutoffRange = 0.0f;  // from there to the depth's end
+        float depth = 0.0f;
+        float pitchTrack = 0.0f;
+    };
+    std::array<MovingPair, kOscillators> moving_{};
+    float movingMainPitch_ = 0.0f;
+    float movingMainVolume_ = 0.0f;
 
     VeltranaTone_c* glideFrom_ = nullptr;
     VoiceHost_c* host_ = nullptr;

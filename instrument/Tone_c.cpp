@@ -16,7 +16,6 @@ namespace
 {
 // Deeper than any real chain of amounts modulating amounts: answer steady.
 constexpr int kSteadyRecursionLimit = 6;
-constexpr int kPressureStepSamples = 64;
 } // namespace
 
 Tone_c::Tone_c(bool scaledMultiply) : scaledMultiply_(scaledMultiply)
@@ -297,17 +296,6 @@ void Tone_c::applyModulation()
     if (amountBytes_ != 0)
         std::memcpy(savedAmounts_.data(), amounts_.data(), static_cast<size_t>(amountBytes_));
     auxSaved_ = auxWorking_;
-}
-
-void Tone_c::controlTick()
-{
-    if (controlTicks_ % kPressureStepSamples == 0)
-    {
-        const float s = pressureCoefficient_;
-        pressure_ = (1.0f - s) * pressure_ + s * pressureTarget_;
-        pressureMinusOne_ = pressure_ - 1.0f;
-    }
-    controlTicks_ += 8;
 }
 
 void Tone_c::applyTickModulation()

@@ -68,6 +68,7 @@ public:
     static constexpr int kSlotCount = 24;
     static constexpr int kListCapacity = 25; // 24 routings and the end
     static constexpr int kMaxChainDepth = kSlotCount + 1;
+    static constexpr int kPressureStepSamples = 64;
 
     enum List
     {
@@ -107,8 +108,18 @@ public:
     virtual bool isAdditiveDestination(int id) const;
     // The tick pass, once per control tick.
     virtual void applyTickModulation();
-    // One step of the pressure smoothing (every 64 samples).
-    virtual void controlTick();
+    // One control tick: a step of the pressure smoothing every 64 samples.
+    // Inline: the voice runs it every tick.
+    virtual void controlTick()
+    {
+        if (controlTicks_ % kPressureStepSamples == 0)
+        {
+            const float s = pressureCoefficient_;
+            pressure_ = (1.0f - s) * pressure_ + s * pressureTarget_;
+            pressureMinusOne_ = pressure_ - 1.0f;
+        }
+        controlTicks_ += 8;
+    }
     // The block pass, once per render call.
     virtual void applyModulation();
     virtual void bindControllerSources(const TonePartContext& part, int wheelId, int wheelSubId,
