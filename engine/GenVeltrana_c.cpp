@@ -875,13 +875,13 @@ void spreadLanes(FilterLane* lanes, OutputState<true>* states, int from, int to,
 // 256-bit registers: left and right of two pairs per register, two
 // registers side by side. The same operations on every lane as one pair's
 // two-lane chain.
-bool uniformFour(const FilterLane* lanes)
+bool uniformFour(const OutputSettings* settings)
 {
     for (int i = 0; i < 4; ++i)
     {
-        const OutputSettings& s = lanes[i].settings;
-        const OutputSettings& s0 = lanes[0].settings;
-        if (!lanes[i].spread || !s.resonant || s.lpRuns != s0.lpRuns || (s.lpRuns && s.firstStage != s0.firstStage))
+        const OutputSettings& s = settings[i];
+        const OutputSettings& s0 = settings[0];
+        if (!s.resonant || s.lpRuns != s0.lpRuns || (s.lpRuns && s.firstStage != s0.firstStage))
             return false;
     }
     return true;
@@ -891,6 +891,13 @@ bool uniformFour(const FilterLane* lanes)
 [[gnu::always_inline]] VELTRANA_WIDE inline __m256d joinPd(__m128d a, __m128d b)
 {
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
+}
+
+// A setting of the four pairs in their left and right lanes.
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 pairLanes(const OutputSettings* s, float OutputSettings::*field)
+{
+    const float a = s[0].*field, b = s[1].*field, c = s[2].*field, d = s[3].*field;
+    return _mm256_setr_ps(a, a, b, b, c, c, d, d);
 }
 
 // Four floats from a in the low half, four from b in the high half.
@@ -919,8 +926,10 @@ bool uniformFour(const FilterLane* lanes)
     return _mm256_castps128_ps256(bandFloat);
 }
 
-VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* states, int from, int to,
-                                       const float* levels)
+// Samples from..to of the pass, whole ticks or the end of the pass; the
+// pairs' settings of tick t in settings[t].
+VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (*settings)[4], OutputState<true>* states,
+                                       int from, int to, const float* levels)
 {
     // LP+ stage i of all four pairs in one register (pairs 0, 1 low, 2, 3
     // high); band and low of pairs 0, 1 and of pairs 2, 3.
@@ -932,15 +941,7 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
     __m256d band23 = joinPd(states[2].band, states[3].band);
     __m256d low01 = joinPd(states[0].low, states[1].low);
     __m256d low23 = joinPd(states[2].low, states[3].low);
-    const OutputSettings& first = lanes[0].settings;
-    auto perLane = [lanes](float OutputSettings::*field) VELTRANA_WIDE
-    {
-        const float a = lanes[0].settings.*field, b = lanes[1].settings.*field;
-        const float c = lanes[2].settings.*field, d = lanes[3].settings.*field;
-        return _mm256_setr_ps(a, a, b, b, c, c, d, d);
-    };
-    const __m256 c = perLane(&OutputSettings::c);
-    const __m256 resonance = perLane(&OutputSettings::resonanceAmount);
+    constexpr int kTick = GenVeltrana_c::kTickSamples;
     const __m256 one = _mm256_set1_ps(1.0f);
     __m256 bandLast = _mm256_setzero_ps();
     const int n = to - from;
@@ -948,7 +949,7 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
     // time, in the order the serial chain reads it: per sample the input,
     // gain and pan weights of the four pairs (left and right lanes) and the
     // resonant coefficient and damping of pairs 0, 1 and of pairs 2, 3.
-    constexpr int kRows = GenVeltrana_c::kTickSamples;
+    constexpr int kRows = GenVeltrana_c::kTickSamples * 4;
     alignas(32) float inputs[kRows][8];
     alignas(32) float gains[kRows][8];
     alignas(32) float panWeights[kRows][8];
@@ -1005,18 +1006,16 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
         __m256d fc[4], q[4];
         for (int p = 0; p < 4; ++p)
         {
-            const OutputSettings& s = lanes[p].settings;
+            const OutputSettings& s = settings[j / kTick][p];
             const __m256d e = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(lanes[p].e0 + j)), _mm256_set1_pd(s.oscVolumeWide));
             // Clamped to 0..1 as std::clamp does (a -0 gives the same index).
             const __m256d cut = _mm256_min_pd(
                 _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(s.hWide), _mm256_mul_pd(_mm256_set1_pd(0.0032), e)),
                               _mm256_setzero_pd()),
                 _mm256_set1_pd(1.0));
-            alignas(16) int index[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                            _mm256_cvttpd_epi32(_mm256_mul_pd(cut, _mm256_set1_pd(2047.45))));
-            fc[p] = _mm256_cvtps_pd(_mm_setr_ps(s.resonantTable[index[0]], s.resonantTable[index[1]],
-                                                s.resonantTable[index[2]], s.resonantTable[index[3]]));
+            const __m128i index = _mm256_cvttpd_epi32(_mm256_mul_pd(cut, _mm256_set1_pd(2047.45)));
+            fc[p] = _mm256_cvtps_pd(
+                _mm_mask_i32gather_ps(_mm_setzero_ps(), s.resonantTable, index, _mm_castsi128_ps(_mm_set1_epi32(-1)), 4));
             q[p] = _mm256_add_pd(_mm256_set1_pd(s.qBase), _mm256_mul_pd(_mm256_set1_pd(0.15), e));
         }
         // Samples 0 and 2 of the group from the low lanes, 1 and 3 from the high ones.
@@ -1040,7 +1039,7 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
         for (int p = 0; p < 4; ++p)
         {
             const FilterLane& lane = lanes[p];
-            const OutputSettings& s = lane.settings;
+            const OutputSettings& s = settings[j / kTick][p];
             inputs[i][2 * p] = lane.left[j];
             inputs[i][2 * p + 1] = lane.right[j];
             gains[i][2 * p] = gains[i][2 * p + 1] = lane.filterVolume * levels[j] * lane.filterAmplitude[j];
@@ -1054,36 +1053,59 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, OutputState<true>* sta
             q[0] = q[1] = s.qBase + 0.15 * e;
         }
     }
-    // The serial chain: LP+ stages and resonant stages of the four pairs.
+    // The serial chain: LP+ stages and resonant stages of the four pairs,
+    // tick by tick with each tick's coefficients.
     alignas(32) float mixed[kRows][8];
-    for (i = 0; i < n; ++i)
+    for (int tickStart = 0; tickStart < n;)
     {
-        __m256 x = _mm256_load_ps(inputs[i]);
-        if (first.lpRuns)
+        const OutputSettings* s = settings[(from + tickStart) / kTick];
+        const int tickEnd = std::min(n, tickStart + kTick - (from + tickStart) % kTick);
+        const __m256 c = pairLanes(s, &OutputSettings::c);
+        const __m256 resonance = pairLanes(s, &OutputSettings::resonanceAmount);
+        // The stages that run, entered at the first by constant index so
+        // that the states stay in registers.
+        auto chain = [&](auto firstStage) VELTRANA_WIDE
         {
-            auto stage = [&](int s) VELTRANA_WIDE
+            for (int r = tickStart; r < tickEnd; ++r)
             {
-                lp[s] = _mm256_add_ps(lp[s], _mm256_mul_ps(_mm256_sub_ps(x, lp[s]), c));
-                x = lp[s];
-            };
-            switch (first.firstStage)
-            {
-            case 0: stage(0); [[fallthrough]];
-            case 1: stage(1); [[fallthrough]];
-            case 2: stage(2); [[fallthrough]];
-            default: stage(3);
+                __m256 x = _mm256_load_ps(inputs[r]);
+                auto stage = [&](int k) VELTRANA_WIDE
+                {
+                    lp[k] = _mm256_add_ps(lp[k], _mm256_mul_ps(_mm256_sub_ps(x, lp[k]), c));
+                    x = lp[k];
+                };
+                if constexpr (decltype(firstStage)::value <= 0)
+                    stage(0);
+                if constexpr (decltype(firstStage)::value <= 1)
+                    stage(1);
+                if constexpr (decltype(firstStage)::value <= 2)
+                    stage(2);
+                if constexpr (decltype(firstStage)::value <= 3)
+                    stage(3);
+                const __m256 gain = _mm256_load_ps(gains[r]);
+                __m256 o = _mm256_mul_ps(x, gain);
+                const __m128 b01 = _mm256_castps256_ps128(resonantTwo(_mm256_castps256_ps128(x), band01, low01,
+                                                                      _mm256_load_pd(fc01[r]), _mm256_load_pd(q01[r])));
+                const __m128 b23 = _mm256_castps256_ps128(resonantTwo(_mm256_extractf128_ps(x, 1), band23, low23,
+                                                                      _mm256_load_pd(fc23[r]), _mm256_load_pd(q23[r])));
+                const __m256 bands =
+                    _mm256_mul_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(b01), b23, 1), resonance);
+                bandLast = bands;
+                o = _mm256_add_ps(o, _mm256_mul_ps(_mm256_mul_ps(bands, _mm256_load_ps(panWeights[r])), gain));
+                _mm256_store_ps(mixed[r], o);
             }
-        }
-        const __m256 gain = _mm256_load_ps(gains[i]);
-        __m256 o = _mm256_mul_ps(x, gain);
-        const __m128 b01 = _mm256_castps256_ps128(resonantTwo(_mm256_castps256_ps128(x), band01, low01,
-                                                              _mm256_load_pd(fc01[i]), _mm256_load_pd(q01[i])));
-        const __m128 b23 = _mm256_castps256_ps128(resonantTwo(_mm256_extractf128_ps(x, 1), band23, low23,
-                                                              _mm256_load_pd(fc23[i]), _mm256_load_pd(q23[i])));
-        const __m256 bands = _mm256_mul_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(b01), b23, 1), resonance);
-        bandLast = bands;
-        o = _mm256_add_ps(o, _mm256_mul_ps(_mm256_mul_ps(bands, _mm256_load_ps(panWeights[i])), gain));
-        _mm256_store_ps(mixed[i], o);
+        };
+        if (!s[0].lpRuns)
+            chain(std::integral_constant<int, 4>{});
+        else if (s[0].firstStage == 0)
+            chain(std::integral_constant<int, 0>{});
+        else if (s[0].firstStage == 1)
+            chain(std::integral_constant<int, 1>{});
+        else if (s[0].firstStage == 2)
+            chain(std::integral_constant<int, 2>{});
+        else
+            chain(std::integral_constant<int, 3>{});
+        tickStart = tickEnd;
     }
     // The bus writes, four samples at a time: each bus element still takes
     // its additions pair by pair, bus 1 before bus 2, as sample by sample.
@@ -2449,6 +2471,54 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
     FilterLane lanes[kPairs];
     OutputState<true> spreadStates[kPairs];
     OutputState<false> plainStates[kPairs];
+    auto bind = [&](FilterLane& lane, int k)
+    {
+        const Pair& p = pairs_[k];
+        const Stretch& w = stretch_[k];
+        lane.spread = p.spreadCount > 1;
+        lane.filterVolume = p.filterVolume;
+        lane.lastFilter = p.lastFilter;
+        lane.left = w.left;
+        lane.right = w.right;
+        lane.s0 = w.s0;
+        lane.e0 = w.e0;
+        lane.pan = w.pan;
+        lane.filterAmplitude = w.filterAmplitude;
+        lane.balance = w.balance;
+    };
+#ifdef VELTRANA_WIDE_READS
+    if (wide && count == kPairs)
+    {
+        // Four spread pairs whose stages fit 256-bit registers in every
+        // tick run the whole pass in one call.
+        OutputSettings passSettings[kPassTicks][kPairs];
+        bool uniform = true;
+        for (int a = 0; a < kPairs && uniform; ++a)
+            uniform = pairs_[pairs[a]].spreadCount > 1;
+        for (int t = 0; t < ticks && uniform; ++t)
+        {
+            for (int a = 0; a < kPairs; ++a)
+                passSettings[t][a] = settingsOf(pairs[a], t);
+            uniform = uniformFour(passSettings[t]);
+        }
+        if (uniform)
+        {
+            for (int a = 0; a < kPairs; ++a)
+            {
+                bind(lanes[a], pairs[a]);
+                spreadStates[a] = loadOutputState<true>(pairs_[pairs[a]]);
+            }
+            fourSpreadLanesWide(lanes, passSettings, spreadStates, 0, n, levels);
+            for (int a = 0; a < kPairs; ++a)
+            {
+                Pair& p = pairs_[pairs[a]];
+                storeOutputState<true>(p, spreadStates[a]);
+                p.lastFilter = lanes[a].lastFilter;
+            }
+            return;
+        }
+    }
+#endif
     for (int t = 0; t < ticks; ++t)
     {
         const int t0 = t * kTickSamples;
@@ -2474,19 +2544,9 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
             {
                 const int k = pairs[a + i];
                 const Pair& p = pairs_[k];
-                const Stretch& w = stretch_[k];
                 FilterLane& lane = lanes[i];
+                bind(lane, k);
                 lane.settings = settingsOf(k, t);
-                lane.spread = p.spreadCount > 1;
-                lane.filterVolume = p.filterVolume;
-                lane.lastFilter = p.lastFilter;
-                lane.left = w.left;
-                lane.right = w.right;
-                lane.s0 = w.s0;
-                lane.e0 = w.e0;
-                lane.pan = w.pan;
-                lane.filterAmplitude = w.filterAmplitude;
-                lane.balance = w.balance;
                 allSpread = allSpread && lane.spread;
                 if (lane.spread)
                     spreadStates[i] = loadOutputState<true>(p);
@@ -2494,8 +2554,11 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
                     plainStates[i] = loadOutputState<false>(p);
             }
 #ifdef VELTRANA_WIDE_READS
-            if (used == 4 && uniformFour(lanes))
-                fourSpreadLanesWide(lanes, spreadStates, t0, t1, levels);
+            OutputSettings tickSettings[kPassTicks][kPairs];
+            for (int i = 0; i < used; ++i)
+                tickSettings[t][i] = lanes[i].settings;
+            if (used == 4 && allSpread && uniformFour(tickSettings[t]))
+                fourSpreadLanesWide(lanes, tickSettings, spreadStates, t0, t1, levels);
             else
 #endif
             if (allSpread)

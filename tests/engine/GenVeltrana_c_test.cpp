@@ -623,6 +623,7 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         float symmetry; // the symmetry input, 1 is the plain shape
         int hostBlock = kHostBlock; // host samples per call: short calls end ticks early
         float phase = 0.0f;         // the phase input, cycles: far out, the phases leave the integer range
+        bool lpFlips = false;       // full cutoff, the LP+ offset swinging: the stages run in some ticks of a call only
     };
     const Case cases[] = {
         {"two pairs, LP+ and resonance", 2, true, 60, 12, 1.0f},
@@ -635,6 +636,7 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         {"bypass, short calls", 2, false, 0, 61, 1.4f, 7},
         {"phases beyond 2^31 table samples", 4, true, 60, 12, 1.0f, kHostBlock, 1.5e6f},
         {"phases beyond 2^31 cycles", 4, true, 60, 12, 1.0f, kHostBlock, 3.0e9f},
+        {"LP+ stages on and off within a call", 4, true, 60, 12, 1.0f, kHostBlock, 0.0f, true},
     };
     for (const Case& c : cases)
     {
@@ -666,6 +668,13 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
                 h.setInput(k, G::kInSymmetry, c.symmetry);
                 h.setInput(k, G::kInPan, 0.2f * static_cast<float>(k) - 0.3f);
                 h.setInput(k, G::kInPhase, c.phase);
+                if (c.lpFlips)
+                {
+                    h.setInput(k, G::kInCutoff, 1.0f);
+                    float* offsets = h.streams.data() + (k * G::kInputsPerPair + G::kInLpOffset) * kStride;
+                    for (int tick = 0; tick < kStride; ++tick)
+                        offsets[tick] = tick % 4 < 2 ? 1.0f : -1.0f;
+                }
             }
             std::vector<float> out = h.render(3000, 0, false, c.hostBlock);
             const std::vector<float> right = h.render(3000, 1, true, c.hostBlock);
