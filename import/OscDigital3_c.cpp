@@ -155,7 +155,8 @@ template <OscDigital3_c::Input mode> bool OscDigital3_c::render(int frames, int 
         const auto f = static_cast<float>(u - whole);
         if (wave)
         {
-            const float v = (1.0f - f) * wave[i & kTableMask] + f * wave[(i + 1) & kTableMask];
+            const float v = (1.0f - f) * WaveROM3_c::mixedSample(wave, i & kTableMask) +
+                            f * WaveROM3_c::mixedSample(wave, (i + 1) & kTableMask);
             out[s] += mode == Input::amplitude ? v * in[s] * level : v * level;
         }
         if constexpr (mode == Input::frequency)

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <utility>
@@ -239,7 +238,7 @@ void WaveROM3C_c::mixWaves(int set, int wave1, int range1, float weight1, int wa
         const float* higher = sharedWave(key + keyOffset, higherWave);
         for (int n = 0; n < kWaveSamples; ++n)
             work[n] = lowerWeight * lower[n] + higherWeight * higher[(n * speed) % kWaveSamples];
-        std::memcpy(mixTarget(set, key), work, sizeof(float) * kWaveSamples);
+        storeMixedWave(mixTarget(set, key), work);
     }
     publishMix(std::min(range1, range2));
 }

@@ -16,7 +16,8 @@
 // player's wave lookup takes no lock: the mix fills the table the player
 // has not been given since the mix before, and publishes it with its octave
 // offset in one atomic store. A player holds a wave for one control tick (8
-// samples), so only two mixes within one tick could meet it.
+// samples), so only two mixes within one tick could meet it; its samples are
+// then read and written as relaxed atomics, and it hears a blend of the two.
 #pragma once
 
 #include "instrument/WaveBase_c.h"
@@ -76,6 +77,13 @@ public:
     // The lowest harmonic refused in a zone key's zone at the part's rate.
     int bandLimit(int zoneKey) const;
 
+    // Sample i of a mixed wave, read as a relaxed atomic: a mix may write a
+    // table while a player that took it a tick ago still reads it.
+    static float mixedSample(const float* wave, int i)
+    {
+        return std::atomic_ref<float>(const_cast<float&>(wave[i])).load(std::memory_order_relaxed);
+    }
+
     // Process-wide state, for inspection.
     static int instanceCount() { return sInstanceCount.load(); }
     static float builtRate();
@@ -102,6 +110,12 @@ protected:
 
     // The mixed table a mix writes (the one the player does not read).
     float* mixTarget(int set, int key);
+    // Copies one mixed wave into a table a player may still read.
+    static void storeMixedWave(float* to, const float* from)
+    {
+        for (int n = 0; n < kWaveSamples; ++n)
+            std::atomic_ref<float>(to[n]).store(from[n], std::memory_order_relaxed);
+    }
     // Makes the freshly mixed table the player's, with its octave offset.
     void publishMix(int minimumRange);
     // Keeps the published table and changes only its octave offset.

@@ -1,0 +1,79 @@
+#include "import/OscDigital3_c.h"
+
+#include "OscDigital3_c_rig.h"
+
+#include "import/WaveROM3C_c.h"
+#include "shell/Lock_c.h"
+#include "shell/SharedLocks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
+
+namespace
+{
+using Rig = testsupport::OscillatorRig;
+using W = WaveROM3C_c;
+
+// The player renders while the wave set mixes again and again and another
+// instance rebuilds the shared block at other rates.
+TEST(OscDigital3Threads, PlaysOnWhileItsWavesAreMixedAndTheBlockRebuilt)
+{
+    Rig rig(2);
+    rig.start(57);
+    std::atomic<bool> done{false};
+    std::atomic<bool> finite{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            while (!done.load())
+            {
+                for (float v : rig.render(Rig::kMaxBlock))
+                    if (!std::isfinite(v) || std::fabs(v) > 1.0001f) finite = false;
+                ++blocks;
+            }
+        });
+    std::thread other(
+        [&]
+        {
+            W second;
+            second.buildKeyTable();
+            ParaSet_c* holder = nullptr;
+            second.declareParameters(holder, 1);
+            for (float rate : {48000.0f, 22050.0f, 44100.0f})
+                second.setSampleRate(rate);
+        });
+    for (int i = 0; i < 60; ++i)
+    {
+        rig.waves.setInt(0, W::kWave1, i % W::kWaves);
+        rig.waves.setInt(0, W::kRange2, i % 5 - 2);
+        rig.waves.setInt(0, W::kBalance, (i * 37) % 101);
+    }
+    other.join();
+    while (blocks.load() < 4)
+        std::this_thread::yield();
+    done = true;
+    audio.join();
+    EXPECT_TRUE(finite.load());
+}
+
+TEST(OscDigital3Threads, RendersWhileTheWaveTableLockIsHeldElsewhere)
+{
+    ASSERT_NE(sWaveTableLock, nullptr);
+    Rig rig;
+    rig.start(60);
+    ASSERT_TRUE(sWaveTableLock->lock());
+    auto rendered = std::async(std::launch::async, [&] { return rig.render(4 * Rig::kMaxBlock); });
+    // A render that waited for the lock would take its whole 5 s timeout.
+    const bool finished = rendered.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    sWaveTableLock->unlock();
+    EXPECT_TRUE(finished);
+    EXPECT_GT(testsupport::rms(rendered.get()), 0.1);
+}
+
+} // namespace
