@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <numbers>
@@ -29,7 +30,13 @@ WaveROM3_c::WaveROM3_c()
     // Counted only once nothing can fail any more, so a failed construction
     // leaves the count right.
     WaveTableGuard guard;
-    if (sInstanceCount.load() == 0 && !sSharedWaves) sSharedWaves = new float[kSharedFloats]();
+    // Zero pages from the system: a block never computed (the import model's)
+    // costs no memory until something writes it.
+    if (sInstanceCount.load() == 0 && !sSharedWaves)
+    {
+        sSharedWaves = static_cast<float*>(std::calloc(kSharedFloats, sizeof(float)));
+        if (!sSharedWaves) throw std::bad_alloc();
+    }
     sInstanceCount.fetch_add(1);
 }
 
@@ -38,7 +45,7 @@ WaveROM3_c::~WaveROM3_c()
     WaveTableGuard guard;
     if (sInstanceCount.fetch_sub(1) == 1)
     {
-        delete[] sSharedWaves;
+        std::free(sSharedWaves);
         sSharedWaves = nullptr;
         sBuiltRate = 0.0f;
     }
