@@ -238,6 +238,14 @@ TEST(OscDigital3, StartPhasesFollowPhaseFreeRunAndTheReusedFlag)
     rig.start(64, 1); // reused: the phases run on
     EXPECT_EQ(rig.osc.getPhase(0), running);
 
+    // A phase of exactly one cycle reads the wave's first samples, as 0 does.
+    Rig full(2), none(2);
+    full.osc.setInt(0, O::kPhase, 100);
+    full.start(60);
+    none.start(60);
+    EXPECT_EQ(full.osc.getPhase(0), 1024.0);
+    EXPECT_EQ(full.render(256), none.render(256));
+
     std::srand(7);
     rig.osc.setInt(0, O::kFreeRun, 1);
     rig.start(60);
