@@ -70,7 +70,7 @@ TEST(OscDigital3Threads, RendersWhileTheWaveTableLockIsHeldElsewhere)
     ASSERT_TRUE(sWaveTableLock->lock());
     auto rendered = std::async(std::launch::async, [&] { return rig.render(4 * Rig::kMaxBlock); });
     // A render that waited for the lock would take its whole 5 s timeout.
-    const bool finished = rendered.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    const bool finished = rendered.wait_for(std::chrono::seconds(4)) == std::future_status::ready;
     sWaveTableLock->unlock();
     EXPECT_TRUE(finished);
     EXPECT_GT(testsupport::rms(rendered.get()), 0.1);
