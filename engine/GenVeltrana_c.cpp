@@ -1546,17 +1546,6 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         ft.oscVolumeGain = p.oscVolumeGain;
         ft.lpEnabled = p.lpEnabled;
         ft.lpPoles = p.lpPoles;
-        const float weightA = p.weightA;
-        const float spreadVolume = p.spreadVolume;
-        // Whole groups of four: a tick's lanes past its end are the next
-        // tick's or spare.
-        for (int j = t0; j < end; j += 4)
-        {
-            _mm_storeu_ps(w.weightA + j, _mm_set1_ps(weightA));
-            if constexpr (kSpread)
-                _mm_storeu_ps(w.spreadVolume + j, _mm_set1_ps(spreadVolume));
-        }
-
         double phase = p.phase, detunePhase = p.detunePhase, fmPhase = p.fmPhase;
         double pitchPosition = p.pitchPosition, phaseOffset = p.phaseOffset;
         double lastPitch = p.lastPitch, stepFraction = p.stepFraction;
@@ -1572,71 +1561,61 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         // Without FM and with the high-pass at rest the phase offset stays put.
         const bool fmQuiet = fmIn == 0.0f && fmHighPass == 0.0f;
         const double detuneStep = detuneRate * increment;
+
         // A step of zero leaves its value as the first addition gives it (x +
         // 0 is x, and only -0 turns into +0, once), so a value that holds
-        // over the tick fills its lanes with that sum, without the additions.
+        // over the tick fills its lanes with that sum, without the additions;
+        // all such lanes are filled in one loop below. Whole groups of four:
+        // a tick's lanes past its end are the next tick's or spare.
         //
         // Amplitude, gain, filter amplitude and pan step side by side in one
         // register, each lane taking its own additions as a scalar would; the
         // rows then turn into lanes four samples at a time.
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 widths = _mm_set1_ps(stereoWidth);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 amFactors = _mm_set1_ps(amFactor);
         const __m128 steps = _mm_setr_ps(amplitudeStep, gainStep, filterAmplitudeStep, panStep);
         __m128 values = _mm_setr_ps(amplitude, gain, filterAmplitude, panValue);
+        const bool rampsHeld = _mm_movemask_ps(_mm_cmpeq_ps(steps, _mm_setzero_ps())) == 15;
+        if (rampsHeld)
         {
-            const __m128 amFactors = _mm_set1_ps(amFactor);
-            const __m128 one = _mm_set1_ps(1.0f);
-            const __m128 widths = _mm_set1_ps(stereoWidth);
-            const __m128 sign = _mm_set1_ps(-0.0f);
-            if (_mm_movemask_ps(_mm_cmpeq_ps(steps, _mm_setzero_ps())) == 15)
+            values = _mm_add_ps(values, steps);
+        }
+        else
+        {
+            float (*rows)[4] = w.ramps - t0;
+            for (int j = t0; j < end; ++j)
             {
                 values = _mm_add_ps(values, steps);
-                const __m128 level = _mm_mul_ps(amFactors, _mm_shuffle_ps(values, values, _MM_SHUFFLE(0, 0, 0, 0)));
-                const __m128 gains = _mm_shuffle_ps(values, values, _MM_SHUFFLE(1, 1, 1, 1));
-                const __m128 filterAmplitudes = _mm_shuffle_ps(values, values, _MM_SHUFFLE(2, 2, 2, 2));
-                const __m128 pans = _mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3));
-                const __m128 panSpan = _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, pans)), widths);
-                for (int j = t0; j < end; j += 4)
-                {
-                    _mm_storeu_ps(w.level + j, level);
-                    _mm_storeu_ps(w.gain + j, gains);
-                    _mm_storeu_ps(w.filterAmplitude + j, filterAmplitudes);
-                    _mm_storeu_ps(w.pan + j, pans);
-                    if constexpr (kSpread)
-                        _mm_storeu_ps(w.panSpan + j, panSpan);
-                }
+                _mm_store_ps(rows[j], values);
             }
-            else
+            int j = t0;
+            for (; j + 4 <= end; j += 4)
             {
-                float (*rows)[4] = w.ramps - t0;
-                for (int j = t0; j < end; ++j)
-                {
-                    values = _mm_add_ps(values, steps);
-                    _mm_store_ps(rows[j], values);
-                }
-                int j = t0;
-                for (; j + 4 <= end; j += 4)
-                {
-                    __m128 r0 = _mm_load_ps(rows[j]);
-                    __m128 r1 = _mm_load_ps(rows[j + 1]);
-                    __m128 r2 = _mm_load_ps(rows[j + 2]);
-                    __m128 r3 = _mm_load_ps(rows[j + 3]);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    _mm_storeu_ps(w.level + j, _mm_mul_ps(amFactors, r0));
-                    _mm_storeu_ps(w.gain + j, r1);
-                    _mm_storeu_ps(w.filterAmplitude + j, r2);
-                    _mm_storeu_ps(w.pan + j, r3);
-                    if constexpr (kSpread)
-                        _mm_storeu_ps(w.panSpan + j, _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, r3)), widths));
-                }
-                for (; j < end; ++j)
-                {
-                    w.level[j] = amFactor * rows[j][0];
-                    w.gain[j] = rows[j][1];
-                    w.filterAmplitude[j] = rows[j][2];
-                    w.pan[j] = rows[j][3];
-                    if constexpr (kSpread)
-                        w.panSpan[j] = (1.0f - std::fabs(rows[j][3])) * stereoWidth;
-                }
+                __m128 r0 = _mm_load_ps(rows[j]);
+                __m128 r1 = _mm_load_ps(rows[j + 1]);
+                __m128 r2 = _mm_load_ps(rows[j + 2]);
+                __m128 r3 = _mm_load_ps(rows[j + 3]);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(w.level + j, _mm_mul_ps(amFactors, r0));
+                _mm_storeu_ps(w.gain + j, r1);
+                _mm_storeu_ps(w.filterAmplitude + j, r2);
+                _mm_storeu_ps(w.pan + j, r3);
+                if constexpr (kSpread)
+                    _mm_storeu_ps(w.panSpan + j, _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, r3)), widths));
             }
+            for (; j < end; ++j)
+            {
+                w.level[j] = amFactor * rows[j][0];
+                w.gain[j] = rows[j][1];
+                w.filterAmplitude[j] = rows[j][2];
+                w.pan[j] = rows[j][3];
+                if constexpr (kSpread)
+                    w.panSpan[j] = (1.0f - std::fabs(rows[j][3])) * stereoWidth;
+            }
+        }
+        {
             alignas(16) float last[4];
             _mm_store_ps(last, values);
             amplitude = last[0];
@@ -1644,12 +1623,10 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
             filterAmplitude = last[2];
             panValue = last[3];
         }
-        if (balanceStep == 0.0f)
+        const bool balanceHeld = balanceStep == 0.0f;
+        if (balanceHeld)
         {
             balance += balanceStep;
-            const __m128 b = _mm_set1_ps(balance);
-            for (int j = t0; j < end; j += 4)
-                _mm_storeu_ps(w.balance + j, b);
         }
         else
         {
@@ -1659,26 +1636,52 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
                 w.balance[j] = balance;
             }
         }
-        if (leadLevels)
+        float mainLevel = mainLevel_;
+        const float mainLevelStep = mainLevelStep_;
+        const bool levelsHeld = leadLevels && mainLevelStep == 0.0f;
+        if (levelsHeld)
         {
-            float mainLevel = mainLevel_;
-            const float mainLevelStep = mainLevelStep_;
-            if (mainLevelStep == 0.0f)
+            mainLevel += mainLevelStep;
+        }
+        else if (leadLevels)
+        {
+            for (int j = t0; j < end; ++j)
             {
                 mainLevel += mainLevelStep;
-                const __m128 l = _mm_set1_ps(mainLevel);
-                for (int j = t0; j < end; j += 4)
-                    _mm_storeu_ps(levels + j, l);
+                levels[j] = mainLevel;
             }
-            else
-            {
-                for (int j = t0; j < end; ++j)
-                {
-                    mainLevel += mainLevelStep;
-                    levels[j] = mainLevel;
-                }
-            }
+        }
+        if (leadLevels)
             mainLevel_ = mainLevel;
+        {
+            const __m128 weightAs = _mm_set1_ps(p.weightA);
+            const __m128 spreadVolumes = _mm_set1_ps(p.spreadVolume);
+            const __m128 level = _mm_mul_ps(amFactors, _mm_shuffle_ps(values, values, _MM_SHUFFLE(0, 0, 0, 0)));
+            const __m128 gains = _mm_shuffle_ps(values, values, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 filterAmplitudes = _mm_shuffle_ps(values, values, _MM_SHUFFLE(2, 2, 2, 2));
+            const __m128 pans = _mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 panSpan = _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, pans)), widths);
+            const __m128 balances = _mm_set1_ps(balance);
+            const __m128 mainLevels = _mm_set1_ps(mainLevel);
+            for (int j = t0; j < end; j += 4)
+            {
+                _mm_storeu_ps(w.weightA + j, weightAs);
+                if constexpr (kSpread)
+                    _mm_storeu_ps(w.spreadVolume + j, spreadVolumes);
+                if (rampsHeld)
+                {
+                    _mm_storeu_ps(w.level + j, level);
+                    _mm_storeu_ps(w.gain + j, gains);
+                    _mm_storeu_ps(w.filterAmplitude + j, filterAmplitudes);
+                    _mm_storeu_ps(w.pan + j, pans);
+                    if constexpr (kSpread)
+                        _mm_storeu_ps(w.panSpan + j, panSpan);
+                }
+                if (balanceHeld)
+                    _mm_storeu_ps(w.balance + j, balances);
+                if (levelsHeld)
+                    _mm_storeu_ps(levels + j, mainLevels);
+            }
         }
 
         // The phase and the detune phase step side by side in one register.
@@ -2223,6 +2226,9 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
         const __m128d d = _mm_set1_pd(p.detune[0]);
         // The groups from here on read the unfiltered sample too.
         const int eFrom = !kFilterOn || needOsc ? from : oscAtEnd ? to - 4 : to;
+        // In locals: the lane stores may alias anything, so pointers read
+        // through rs would be loaded again for every group.
+        const float* const tableOf[6] = {tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]};
         for (int j = from; j < to; j += 4)
         {
             __m128d x0 = _mm_loadu_pd(phaseBase + j);
@@ -2240,12 +2246,12 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
             const __m128 level = _mm_loadu_ps(levelOf + j);
             __m128 e = _mm_setzero_ps();
             if (j >= eFrom)
-                e = unfiltered4(tables, t, a, oneMinusA, level);
+                e = unfiltered4(tableOf, t, a, oneMinusA, level);
             __m128 s;
             if constexpr (kFilterOn)
             {
                 const __m128 f = _mm_loadu_ps(stepFractions + j);
-                s = filtered4(tables, t, a, oneMinusA, f, _mm_sub_ps(one, f), level);
+                s = filtered4(tableOf, t, a, oneMinusA, f, _mm_sub_ps(one, f), level);
             }
             else
             {
