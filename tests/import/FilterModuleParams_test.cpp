@@ -2,6 +2,7 @@
 // chorus and delay: declarations as the import reads them, blocks in the
 // stored layout read back into the set, round trips through the writer, and
 // hostile blocks.
+#include "import/Chorus2_c.h"
 #include "import/Delay2_c.h"
 #include "import/FilterCM_c.h"
 #include "import/FilterMoog_c.h"
@@ -159,6 +160,16 @@ const std::vector<ModuleCase>& cases()
          {},
          {int32_t{200}, int32_t{1}, "HP24", int32_t{25}, int32_t{33}, int32_t{10}, int32_t{0}},
          {{2, 4}, {3, 25}, {4, 33}, {5, 10}, {6, 0}}},
+        {"VCH1", maker<Chorus2_c>(), 9,
+         {kVersion,
+          {1, "OffOn", nullptr, kSw, 0, 1, 3, 1, 0.0f},
+          {2, "Chorus Time", "ms", kNum, 1, 500, 2, 200, 4.0f},
+          {4, "Chorus Speed", "Hz", kNum, 20, 4000, 3, 500, 4.0f},
+          {6, "Chorus Wet", "%", kNum, 0, 100, 2, 60, 0.0f}},
+         {3, 5, 7, 8},
+         {int32_t{200}, int32_t{0}, int32_t{35}, int32_t{0}, int32_t{1250}, int32_t{0}, int32_t{100}, int32_t{0},
+          int32_t{0}},
+         {{1, 0}, {2, 35}, {4, 1250}, {6, 100}}},
         {"VD02", maker<Delay2_c>(), 12,
          {kVersion,
           {1, "OffOn", nullptr, kSw, 0, 1, 3, 1, 0.0f},
