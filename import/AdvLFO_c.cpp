@@ -1,6 +1,7 @@
 #include "import/AdvLFO_c.h"
 
 #include "shell/NoteLengths.h"
+#include "shell/Parameter_c.h"
 
 #include <algorithm>
 
@@ -51,4 +52,73 @@ void AdvLFO_c::onParamChanged(int set, int parameter)
     copyParamTo(set, parameter, kDelay, &envelope_, EnvDAD_c::kDelayTime);
     copyParamTo(set, parameter, kAttack, &envelope_, EnvDAD_c::kAttackTime);
     copyParamTo(set, parameter, kDecay, &envelope_, EnvDAD_c::kDecayTime);
+}
+
+void AdvLFO_c::catchUp()
+{
+    if (!isBound()) return;
+    const int elapsed = lastCount_ - *count_;
+    if (elapsed < 0) return;
+    lfoCount_ -= elapsed;
+    envCount_ -= elapsed;
+    lfoValue_ += static_cast<float>(elapsed) * lfoStep_;
+    envValue_ += static_cast<float>(elapsed) * envStep_;
+}
+
+void AdvLFO_c::combine()
+{
+    if (!isBound()) return;
+    const int count = std::max(std::min(lfoCount_, envCount_), 1);
+    *count_ = count;
+    lastCount_ = count;
+    const float value = lfoValue_ * envValue_;
+    *value_ = value;
+    const float n = static_cast<float>(count);
+    const float lfoEnd = std::clamp(lfoValue_ + n * lfoStep_, -1.0f, 1.0f);
+    const float envEnd = std::clamp(envValue_ + n * envStep_, 0.0f, 1.0f);
+    *increment_ = (lfoEnd * envEnd - value) / n;
+}
+
+void AdvLFO_c::run()
+{
+    catchUp();
+    if (lfoCount_ <= 0)
+    {
+        lfo_.setRateModulation(rateMod_);
+        lfo_.run();
+    }
+    if (envCount_ <= 0) envelope_.run();
+    combine();
+}
+
+void AdvLFO_c::noteOn(int row, Note_c note, int reuse, int legato)
+{
+    catchUp();
+    Part_c::noteOn(row, note, reuse, legato);
+    if (!hasRow()) return;
+    lfo_.setRateModulation(rateMod_);
+    lfo_.noteOn(row, note, reuse, legato);
+    envelope_.noteOn(row, note, reuse, legato);
+    const int waveform = param(kWaveform);
+    if (waveform != LFOSimp_c::kNoise && waveform != LFOSimp_c::kSampleHold)
+        lfo_.setPhase(getCurrentRow()[kPhase].getScaled());
+    combine();
+}
+
+void AdvLFO_c::setRateMod(float x)
+{
+    catchUp();
+    rateMod_ = x;
+    lfo_.setRateMod(x);
+    combine();
+}
+
+void AdvLFO_c::jumpToPhase(float x)
+{
+    catchUp();
+    lfo_.setPhase(x);
+    envValue_ = 1.0f;
+    envStep_ = 0.0f;
+    envCount_ = kNever;
+    combine();
 }

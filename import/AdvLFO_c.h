@@ -48,10 +48,26 @@ public:
     // inner LFO and envelope.
     void onParamChanged(int set, int parameter) override;
 
+    // Starts both inner modules and sets the LFO's start phase ("Phase";
+    // not for noise and sample-and-hold).
+    void noteOn(int row, Note_c note, int reuse, int legato) override;
+    // Runs whichever inner module's count ran out, then follows the product.
+    void run() override;
+    // Rate modulation of the inner LFO.
+    void setRateMod(float x);
+    // Jumps the inner LFO to phase x with the envelope held at 1.
+    void jumpToPhase(float x);
+
     LFOSimp_c& innerLfo() { return lfo_; }
     EnvDAD_c& innerEnvelope() { return envelope_; }
 
 private:
+    // The ticks the driver has counted since the last hand-over go to the inner modules.
+    void catchUp();
+    // One straight segment of the product up to the next corner of either module.
+    void combine();
+
+    float rateMod_ = 0.0f;
     LFOSimp_c lfo_;
     EnvDAD_c envelope_;
     // The inner modules' outputs.

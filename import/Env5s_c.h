@@ -45,6 +45,29 @@ public:
     Env5s_c();
     ~Env5s_c() override;
 
+    static constexpr int kStageRelease = 4;
+    static constexpr int kStageEnded = 5;
+
+    void noteOn(int row, Note_c note, int reuse, int legato) override;
+    // Moves from where the value is to "Rel.Level" (unless idle).
+    void noteOff(int row, Note_c note) override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override { return kTypeId; }
+    // The driver's count ran out: the next stage.
+    void run() override;
+
+    // Level (0..1) and control ticks of stage k (clamped to 0..4).
+    float stageLevel(int k) const;
+    int stageTicks(int k) const;
+
+private:
+    void enterStage(int k, bool release);
+    void sustain();
+    void end();
+
+    const int lastLoopStage_ = 3;
+    const int lastStage_ = kStageRelease;
+    const bool zeroAtEnd_ = true;
+    float keyTimeFactor_ = 1.0f;
+    float velocityTimeFactor_ = 1.0f;
 };

@@ -29,6 +29,30 @@ public:
     EnvDAD_c();
     ~EnvDAD_c() override;
 
+    enum Stage
+    {
+        kStageDelay,
+        kStageAttack,
+        kStageDecay,
+        kStageEnded
+    };
+
+    void noteOn(int row, Note_c note, int reuse, int legato) override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override { return kTypeId; }
+    // The driver's count ran out: on to the next stage, or the end after the decay.
+    void run() override;
+
+    // Control ticks of stage k (at least 1; 0 without a row or control rate).
+    int stageTicks(int k) const;
+    // 1 for the attack, 0 for the other stages.
+    static float stageTarget(int k) { return k == kStageAttack ? 1.0f : 0.0f; }
+    // Ends at once: value 0, held, idle.
+    void end();
+
+private:
+    void enterStage(int k);
+
+    float keyTimeFactor_ = 1.0f;
+    float velocityTimeFactor_ = 1.0f;
 };
