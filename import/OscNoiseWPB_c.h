@@ -42,9 +42,21 @@ public:
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override { return kTypeId; }
 
+    // Clears the colour filter of a note that has a parameter row (only while active).
+    void startNote(int row, Note_c note, int flag) override;
+    // Plain, frequency-modulated (the same: noise has no pitch) and
+    // amplitude-modulated render of n samples in the colour of "Mode".
+    bool renderMode0(int frames, int copy) override;
+    bool renderMode1(int frames, int copy) override;
+    bool renderMode2(int frames, int copy) override;
+
     // The table every instance reads, uniform in -1..1.
     static const float* noiseTable();
 
 private:
+    template <bool amplitudeInput> bool render(int frames);
+
     const float* levelStream_ = nullptr;
+    int readIndex_ = 0;
+    float filter_ = 0.0f; // the pink and brown filters' running value
 };
