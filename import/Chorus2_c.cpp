@@ -16,13 +16,6 @@ constexpr float kLowestRateHz = 11025.0f;
 constexpr float kActiveAboveHz = 22000.0f;
 // The second and third LFO run at these multiples of the chorus speed.
 constexpr float kSpeedFactor[Chorus2_c::kLfos] = {100.0f, 139.0f, 131.0f};
-
-inline float readTap(const float* line, double position, int mask)
-{
-    const int32_t k = fastFloor(position);
-    const double f = position - static_cast<double>(k);
-    return static_cast<float>((1.0 - f) * line[k & mask] + f * line[(k + 1) & mask]);
-}
 } // namespace
 
 Chorus2_c::Chorus2_c()
@@ -188,8 +181,10 @@ void Chorus2_c::renderEffect(int n)
             left[writePosition_ & mask] = a;
             right[writePosition_ & mask] = b;
             ++writePosition_;
-            const float l1 = readTap(left, position_[kL1], mask), l2 = readTap(left, position_[kL2], mask);
-            const float r1 = readTap(right, position_[kR1], mask), r2 = readTap(right, position_[kR2], mask);
+            const float l1 = readRingInterpolated(left, position_[kL1], mask);
+            const float l2 = readRingInterpolated(left, position_[kL2], mask);
+            const float r1 = readRingInterpolated(right, position_[kR1], mask);
+            const float r2 = readRingInterpolated(right, position_[kR2], mask);
             yl[i] += ((l2 + l1) * wet + a) * g;
             yr[i] += ((r2 + r1) * wet + b) * g;
             for (int t = 0; t < kTaps; ++t)
