@@ -184,8 +184,14 @@ void WaveROM3_c::buildPartialTables()
     harmonics_ = std::make_unique<std::unique_ptr<float[]>[]>(kHarmonicTables);
     for (int i = 0; i < kHarmonicTables; ++i)
     {
-        harmonics_[i].reset(new (std::nothrow) float[kHarmonicTableFloats]);
-        if (!harmonics_[i]) return; // this one and the rest stay missing, none computed
+        harmonics_[i] = newHarmonicTable();
+        if (!harmonics_[i])
+        {
+            // None is computed then: rather than sum tables of stale memory,
+            // drop them all, and the waves of this rebuild stay silent.
+            freePartialTables();
+            return;
+        }
     }
     float* first = harmonics_[0].get();
     const double step = safeDivideDouble(2.0 * std::numbers::pi, kWaveSamples);
@@ -207,6 +213,11 @@ void WaveROM3_c::buildPartialTables()
 void WaveROM3_c::freePartialTables()
 {
     harmonics_.reset();
+}
+
+std::unique_ptr<float[]> WaveROM3_c::newHarmonicTable()
+{
+    return std::unique_ptr<float[]>(new (std::nothrow) float[kHarmonicTableFloats]);
 }
 
 const float* WaveROM3_c::harmonicTable(int harmonic) const

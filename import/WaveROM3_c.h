@@ -110,6 +110,9 @@ protected:
 
     // The mixed table a mix writes (the one the player does not read).
     float* mixTarget(int set, int key);
+    // One harmonic table of kHarmonicTableFloats, null when memory is short.
+    virtual std::unique_ptr<float[]> newHarmonicTable();
+
     // Copies one mixed wave into a table a player may still read.
     static void storeMixedWave(float* to, const float* from)
     {

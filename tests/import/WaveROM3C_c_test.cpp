@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -557,6 +559,45 @@ TEST(WaveROM3C, ARateAlreadyBuiltOnlyMixesAgain)
     EXPECT_LT(b.mixedSpectrum(60)[3], 1e-6);
     b.waves.setSampleRate(44100.0f);
     EXPECT_GT(b.mixedSpectrum(60)[3], 0.1);
+}
+
+} // namespace
+
+namespace
+{
+// Runs short of memory at one harmonic table of each rebuild.
+class ShortOfMemory : public WaveROM3C_c
+{
+public:
+    explicit ShortOfMemory(int failing) : failing(failing) {}
+    std::unique_ptr<float[]> newHarmonicTable() override
+    {
+        return ++made == failing ? nullptr : WaveROM3C_c::newHarmonicTable();
+    }
+    int failing;
+    int made = 0;
+};
+
+TEST(WaveROM3C, ARebuildShortOfHarmonicTablesLeavesTheWavesSilent)
+{
+    for (int failing : {1, 100, 256})
+    {
+        SCOPED_TRACE(failing);
+        ShortOfMemory waves(failing);
+        waves.setSampleRate(44100.0f);
+        for (int wave = 0; wave < W::kWaves; ++wave)
+        {
+            const float* samples = waves.sharedWave(60, wave);
+            ASSERT_TRUE(
+                std::all_of(samples, samples + W::kWaveSamples, [](float v) { return v == 0.0f; }))
+                << wave;
+        }
+        // The tables made before the failure are dropped, never summed unfilled.
+        waves.made = 0;
+        waves.buildPartialTables();
+        for (int h = 1; h <= 256; ++h)
+            ASSERT_EQ(waves.harmonicTable(h), nullptr) << h;
+    }
 }
 
 } // namespace
