@@ -6,6 +6,8 @@
 // routes follow that parameter whenever the routes are evaluated.
 #include "product/Veltrana_c.h"
 
+#include "import/ImportSourceModel.h"
+
 #include "shell/SynthEditorLink.h"
 #include "shell/RowIndexTable.h"
 
@@ -56,6 +58,9 @@ void Veltrana_c::rebuildRouting()
     // Starts every child, the slots' effect objects included, so the
     // conditional routes of part 0 reach them.
     rack_.init(this, &glo_);
+    // Foreign records convert into the first voice, whose module sets every
+    // voice shares.
+    importModel_->bindImportSource(this, &tones_[0]);
 }
 
 void Veltrana_c::buildAudioRouting()

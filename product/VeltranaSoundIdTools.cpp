@@ -5,6 +5,8 @@
 // framework's selection, so the last program visited stays loaded.
 #include "product/Veltrana_c.h"
 
+#include "import/ImportSourceModel.h"
+
 #include "platform/os/NumberText.h"
 #include "services/FileList_c.h"
 #include "services/FileMaskList_c.h"
@@ -160,7 +162,7 @@ void Veltrana_c::exportSoundBank()
     {
         createFolder(target.c_str());
         setImportComplete(true);
-        importSoundLabel_ = name.substr(0, kLabelFolderChars) + "/" +
+        importModel_->soundName = name.substr(0, kLabelFolderChars) + "/" +
                             file.fileName().withoutExtension().text().substr(0, kLabelTitleChars);
         // A file that does not load would leave the previous program to be
         // written under its name: it is skipped instead.

@@ -8,6 +8,8 @@
 // preset version, on the first instrument's program.
 #include "product/Veltrana_c.h"
 
+#include "import/ImportSourceModel.h"
+
 #include "platform/os/NumberText.h"
 #include "services/GloLog_c.h"
 #include "services/String_c.h"
@@ -124,7 +126,7 @@ uint32_t Veltrana_c::upgradeModuleTypeId(uint32_t tag)
 
 int Veltrana_c::readExtraRecord(uint32_t tag, int order, const uint8_t* record, int size, int index)
 {
-    if (seamMapForeignSound(tag, order, record, size, index) == size) return size;
+    if (importModel_->mapForeignSound(tag, order, record, size, index) == size) return size;
     importComplete_ = 0;
     return 0;
 }
@@ -286,11 +288,3 @@ int Veltrana_c::slotPitchRange(int n)
     if (isAmountDestination(d)) return matrixPitchRange(d - VeltranaTone_c::kDstFirstAmount, 1);
     return 0;
 }
-
-// ------------------------------------------------------------------ seams
-
-int Veltrana_c::seamMapForeignSound(uint32_t, int, const uint8_t*, int, int)
-{
-    return 0;
-}
-

@@ -3,6 +3,8 @@
 #include "product/Veltrana_c.h"
 #include "product/VeltranaEditorCreator.h"
 
+#include "import/ImportSourceModel.h"
+
 #include "platform/os/NumberText.h"
 #include "services/FileList_c.h"
 #include "services/FileMaskList_c.h"
@@ -45,6 +47,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     undoRecording = true;
     setOutputConfiguration(1, 0, 0);
     lastQuickStep_ = -1;
+    importModel_ = std::make_unique<ImportSourceModel>();
     // Last: the editor takes the images of its layout and registers itself.
     if (VeltranaEditorCreator create = getVeltranaEditorCreator()) create(*this);
     initialising = 0;
@@ -252,4 +255,9 @@ void Veltrana_c::selectShownWave(int shown)
 {
     for (auto& wave : waves_)
         wave->selectShownWave(std::clamp(shown, 0, 2));
+}
+
+const std::string& Veltrana_c::importSoundLabel() const
+{
+    return importModel_->soundName;
 }

@@ -30,6 +30,8 @@
 #include <string>
 #include <string_view>
 
+class ImportSourceModel;
+
 class Veltrana_c : public Synth, public VoiceHost_c, public VeltranaMatrix_c::Host
 {
 public:
@@ -130,8 +132,9 @@ public:
     int setInstrumentProgramChunk(int part, const void* data, int size, const char* path) override;
     // Old effect type codes map to today's; every other code to itself.
     uint32_t upgradeModuleTypeId(uint32_t tag) override;
-    // A record no module takes goes to the legacy importer; one it leaves
-    // is skipped (0) and clears the import-complete flag.
+    // A record no module takes goes to the legacy importer; one it does not
+    // take whole is skipped (0) and clears the import-complete flag. Never
+    // below 0, so no foreign record stops a load or shows a box.
     int readExtraRecord(uint32_t tag, int order, const uint8_t* record, int size,
                         int index) override;
     // Codes of retired modules.
@@ -201,7 +204,10 @@ public:
     FilePath_c exportRoot() const;
     // The label the legacy importer gives its log entries for the sound
     // being exported.
-    const std::string& importSoundLabel() const { return importSoundLabel_; }
+    const std::string& importSoundLabel() const;
+    // The legacy importer: its Brunholt modules and the mapping state of the
+    // last converted sound.
+    ImportSourceModel& importModel() { return *importModel_; }
 
     // Hover status texts (VeltranaHover.cpp): the mouse resting over the
     // waveform or filter-curve display shows the entry under it, over a few
@@ -271,10 +277,6 @@ public:
     FileList_c& filterShapeFiles() { return filterFiles_; }
     const LevelArray_c& waveBlendSource() const { return waveBlendSource_; }
     const LevelArray_c& filterBlendSource() const { return filterBlendSource_; }
-    // The legacy importer's conversion of one foreign record: the bytes it
-    // took (size when handled). Takes nothing until the importer exists.
-    virtual int seamMapForeignSound(uint32_t tag, int order, const uint8_t* record, int size,
-                                    int part);
     // Parameter reactions (VeltranaReactions.cpp).
     // The editor state's usage indicators of the oscillators, filters,
     // modulation envelopes, LFOs and glide, and the two matrix pages in use.
@@ -408,7 +410,6 @@ private:
     std::array<std::atomic<bool>, kFxSlots> switchPending_{};
     uint8_t importComplete_ = 0; // set before a batch load, cleared by a record nothing takes
     bool soundIdStamping_ = true; // program-file saves stamp a new Sound Id
-    std::string importSoundLabel_; // "<folder, 10>/<file title, 28>" of the batch export
     // Curve editing.
     FileList_c waveFiles_;
     FileList_c filterFiles_;
@@ -425,4 +426,7 @@ private:
     int loadOscillator_ = 0;
     std::array<uint8_t, kLoadSnapshotBytes> loadSnapshot_{};
     int64_t loadSnapshotLength_ = 0;
+    // Built after the voices, the matrix and the sound-identity database;
+    // goes first, before the instrument its arpeggiator model refers to.
+    std::unique_ptr<ImportSourceModel> importModel_;
 };

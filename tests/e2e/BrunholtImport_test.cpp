@@ -1,0 +1,137 @@
+// A Brunholt sound through the built plug-in: a program chunk of hand-made
+// Brunholt records, handed over with effSetChunk as a host loads a preset,
+// becomes this instrument's program - the host's parameters show the
+// converted values and the played note sounds from the converted
+// oscillator at the converted level and pitch.
+#include "import/BrunholtGlo_c.h"
+#include "shell/ChunkPacker.h"
+#include "shell/ParaSet_c.h"
+#include "support/AudioAnalysis.h"
+#include "support/FakeHost.h"
+#include "support/MidiMessage.h"
+#include "support/PluginLibrary.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using testsupport::FakeHost;
+using testsupport::PluginInstance;
+using testsupport::PluginLibrary;
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+using B = BrunholtGlo_c;
+constexpr float kRateHz = 44100.0f;
+constexpr int kBlock = 256;
+constexpr int kFilVolume1 = 68; // "Fil 1 Volume"
+
+// The patch globals of a sound whose generator 0 (an analog one) feeds the
+// first filter at the given volume, as a Brunholt program stores them.
+Bytes patchGlobals(int volume, int generator = 0)
+{
+    BrunholtGlo_c glo;
+    ParaSet_c* set = nullptr;
+    glo.declareParameters(set, 1);
+    set->setInt(0, B::kFirstGenOn, 0);
+    const int at = B::kGenStride * generator;
+    set->setInt(0, B::kFirstGenOn + at, 1);
+    set->setText(0, B::kFirstGenType + at, " Analog       ");
+    set->setInt(0, B::kFirstGenRoute + at, 0);
+    set->setInt(0, B::kFirstGenVolume + at, volume);
+    Bytes block(static_cast<size_t>(set->sizeOfSet(0)));
+    set->writeSet(block.data(), 0);
+    return block;
+}
+
+Bytes packed(const Bytes& raw)
+{
+    ChunkPacker packer;
+    const uint8_t* data = raw.data();
+    int32_t length = static_cast<int32_t>(raw.size());
+    packer.compress(data, length);
+    return Bytes(data, data + length);
+}
+
+class BrunholtImport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library.loaded()) << library.error();
+        plugin = testsupport::startInstance(library, kRateHz, kBlock);
+        ASSERT_NE(plugin, nullptr);
+    }
+    void TearDown() override
+    {
+        if (plugin) plugin->dispatch(effMainsChanged, 0, 0);
+    }
+
+    VstIntPtr load(const Bytes& records)
+    {
+        Bytes chunk = packed(records);
+        return plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+    }
+    // The left output while key 69 is held for `seconds`, after its attack;
+    // the release is rendered afterwards.
+    std::vector<float> play(double seconds)
+    {
+        AEffect* e = plugin->get();
+        testsupport::MidiMessage on(0x90, 69, 100);
+        plugin->dispatch(effProcessEvents, 0, 0, on.events());
+        std::vector<float> left, l(kBlock), r(kBlock);
+        float* outputs[2] = {l.data(), r.data()};
+        for (int n = static_cast<int>(seconds * kRateHz / kBlock); n > 0; --n)
+        {
+            e->processReplacing(e, nullptr, outputs, kBlock);
+            left.insert(left.end(), l.begin(), l.end());
+        }
+        testsupport::MidiMessage off(0x80, 69, 0);
+        plugin->dispatch(effProcessEvents, 0, 0, off.events());
+        for (int n = static_cast<int>(0.5 * kRateHz / kBlock); n > 0; --n)
+            e->processReplacing(e, nullptr, outputs, kBlock);
+        return std::vector<float>(left.begin() + static_cast<long>(left.size() / 3), left.end());
+    }
+
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
+    testsupport::ScopedEnv machine{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
+    FakeHost host;
+    PluginLibrary library;
+    std::unique_ptr<PluginInstance> plugin;
+};
+
+} // namespace
+
+TEST_F(BrunholtImport, PatchGlobalsSetTheConvertedOscillatorsVolume)
+{
+    ASSERT_EQ(plugin->text(effGetParamName, kFilVolume1).rfind("Fil 1 Volume", 0), 0u);
+    ASSERT_GT(load(patchGlobals(-30)), 0);
+    const std::string loud = plugin->text(effGetParamDisplay, kFilVolume1);
+    const double loudRms = testsupport::rms(play(0.6));
+    ASSERT_GT(load(patchGlobals(-80)), 0);
+    const std::string soft = plugin->text(effGetParamDisplay, kFilVolume1);
+    const double softRms = testsupport::rms(play(0.6));
+    EXPECT_NE(loud, soft);
+    EXPECT_NE(loud.find("-6"), std::string::npos) << loud;
+    // 50 fifths of a decibel apart: 10 dB.
+    EXPECT_NEAR(20.0 * std::log10(loudRms / softRms), 10.0, 0.5);
+}
+
+TEST_F(BrunholtImport, AGeneratorAtMinusInfinityIsSilentAndTheOtherRouteSounds)
+{
+    ASSERT_GT(load(patchGlobals(-211)), 0);
+    EXPECT_LT(testsupport::rms(play(0.5)), 1e-6);
+    // Generator 1 alone takes route 0: the first oscillator plays it at 440 Hz.
+    ASSERT_GT(load(patchGlobals(-30, 1)), 0);
+    const std::vector<float> held = play(0.6);
+    EXPECT_GT(testsupport::rms(held), 1e-3);
+    EXPECT_NEAR(testsupport::peakFrequencyHz(held, kRateHz), 440.0, 5.0);
+}

@@ -1,0 +1,137 @@
+// Brunholt sounds made by hand for the import tests: the modules of the
+// Brunholt model declared on their own, their values set, and their blocks
+// written in the stored layout; programs made of such records, handed to a
+// product object through effSetChunk as a host does; and the lines of
+// "Mapper.log" a test's own sound wrote.
+#pragma once
+
+#include "import/BrunholtGlo_c.h"
+#include "import/ImportSourceModel.h"
+#include "platform/os/FileSystem.h"
+#include "product/Veltrana_c.h"
+#include "services/FilePath_c.h"
+#include "shell/ChunkPacker.h"
+#include "shell/ParaSet_c.h"
+#include "support/FakeHost.h"
+
+#include <cstdint>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace importrig
+{
+
+using Bytes = std::vector<uint8_t>;
+
+// One Brunholt module with a set of its own, its values at their defaults.
+template <typename Module> class Record
+{
+public:
+    template <typename... Args> explicit Record(Args&&... args) : module(args...)
+    {
+        module.declareParameters(set, 1);
+    }
+    Record& num(int index, int value)
+    {
+        set->getParam(0, index)->setIntClamped(value);
+        return *this;
+    }
+    // An enumeration's or a text's stored text, as an older version may have
+    // written it.
+    Record& text(int index, const char* value)
+    {
+        set->setText(0, index, value);
+        return *this;
+    }
+    Bytes bytes(int order = 0) const
+    {
+        set->setOrder(order);
+        Bytes out(static_cast<size_t>(set->sizeOfSet(0)));
+        set->writeSet(out.data(), 0);
+        return out;
+    }
+
+    Module module;
+    ParaSet_c* set = nullptr;
+};
+
+using Patch = Record<BrunholtGlo_c>;
+
+inline Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A record of any tag whose block is the given words.
+inline Bytes rawRecord(const char (&tag)[5], int32_t order, std::initializer_list<int32_t> words)
+{
+    Bytes b;
+    auto put = [&b](uint32_t w)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    };
+    put(Part_c::makeTypeCode(tag));
+    put(static_cast<uint32_t>(12 + 4 * words.size()));
+    put(static_cast<uint32_t>(order));
+    for (int32_t w : words)
+        put(static_cast<uint32_t>(w));
+    return b;
+}
+
+inline Bytes packed(const Bytes& raw)
+{
+    ChunkPacker packer;
+    const uint8_t* data = raw.data();
+    int32_t length = static_cast<int32_t>(raw.size());
+    packer.compress(data, length);
+    return Bytes(data, data + length);
+}
+
+inline void start(Veltrana_c& p)
+{
+    p.open();
+    p.setSampleRate(44100.0f);
+    p.setBlockSize(256);
+    p.resume();
+}
+
+// Loads the records as one program, as a host's effSetChunk does.
+inline VstIntPtr loadProgram(Veltrana_c& p, const Bytes& records)
+{
+    Bytes chunk = packed(records);
+    return p.dispatcher(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
+}
+
+// The lines of "Mapper.log" beside the plug-in that carry the sound name.
+inline std::vector<std::string> logLinesOf(Veltrana_c& p, const std::string& soundName)
+{
+    std::vector<std::string> lines;
+    const FilePath_c path = FilePath_c::joinText(p.getPlugInFolder(), "Mapper.log");
+    const auto native = os::nativeReadPath(path.c_str());
+    if (!native) return lines;
+    std::ifstream in(*native);
+    std::string line;
+    const std::string key = " " + soundName + " ";
+    while (std::getline(in, line))
+        if (line.find(key) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// Each test names its sound after itself, so tests running at once keep
+// their log lines apart.
+inline std::string uniqueName(const char* stem)
+{
+    static int counter = 0;
+    std::ostringstream name;
+    name << stem << "-" << ::getpid() << "-" << ++counter;
+    return name.str();
+}
+
+} // namespace importrig
