@@ -28,6 +28,12 @@ constexpr float kPitchUnitSemitones = 48.0f;
 constexpr float kCutoffPitchTrackScale = 0.4f;
 constexpr int kLastTickSlot = VeltranaTone_c::kTickStreamFloats - 1;
 constexpr int kStreamsPerOsc = GenVeltrana_c::kInputsPerPair;
+// Row r of the base values: the four pairs side by side.
+Float4 baseRow(const GenVeltrana_c& g, int r)
+{
+    const int i = r * VeltranaTone_c::kOscillators;
+    return make4(g.getBaseValue(i), g.getBaseValue(i + 1), g.getBaseValue(i + 2), g.getBaseValue(i + 3));
+}
 constexpr int kFullCallSlots = 64 / VeltranaTone_c::kTickSamples; // the slots a 64-sample call fills
 } // namespace
 
@@ -182,26 +188,27 @@ void VeltranaTone_c::advanceFraction(float d)
     writeMovingStreams();
 }
 
-template <class Set> void VeltranaTone_c::forEachSmoothTarget(int k, Set&& set) const
+template <class Set> void VeltranaTone_c::forEachSmoothTarget(Set&& set) const
 {
-    auto base = [this, k](int r) { return generator_.getBaseValue(r * kOscillators + k); };
-    const WaveROMVeltrana_c* wave = host_ != nullptr ? host_->voiceWave(k) : nullptr;
+    auto base = [this](int r) { return baseRow(generator_, r); };
+    auto waveMix = [this](int k) { return waves_[k] != nullptr ? waves_[k]->getWaveMix() : 0.0f; };
     const Parameter_c* gen = generator_.getCurrentRow();
-    set(kSmWaveMix, wave != nullptr ? wave->getWaveMix() : 0.0f);
+    auto envDepth = [gen](int k) { return gen != nullptr ? gen[GenVeltrana_c::kFilEnvDepth + k].getScaled() : 0.0f; };
+    set(kSmWaveMix, make4(waveMix(0), waveMix(1), waveMix(2), waveMix(3)));
     set(kSmOscXMod1, base(GenVeltrana_c::kInOscXMod1));
     set(kSmOscXMod2, base(GenVeltrana_c::kInOscXMod2));
-    set(kSmFrequency, base(GenVeltrana_c::kInCutoff) + drift_[k].cutoff);
+    set(kSmFrequency, base(GenVeltrana_c::kInCutoff) + load4(drift_.cutoff));
     set(kSmLpCutoff, base(GenVeltrana_c::kInLpOffset));
     set(kSmFilXMod1, base(GenVeltrana_c::kInFilXMod1));
     set(kSmFilXMod2, base(GenVeltrana_c::kInFilXMod2));
     set(kSmGain, base(GenVeltrana_c::kInGain));
-    set(kSmPan, base(GenVeltrana_c::kInPan) + drift_[k].pan + (panSource_ != nullptr ? *panSource_ : 0.0f));
-    set(kSmEnvDepth, gen != nullptr ? gen[GenVeltrana_c::kFilEnvDepth + k].getScaled() : 0.0f);
+    set(kSmPan, base(GenVeltrana_c::kInPan) + load4(drift_.pan) + splat4(panSource_ != nullptr ? *panSource_ : 0.0f));
+    set(kSmEnvDepth, make4(envDepth(0), envDepth(1), envDepth(2), envDepth(3)));
 }
 
-void VeltranaTone_c::smoothTargets(int k, float (&targets)[kSmoothedCount]) const
+void VeltranaTone_c::resetSmoothing()
 {
-    forEachSmoothTarget(k, [&targets](int i, float target) { targets[i] = target; });
+    forEachSmoothTarget([this](int i, Float4 targets) { store4(smooth_[i], targets); });
 }
 
 void VeltranaTone_c::applyModulation()
@@ -210,39 +217,48 @@ void VeltranaTone_c::applyModulation()
     if (host_ == nullptr || instrument_ == nullptr || global == nullptr) return;
     copyAmounts(matrixRow());
 
+    // Each entry for the four oscillators at once: the working block and the
+    // base values hold them side by side.
+    auto base = [this](int r) { return baseRow(generator_, r); };
+    auto oscs = [this](int entry) { return &osc(0, entry); };
+    auto filters = [this](int entry) { return &filter(0, entry); };
     const Parameter_c* gen = generator_.getCurrentRow();
+    auto resonance = [gen](int k) { return gen != nullptr ? gen[GenVeltrana_c::kFilResonance + k].getScaled() : 0.0f; };
+    store4(oscs(kOscPitch), load4(drift_.pitch));
+    store4(oscs(kOscPhase), splat4(0.0f));
+    store4(oscs(kOscSymmetry), base(GenVeltrana_c::kInSymmetry));
+    store4(oscs(kOscSpreadDet), base(GenVeltrana_c::kInSpreadDetune));
+    store4(oscs(kOscSpreadVol), base(GenVeltrana_c::kInSpreadVolume));
+    store4(oscs(kOscSpreadOo), base(GenVeltrana_c::kInStereo));
+    store4(oscs(kOscVolume), load4(drift_.volume));
+    store4(filters(kFilVolume), splat4(1.0f));
+    store4(filters(kFilRouteBal), base(GenVeltrana_c::kInRouteBalance));
+    store4(filters(kFilResonance), make4(resonance(0), resonance(1), resonance(2), resonance(3)) * splat4(0.01f) +
+                                       load4(drift_.resonance));
+
+    // Each value moves toward its target as the target is known.
+    const Float4 rate = splat4(kBaseSmoothing);
+    forEachSmoothTarget(
+        [this, rate](int i, Float4 targets)
+        {
+            const Float4 state = load4(smooth_[i]);
+            store4(smooth_[i], state + (targets - state) * rate);
+        });
+    store4(oscs(kOscWaveMix), load4(smooth_[kSmWaveMix]));
+    store4(oscs(kOscXMod1), load4(smooth_[kSmOscXMod1]));
+    store4(oscs(kOscXMod2), load4(smooth_[kSmOscXMod2]));
+    store4(oscs(kOscGain), load4(smooth_[kSmGain]));
+    store4(filters(kFilFrequency), load4(smooth_[kSmFrequency]));
+    store4(filters(kFilLpCutoff), load4(smooth_[kSmLpCutoff]));
+    store4(filters(kFilXMod1), load4(smooth_[kSmFilXMod1]));
+    store4(filters(kFilXMod2), load4(smooth_[kSmFilXMod2]));
+    store4(filters(kFilPan), load4(smooth_[kSmPan]));
     for (int k = 0; k < kOscillators; ++k)
     {
-        auto base = [this, k](int r) { return generator_.getBaseValue(r * kOscillators + k); };
-        osc(k, kOscPitch) = drift_[k].pitch;
-        osc(k, kOscPhase) = 0.0f;
-        osc(k, kOscSymmetry) = base(GenVeltrana_c::kInSymmetry);
-        osc(k, kOscSpreadDet) = base(GenVeltrana_c::kInSpreadDetune);
-        osc(k, kOscSpreadVol) = base(GenVeltrana_c::kInSpreadVolume);
-        osc(k, kOscSpreadOo) = base(GenVeltrana_c::kInStereo);
-        osc(k, kOscVolume) = drift_[k].volume;
-        filter(k, kFilVolume) = 1.0f;
-        filter(k, kFilRouteBal) = base(GenVeltrana_c::kInRouteBalance);
-        const float resonance = gen != nullptr ? gen[GenVeltrana_c::kFilResonance + k].getScaled() : 0.0f;
-        filter(k, kFilResonance) = resonance * 0.01f + drift_[k].resonance;
-
-        // Each value moves as its target is known: gathered in an array
-        // first, the targets went through memory into vector loads that
-        // waited on the scalar stores.
-        float* state = smooth_[k];
-        forEachSmoothTarget(k, [state](int i, float target) { state[i] += (target - state[i]) * kBaseSmoothing; });
-        osc(k, kOscWaveMix) = state[kSmWaveMix];
-        osc(k, kOscXMod1) = state[kSmOscXMod1];
-        osc(k, kOscXMod2) = state[kSmOscXMod2];
-        osc(k, kOscGain) = state[kSmGain];
-        filter(k, kFilFrequency) = state[kSmFrequency];
-        filter(k, kFilLpCutoff) = state[kSmLpCutoff];
-        filter(k, kFilXMod1) = state[kSmFilXMod1];
-        filter(k, kFilXMod2) = state[kSmFilXMod2];
-        filter(k, kFilPan) = state[kSmPan];
         // A negative depth moves the cutoff down toward 0, a positive one up toward 1.
-        filter(k, kFilEnvDepth) = std::fabs(state[kSmEnvDepth]);
-        depthTarget_[k] = state[kSmEnvDepth] >= 0.0f ? 1.0f : 0.0f;
+        const float depth = smooth_[kSmEnvDepth][k];
+        filter(k, kFilEnvDepth) = std::fabs(depth);
+        depthTarget_[k] = depth >= 0.0f ? 1.0f : 0.0f;
     }
     for (int i = 0; i < kLfos; ++i)
         work(kDstFirstLfoSpeed + i) = 0.0f;

@@ -126,6 +126,8 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
     WaveROMVeltrana_c* waves[VoiceHost_c::kWaves];
     for (int k = 0; k < VoiceHost_c::kWaves; ++k)
         waves[k] = plugin->voiceWave(k);
+    for (int k = 0; k < kOscillators; ++k)
+        waves_[k] = k < VoiceHost_c::kWaves ? waves[k] : nullptr;
     InBuffer2_c* buses[VoiceHost_c::kVoiceBuses];
     for (int i = 0; i < VoiceHost_c::kVoiceBuses; ++i)
         buses[i] = plugin->voiceBus(i);
@@ -246,12 +248,7 @@ void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
 
     if (!reuse) drawDrifts(global[kGloExactness].getScaled());
     readOscillatorFlags(global);
-    for (int k = 0; k < kOscillators; ++k)
-    {
-        float targets[kSmoothedCount];
-        smoothTargets(k, targets);
-        std::copy(std::begin(targets), std::end(targets), smooth_[k]);
-    }
+    resetSmoothing();
 
     const bool keepSources = glideFrom_ == this && glide_.isGlideActive();
     if (keepSources) glidableSaved_ = glidable_;
@@ -297,13 +294,13 @@ void VeltranaTone_c::setInstrumentSyncPhase(int channel, double phase)
 void VeltranaTone_c::drawDrifts(float exactness)
 {
     const float e = std::pow(std::max(1.0f - exactness, 0.0f), 1.5f) * 4.0f;
-    for (Drift& d : drift_)
+    for (int k = 0; k < kOscillators; ++k)
     {
-        d.pitch = drawBipolar() * e * kPitchDriftScale;
-        d.cutoff = drawBipolar() * e * kCutoffDriftScale;
-        d.resonance = drawBipolar() * e * kResonanceDriftScale;
-        d.volume = 1.0f - drawBipolar() * e * kVolumeDriftScale;
-        d.pan = drawBipolar() * e * kPanDriftScale;
+        drift_.pitch[k] = drawBipolar() * e * kPitchDriftScale;
+        drift_.cutoff[k] = drawBipolar() * e * kCutoffDriftScale;
+        drift_.resonance[k] = drawBipolar() * e * kResonanceDriftScale;
+        drift_.volume[k] = 1.0f - drawBipolar() * e * kVolumeDriftScale;
+        drift_.pan[k] = drawBipolar() * e * kPanDriftScale;
     }
 }
 

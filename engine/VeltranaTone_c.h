@@ -201,7 +201,7 @@ public:
     bool isDoubled(int slot) const { return doubled_[clampIndex(slot, kSlotCount)]; }
     float glidableValue(int i) const { return glidable_[clampIndex(i, kGlidables)]; }
     float unipolarVelocity() const { return unipolarVelocity_; }
-    float pitchDrift(int k) const { return drift_[clampIndex(k, kOscillators)].pitch; }
+    float pitchDrift(int k) const { return drift_.pitch[clampIndex(k, kOscillators)]; }
     const float* tickStreams() const { return streams_; }
     int subTickDebt() const { return subTickSamples_; }
 
@@ -212,13 +212,14 @@ protected:
     virtual void setInstrumentSyncPhase(int channel, double phase);
 
 private:
+    // Per-oscillator drifts, each for the four oscillators side by side.
     struct Drift
     {
-        float pitch = 0.0f;     // pitch units
-        float cutoff = 0.0f;    // cutoff units
-        float resonance = 0.0f; // 0..1 scale
-        float volume = 1.0f;    // factor
-        float pan = 0.0f;
+        alignas(16) float pitch[kOscillators] = {};     // pitch units
+        alignas(16) float cutoff[kOscillators] = {};    // cutoff units
+        alignas(16) float resonance[kOscillators] = {}; // 0..1 scale
+        alignas(16) float volume[kOscillators] = {1.0f, 1.0f, 1.0f, 1.0f}; // factor
+        alignas(16) float pan[kOscillators] = {};
     };
     // Base values that move smoothly from one render call to the next.
     enum Smoothed
@@ -246,8 +247,10 @@ private:
 
     static int clampIndex(int i, int n) { return i < 0 ? 0 : i >= n ? n - 1 : i; }
     float& work(int id) { return work_[id == kDstArpGate ? kArpGateSlot : id]; }
-    float& osc(int k, int entry) { return work_[kDstOscFirst + kDstOscStride * k + entry]; }
-    float& filter(int k, int entry) { return work_[kDstFilterFirst + kDstFilterStride * k + entry]; }
+    // The working block holds each entry for the four oscillators (filters)
+    // side by side, so the block pass sets one entry of all four at once.
+    float& osc(int k, int entry) { return work_[kDstOscFirst + kOscillators * entry + k]; }
+    float& filter(int k, int entry) { return work_[kDstFilterFirst + kOscillators * entry + k]; }
 
     void registerRouting();
     // The routing's binding to the plug-in, its global set and the blocks.
@@ -262,9 +265,11 @@ private:
     void resetSourceGlides();
     void drawDrifts(float exactness);
     void readOscillatorFlags(const Parameter_c* global);
-    void smoothTargets(int k, float (&targets)[kSmoothedCount]) const;
-    // set(i, target) for each smoothed value of oscillator k, in order.
-    template <class Set> void forEachSmoothTarget(int k, Set&& set) const;
+    // set(i, targets) for each smoothed value, in order, with the targets of
+    // the four oscillators.
+    template <class Set> void forEachSmoothTarget(Set&& set) const;
+    // Each smoothed value at its target (note start).
+    void resetSmoothing();
     void startMonLfos(const Parameter_c* global, bool firstNote);
 
     // The control loop.
@@ -299,8 +304,9 @@ private:
     alignas(16) float work_[kBlockFloats] = {};
     alignas(16) float saved_[kBlockFloats] = {};
 
-    std::array<Drift, kOscillators> drift_{};
-    float smooth_[kOscillators][kSmoothedCount] = {};
+    Drift drift_;
+    alignas(16) float smooth_[kSmoothedCount][kOscillators] = {}; // value i of the four oscillators
+    std::array<const WaveROMVeltrana_c*, kOscillators> waves_{};
     float depthTarget_[kOscillators] = {}; // 1 for a positive "Fil Env Depth", else 0
     std::array<OscFlags, kOscillators> flags_{};
 
