@@ -50,7 +50,7 @@ bool VeltranaTone_c::render(int samples)
 
 void VeltranaTone_c::renderControl(int n)
 {
-    const Parameter_c* global = globalRow();
+    const Parameter_c* global = noteGlobal_;
     if (instrument_ == nullptr || global == nullptr) return;
     const float pw = bendSource_ != nullptr ? *bendSource_ : 0.0f;
     const int range = global[pw > 0.0f ? kGloPitchBendUp : kGloPitchBendDown].getValue();
@@ -213,9 +213,9 @@ void VeltranaTone_c::resetSmoothing()
 
 void VeltranaTone_c::applyModulation()
 {
-    const Parameter_c* global = globalRow();
+    const Parameter_c* global = noteGlobal_;
     if (host_ == nullptr || instrument_ == nullptr || global == nullptr) return;
-    copyAmounts(matrixRow());
+    copyAmounts(noteMatrix_);
 
     // Each entry for the four oscillators at once: the working block and the
     // base values hold them side by side.
@@ -412,9 +412,7 @@ void VeltranaTone_c::writeMovingStreams()
 
 float VeltranaTone_c::synthTuningOffset()
 {
-    const SynGlo_c* settings = owner_ != nullptr ? owner_->getSynthSettings() : nullptr;
-    const Parameter_c* row = settings != nullptr ? settings->getParamRow(0) : nullptr;
-    const int raw = row != nullptr ? row[SynGlo_c::kGloTune].getValue() : 0;
+    const int raw = tuneRow_ != nullptr ? tuneRow_[SynGlo_c::kGloTune].getValue() : 0;
     if (raw != tuneRaw_)
     {
         tuneRaw_ = raw;

@@ -7,6 +7,8 @@
 #include "platform/os/Rand15.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
+#include "shell/SynGlo_c.h"
+#include "shell/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +140,7 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
 
     TonePartContext context;
     if (partContext(0, context)) bindInstrumentSources(context);
+    takeRows();
 }
 
 void VeltranaTone_c::bindRouting()
@@ -168,6 +171,14 @@ const Parameter_c* VeltranaTone_c::matrixRow() const
 {
     return rowWithAtLeast(host_ != nullptr ? host_->matrixModule() : nullptr, partIndex_,
                           kMatrixParamsNeeded);
+}
+
+void VeltranaTone_c::takeRows()
+{
+    noteGlobal_ = globalRow();
+    noteMatrix_ = matrixRow();
+    const SynGlo_c* settings = owner_ != nullptr ? owner_->getSynthSettings() : nullptr;
+    tuneRow_ = settings != nullptr ? settings->getParamRow(0) : nullptr;
 }
 
 float VeltranaTone_c::ownValue(int glidable) const
@@ -234,9 +245,10 @@ void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
     bindInstrumentSources(context);
 
     Tone_c::startNote(part, note, reuse, legato);
-    const Parameter_c* global = globalRow();
+    takeRows();
+    const Parameter_c* global = noteGlobal_;
     if (global == nullptr) return;
-    const Parameter_c* matrix = matrixRow();
+    const Parameter_c* matrix = noteMatrix_;
     computeDoubledAmounts(matrix);
     glideNow_ = glide_.isGlideActive();
 
@@ -326,7 +338,17 @@ void VeltranaTone_c::readOscillatorFlags(const Parameter_c* global)
 void VeltranaTone_c::computeDoubledAmounts(const Parameter_c* matrix)
 {
     doubled_.fill(false);
-    if (matrix == nullptr) return;
+    // Doubling the scale doubles each amount exactly as doubling the product would.
+    auto takeScales = [this]
+    {
+        for (int s = 0; s < kSlotCount; ++s)
+            amountScale_[s] = kMatrixAmountScale * (doubled_[s] ? 2.0f : 1.0f);
+    };
+    if (matrix == nullptr)
+    {
+        takeScales();
+        return;
+    }
     auto dest = [matrix](int slot) { return matrix[kMatrixDestFirst + slot].getValue(); };
     auto isAmount = [](int id) { return id >= kDstFirstAmount && id < kDstFirstAmount + kSlotCount; };
     // Slots whose destination is not a slot amount first: a slot that
@@ -348,6 +370,7 @@ void VeltranaTone_c::computeDoubledAmounts(const Parameter_c* matrix)
         const int t = dst - kDstFirstAmount;
         doubled_[i] = isAmount(dest(t)) ? followMatrixChain(matrix, dest(t) - kDstFirstAmount, 1) : doubled_[t];
     }
+    takeScales();
 }
 
 bool VeltranaTone_c::followMatrixChain(const Parameter_c* matrix, int slot, int hops) const
@@ -368,8 +391,7 @@ void VeltranaTone_c::copyAmounts(const Parameter_c* matrix)
     // The amounts are one array: its start once, not a call per slot.
     float* const amounts = amountPointer(0);
     for (int s = 0; s < kSlotCount; ++s)
-        amounts[s] = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * kMatrixAmountScale *
-                     (doubled_[s] ? 2.0f : 1.0f);
+        amounts[s] = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * amountScale_[s];
 }
 
 void VeltranaTone_c::addToSource(int glidable, float x)

@@ -259,6 +259,9 @@ private:
     void bindInstrumentSources(const TonePartContext& context);
     const Parameter_c* globalRow() const;
     const Parameter_c* matrixRow() const;
+    // The rows of the note's part, taken at note start (and binding) so the
+    // render calls do not look them up; their values are read as they change.
+    void takeRows();
     void copyAmounts(const Parameter_c* matrixRow);
     float ownValue(int glidable) const;
     // Each glidable source at its own value, not moving.
@@ -354,6 +357,11 @@ private:
     Part_c* globalModule_ = nullptr;
     float* streams_ = nullptr;
     std::array<bool, kSlotCount> doubled_{};
+
+    const Parameter_c* noteGlobal_ = nullptr;
+    const Parameter_c* noteMatrix_ = nullptr;
+    const Parameter_c* tuneRow_ = nullptr; // the synth settings, "Glo Tune"
+    std::array<float, kSlotCount> amountScale_{}; // raw amount -> working amount, doubled or not
 
     int tuneRaw_ = -1; // "Glo Tune" the offset below was computed for
     float tuneOffset_ = 0.0f;
