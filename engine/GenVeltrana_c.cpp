@@ -954,6 +954,8 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     alignas(32) float gains[kRows][8];
     alignas(32) float panWeights[kRows][8];
     alignas(32) double fc01[kRows][4], fc23[kRows][4], q01[kRows][4], q23[kRows][4];
+    // Each row's outputs: left and right of the four pairs.
+    alignas(32) float mixed[kRows][8];
     auto perPair = [lanes](float FilterLane::*field, int a, int b) VELTRANA_WIDE
     {
         const float x = lanes[a].*field, y = lanes[b].*field;
@@ -963,9 +965,33 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     const __m256 volume13 = perPair(&FilterLane::filterVolume, 1, 3);
     // Lane pattern: the left lanes take -pan.
     const __m256 leftSign = _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+    // Rows i..i + 3, or those from i to the end.
+    auto prepare = [&](int i) VELTRANA_WIDE
     {
+        if (i + 4 > n)
+        {
+            for (; i < n; ++i)
+            {
+                const int j = from + i;
+                for (int p = 0; p < 4; ++p)
+                {
+                    const FilterLane& lane = lanes[p];
+                    const OutputSettings& s = settings[j / kTick][p];
+                    inputs[i][2 * p] = lane.left[j];
+                    inputs[i][2 * p + 1] = lane.right[j];
+                    gains[i][2 * p] = gains[i][2 * p + 1] = lane.filterVolume * levels[j] * lane.filterAmplitude[j];
+                    panWeights[i][2 * p] = 1.0f + -lane.pan[j];
+                    panWeights[i][2 * p + 1] = 1.0f + lane.pan[j];
+                    const double e = static_cast<double>(lane.e0[j]) * s.oscVolumeWide;
+                    const double cut = std::clamp(s.hWide - 0.0032 * e, 0.0, 1.0);
+                    double* fc = p < 2 ? fc01[i] + 2 * p : fc23[i] + 2 * (p - 2);
+                    double* q = p < 2 ? q01[i] + 2 * p : q23[i] + 2 * (p - 2);
+                    fc[0] = fc[1] = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
+                    q[0] = q[1] = s.qBase + 0.15 * e;
+                }
+            }
+            return;
+        }
         const int j = from + i;
         // Pairs 0 and 2 in the low and high half of one register, 1 and 3 of another.
         {
@@ -1032,30 +1058,58 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
         pairRows(fc, 2, fc23);
         pairRows(q, 0, q01);
         pairRows(q, 2, q23);
-    }
-    for (; i < n; ++i)
+    };
+    // The bus writes, four samples at a time: each bus element still takes
+    // its additions pair by pair, bus 1 before bus 2, as sample by sample.
+    auto write = [&](int i) VELTRANA_WIDE
     {
-        const int j = from + i;
+        if (i + 4 > n)
+        {
+            for (; i < n; ++i)
+                for (int p = 0; p < 4; ++p)
+                {
+                    const float balance = lanes[p].balance[from + i];
+                    const float w1 = 2.0f - balance;
+                    const float w2 = balance;
+                    float* const* bus = states[p].out;
+                    bus[0][i] += w1 * mixed[i][2 * p];
+                    bus[1][i] += w1 * mixed[i][2 * p + 1];
+                    bus[2][i] += w2 * mixed[i][2 * p];
+                    bus[3][i] += w2 * mixed[i][2 * p + 1];
+                }
+            return;
+        }
+        __m128 left[4], right[4];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128 r0 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i]), 1) : _mm_load_ps(mixed[i]);
+            const __m128 r1 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 1]), 1) : _mm_load_ps(mixed[i + 1]);
+            const __m128 r2 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 2]), 1) : _mm_load_ps(mixed[i + 2]);
+            const __m128 r3 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 3]), 1) : _mm_load_ps(mixed[i + 3]);
+            const __m128 lo01 = _mm_unpacklo_ps(r0, r1), lo23 = _mm_unpacklo_ps(r2, r3);
+            const __m128 hi01 = _mm_unpackhi_ps(r0, r1), hi23 = _mm_unpackhi_ps(r2, r3);
+            left[2 * half] = _mm_movelh_ps(lo01, lo23);
+            right[2 * half] = _mm_movehl_ps(lo23, lo01);
+            left[2 * half + 1] = _mm_movelh_ps(hi01, hi23);
+            right[2 * half + 1] = _mm_movehl_ps(hi23, hi01);
+        }
         for (int p = 0; p < 4; ++p)
         {
-            const FilterLane& lane = lanes[p];
-            const OutputSettings& s = settings[j / kTick][p];
-            inputs[i][2 * p] = lane.left[j];
-            inputs[i][2 * p + 1] = lane.right[j];
-            gains[i][2 * p] = gains[i][2 * p + 1] = lane.filterVolume * levels[j] * lane.filterAmplitude[j];
-            panWeights[i][2 * p] = 1.0f + -lane.pan[j];
-            panWeights[i][2 * p + 1] = 1.0f + lane.pan[j];
-            const double e = static_cast<double>(lane.e0[j]) * s.oscVolumeWide;
-            const double cut = std::clamp(s.hWide - 0.0032 * e, 0.0, 1.0);
-            double* fc = p < 2 ? fc01[i] + 2 * p : fc23[i] + 2 * (p - 2);
-            double* q = p < 2 ? q01[i] + 2 * p : q23[i] + 2 * (p - 2);
-            fc[0] = fc[1] = s.resonantTable[static_cast<size_t>(cut * 2047.45)];
-            q[0] = q[1] = s.qBase + 0.15 * e;
+            const __m128 w2 = _mm_loadu_ps(lanes[p].balance + from + i);
+            const __m128 w1 = _mm_sub_ps(_mm_set1_ps(2.0f), w2);
+            float* const* bus = states[p].out;
+            _mm_storeu_ps(bus[0] + i, _mm_add_ps(_mm_loadu_ps(bus[0] + i), _mm_mul_ps(w1, left[p])));
+            _mm_storeu_ps(bus[1] + i, _mm_add_ps(_mm_loadu_ps(bus[1] + i), _mm_mul_ps(w1, right[p])));
+            _mm_storeu_ps(bus[2] + i, _mm_add_ps(_mm_loadu_ps(bus[2] + i), _mm_mul_ps(w2, left[p])));
+            _mm_storeu_ps(bus[3] + i, _mm_add_ps(_mm_loadu_ps(bus[3] + i), _mm_mul_ps(w2, right[p])));
         }
-    }
+    };
     // The serial chain: LP+ stages and resonant stages of the four pairs,
-    // tick by tick with each tick's coefficients.
-    alignas(32) float mixed[kRows][8];
+    // tick by tick with each tick's coefficients. The next rows' values and
+    // the finished rows' bus writes go between its samples, where they fill
+    // the time the chain waits for its own results.
+    prepare(0);
+    int written = 0;
     for (int tickStart = 0; tickStart < n;)
     {
         const OutputSettings* s = settings[(from + tickStart) / kTick];
@@ -1068,6 +1122,8 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
         {
             for (int r = tickStart; r < tickEnd; ++r)
             {
+                if ((r & 3) == 0 && r + 4 < n)
+                    prepare(r + 4);
                 __m256 x = _mm256_load_ps(inputs[r]);
                 auto stage = [&](int k) VELTRANA_WIDE
                 {
@@ -1093,6 +1149,11 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
                 bandLast = bands;
                 o = _mm256_add_ps(o, _mm256_mul_ps(_mm256_mul_ps(bands, _mm256_load_ps(panWeights[r])), gain));
                 _mm256_store_ps(mixed[r], o);
+                if ((r & 3) == 3 && r >= 7)
+                {
+                    write(written);
+                    written += 4;
+                }
             }
         };
         if (!s[0].lpRuns)
@@ -1107,47 +1168,8 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
             chain(std::integral_constant<int, 3>{});
         tickStart = tickEnd;
     }
-    // The bus writes, four samples at a time: each bus element still takes
-    // its additions pair by pair, bus 1 before bus 2, as sample by sample.
-    for (i = 0; i + 4 <= n; i += 4)
-    {
-        __m128 left[4], right[4];
-        for (int half = 0; half < 2; ++half)
-        {
-            const __m128 r0 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i]), 1) : _mm_load_ps(mixed[i]);
-            const __m128 r1 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 1]), 1) : _mm_load_ps(mixed[i + 1]);
-            const __m128 r2 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 2]), 1) : _mm_load_ps(mixed[i + 2]);
-            const __m128 r3 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 3]), 1) : _mm_load_ps(mixed[i + 3]);
-            const __m128 lo01 = _mm_unpacklo_ps(r0, r1), lo23 = _mm_unpacklo_ps(r2, r3);
-            const __m128 hi01 = _mm_unpackhi_ps(r0, r1), hi23 = _mm_unpackhi_ps(r2, r3);
-            left[2 * half] = _mm_movelh_ps(lo01, lo23);
-            right[2 * half] = _mm_movehl_ps(lo23, lo01);
-            left[2 * half + 1] = _mm_movelh_ps(hi01, hi23);
-            right[2 * half + 1] = _mm_movehl_ps(hi23, hi01);
-        }
-        for (int p = 0; p < 4; ++p)
-        {
-            const __m128 w2 = _mm_loadu_ps(lanes[p].balance + from + i);
-            const __m128 w1 = _mm_sub_ps(_mm_set1_ps(2.0f), w2);
-            float* const* bus = states[p].out;
-            _mm_storeu_ps(bus[0] + i, _mm_add_ps(_mm_loadu_ps(bus[0] + i), _mm_mul_ps(w1, left[p])));
-            _mm_storeu_ps(bus[1] + i, _mm_add_ps(_mm_loadu_ps(bus[1] + i), _mm_mul_ps(w1, right[p])));
-            _mm_storeu_ps(bus[2] + i, _mm_add_ps(_mm_loadu_ps(bus[2] + i), _mm_mul_ps(w2, left[p])));
-            _mm_storeu_ps(bus[3] + i, _mm_add_ps(_mm_loadu_ps(bus[3] + i), _mm_mul_ps(w2, right[p])));
-        }
-    }
-    for (; i < n; ++i)
-        for (int p = 0; p < 4; ++p)
-        {
-            const float balance = lanes[p].balance[from + i];
-            const float w1 = 2.0f - balance;
-            const float w2 = balance;
-            float* const* bus = states[p].out;
-            bus[0][i] += w1 * mixed[i][2 * p];
-            bus[1][i] += w1 * mixed[i][2 * p + 1];
-            bus[2][i] += w2 * mixed[i][2 * p];
-            bus[3][i] += w2 * mixed[i][2 * p + 1];
-        }
+    for (; written < n; written += 4)
+        write(written);
     for (int p = 0; p < 4; ++p)
         for (int b = 0; b < 4; ++b)
             states[p].out[b] += n;
