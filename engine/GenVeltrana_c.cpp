@@ -262,7 +262,15 @@ void GenVeltrana_c::bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves, c
 {
     Generator_c::attach(plugin, gateBuffers_);
     for (int k = 0; k < kPairs; ++k)
+    {
         waves_[k] = waves ? waves[k] : nullptr;
+        // Another wave object's tables: the level and pointers are chosen anew.
+        Pair& p = pairs_[k];
+        p.upperBound = -2.0;
+        p.lowerBound = -1.0;
+        p.lastPitch = -999999.9;
+        p.lastPitchStep = -999999;
+    }
     for (int b = 0; b < kBuses; ++b)
         buses_[b] = buses ? buses[b] : nullptr;
     stride_ = std::max(stride, 1);
@@ -475,7 +483,7 @@ void GenVeltrana_c::mainLevelTick(int tick)
     mainLevelStep_ = (inputs_[kMainLevelInput][tick] - mainLevel_) * (1.0f / 16.0f);
 }
 
-void GenVeltrana_c::pairTick(int k, int tick, bool first)
+[[gnu::always_inline]] inline void GenVeltrana_c::pairTick(int k, int tick, bool first)
 {
     Pair& p = pairs_[k];
     const float amplitude = std::clamp(input(k, kInAmplitude, tick), -32.0f, 32.0f);
@@ -524,7 +532,13 @@ void GenVeltrana_c::pairTick(int k, int tick, bool first)
     // A new mip level when the increment leaves the current one's bounds;
     // above 1024 the wave object halves it (an octave down, never aliasing).
     double increment = u;
-    if (increment > p.upperBound || increment < p.lowerBound)
+    // The first tick of a call checks as a new selection would, its upper
+    // bound excluded: the level stays only where a selection would pick it
+    // again, so its tables and their pointers stay too.
+    const bool outside = p.mipFresh ? !(increment < p.upperBound) || increment < p.lowerBound
+                                    : increment > p.upperBound || increment < p.lowerBound;
+    p.mipFresh = false;
+    if (outside)
     {
         WaveROMVeltrana_c* wave = waves_[k];
         p.tablesOk = wave && wave->isReady();
@@ -1829,11 +1843,12 @@ inline __m128 gather(const float* table, const int* i0, const int* i1, __m128 r,
 {
     if constexpr (kPlain)
     {
+        // Masked indices are never negative: as unsigned they need no sign
+        // extension before the address.
+        auto pair = [table](int i) { return reinterpret_cast<const __m64*>(table + static_cast<uint32_t>(i)); };
         const __m128 zero = _mm_setzero_ps();
-        const __m128 v01 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i0[0])),
-                                        reinterpret_cast<const __m64*>(table + i0[1]));
-        const __m128 v23 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i0[2])),
-                                        reinterpret_cast<const __m64*>(table + i0[3]));
+        const __m128 v01 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(i0[0])), pair(i0[1]));
+        const __m128 v23 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(i0[2])), pair(i0[3]));
         const __m128 lo = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 hi = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
         return _mm_add_ps(_mm_mul_ps(r, hi), _mm_mul_ps(oneMinusR, lo));
@@ -2704,10 +2719,7 @@ int GenVeltrana_c::render(int n)
         Pair& p = pairs_[k];
         if (!p.active)
             continue;
-        p.lastPitch = -999999.9;
-        p.lastPitchStep = -999999;
-        p.upperBound = -2.0;
-        p.lowerBound = -1.0;
+        p.mipFresh = true;
         p.keyVelocityOffset = velocity * p.velocityTrack * 0.5f +
                               static_cast<float>(note_.key - 60) * p.keyTrack * (1.0f / 120.0f);
     }

@@ -211,7 +211,9 @@ private:
         double basePitchPosition = 0.0; // note + 96 - 15.5
         float keyVelocityOffset = 0.0f; // cutoff units
         float* out[4] = {};             // bus 1 left/right, bus 2 left/right
-        // Mip level and tables.
+        // Mip level and tables; the pointers belong to lastPitchStep at
+        // levelOffset of the bound wave object.
+        bool mipFresh = true; // the next tick starts a render call
         double increment = 0.0;
         double upperBound = -2.0;
         double lowerBound = -1.0;

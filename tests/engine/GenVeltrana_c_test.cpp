@@ -261,6 +261,28 @@ TEST(GenVeltrana, SawAt1000HzCarriesExactlyTwentyHarmonics)
     EXPECT_LT(above, fundamental - 60.0);
 }
 
+// The oscillator keeps its mip level and table pointers from call to call;
+// bound to other wave objects it reads theirs from the next call on.
+TEST(GenVeltrana, RebindingReadsTheNewWaveObjectsTables)
+{
+    Harness h(2);
+    h.setWave(0, sawProfile()); // wave object 1 keeps its sine
+    h.set(G::kFilOn, 0);
+    const int n = 8192;
+    auto secondHarmonicDb = [&]
+    {
+        h.start(60);
+        const auto x = h.render(n + 1024);
+        const auto db = spectrumDb(x, 1024, n);
+        const double f = h.tuning.noteToFreq(60);
+        return peakNear(db, 2.0 * f, n) - peakNear(db, f, n);
+    };
+    EXPECT_GT(secondHarmonicDb(), -10.0); // a saw's is 6 dB down
+    WaveROMVeltrana_c* swapped[4] = {h.wavePointers[1], h.wavePointers[0], nullptr, nullptr};
+    h.gen.bindInputs(nullptr, swapped, h.streams.data(), kStride, h.busPointers, h.flags);
+    EXPECT_LT(secondHarmonicDb(), -60.0);
+}
+
 TEST(GenVeltrana, SpreadVoicesSitOnOppositeSides)
 {
     Harness h;
