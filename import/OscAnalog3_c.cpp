@@ -121,7 +121,7 @@ void OscAnalog3_c::noteOn(int row, Note_c note, int reuse, int legato)
         }
         work_ = voices_[0];
     }
-    work_.phase = std::min(voices_[0].phase, 3.0);
+    work_.phase = std::min(work_.phase, 3.0);
 }
 
 double OscAnalog3_c::spreadFactor(int voice, float spread)

@@ -4,6 +4,7 @@
 
 #include "instrument/InBuffer2_c.h"
 #include "instrument/NoteFreqTable_c.h"
+#include "platform/os/Rand15.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/AudioAnalysis.h"
@@ -306,6 +307,35 @@ TEST(OscAnalog3, FreeRunSpreadsTheStartPhasesOfTheFiveVoices)
     r.start(57);
     const std::vector<float> b = r.render(2000);
     EXPECT_EQ(a, b);
+}
+
+TEST(OscAnalog3, ALegatoNoteOnAReusedVoiceKeepsThePhaseRunning)
+{
+    // Voice 0 alone, and the five voices free-running (without "FreeRun" a
+    // legato note lines voices 1 to 4 up with voice 0 again).
+    for (float spread : {-1.0f, 20.0f})
+    {
+        SCOPED_TRACE(spread);
+        const int freeRun = spread > 0.0f ? 1 : 0;
+        AnalogRig held;
+        held.set(OscAnalog3_c::kFreeRun, freeRun);
+        os::srand15(7); // the same free-running start phases in both rigs
+        held.start(57);
+        held.render(1024, 1.0f, 64, spread);
+        held.start(57, true, true);
+        const std::vector<float> b = held.render(1024, 1.0f, 64, spread);
+        AnalogRig through;
+        through.set(OscAnalog3_c::kFreeRun, freeRun);
+        os::srand15(7);
+        through.start(57);
+        const std::vector<float> c = through.render(2048, 1.0f, 64, spread);
+        for (size_t k = 0; k < 1024; ++k)
+            ASSERT_FLOAT_EQ(b[k], c[1024 + k]) << k;
+        // Without legato the note starts over.
+        held.start(57, true, false);
+        const std::vector<float> d = held.render(1024, 1.0f, 64, spread);
+        EXPECT_NE(d, std::vector<float>(c.begin() + 1024, c.end()));
+    }
 }
 
 TEST(OscAnalog3, SpreadDetunesTheFourOuterVoices)
