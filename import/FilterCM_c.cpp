@@ -13,7 +13,6 @@
 namespace
 {
 constexpr float kLowestRateHz = 10000.0f;
-constexpr float kActiveAboveHz = 22000.0f;
 
 // The sample the line reads at a fractional position; the position is cut
 // towards zero, so a negative one leans on the next sample up.
@@ -31,11 +30,7 @@ FilterCM_c::~FilterCM_c() = default;
 
 void FilterCM_c::attach(const float* cutoff, const float* resonance, const float* level, const float* pan)
 {
-    cutoff_ = cutoff;
-    resonance_ = resonance;
-    levelIn_ = level;
-    pan_ = pan;
-    activateAndNotify(kNotifyInit);
+    bindStreams(cutoff, resonance, level, pan);
 }
 
 void FilterCM_c::setSampleRate(float rateHz)
@@ -43,7 +38,7 @@ void FilterCM_c::setSampleRate(float rateHz)
     if (!(rateHz > kLowestRateHz))
         return;
     deactivateAndWait();
-    smoothing_ = std::clamp(0.2f * 44100.0f / rateHz, 0.02f, 0.2f);
+    smoothing_ = smoothingAt(rateHz);
     span_ = rateHz * 0.05f;
     lineLength_ = nextPowerOfTwo(static_cast<int>(span_) + 1);
     mask_ = lineLength_ - 1;
@@ -63,16 +58,15 @@ void FilterCM_c::notify(int kind, int, int)
     const Parameter_c* row = getCurrentRow();
     if (kind == kNotifyChange || !row)
         return;
-    float fraction = row[kCutoff].getScaled() * 0.00005f;
+    const float fraction = trackedCutoff(row, kCutoff, kCutKeyF, 0.00005f);
     resonanceBase_ = row[kResonance].getScaled() * 0.01f;
     spread_ = 1.0f - row[kStereo].getScaled() * 0.29289323f;
-    applyKeyTracking(fraction, row[kCutKeyF].getScaled());
     cutoffBase_ = std::log(fraction) * 0.1442695f + 1.0f;
 }
 
 void FilterCM_c::activate()
 {
-    active_ = cutoff_ && resonance_ && levelIn_ && getSampleRate() > kActiveAboveHz && line_;
+    active_ = streamsBound() && getSampleRate() > kActiveAboveHz && line_;
 }
 
 void FilterCM_c::declareParameters(ParaSet_c*& holder, int setCount)
@@ -90,13 +84,6 @@ void FilterCM_c::declareParameters(ParaSet_c*& holder, int setCount)
 }
 
 uint32_t FilterCM_c::getTypeId() const { return makeTypeCode("VCM0"); }
-
-float FilterCM_c::getModBase(int index) const
-{
-    if (index == 0)
-        return cutoffBase_;
-    return index == 1 ? resonanceBase_ : 0.0f;
-}
 
 double FilterCM_c::delayA() const
 {
@@ -134,15 +121,10 @@ void FilterCM_c::renderEffect(int n)
 {
     if (!isActive())
         return;
-    InBuffer2_c* in = inputBus();
-    InBuffer2_c* out = outputBus();
     float* x = nullptr;
     float* y = nullptr;
-    if (!in || !out || !in->getMonoRead(&x, false) || !out->getMonoWrite(&y, false))
-    {
-        endBlock();
+    if (!openMonoBuses(x, y))
         return;
-    }
     float* line = line_.get();
     const int mask = mask_;
     double feedback = 0.0;
@@ -186,10 +168,5 @@ void FilterCM_c::renderEffect(int n)
         tapA_ -= shift;
         tapB_ -= shift;
     }
-    out->endMonoWrite();
-}
-
-void FilterCM_c::renderPanned(int n)
-{
-    processPanned(n, levelIn_, pan_, level_, panState_);
+    outputBus()->endMonoWrite();
 }

@@ -12,12 +12,12 @@
 // feedback puts the comb's peaks at odd multiples of rate / (2 delay).
 #pragma once
 
-#include "instrument/VariatorTone_c.h"
+#include "import/BrunholtVoiceFilter_c.h"
 
 #include <cstdint>
 #include <memory>
 
-class FilterCM_c : public VariatorTone_c
+class FilterCM_c : public BrunholtVoiceFilter_c
 {
 public:
     enum Param
@@ -41,18 +41,14 @@ public:
     void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override;
-    // 0: the cutoff base (1 + log2(fraction of 20000 Hz) / 10); 1: the
-    // resonance base; 0 otherwise.
-    virtual float getModBase(int index) const;
+    // getModBase 0: the cutoff base (1 + log2(fraction of 20000 Hz) / 10); 1:
+    // the resonance base; 0 otherwise.
     void startNote(int row, Note_c note, int legato) override;
     void renderEffect(int n) override;
-    virtual void renderPanned(int n);
 
     int lineLength() const { return lineLength_; }
     float lineSpan() const { return span_; }
-    float smoothing() const { return smoothing_; }
     float spread() const { return spread_; }
-    float level() const { return level_; }
     float frequency() const { return frequency_; }
     double tapA() const { return tapA_; }
     double tapB() const { return tapB_; }
@@ -63,24 +59,14 @@ private:
     double delayA() const;
     double delayB() const;
 
-    const float* cutoff_ = nullptr;    // control-rate streams, one value per 8 samples
-    const float* resonance_ = nullptr;
-    const float* levelIn_ = nullptr;
-    const float* pan_ = nullptr;
-    float cutoffBase_ = 1.0f;     // 1 + log2(cutoff fraction) / 10
-    float resonanceBase_ = 0.0f;  // "Resonance" / 100
     float frequency_ = -9.9f;     // smoothed comb frequency e; the delay is 0.001 D / e
-    float smoothing_ = 0.2f;      // a: 0.2 x 44100 / rate, 0.02..0.2
     float levelTarget_ = -9.9f;
-    float levelIncrement_ = -9.9f;
     float spread_ = 1.0f;         // s: 1 - "Stereo" x 0.29289323, 1 .. 0.7071
     int writePosition_ = 0;       // counts up; the line is addressed with & mask
     float span_ = 0.0f;           // D: rate x 0.05 samples
     int lineLength_ = 0;          // power of two, 0 without a line
     int mask_ = 0;
     std::unique_ptr<float[]> line_; // lineLength + 17 floats
-    float level_ = 0.0f;          // output gain, ramped per sample
-    float panState_ = 1.0f;       // 0..2, 1 the centre
     double tapA_ = 0.0;           // absolute positions in the line
     double tapB_ = 0.0;
     double stepA_ = 0.0;          // per-sample advance

@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr float kActiveAboveHz = 22000.0f;
 constexpr int kRingMask = FilterMoog_c::kRingSize - 1;
 
 // About 2^x: the fourth power of a cubic fit of 2^(x/4), in single precision.
@@ -31,11 +30,7 @@ FilterMoog_c::FilterMoog_c() = default;
 
 void FilterMoog_c::attach(const float* cutoff, const float* resonance, const float* level, const float* pan)
 {
-    cutoff_ = cutoff;
-    resonance_ = resonance;
-    levelIn_ = level;
-    pan_ = pan;
-    activateAndNotify(kNotifyInit);
+    bindStreams(cutoff, resonance, level, pan);
 }
 
 void FilterMoog_c::setSampleRate(float rateHz)
@@ -49,7 +44,7 @@ void FilterMoog_c::setSampleRate(float rateHz)
 
 void FilterMoog_c::activate()
 {
-    active_ = cutoff_ && resonance_ && levelIn_ && getSampleRate() > kActiveAboveHz;
+    active_ = streamsBound() && getSampleRate() > kActiveAboveHz;
 }
 
 void FilterMoog_c::declareParameters(ParaSet_c*& holder, int setCount)
@@ -79,9 +74,7 @@ float FilterMoog_c::getModBase(int index) const
     {
     case 0:
     {
-        float fraction = row[kCutoff].getScaled() * 0.00005f;
-        applyKeyTracking(fraction, row[kCutKeyF].getScaled());
-        return std::log(fraction) * 0.18033688f + 1.0f;
+        return std::log(trackedCutoff(row, kCutoff, kCutKeyF, 0.00005f)) * 0.18033688f + 1.0f;
     }
     case 1:
         return row[kResonance].getScaled() * 0.01f;
@@ -137,11 +130,6 @@ void FilterMoog_c::renderEffect(int n)
             break;
         }
     out->endMonoWrite();
-}
-
-void FilterMoog_c::renderPanned(int n)
-{
-    processPanned(n, levelIn_, pan_, level_, panState_);
 }
 
 const float* FilterMoog_c::input()

@@ -10,11 +10,11 @@
 // below the rate.
 #pragma once
 
-#include "instrument/VariatorTone_c.h"
+#include "import/BrunholtVoiceFilter_c.h"
 
 #include <cstdint>
 
-class FilterMoog_c : public VariatorTone_c
+class FilterMoog_c : public BrunholtVoiceFilter_c
 {
 public:
     enum Param
@@ -48,17 +48,15 @@ public:
     uint32_t getTypeId() const override;
     // 0: 1 + log2(cutoff fraction of 20000 Hz) / 8; 1: resonance / 100;
     // 2: 1 (the level); 0 otherwise and without a row.
-    virtual float getModBase(int index) const;
+    float getModBase(int index) const override;
     void startNote(int row, Note_c note, int legato) override;
     void renderEffect(int n) override;
-    virtual void renderPanned(int n);
 
     float rateFactor() const { return rateFactor_; }
     float ringScale() const { return ringScale_; }
     float coefficient() const { return g_; }
     float resonanceValue() const { return r_; }
     float ringDelay() const { return static_cast<float>((ringWrite_ - ringRead1_) & (kRingSize - 1)) + ringFraction_; }
-    float level() const { return level_; }
 
 private:
     template <bool kTwelve> void renderLadder(int n, float* out);
@@ -70,10 +68,6 @@ private:
     void rampLevel(float target) { levelIncrement_ = (target - level_) * 0.125f; }
 
     float ringScale_ = 0.0f; // q: rate x 0.0000125
-    const float* cutoff_ = nullptr; // control-rate streams, one value per 8 samples
-    const float* resonance_ = nullptr;
-    const float* levelIn_ = nullptr;
-    const float* pan_ = nullptr;
     float z_[8] = {};          // stage state shared by the types
     float ring_[kRingSize] = {}; // "HP 12" feedback ring
     int ringWrite_ = 0;        // 0..2047
@@ -81,11 +75,8 @@ private:
     float lastRing_ = 0.0f;
     float g_ = 0.0f;           // cutoff coefficient of the last tick
     float r_ = 0.0f;           // resonance of the last tick
-    float level_ = 0.0f;       // output gain, ramped per sample
-    float panState_ = 1.0f;    // 0..2, 1 the centre
     float ringFraction_ = 0.0f;
     int ringRead2_ = 0;
     float rateFactor_ = 1.0f;  // k: 44100 / rate, 0.1..1
     float levelTarget_ = 0.0f;
-    float levelIncrement_ = 0.0f;
 };

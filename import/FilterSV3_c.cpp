@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr float kActiveAboveHz = 22000.0f;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kSixthPi = 0.5235987755982988;
 
@@ -98,19 +97,7 @@ void FilterSV3_c::attach(Synth* synth, const float* cutoff, const float* resonan
                          const float* pan)
 {
     Part_c::attach(synth, nullptr);
-    cutoff_ = cutoff;
-    resonance_ = resonance;
-    levelIn_ = level;
-    pan_ = pan;
-    activateAndNotify(kNotifyInit);
-}
-
-void FilterSV3_c::setSampleRate(float rateHz)
-{
-    if (!(rateHz > 0.0f))
-        return;
-    smoothing_ = std::clamp(0.2f * 44100.0f / rateHz, 0.02f, 0.2f);
-    VariatorTone_c::setSampleRate(rateHz);
+    bindStreams(cutoff, resonance, level, pan);
 }
 
 void FilterSV3_c::notify(int kind, int, int)
@@ -118,8 +105,7 @@ void FilterSV3_c::notify(int kind, int, int)
     const Parameter_c* row = getCurrentRow();
     if (kind == kNotifyChange || !row)
         return;
-    float c = row[kCutoff].getScaled() * 5e-5f;
-    applyKeyTracking(c, row[kCutKeyF].getScaled());
+    const float c = trackedCutoff(row, kCutoff, kCutKeyF, 5e-5f);
     cutoffFraction_ = c;
     cutoffBase_ = 1.0f - std::log(1.0f / c) * 0.18033688f;
     resonanceBase_ = row[kResonance].getScaled() * 0.01f;
@@ -128,7 +114,7 @@ void FilterSV3_c::notify(int kind, int, int)
 
 void FilterSV3_c::activate()
 {
-    active_ = cutoff_ && resonance_ && levelIn_ && getSampleRate() > kActiveAboveHz;
+    active_ = streamsBound() && getSampleRate() > kActiveAboveHz;
 }
 
 void FilterSV3_c::declareParameters(ParaSet_c*& holder, int setCount)
@@ -149,13 +135,6 @@ void FilterSV3_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 uint32_t FilterSV3_c::getTypeId() const { return makeTypeCode("VFS0"); }
 
-float FilterSV3_c::getModBase(int index) const
-{
-    if (index == 0)
-        return cutoffBase_;
-    return index == 1 ? resonanceBase_ : 0.0f;
-}
-
 void FilterSV3_c::startNote(int row, Note_c note, int legato)
 {
     VariatorTone_c::startNote(row, note, legato);
@@ -172,12 +151,6 @@ void FilterSV3_c::startNote(int row, Note_c note, int legato)
     previousB1_ = 0.7071067811865476;
     previousB2_ = 0.25881904510252074;
     initialised_ = true;
-}
-
-float FilterSV3_c::cutoffCurve(float c)
-{
-    const double x = 10.0 * static_cast<double>(std::clamp(c, 0.0f, 1.0f)) - 5.0;
-    return static_cast<float>(fastPow2(x) * 0.03125);
 }
 
 double FilterSV3_c::fastSine(double t)
@@ -234,11 +207,6 @@ void FilterSV3_c::renderEffect(int n)
             out->endMonoWrite();
     }
     endBlock();
-}
-
-void FilterSV3_c::renderPanned(int n)
-{
-    processPanned(n, levelIn_, pan_, level_, panState_);
 }
 
 // ------------------------------------------------------------------ paths

@@ -14,11 +14,11 @@
 // arrive as control-rate streams (one value per 8 samples).
 #pragma once
 
-#include "instrument/VariatorTone_c.h"
+#include "import/BrunholtVoiceFilter_c.h"
 
 #include <cstdint>
 
-class FilterSV3_c : public VariatorTone_c
+class FilterSV3_c : public BrunholtVoiceFilter_c
 {
 public:
     enum Param
@@ -65,30 +65,24 @@ public:
     // activates when the rate allows.
     virtual void attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
                         const float* pan);
-    void setSampleRate(float rateHz) override;
     void notify(int kind, int set, int parameter) override;
     void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override;
-    // 0: 1 + log2(cutoff fraction of 20000 Hz) / 8; 1: resonance / 100.
-    virtual float getModBase(int index) const;
+    // getModBase 0: 1 + log2(cutoff fraction of 20000 Hz) / 8; 1: resonance / 100.
     void startNote(int row, Note_c note, int legato) override;
     void renderEffect(int n) override;
-    virtual void renderPanned(int n);
     // Non-zero: the second input bus modulates the cutoff.
     virtual void setModInputMode(int mode) { modeWord_ = mode; }
 
     int type() const { return type_; }
     float cutoffFraction() const { return cutoffFraction_; }
-    float smoothing() const { return smoothing_; }
     float cutoffSmoothed() const { return e_; }
     float damping() const { return damping_; }
-    float level() const { return level_; }
     float modulation() const { return m_; }
     bool restartPending() const { return isInitialised(); }
 
-    // Z(c): about 2^(10c - 10) for c clamped to 0..1.
-    static float cutoffCurve(float c);
+    using BrunholtVoiceFilter_c::cutoffCurve;
     // 0.964693 t - 0.133 t^3 folded over 0..2 pi.
     static double fastSine(double t);
 
@@ -105,21 +99,11 @@ private:
     bool renderModulatedPath(int n);
 
     float cutoffFraction_ = 0.0f; // "Cutoff" / 20000 x key follow
-    float cutoffBase_ = 1.0f;     // 1 + log2(cutoff fraction) / 8
-    float resonanceBase_ = 0.0f;  // "Resonance" / 100
-    const float* cutoff_ = nullptr; // control-rate streams, one value per 8 samples
-    const float* resonance_ = nullptr;
-    const float* levelIn_ = nullptr;
-    const float* pan_ = nullptr;
     float m_ = 1.0f;              // smoothed second input
     double previousB1_ = 0.7071067811865476; // last LP2+ coefficients
     double previousB2_ = 0.25881904510252074;
     float e_ = 0.5f;              // smoothed cutoff curve value
     float damping_ = 0.5f;        // q: (1 - 0.9 r)^2, 0.01..1
-    float smoothing_ = 0.2f;      // k: 0.2 x 44100 / rate, 0.02..0.2
-    float levelIncrement_ = 0.0f;
-    float level_ = 0.0f;          // output gain, ramped per sample
-    float panState_ = 1.0f;       // 0..2, 1 the centre
     Channel left_;                // the mono paths use this one alone
     Channel right_;
     int type_ = 0;                // "Type " as of the last notification, 1..9

@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr float kActiveAboveHz = 22000.0f;
-} // namespace
-
 struct FilterXM_c::Coefficients
 {
     double a;    // one-pole coefficient (the highpass types: a')
@@ -28,20 +23,8 @@ void FilterXM_c::attach(Synth* synth, const float* cutoff, const float* resonanc
                         const float* pan)
 {
     Part_c::attach(synth, nullptr);
-    cutoff_ = cutoff;
-    resonance_ = resonance;
-    levelIn_ = level;
-    pan_ = pan;
     modulated_ = cutoff != nullptr;
-    activateAndNotify(kNotifyInit);
-}
-
-void FilterXM_c::setSampleRate(float rateHz)
-{
-    if (!(rateHz > 0.0f))
-        return;
-    smoothing_ = std::clamp(0.2f * 44100.0f / rateHz, 0.02f, 0.2f);
-    VariatorTone_c::setSampleRate(rateHz);
+    bindStreams(cutoff, resonance, level, pan);
 }
 
 void FilterXM_c::notify(int kind, int, int)
@@ -49,9 +32,8 @@ void FilterXM_c::notify(int kind, int, int)
     const Parameter_c* row = getCurrentRow();
     if (kind == kNotifyChange || !row)
         return;
-    cutoffFraction_ = row[kCutoff].getScaled() * 4.54545e-5f;
+    cutoffFraction_ = trackedCutoff(row, kCutoff, kCutKeyF, 4.54545e-5f);
     resonanceBase_ = row[kResonance].getScaled() * 0.01f;
-    applyKeyTracking(cutoffFraction_, row[kCutKeyF].getScaled());
     cutoffBase_ = std::log(cutoffFraction_) * 0.1442695f + 1.0f;
     type_ = row[kType].getValue();
     slope_ = row[kSlope].getScaled();
@@ -59,7 +41,7 @@ void FilterXM_c::notify(int kind, int, int)
 
 void FilterXM_c::activate()
 {
-    const bool streams = !modulated_ || (cutoff_ && resonance_ && levelIn_);
+    const bool streams = !modulated_ || streamsBound();
     active_ = streams && getSampleRate() > kActiveAboveHz;
 }
 
@@ -80,13 +62,6 @@ void FilterXM_c::declareParameters(ParaSet_c*& holder, int setCount)
 }
 
 uint32_t FilterXM_c::getTypeId() const { return makeTypeCode("VXM0"); }
-
-float FilterXM_c::getModBase(int index) const
-{
-    if (index == 0)
-        return cutoffBase_;
-    return index == 1 ? resonanceBase_ : 0.0f;
-}
 
 void FilterXM_c::startNote(int row, Note_c note, int legato)
 {
@@ -119,12 +94,6 @@ double FilterXM_c::saturate(double h)
 {
     const double h2 = h * h;
     return (std::fabs(h) + 0.6 * h2 + 3.3) * h * 0.33 / (h2 + 1.1);
-}
-
-float FilterXM_c::cutoffCurve(float c)
-{
-    const double x = 10.0 * static_cast<double>(std::clamp(c, 0.0f, 1.0f)) - 5.0;
-    return static_cast<float>(fastPow2(x) * 0.03125);
 }
 
 // s = s x (s mod 7), wrapping at 32 bits, remainders keeping the sign of s;
@@ -237,15 +206,10 @@ void FilterXM_c::renderEffect(int n)
 {
     if (!isActive())
         return;
-    InBuffer2_c* in = inputBus();
-    InBuffer2_c* out = outputBus();
     float* x = nullptr;
     float* y = nullptr;
-    if (!in || !out || !in->getMonoRead(&x, false) || !out->getMonoWrite(&y, false))
-    {
-        endBlock();
+    if (!openMonoBuses(x, y))
         return;
-    }
     if (modulated_)
         switch (type_)
         {
@@ -266,10 +230,5 @@ void FilterXM_c::renderEffect(int n)
         case kBp12: renderFixed<kBp12>(n, x, y); break;
         default: break;
         }
-    out->endMonoWrite();
-}
-
-void FilterXM_c::renderPanned(int n)
-{
-    processPanned(n, levelIn_, pan_, level_, panState_);
+    outputBus()->endMonoWrite();
 }

@@ -13,11 +13,11 @@
 // LP12, HP12 and BP12 have fixed loops.
 #pragma once
 
-#include "instrument/VariatorTone_c.h"
+#include "import/BrunholtVoiceFilter_c.h"
 
 #include <cstdint>
 
-class FilterXM_c : public VariatorTone_c
+class FilterXM_c : public BrunholtVoiceFilter_c
 {
 public:
     enum Param
@@ -49,22 +49,18 @@ public:
     // A null cutoff stream selects fixed mode.
     virtual void attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
                         const float* pan);
-    void setSampleRate(float rateHz) override;
     void notify(int kind, int set, int parameter) override;
     void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override;
-    // 0: 1 + log2(cutoff fraction of 22000 Hz) / 10; 1: resonance / 100.
-    virtual float getModBase(int index) const;
+    // getModBase 0: 1 + log2(cutoff fraction of 22000 Hz) / 10; 1: resonance / 100.
     void startNote(int row, Note_c note, int legato) override;
     void renderEffect(int n) override;
-    virtual void renderPanned(int n);
 
     bool isModulated() const { return modulated_; }
     int type() const { return type_; }
     float cutoffFraction() const { return cutoffFraction_; }
     float cutoffSmoothed() const { return o_; }
-    float level() const { return level_; }
     float panState() const { return panState_; }
     double slope() const { return slope_; }
 
@@ -72,8 +68,7 @@ public:
     static float resonanceCurve(float r);
     // (|h| + 0.6 h^2 + 3.3) h 0.33 / (h^2 + 1.1): gain 0.99 near 0, towards 0.198.
     static double saturate(double h);
-    // Z(c): about 2^(10c - 10) for c clamped to 0..1.
-    static float cutoffCurve(float c);
+    using BrunholtVoiceFilter_c::cutoffCurve;
 
 private:
     struct Coefficients;
@@ -83,21 +78,11 @@ private:
     template <int kType> void renderFixed(int n, const float* x, float* y);
     template <int kType> double filterSample(double x, const Coefficients& c);
 
-    const float* cutoff_ = nullptr; // control-rate streams, one value per 8 samples
-    const float* resonance_ = nullptr;
-    const float* levelIn_ = nullptr;
-    const float* pan_ = nullptr;
-    float cutoffBase_ = 1.0f;     // 1 + log2(cutoff fraction) / 10
-    float resonanceBase_ = 0.0f;  // "Resonance" / 100
     int type_ = 0;                // "Type " as of the last notification, 1..7
     float cutoffFraction_ = 0.0f; // "Cutoff" / 22000 x key follow
     float o_ = -9.9f;             // smoothed cutoff curve
     float r_ = -9.9f;             // last clamped resonance
-    float smoothing_ = 0.2f;      // k: 0.2 x 44100 / rate, 0.02..0.2
     float levelTarget_ = -9.9f;
-    float levelIncrement_ = -9.9f;
-    float level_ = 0.0f;
-    float panState_ = 1.0f;       // 0..2, 1 the centre
     double slope_ = 0.0;          // "Slope", carried only
     double fb_ = 0.0;             // saturated feedback
     double s1_ = 0.0, s2_ = 0.0, s3_ = 0.0, s4_ = 0.0;
