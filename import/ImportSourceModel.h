@@ -18,7 +18,22 @@
 // the instrument's program-loading lock.
 #pragma once
 
+#include "import/AdvLFO_c.h"
 #include "import/BrunholtGlo_c.h"
+#include "import/Chorus2_c.h"
+#include "import/Delay2_c.h"
+#include "import/Env5s_c.h"
+#include "import/EnvADSFR_c.h"
+#include "import/FilterCM_c.h"
+#include "import/FilterMoog_c.h"
+#include "import/FilterSV3_c.h"
+#include "import/FilterSaturator_c.h"
+#include "import/FilterXM_c.h"
+#include "import/OscAnalog3_c.h"
+#include "import/OscDigital3_c.h"
+#include "import/OscNoiseWPB_c.h"
+#include "import/Pan_c.h"
+#include "import/WaveROM3C_c.h"
 #include "instrument/StepSeq_c.h"
 
 #include <array>
@@ -93,10 +108,40 @@ public:
     VeltranaTone_c* targetVoice = nullptr;
 
     // The modules, in construction order, each with its set's holder.
+    AdvLFO_c advLfo;
+    ParaSet_c* advLfoSet = nullptr;
     BrunholtGlo_c glo;
     ParaSet_c* gloSet = nullptr;
+    WaveROM3C_c waveSet;
+    ParaSet_c* waveSetSet = nullptr;
+    OscDigital3_c oscDigital;
+    ParaSet_c* oscDigitalSet = nullptr;
+    OscAnalog3_c oscAnalog;
+    ParaSet_c* oscAnalogSet = nullptr;
+    OscNoiseWPB_c oscNoise;
+    ParaSet_c* oscNoiseSet = nullptr;
     StepSeq_c stepSeq{100};
     ParaSet_c* stepSeqSet = nullptr;
+    Chorus2_c chorus;
+    ParaSet_c* chorusSet = nullptr;
+    Pan_c pan;
+    ParaSet_c* panSet = nullptr;
+    FilterSaturator_c saturator;
+    ParaSet_c* saturatorSet = nullptr;
+    FilterMoog_c filterMoog;
+    ParaSet_c* filterMoogSet = nullptr;
+    FilterSV3_c filterSv;
+    ParaSet_c* filterSvSet = nullptr;
+    FilterXM_c filterXm;
+    ParaSet_c* filterXmSet = nullptr;
+    FilterCM_c filterComb;
+    ParaSet_c* filterCombSet = nullptr;
+    EnvADSFR_c envAdsfr;
+    ParaSet_c* envAdsfrSet = nullptr;
+    Env5s_c env5s;
+    ParaSet_c* env5sSet = nullptr;
+    Delay2_c delay;
+    ParaSet_c* delaySet = nullptr;
 
     // Mapping state a "SYG2" record leaves for the module records of its sound.
     std::array<bool, kGenerators> generatorOn{};
@@ -109,9 +154,40 @@ public:
     std::array<int, kRoutes> routeFilter{};
 
 private:
+    // The control streams the bound generators are given; never read, as
+    // the modules never render.
+    std::array<float, 16> scratchStream_{};
+
+    // Reads a record into a module's set, every value reset first so that
+    // a block ending early leaves defaults, not the last sound's values.
+    static void readRecord(ParaSet_c* set, const uint8_t* data, int size);
+
     // The translations (one per tag); each answers size, or -1 to end early.
     int mapPatchGlobals(const uint8_t* data, int size, int part);
     int mapStepSequencer(const uint8_t* data, int size, int part);
+    int mapLfo(int order, const uint8_t* data, int size, int part);
+    int mapAdsfrEnvelope(int order, const uint8_t* data, int size, int part);
+    int mapFiveStageEnvelope(int order, const uint8_t* data, int size, int part);
+    int mapChorus(int order, const uint8_t* data, int size, int part);
+    int mapDelay(int order, const uint8_t* data, int size, int part);
+    int mapWaveSet(int g, const uint8_t* data, int size, int part);
+    int mapDigitalOscillator(int g, const uint8_t* data, int size, int part);
+    int mapAnalogOscillator(int g, const uint8_t* data, int size, int part);
+    int mapNoise(int g, const uint8_t* data, int size, int part);
+    int mapPan(int g, const uint8_t* data, int size, int part);
+    int mapSaturator(int g, const uint8_t* data, int size, int part);
+    // The ladder, state-variable, multimode and comb filters: the filter
+    // curve preset (-1 leaves it), cutoff, resonance and key tracking of
+    // the routes given.
+    int mapFilterModule(int v, int kind, const uint8_t* data, int size, int part);
+    void setRouteFilter(int part, int route, int preset, const Part_c& module, int cutoff,
+                        int resonance, int keyTrack);
+
+    // The first and second route of generator g (-1 where missing).
+    std::array<int, 2> routesOfGenerator(int g) const;
+    // Every mapped route whose filter is v, in table order.
+    std::vector<int> routesOfFilter(int v) const;
+    void addSemitones(int part, int route, int semitones);
 
     // Steps of the patch-global translation.
     void buildRouteTable(int part);

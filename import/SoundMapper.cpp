@@ -40,9 +40,24 @@ int ImportSourceModel::mapForeignSound(uint32_t tag, int order, const uint8_t* d
                                        int part)
 {
     if (!bound || !data || size < ParaSet_c::kHeaderBytes) return -1;
-    (void)order;
+    // The codes are distinct; the order of the tests is the model's.
     if (tag == glo.getTypeId()) return mapPatchGlobals(data, size, part);
+    if (tag == advLfo.getTypeId()) return mapLfo(order, data, size, part);
+    if (tag == chorus.getTypeId()) return mapChorus(order, data, size, part);
+    if (tag == waveSet.getTypeId()) return mapWaveSet(order, data, size, part);
+    if (tag == oscDigital.getTypeId()) return mapDigitalOscillator(order, data, size, part);
+    if (tag == oscAnalog.getTypeId()) return mapAnalogOscillator(order, data, size, part);
+    if (tag == oscNoise.getTypeId()) return mapNoise(order, data, size, part);
     if (tag == stepSeq.getTypeId()) return mapStepSequencer(data, size, part);
+    if (tag == pan.getTypeId()) return mapPan(order, data, size, part);
+    if (tag == saturator.getTypeId()) return mapSaturator(order, data, size, part);
+    if (tag == filterMoog.getTypeId()) return mapFilterModule(order, 0, data, size, part);
+    if (tag == filterSv.getTypeId()) return mapFilterModule(order, 1, data, size, part);
+    if (tag == filterXm.getTypeId()) return mapFilterModule(order, 2, data, size, part);
+    if (tag == filterComb.getTypeId()) return mapFilterModule(order, 3, data, size, part);
+    if (tag == envAdsfr.getTypeId()) return mapAdsfrEnvelope(order, data, size, part);
+    if (tag == env5s.getTypeId()) return mapFiveStageEnvelope(order, data, size, part);
+    if (tag == delay.getTypeId()) return mapDelay(order, data, size, part);
     return -1;
 }
 
@@ -63,9 +78,7 @@ void ImportSourceModel::writeMapperLog(const char* message) const
 // order, and a cross-modulation that needs a missing route ends them.
 int ImportSourceModel::mapPatchGlobals(const uint8_t* data, int size, int part)
 {
-    if (!gloSet) return -1;
-    gloSet->resetSet(0);
-    gloSet->readSet(data, size, 0);
+    readRecord(gloSet, data, size);
     switchPitchBendToFilterOff(part);
     buildRouteTable(part);
     mapMatrix(part);

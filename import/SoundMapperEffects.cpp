@@ -5,6 +5,7 @@
 
 #include "product/Veltrana_c.h"
 #include "product/VeltranaGlo_c.h"
+#include "effects/DelayMd6_c.h"
 #include "services/String_c.h"
 
 namespace
@@ -90,4 +91,41 @@ void ImportSourceModel::mapEffectRoutesAndLaterSlots(int part)
                     mapEffectName(gloText(types[s - 2])).c_str());
         set.setBool(part, V::kFirstFxOn + V::kFxSlotStride * s, gloOn(ons[s - 2]));
     }
+}
+
+// ------------------------------------------------------- module records
+
+// Both write into the effect object of their slot whatever type the slot
+// has; the type itself comes only from the patch globals.
+int ImportSourceModel::mapChorus(int order, const uint8_t* data, int size, int part)
+{
+    readRecord(chorusSet, data, size);
+    constexpr int kChorus2Type = 1;
+    constexpr int kLastSlot = 3;
+    constexpr int kChorusTime = 1;
+    constexpr int kChorusSpeed = 2;
+    VariatorInst_c* fx = plugin->effectModule(kChorus2Type, std::clamp(order, 0, kLastSlot));
+    if (!fx) return size;
+    fx->setInt(part, kChorusTime, chorus.getInt(0, Chorus2_c::kTime));
+    fx->setInt(part, kChorusSpeed, chorus.getInt(0, Chorus2_c::kSpeed));
+    return size;
+}
+
+int ImportSourceModel::mapDelay(int order, const uint8_t* data, int size, int part)
+{
+    readRecord(delaySet, data, size);
+    constexpr int kDelayModType = 4;
+    using D = Delay2_c;
+    using T = DelayMd6_c;
+    VariatorInst_c* fx =
+        plugin->effectModule(kDelayModType, std::clamp(order, 0, Veltrana_c::kFxSlots - 1));
+    if (!fx) return size;
+    static constexpr int kCopies[][2] = {
+        {T::kWet, D::kWet},           {T::kTime, D::kTime},         {T::kDelaySync, D::kDelayNote},
+        {T::kFeed, D::kFeed},         {T::kModRate, D::kModRate},   {T::kModSpeedSync, D::kModNote},
+        {T::kModDepth, D::kModDepth}, {T::kFil, D::kFilter},
+    };
+    for (const auto& c : kCopies)
+        fx->setInt(part, c[0], delay.getInt(0, c[1]));
+    return size;
 }

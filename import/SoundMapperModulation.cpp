@@ -3,6 +3,7 @@
 // arpeggiator.
 #include "import/ImportSourceModel.h"
 
+#include "engine/EnvAHDSFR_c.h"
 #include "engine/LFO5_c.h"
 #include "engine/VeltranaTone_c.h"
 #include "instrument/Matrix_c.h"
@@ -199,9 +200,7 @@ void ImportSourceModel::recordEnvelopeTypes(int)
 
 int ImportSourceModel::mapStepSequencer(const uint8_t* data, int size, int part)
 {
-    if (!stepSeqSet) return -1;
-    stepSeqSet->resetSet(0);
-    stepSeqSet->readSet(data, size, 0);
+    readRecord(stepSeqSet, data, size);
     StepSeq2_c* arp = plugin->instrument().getSequencer(0);
     if (!arp) return size;
     using S = StepSeq_c;
@@ -229,5 +228,97 @@ int ImportSourceModel::mapStepSequencer(const uint8_t* data, int size, int part)
     }
     arp->setInt(part, T::kNoteLength, stepSeq.getInt(0, S::kNoteLength));
     arp->setBool(part, T::kRestartSwitch, stepSeq.getInt(0, S::kRestartSwitch) != 0);
+    return size;
+}
+
+// ------------------------------------------------------- module records
+
+int ImportSourceModel::mapLfo(int order, const uint8_t* data, int size, int part)
+{
+    readRecord(advLfoSet, data, size);
+    using A = AdvLFO_c;
+    using L = LFO5_c;
+    constexpr int kFirstNoiseWave = 4;    // "Noise", then "Sam&Ho"
+    constexpr int kNoiseWaveShift = 2;    // to this instrument's "Noise", "Sample&Hold"
+    constexpr int kNoiseRateFactor = 4;
+    constexpr int kSyncOff = -13;
+    constexpr int kLastShiftableSync = 18;
+    constexpr int kNoiseSyncShift = 6;
+    LFO5_c& lfo = targetVoice->lfo(std::clamp(order, 0, BrunholtGlo_c::kLfos - 1));
+    const int wave = advLfo.getInt(0, A::kWaveform);
+    const bool noise = wave >= kFirstNoiseWave;
+    lfo.setInt(part, L::kWaveform, noise ? wave + kNoiseWaveShift : wave);
+    lfo.setInt(part, L::kFrequencyHz,
+               advLfo.getInt(0, A::kFrequencyHz) * (noise ? kNoiseRateFactor : 1));
+    const int note = advLfo.getInt(0, A::kNoteValue);
+    if (note <= kLastShiftableSync)
+    {
+        lfo.setInt(part, L::kFrequencyNotes, note + (noise && note > kSyncOff ? kNoiseSyncShift : 0));
+    }
+    else
+    {
+        lfo.setInt(part, L::kFrequencyNotes, note);
+        if (noise) writeMapperLog("Incompatible: Noise with unconvertible Fract-Sync setting");
+    }
+    lfo.setInt(part, L::kDelay, advLfo.getInt(0, A::kDelay));
+    lfo.setInt(part, L::kAttack, advLfo.getInt(0, A::kAttack));
+    lfo.setInt(part, L::kSymmetry, advLfo.getInt(0, A::kSymmetry));
+    lfo.setInt(part, L::kPhase, advLfo.getInt(0, A::kPhase));
+    return size;
+}
+
+int ImportSourceModel::mapAdsfrEnvelope(int order, const uint8_t* data, int size, int part)
+{
+    if (order < 0 || order >= kEnvelopes || !envelopeIsAdsfr[static_cast<size_t>(order)])
+        return size;
+    readRecord(envAdsfrSet, data, size);
+    // This instrument's envelopes: 0..3 "Amp 1..4", 4..7 "Cut 1..4",
+    // 8..10 "Mod 1..3", 11 "Main".
+    constexpr int kFirstCut = 4;
+    constexpr int kMod = 8;
+    constexpr int kMain = 11;
+    std::vector<int> targets;
+    if (order < kGenerators)
+    {
+        for (int n = 0; n < 2; ++n)
+            if (const int r = generatorRoute(order, n); r >= 0) targets.push_back(r);
+    }
+    else if (order == 4)
+        targets.push_back(kMod);
+    else if (order == 7)
+        targets.push_back(kMain);
+    else
+        for (int r : routesOfFilter(order - 5))
+            targets.push_back(kFirstCut + r);
+    using E = EnvADSFR_c;
+    // Target index, source index, factor; in the order they are set.
+    static constexpr int kCopies[][3] = {
+        {1, E::kATime, 1},  {3, E::kDTime, 1},  {4, E::kSLevel, 1},       {5, E::kFTime, 1},
+        {6, E::kRTime, 1},  {9, E::kACurve, 1}, {10, E::kDCurve, 1},      {11, E::kFCurve, 1},
+        {12, E::kRCurve, 1}, {13, E::kSync, 1}, {14, E::kASync, 2},       {16, E::kDSync, 2},
+        {17, E::kFSync, 2}, {18, E::kRSync, 2}, {7, E::kPitchScale, 1},   {8, E::kVelocityScale, 1},
+    };
+    for (int k : targets)
+    {
+        Part_c& envelope = targetVoice->envelope(k);
+        for (const auto& c : kCopies)
+            envelope.setInt(part, c[0], envAdsfr.getInt(0, c[1]) * c[2]);
+    }
+    return size;
+}
+
+int ImportSourceModel::mapFiveStageEnvelope(int order, const uint8_t* data, int size, int)
+{
+    if (order < 0 || order >= kEnvelopes || envelopeIsAdsfr[static_cast<size_t>(order)])
+        return size;
+    readRecord(env5sSet, data, size);
+    static const char* const kSlotNames[kEnvelopes] = {"Osc 1", "Osc 2", "Osc 3", "Osc 4",
+                                                       "Mod",   "Fil 1", "Fil 2", "Amp"};
+    bool matters = order == 7;
+    if (order < kGenerators) matters = generatorOn[static_cast<size_t>(order)];
+    if (order == 5 || order == 6) matters = variatorOn[static_cast<size_t>(order - 5)];
+    if (matters)
+        writeMapperLog(
+            os::formatString("Incompatible: Using 5 Stage Envelope %s", kSlotNames[order]).c_str());
     return size;
 }

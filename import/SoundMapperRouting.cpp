@@ -7,9 +7,13 @@
 
 #include "engine/GenVeltrana_c.h"
 #include "engine/VeltranaTone_c.h"
+#include "engine/WaveROMVeltrana_c.h"
+#include "platform/os/NumberText.h"
+#include "product/Veltrana_c.h"
 #include "services/String_c.h"
 #include "shell/Parameter_c.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -292,4 +296,249 @@ void ImportSourceModel::mapSpreads(int part)
     GenVeltrana_c& gen = targetVoice->generator();
     for (int k = 0; k < kGenerators; ++k)
         gen.setInt(part, G::kOscSpread + k, gloInt(B::kFirstSpread + k));
+}
+
+// ------------------------------------------------------- module records
+
+std::array<int, 2> ImportSourceModel::routesOfGenerator(int g) const
+{
+    return {generatorRoute(g, 0), generatorRoute(g, 1)};
+}
+
+std::vector<int> ImportSourceModel::routesOfFilter(int v) const
+{
+    std::vector<int> routes;
+    for (int n = 0; n < kMappedRoutes; ++n)
+        if (const int r = filterRoute(v, n); r >= 0) routes.push_back(r);
+    return routes;
+}
+
+void ImportSourceModel::addSemitones(int part, int route, int semitones)
+{
+    GenVeltrana_c& gen = targetVoice->generator();
+    gen.setInt(part, G::kOscSemitone + route, gen.getInt(part, G::kOscSemitone + route) + semitones);
+}
+
+namespace
+{
+
+bool isSlot(int order, int count) { return order >= 0 && order < count; }
+
+} // namespace
+
+int ImportSourceModel::mapWaveSet(int g, const uint8_t* data, int size, int part)
+{
+    readRecord(waveSetSet, data, size);
+    if (!isSlot(g, kGenerators) || generatorKind[static_cast<size_t>(g)] != 1) return size;
+    using W = WaveROM3C_c;
+    const int mix = waveSet.getInt(0, W::kBalance);
+    const int rangeA = waveSet.getInt(0, W::kRange1);
+    const int rangeB = waveSet.getInt(0, W::kRange2);
+    for (int r : routesOfGenerator(g))
+    {
+        WaveROMVeltrana_c* wave = r >= 0 ? plugin->waveObject(r) : nullptr;
+        if (!wave) continue;
+        wave->loadBuiltinProfile(0, waveSet.getInt(0, W::kWave1));
+        wave->loadBuiltinProfile(1, waveSet.getInt(0, W::kWave2));
+        if (mix == 0)
+            addSemitones(part, r, 12 * rangeA);
+        else if (mix == 100)
+            addSemitones(part, r, 12 * rangeB);
+        else
+        {
+            // The lower range moves the oscillator, the rest the waves.
+            const int low = std::min(rangeA, rangeB);
+            addSemitones(part, r, 12 * low);
+            if (rangeA != low) wave->shiftOctaves(0, rangeA - low);
+            if (rangeB != low) wave->shiftOctaves(1, rangeB - low);
+            wave->updateMix();
+        }
+        wave->setInt(part, WaveROMVeltrana_c::kParamWaveMix, mix);
+    }
+    return size;
+}
+
+int ImportSourceModel::mapDigitalOscillator(int g, const uint8_t* data, int size, int part)
+{
+    readRecord(oscDigitalSet, data, size);
+    if (!isSlot(g, kGenerators) || generatorKind[static_cast<size_t>(g)] != 1) return size;
+    using O = OscDigital3_c;
+    GenVeltrana_c& gen = targetVoice->generator();
+    for (int r : routesOfGenerator(g))
+    {
+        if (r < 0) continue;
+        addSemitones(part, r, oscDigital.getInt(0, O::kSemitone) + 12 * oscDigital.getInt(0, O::kOctave));
+        gen.setInt(part, G::kOscCent + r, oscDigital.getInt(0, O::kCent));
+        gen.setInt(part, G::kOscTrack + r, oscDigital.getInt(0, O::kTrack));
+        gen.setInt(part, G::kOscFreeRunSwitch + r, oscDigital.getInt(0, O::kFreeRun));
+    }
+    return size;
+}
+
+int ImportSourceModel::mapAnalogOscillator(int g, const uint8_t* data, int size, int part)
+{
+    readRecord(oscAnalogSet, data, size);
+    if (!isSlot(g, kGenerators) || generatorKind[static_cast<size_t>(g)] != 0) return size;
+    using O = OscAnalog3_c;
+    // Profiles 2 and 3 hold the analog waveforms the "Waveform" morph runs between.
+    constexpr int kProfileA = 2;
+    constexpr int kProfileB = 3;
+    GenVeltrana_c& gen = targetVoice->generator();
+    const int sub = oscAnalog.getInt(0, O::kSubOscVolume);
+    for (int r : routesOfGenerator(g))
+    {
+        if (r < 0) continue;
+        addSemitones(part, r, oscAnalog.getInt(0, O::kSemitone) + 12 * oscAnalog.getInt(0, O::kOctave));
+        gen.setInt(part, G::kOscCent + r, oscAnalog.getInt(0, O::kCent));
+        gen.setInt(part, G::kOscTrack + r, oscAnalog.getInt(0, O::kTrack));
+        gen.setInt(part, G::kOscFreeRunSwitch + r, oscAnalog.getInt(0, O::kFreeRun));
+        WaveROMVeltrana_c* wave = plugin->waveObject(r);
+        if (!wave) continue;
+        wave->loadBuiltinProfile(0, kProfileA);
+        wave->loadBuiltinProfile(1, kProfileB);
+        wave->setInt(part, WaveROMVeltrana_c::kParamWaveMix, oscAnalog.getInt(0, O::kWaveform));
+        if (sub > 0)
+        {
+            // The sub-octave: both waves an octave up, the oscillator an
+            // octave down, and the wave mixed into A as its fundamental.
+            wave->shiftOctaves(0, 1);
+            wave->shiftOctaves(1, 1);
+            addSemitones(part, r, -12);
+            wave->sumWavesIntoA();
+            wave->renderTarget(0);
+            wave->loadBuiltinProfile(1, kProfileB);
+            wave->setInt(part, WaveROMVeltrana_c::kParamWaveMix, sub - 100);
+        }
+    }
+    return size;
+}
+
+int ImportSourceModel::mapNoise(int g, const uint8_t* data, int size, int part)
+{
+    (void)part;
+    if (!isSlot(g, kGenerators) || generatorKind[static_cast<size_t>(g)] != 2 ||
+        !generatorOn[static_cast<size_t>(g)])
+        return size;
+    readRecord(oscNoiseSet, data, size);
+    writeMapperLog(os::formatString("Incompatible: Using Noise Gen %d", g).c_str());
+    return size;
+}
+
+int ImportSourceModel::mapPan(int g, const uint8_t* data, int size, int part)
+{
+    if (!isSlot(g, kGenerators) || !generatorOn[static_cast<size_t>(g)] ||
+        !generatorToBoth[static_cast<size_t>(g)])
+        return size;
+    readRecord(panSet, data, size);
+    GenVeltrana_c& gen = targetVoice->generator();
+    const int balance = pan.getInt(0, Pan_c::kPan);
+    for (int r : routesOfGenerator(g))
+    {
+        if (r < 0) continue;
+        const int filter = routeFilter[static_cast<size_t>(r)];
+        if (filter != 0 && filter != 1) continue;
+        gen.setInt(part, G::kFilVolume + r,
+                   gen.getInt(part, G::kFilVolume + r) + balanceToVolumeOffset(balance, filter));
+    }
+    return size;
+}
+
+int ImportSourceModel::mapSaturator(int g, const uint8_t* data, int size, int part)
+{
+    (void)part;
+    readRecord(saturatorSet, data, size);
+    if (!isSlot(g, kGenerators)) return size;
+    const int intensity = saturator.getInt(0, FilterSaturator_c::kIntense);
+    bool saturated = false;
+    for (int r : routesOfGenerator(g))
+    {
+        WaveROMVeltrana_c* wave = r >= 0 ? plugin->waveObject(r) : nullptr;
+        if (!wave || intensity <= 0) continue;
+        // Inside a load a wave no record has filled holds no levels yet: it
+        // becomes the sine it would be after the load, so there is a wave to blend.
+        wave->validateAfterLoad();
+        wave->blendTowardSquare(static_cast<float>(intensity) * 0.01f);
+        saturated = true;
+    }
+    if (saturated && isSlot(g, kVariators) && variatorOn[static_cast<size_t>(g)])
+        writeMapperLog(os::formatString("Manual Check: Using Filter %d Saturation (Matrix?)", g).c_str());
+    return size;
+}
+
+void ImportSourceModel::setRouteFilter(int part, int route, int preset, const Part_c& module,
+                                       int cutoff, int resonance, int keyTrack)
+{
+    GenVeltrana_c& gen = targetVoice->generator();
+    if (WaveROMVeltrana_c* wave = plugin->waveObject(route); wave && preset >= 0)
+    {
+        wave->loadFilterPreset(preset);
+        wave->renderTarget(0);
+        wave->renderTarget(1);
+        wave->updateFilterDisplay();
+        wave->updateMix();
+    }
+    gen.setInt(part, G::kFilFreq + route, module.getInt(0, cutoff));
+    gen.setInt(part, G::kFilResonance + route, module.getInt(0, resonance));
+    gen.setInt(part, G::kFilPitTrack + route, module.getInt(0, keyTrack));
+}
+
+int ImportSourceModel::mapFilterModule(int v, int kind, const uint8_t* data, int size, int part)
+{
+    if (!isSlot(v, kVariators) || variatorKind[static_cast<size_t>(v)] != kind) return size;
+    switch (kind)
+    {
+    case 0:
+    {
+        readRecord(filterMoogSet, data, size);
+        using F = FilterMoog_c;
+        // Types -1..2: "LP 12", "LP 24", "BP 24", "HP 12".
+        static constexpr int kPresets[] = {2, 3, 8, 5};
+        const int type = filterMoog.getInt(0, F::kType);
+        const int preset = type >= -1 && type <= 2 ? kPresets[type + 1] : -1;
+        for (int r : routesOfFilter(v))
+            setRouteFilter(part, r, preset, filterMoog, F::kCutoff, F::kResonance, F::kCutKeyF);
+        break;
+    }
+    case 1:
+    {
+        readRecord(filterSvSet, data, size);
+        using F = FilterSV3_c;
+        // Types 1..8; "LP2+" (9) keeps the curve.
+        static constexpr int kPresets[] = {2, 3, 5, 6, 7, 8, 10, 11};
+        const int type = filterSv.getInt(0, F::kType);
+        const int preset = type >= 1 && type <= 8 ? kPresets[type - 1] : -1;
+        for (int r : routesOfFilter(v))
+            setRouteFilter(part, r, preset, filterSv, F::kCutoff, F::kResonance, F::kCutKeyF);
+        break;
+    }
+    case 2:
+    {
+        readRecord(filterXmSet, data, size);
+        using F = FilterXM_c;
+        static constexpr int kPresets[] = {2, 3, 5, 6, 7, 8, 0};
+        const int type = filterXm.getInt(0, F::kType);
+        const int preset = type >= 1 && type <= 7 ? kPresets[type - 1] : -1;
+        // The multimode filter's settings go to the routes of the generator
+        // of its number.
+        for (int r : routesOfGenerator(v))
+            if (r >= 0)
+                setRouteFilter(part, r, preset, filterXm, F::kCutoff, F::kResonance, F::kCutKeyF);
+        break;
+    }
+    default:
+    {
+        if (!variatorOn[static_cast<size_t>(v)]) return size;
+        readRecord(filterCombSet, data, size);
+        using F = FilterCM_c;
+        constexpr int kCombPreset = 12;
+        for (int r : routesOfGenerator(v))
+        {
+            if (r < 0) continue;
+            setRouteFilter(part, r, kCombPreset, filterComb, F::kCutoff, F::kResonance, F::kCutKeyF);
+            writeMapperLog(os::formatString("Warning: Comb Filter used for Osc/Fil %d", r).c_str());
+        }
+        break;
+    }
+    }
+    return size;
 }

@@ -4,6 +4,7 @@
 // converted values and the played note sounds from the converted
 // oscillator at the converted level and pitch.
 #include "import/BrunholtGlo_c.h"
+#include "import/OscAnalog3_c.h"
 #include "shell/ChunkPacker.h"
 #include "shell/ParaSet_c.h"
 #include "support/AudioAnalysis.h"
@@ -49,6 +50,25 @@ Bytes patchGlobals(int volume, int generator = 0)
     Bytes block(static_cast<size_t>(set->sizeOfSet(0)));
     set->writeSet(block.data(), 0);
     return block;
+}
+
+// The analog oscillator of generator slot 0, transposed.
+Bytes analogOscillator(int octave, int semitone)
+{
+    OscAnalog3_c osc;
+    ParaSet_c* set = nullptr;
+    osc.declareParameters(set, 1);
+    set->setInt(0, OscAnalog3_c::kOctave, octave);
+    set->setInt(0, OscAnalog3_c::kSemitone, semitone);
+    Bytes block(static_cast<size_t>(set->sizeOfSet(0)));
+    set->writeSet(block.data(), 0);
+    return block;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 Bytes packed(const Bytes& raw)
@@ -134,4 +154,20 @@ TEST_F(BrunholtImport, AGeneratorAtMinusInfinityIsSilentAndTheOtherRouteSounds)
     const std::vector<float> held = play(0.6);
     EXPECT_GT(testsupport::rms(held), 1e-3);
     EXPECT_NEAR(testsupport::peakFrequencyHz(held, kRateHz), 440.0, 5.0);
+}
+
+TEST_F(BrunholtImport, AConvertedOscillatorPlaysAtItsTransposedPitch)
+{
+    const struct
+    {
+        int octave, semitone;
+        double hz;
+    } cases[] = {{0, 0, 440.0}, {1, -5, 659.2551}, {-1, 3, 261.6256}};
+    for (const auto& c : cases)
+    {
+        ASSERT_GT(load(patchGlobals(-30) + analogOscillator(c.octave, c.semitone)), 0);
+        const std::vector<float> held = play(0.8);
+        ASSERT_GT(testsupport::rms(held), 1e-3);
+        EXPECT_NEAR(testsupport::peakFrequencyHz(held, kRateHz), c.hz, c.hz * 0.003) << c.octave;
+    }
 }

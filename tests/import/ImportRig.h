@@ -12,7 +12,11 @@
 #include "services/FilePath_c.h"
 #include "shell/ChunkPacker.h"
 #include "shell/ParaSet_c.h"
+#include "engine/GenVeltrana_c.h"
 #include "support/FakeHost.h"
+#include "support/ScriptedPresenter.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
@@ -133,5 +137,52 @@ inline std::string uniqueName(const char* stem)
     name << stem << "-" << ::getpid() << "-" << ++counter;
     return name.str();
 }
+
+// Generator g on with route value r and volume v.
+inline Patch& withGenerator(Patch& p, int g, int route, int volume = -30,
+                            const char* type = " Analog       ")
+{
+    const int at = BrunholtGlo_c::kGenStride * g;
+    return p.num(BrunholtGlo_c::kFirstGenOn + at, 1)
+        .num(BrunholtGlo_c::kFirstGenRoute + at, route)
+        .num(BrunholtGlo_c::kFirstGenVolume + at, volume)
+        .text(BrunholtGlo_c::kFirstGenType + at, type);
+}
+
+// An opened product object whose import model names its sound after the test.
+class ProductRig : public ::testing::Test
+{
+protected:
+    ProductRig()
+    {
+        start(plugin);
+        model().soundName = name;
+    }
+    ~ProductRig() override { plugin.close(); }
+
+    ImportSourceModel& model() { return plugin.importModel(); }
+    GenVeltrana_c& gen() { return plugin.voice(0).generator(); }
+    int genInt(int index) { return gen().getInt(0, index); }
+    int gloInt(int index) { return plugin.globalSet().getInt(0, index); }
+    std::string matrixText(int index)
+    {
+        std::string text;
+        plugin.matrixModule()->getString(0, index, text);
+        return text;
+    }
+    // Loads the records as a program; true when every record was taken.
+    bool load(const Bytes& records)
+    {
+        plugin.setImportComplete(true);
+        EXPECT_GT(loadProgram(plugin, records), 0);
+        return plugin.isImportComplete();
+    }
+    std::vector<std::string> log() { return logLinesOf(plugin, name); }
+
+    testsupport::ScriptedPresenter presenter;
+    testsupport::FakeHost host;
+    Veltrana_c plugin{testsupport::FakeHost::callback()};
+    const std::string name = uniqueName("SoundMapper");
+};
 
 } // namespace importrig

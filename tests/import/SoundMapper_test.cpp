@@ -9,7 +9,6 @@
 #include "instrument/Matrix_c.h"
 #include "instrument/StepSeq2_c.h"
 #include "platform/os/Clock.h"
-#include "support/ScriptedPresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,55 +20,14 @@ using V = VeltranaGlo_c;
 using importrig::Bytes;
 using importrig::Patch;
 using importrig::operator+;
+using importrig::withGenerator;
+using SoundMapper = importrig::ProductRig;
 using testsupport::FakeHost;
 
 namespace
 {
 
-class SoundMapper : public ::testing::Test
-{
-protected:
-    SoundMapper()
-    {
-        importrig::start(plugin);
-        model().soundName = name;
-    }
-    ~SoundMapper() override { plugin.close(); }
-
-    ImportSourceModel& model() { return plugin.importModel(); }
-    GenVeltrana_c& gen() { return plugin.voice(0).generator(); }
-    int genInt(int index) { return gen().getInt(0, index); }
-    int gloInt(int index) { return plugin.globalSet().getInt(0, index); }
-    std::string matrixText(int index)
-    {
-        std::string text;
-        plugin.matrixModule()->getString(0, index, text);
-        return text;
-    }
-    // Loads the records as a program; true when every record was taken.
-    bool load(const Bytes& records)
-    {
-        plugin.setImportComplete(true);
-        EXPECT_GT(importrig::loadProgram(plugin, records), 0);
-        return plugin.isImportComplete();
-    }
-    std::vector<std::string> log() { return importrig::logLinesOf(plugin, name); }
-
-    testsupport::ScriptedPresenter presenter;
-    FakeHost host;
-    Veltrana_c plugin{FakeHost::callback()};
-    const std::string name = importrig::uniqueName("SoundMapper");
-};
-
 // Generator g on with route value r and volume v; the others off.
-Patch& withGenerator(Patch& p, int g, int route, int volume = -30, const char* type = " Analog       ")
-{
-    const int at = B::kGenStride * g;
-    return p.num(B::kFirstGenOn + at, 1)
-        .num(B::kFirstGenRoute + at, route)
-        .num(B::kFirstGenVolume + at, volume)
-        .text(B::kFirstGenType + at, type);
-}
 
 } // namespace
 
