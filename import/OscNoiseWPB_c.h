@@ -53,10 +53,12 @@ public:
     // The table every instance reads, uniform in -1..1.
     static const float* noiseTable();
 
+protected:
+    float filter_ = 0.0f; // the pink and brown filters' running value
+
 private:
     template <bool amplitudeInput> bool render(int frames);
 
     const float* levelStream_ = nullptr;
     int readIndex_ = 0;
-    float filter_ = 0.0f; // the pink and brown filters' running value
 };

@@ -2,6 +2,7 @@
 #include "import/OscNoiseWPB_c.h"
 
 #include "instrument/InBuffer2_c.h"
+#include "platform/os/Rand15.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/AudioAnalysis.h"
@@ -15,6 +16,13 @@
 
 namespace
 {
+
+// A generator whose colour filter can be preset.
+class PresetNoise : public OscNoiseWPB_c
+{
+public:
+    void presetFilter(float y) { filter_ = y; }
+};
 
 struct NoiseRig
 {
@@ -53,7 +61,7 @@ struct NoiseRig
         return result;
     }
 
-    OscNoiseWPB_c noise;
+    PresetNoise noise;
     ParaSet_c* holder = nullptr;
     InBuffer2_c out, in;
     std::array<float, kBlock / 8> level{};
@@ -124,6 +132,38 @@ TEST(OscNoiseWPB, BrownNoiseStaysBoundedAndScalesWithTheRate)
         b[k++] = testsupport::rms(d);
     }
     EXPECT_NEAR(b[1] / b[0], 0.5, 0.05) << "steps of 11000 Hz / rate";
+}
+
+TEST(OscNoiseWPB, BeyondHalfScaleTheFilterLeaksBack)
+{
+    // With the filter at 0.7 the leak of the next tick is (0.7 - 0.5) x k:
+    // -0.0125 for pink, -0.01 for brown.
+    struct Case
+    {
+        int mode;
+        float (*first)(float w, float y); // the first sample after the tick
+    };
+    const Case cases[] = {
+        {OscNoiseWPB_c::kPink, [](float w, float y) { return 0.33f * ((w + y) * 0.9f - 0.0125f); }},
+        {OscNoiseWPB_c::kBrown, [](float w, float y) { return 0.6f * (11000.0f / 44100.0f * w + y - 0.01f); }},
+        {OscNoiseWPB_c::kPink, nullptr}, // at 0.3: no leak
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        NoiseRig r;
+        r.noise.setInt(0, OscNoiseWPB_c::kMode, c.mode);
+        const float y = c.first ? 0.7f : 0.3f;
+        r.noise.presetFilter(y);
+        // The tick's window starts where the next random value points.
+        os::srand15(11);
+        const int start = os::rand15() % 128;
+        os::srand15(11);
+        const float w = OscNoiseWPB_c::noiseTable()[start];
+        const std::vector<float> x = r.render(8, 0, 1.0f, 8);
+        const float expected = c.first ? c.first(w, y) : 0.33f * ((w + y) * 0.9f);
+        EXPECT_NEAR(x[0], expected, 1e-6f);
+    }
 }
 
 TEST(OscNoiseWPB, TheLevelStreamIsReadOncePerEightSamples)
