@@ -1913,7 +1913,7 @@ struct SpreadReads
 // between them.
 struct TableIndex8
 {
-    __m256i i0, i1;
+    __m256i i0, mask; // i1 = (i0 + 1) & mask
     __m128i pairsLow, pairsHigh; // i0 of lanes 0, 1, 4, 5 and of lanes 2, 3, 6, 7
     __m256 r, oneMinusR;
     bool adjacent; // every lane's two samples lie side by side
@@ -1940,8 +1940,9 @@ struct TableIndex8
     {
         const __m256 zero = _mm256_setzero_ps();
         const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        const __m256i i1 = _mm256_and_si256(_mm256_add_epi32(t.i0, _mm256_set1_epi32(1)), t.mask);
         lo = _mm256_mask_i32gather_ps(zero, table, t.i0, all, 4);
-        hi = _mm256_mask_i32gather_ps(zero, table, t.i1, all, 4);
+        hi = _mm256_mask_i32gather_ps(zero, table, i1, all, 4);
     }
     return _mm256_add_ps(_mm256_mul_ps(t.r, hi), _mm256_mul_ps(t.oneMinusR, lo));
 }
@@ -1990,7 +1991,6 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
     const __m256 half = _mm256_set1_ps(1024.0f);
     const __m256 stepFactor = _mm256_set1_ps(a.stepFactor);
     const __m256i mask = _mm256_set1_epi32(a.mask);
-    const __m256i oneInt = _mm256_set1_epi32(1);
     const __m256i pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
     const __m256d tableLength = _mm256_set1_pd(2048.0);
@@ -2016,8 +2016,11 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
         const __m256 spreadVolume = _mm256_loadu_ps(a.spreadVolume + j);
         // The last group of the block keeps the cross-modulation source exact.
         const bool oscHere = a.needOsc || (a.oscAtEnd && to - j <= 8);
-        for (int l = a.count - 1; l >= 0; --l)
+        // Voice 0 last, on its own: it alone stores its samples and reads
+        // the unfiltered sample.
+        auto voice = [&](int l, auto isFirst) VELTRANA_WIDE __attribute__((always_inline))
         {
+            constexpr bool kFirst = decltype(isFirst)::value;
             const __m256d d = _mm256_set1_pd(a.detune[l]);
             const __m256d y0 = _mm256_add_pd(_mm256_mul_pd(detune0, d), base0);
             const __m256d y1 = _mm256_add_pd(_mm256_mul_pd(detune1, d), base1);
@@ -2051,14 +2054,14 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
             t.r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
             t.oneMinusR = _mm256_sub_ps(one, t.r);
             t.i0 = _mm256_and_si256(i, mask);
-            t.i1 = _mm256_and_si256(_mm256_add_epi32(i, oneInt), mask);
+            t.mask = mask;
             const __m256i paired = _mm256_permutevar8x32_epi32(t.i0, pairOrder);
             t.pairsLow = _mm256_castsi256_si128(paired);
             t.pairsHigh = _mm256_extracti128_si256(paired, 1);
             // A lane at the table's last sample wraps to its first.
             t.adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(t.i0, mask)) == 0;
             __m256 e = _mm256_setzero_ps();
-            if (!kFilterOn || (l == 0 && oscHere))
+            if (!kFilterOn || (kFirst && oscHere))
                 e = _mm256_mul_ps(
                     _mm256_add_ps(_mm256_mul_ps(wa, gather8(tables[0], t)),
                                   _mm256_mul_ps(oneMinusA, gather8(tables[1], t))),
@@ -2079,17 +2082,20 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
                 s = e;
             }
             s = _mm256_mul_ps(s, gain);
-            if (l == 0)
+            if constexpr (kFirst)
             {
                 _mm256_storeu_ps(a.s0 + j, s);
                 _mm256_storeu_ps(a.e0 + j, e);
             }
             const __m256 pos = _mm256_add_ps(_mm256_mul_ps(panSpan, _mm256_set1_ps(a.panPattern[l])), pan);
             const __m256 lv = _mm256_mul_ps(
-                s, l == 0 ? _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(1.12766f), spreadVolume)) : spreadVolume);
+                s, kFirst ? _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(1.12766f), spreadVolume)) : spreadVolume);
             left = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(one, pos), lv));
             right = _mm256_add_ps(right, _mm256_mul_ps(_mm256_add_ps(one, pos), lv));
-        }
+        };
+        for (int l = a.count - 1; l >= 1; --l)
+            voice(l, std::false_type{});
+        voice(0, std::true_type{});
         _mm256_storeu_ps(a.left + j, left);
         _mm256_storeu_ps(a.right + j, right);
     }
