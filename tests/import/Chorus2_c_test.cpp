@@ -42,26 +42,9 @@ struct Chorus
         chorus.notify(PartGroup_c::kNotifyListenedChange, 0, index);
     }
     int lfoHz(int i) { return chorus.lfo(i).getInt(0, LFOSimp_c::kFrequencyHz); }
-    std::vector<float> run(const std::vector<float>& x)
-    {
-        std::vector<float> left;
-        right.clear();
-        for (size_t at = 0; at < x.size(); at += kFrames)
-        {
-            const int n = static_cast<int>(std::min<size_t>(kFrames, x.size() - at));
-            for (InBuffer2_c* b : {&rig.in, &rig.out})
-                b->beginBlock(n);
-            float *l = nullptr, *r = nullptr;
-            rig.in.getStereoWrite(&l, &r);
-            std::copy(x.begin() + static_cast<long>(at), x.begin() + static_cast<long>(at) + n, l);
-            std::copy(x.begin() + static_cast<long>(at), x.begin() + static_cast<long>(at) + n, r);
-            rig.in.endStereoWrite();
-            chorus.renderEffect(n);
-            left.insert(left.end(), rig.out.getArray(0), rig.out.getArray(0) + n);
-            right.insert(right.end(), rig.out.getArray(2), rig.out.getArray(2) + n);
-        }
-        return left;
-    }
+    // The same signal on both sides; returns the left output and keeps the
+    // right one.
+    std::vector<float> run(const std::vector<float>& x) { return rig.runStereo(chorus, x, nullptr, right); }
 };
 
 TEST(Chorus2, LineSizesAndActivation)

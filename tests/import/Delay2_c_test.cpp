@@ -48,24 +48,7 @@ struct Echo
     // keeps the right one.
     std::vector<float> run(const std::vector<float>& left, const std::vector<float>* rightIn = nullptr)
     {
-        std::vector<float> out;
-        right.clear();
-        for (size_t at = 0; at < left.size(); at += kFrames)
-        {
-            const int n = static_cast<int>(std::min<size_t>(kFrames, left.size() - at));
-            for (InBuffer2_c* b : {&rig.in, &rig.out})
-                b->beginBlock(n);
-            float *l = nullptr, *r = nullptr;
-            rig.in.getStereoWrite(&l, &r);
-            std::copy(left.begin() + static_cast<long>(at), left.begin() + static_cast<long>(at) + n, l);
-            const std::vector<float>& rs = rightIn ? *rightIn : left;
-            std::copy(rs.begin() + static_cast<long>(at), rs.begin() + static_cast<long>(at) + n, r);
-            rig.in.endStereoWrite();
-            delay.renderEffect(n);
-            out.insert(out.end(), rig.out.getArray(0), rig.out.getArray(0) + n);
-            right.insert(right.end(), rig.out.getArray(2), rig.out.getArray(2) + n);
-        }
-        return out;
+        return rig.runStereo(delay, left, rightIn, right);
     }
     // Lets the taps glide onto their targets.
     void settle() { run(std::vector<float>(44100 * 2, 0.0f)); }

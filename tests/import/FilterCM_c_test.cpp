@@ -2,9 +2,7 @@
 // resonance bases, the comb delay as echo times, the stereo spread, the
 // feedback and the level ramp.
 #include "import/FilterCM_c.h"
-#include "shell/ParaSet_c.h"
-
-#include "VoiceModuleRig.h"
+#include "VoiceFilterRig.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +12,12 @@ namespace
 {
 using namespace importtest;
 
-struct Comb
+struct Comb : FilterRig<FilterCM_c>
 {
-    FilterCM_c filter;
-    ParaSet_c* holder = nullptr;
-    VoiceRig rig;
-
-    explicit Comb(float rate = 44100.0f)
+    explicit Comb(float rate = 44100.0f) : FilterRig(rate)
     {
-        filter.declareParameters(holder, 1);
-        filter.setSampleRate(rate);
         filter.attach(rig.cutoff.data(), rig.resonance.data(), rig.level.data(), rig.pan.data());
-        rig.bind(filter);
-    }
-    void start(int key = 60, bool legato = false)
-    {
-        Note_c note;
-        note.setKeyVelocity(key, 100);
-        filter.startNote(0, note, legato ? 1 : 0);
+        bind();
     }
 };
 
@@ -102,7 +88,7 @@ TEST(FilterCM, BasesFollowCutoffResonanceKeyAndStereo)
         c.filter.setInt(0, FilterCM_c::kResonance, t.resonance);
         c.filter.setInt(0, FilterCM_c::kCutKeyF, t.keyFollow);
         c.filter.setInt(0, FilterCM_c::kStereo, t.stereo);
-        c.start(t.key);
+        c.start(false, t.key);
         EXPECT_NEAR(c.filter.getModBase(0), t.cutoffBase, 1e-4) << t.cutoff;
         EXPECT_NEAR(c.filter.getModBase(1), t.resonanceBase, 1e-6);
         EXPECT_EQ(c.filter.getModBase(2), 0.0f);
@@ -180,7 +166,7 @@ TEST(FilterCM, LevelRampsOverATickFromZeroAtTheNoteStart)
         EXPECT_NEAR(y[static_cast<size_t>(i)], 0.125f * 0.5f * (i + 1), 1e-5) << i;
     EXPECT_NEAR(y[40], 0.5f, 1e-5);
     // A legato start keeps the level; another start clears it.
-    c.start(60, true);
+    c.start(true);
     EXPECT_NEAR(c.filter.level(), 4.0f, 1e-4);
     c.start();
     EXPECT_EQ(c.filter.level(), 0.0f);

@@ -1,10 +1,9 @@
 // The Brunholt ladder filter on its own: rate factors and activation, the
 // cutoff base, and the four types measured as gains of steady sines.
 #include "import/FilterMoog_c.h"
-#include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 
-#include "VoiceModuleRig.h"
+#include "VoiceFilterRig.h"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +13,12 @@ namespace
 {
 using namespace importtest;
 
-struct Ladder
+struct Ladder : FilterRig<FilterMoog_c>
 {
-    FilterMoog_c filter;
-    ParaSet_c* holder = nullptr;
-    VoiceRig rig;
-
-    explicit Ladder(int type = FilterMoog_c::kLp24, float rate = 44100.0f)
+    explicit Ladder(int type = FilterMoog_c::kLp24, float rate = 44100.0f) : FilterRig(rate)
     {
-        filter.declareParameters(holder, 1);
-        filter.setSampleRate(rate);
         filter.attach(rig.cutoff.data(), rig.resonance.data(), rig.level.data(), rig.pan.data());
-        rig.bind(filter);
-        filter.setInt(0, FilterMoog_c::kType, type);
-        start();
-    }
-    void start(bool legato = false, int key = 60)
-    {
-        Note_c note;
-        note.setKeyVelocity(key, 100);
-        filter.startNote(0, note, legato ? 1 : 0);
-    }
-    // Gain of a steady sine of `hz` through a fresh note.
-    double gain(double hz, float amplitude = 0.1f)
-    {
-        start();
-        const auto x = sine(8192, hz, 44100.0, amplitude);
-        return sineGain(x, rig.run(filter, x));
+        bindTyped(FilterMoog_c::kType, type);
     }
 };
 

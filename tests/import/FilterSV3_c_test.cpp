@@ -2,10 +2,9 @@
 // parameter reading, the nine types measured as gains of steady sines on the
 // mono path, the stereo and modulated paths, the level ramp and the restart.
 #include "import/FilterSV3_c.h"
-#include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 
-#include "VoiceModuleRig.h"
+#include "VoiceFilterRig.h"
 
 #include <gtest/gtest.h>
 
@@ -16,32 +15,12 @@ namespace
 using namespace importtest;
 using F = FilterSV3_c;
 
-struct Svf
+struct Svf : FilterRig<FilterSV3_c>
 {
-    FilterSV3_c filter;
-    ParaSet_c* holder = nullptr;
-    VoiceRig rig;
-
-    explicit Svf(int type = F::kLp12, float rate = 44100.0f)
+    explicit Svf(int type = F::kLp12, float rate = 44100.0f) : FilterRig(rate)
     {
-        filter.declareParameters(holder, 1);
-        filter.setSampleRate(rate);
         filter.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(), rig.pan.data());
-        rig.bind(filter);
-        filter.setInt(0, F::kType, type);
-        start();
-    }
-    void start(bool legato = false, int key = 60)
-    {
-        Note_c note;
-        note.setKeyVelocity(key, 100);
-        filter.startNote(0, note, legato ? 1 : 0);
-    }
-    double gain(double hz, const std::vector<float>* second = nullptr)
-    {
-        start();
-        const auto x = sine(8192, hz, 44100.0, 0.1f);
-        return sineGain(x, rig.run(filter, x, kFrames, second));
+        bindTyped(F::kType, type);
     }
 };
 
@@ -113,12 +92,7 @@ TEST(FilterSV3, CutoffCurveAndFastSine)
 // (damping 1).
 TEST(FilterSV3, EachTypeShapesTheSpectrum)
 {
-    struct Case
-    {
-        int type;
-        double hz, low, high;
-    };
-    const Case table[] = {
+    const TypeGain table[] = {
         {F::kLp12, 50.0, 0.95, 1.05},    {F::kLp12, 432.0, 0.85, 1.1},   {F::kLp12, 4000.0, 0.008, 0.016},
         {F::kLp24, 50.0, 0.93, 1.05},    {F::kLp24, 4000.0, 0.0, 0.0003}, {F::kHp12, 8000.0, 0.93, 1.05},
         {F::kHp12, 50.0, 0.0, 0.02},     {F::kHp24, 8000.0, 0.9, 1.05},   {F::kHp24, 50.0, 0.0, 0.0005},
@@ -127,14 +101,7 @@ TEST(FilterSV3, EachTypeShapesTheSpectrum)
         {F::kBr12, 50.0, 0.95, 1.05},    {F::kBr12, 8000.0, 0.95, 1.05},  {F::kBr24, 432.0, 0.0, 0.1},
         {F::kBr24, 50.0, 0.9, 1.05},     {F::kLp2Plus, 50.0, 0.95, 1.05}, {F::kLp2Plus, 8000.0, 0.0, 0.01},
     };
-    for (const Case& t : table)
-    {
-        Svf s(t.type);
-        s.rig.cutoff = steady(0.5f);
-        const double g = s.gain(t.hz);
-        EXPECT_GE(g, t.low) << t.type << " at " << t.hz;
-        EXPECT_LE(g, t.high) << t.type << " at " << t.hz;
-    }
+    expectTypeGains<Svf>(table, 0.5f);
 }
 
 TEST(FilterSV3, ResonanceRaisesThePeakAndTheClampsHold)
@@ -235,16 +202,16 @@ TEST(FilterSV3, SecondInputMovesTheCutoffOnTheModulatedPath)
     modulated.filter.setModInputMode(1);
     // With the second input at 0 the smoother relaxes to 0 and the response
     // matches the plain path (two half steps make one).
-    EXPECT_NEAR(modulated.gain(2000.0, &none) / mono.gain(2000.0), 1.0, 0.1);
+    EXPECT_NEAR(modulated.gain(2000.0, 0.1f, &none) / mono.gain(2000.0), 1.0, 0.1);
     EXPECT_NEAR(modulated.filter.modulation(), 0.0f, 1e-6);
-    EXPECT_GT(modulated.gain(2000.0, &up), 2.0 * modulated.gain(2000.0, &none));
-    EXPECT_LT(modulated.gain(100.0, &shut), 0.1 * modulated.gain(100.0, &none)); // coefficient at its floor
+    EXPECT_GT(modulated.gain(2000.0, 0.1f, &up), 2.0 * modulated.gain(2000.0, 0.1f, &none));
+    EXPECT_LT(modulated.gain(100.0, 0.1f, &shut), 0.1 * modulated.gain(100.0, 0.1f, &none)); // coefficient at its floor
 
     Svf plus(F::kLp2Plus);
     plus.rig.cutoff = steady(0.5f);
     plus.filter.setModInputMode(1);
-    EXPECT_NEAR(plus.gain(50.0, &none), 1.0, 0.05);
-    EXPECT_GT(plus.gain(3000.0, &up), 2.0 * plus.gain(3000.0, &none));
+    EXPECT_NEAR(plus.gain(50.0, 0.1f, &none), 1.0, 0.05);
+    EXPECT_GT(plus.gain(3000.0, 0.1f, &up), 2.0 * plus.gain(3000.0, 0.1f, &none));
 
     // A stereo second input gives no mono pointer: nothing is written.
     Svf stereo(F::kLp12);

@@ -2,10 +2,9 @@
 // the parameter reading, both modes measured as gains of steady sines, and
 // the note starts of each mode.
 #include "import/FilterXM_c.h"
-#include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 
-#include "VoiceModuleRig.h"
+#include "VoiceFilterRig.h"
 
 #include <gtest/gtest.h>
 
@@ -16,33 +15,13 @@ namespace
 using namespace importtest;
 using F = FilterXM_c;
 
-struct Multimode
+struct Multimode : FilterRig<FilterXM_c>
 {
-    FilterXM_c filter;
-    ParaSet_c* holder = nullptr;
-    VoiceRig rig;
-
-    explicit Multimode(int type = F::kLp12, bool modulated = true, float rate = 44100.0f)
+    explicit Multimode(int type = F::kLp12, bool modulated = true, float rate = 44100.0f) : FilterRig(rate)
     {
-        filter.declareParameters(holder, 1);
-        filter.setSampleRate(rate);
         filter.attach(nullptr, modulated ? rig.cutoff.data() : nullptr, rig.resonance.data(), rig.level.data(),
                       rig.pan.data());
-        rig.bind(filter);
-        filter.setInt(0, F::kType, type);
-        start();
-    }
-    void start(bool legato = false, int key = 60)
-    {
-        Note_c note;
-        note.setKeyVelocity(key, 100);
-        filter.startNote(0, note, legato ? 1 : 0);
-    }
-    double gain(double hz)
-    {
-        start();
-        const auto x = sine(8192, hz, 44100.0, 0.1f);
-        return sineGain(x, rig.run(filter, x));
+        bindTyped(F::kType, type);
     }
 };
 
@@ -95,25 +74,13 @@ TEST(FilterXM, ReadsItsParametersAndPicksItsMode)
 // coefficient of about 0.102 (near 760 Hz).
 TEST(FilterXM, EachModulatedTypeShapesTheSpectrum)
 {
-    struct Case
-    {
-        int type;
-        double hz, low, high;
-    };
-    const Case table[] = {
+    const TypeGain table[] = {
         {F::kLp12, 50.0, 0.95, 1.05},  {F::kLp12, 8000.0, 0.0, 0.02},  {F::kLp24, 50.0, 0.95, 1.05},
         {F::kLp24, 8000.0, 0.0, 0.001}, {F::kHp12, 8000.0, 0.9, 1.3},   {F::kHp12, 30.0, 0.0, 0.05},
         {F::kHp24, 8000.0, 0.7, 1.3},  {F::kHp24, 30.0, 0.0, 0.01},    {F::kBp12, 50.0, 0.0, 0.1},
         {F::kBp12, 8000.0, 0.0, 0.15}, {F::kBp24, 8000.0, 0.0, 0.02},  {F::kFlat, 1000.0, 0.999, 1.001},
     };
-    for (const Case& t : table)
-    {
-        Multimode m(t.type);
-        m.rig.cutoff = steady(0.5f);
-        const double g = m.gain(t.hz);
-        EXPECT_GE(g, t.low) << t.type << " at " << t.hz;
-        EXPECT_LE(g, t.high) << t.type << " at " << t.hz;
-    }
+    expectTypeGains<Multimode>(table, 0.5f);
     // The bands peak between their skirts.
     Multimode band(F::kBp12);
     band.rig.cutoff = steady(0.5f);

@@ -33,41 +33,41 @@ struct Case
     std::function<void(Rigged&)> build; // declares, sets the type, attaches the streams
 };
 
-template <class T> void prepare(Rigged& r, int typeIndex, int type)
+// One case per type from first to last: a fresh T, its streams attached by
+// `attach`, declared at 44100 Hz with the type set and a note started.
+template <class T, class Attach>
+void addCases(std::vector<Case>& all, const char* name, int first, int last, Attach attach)
 {
-    r.filter->declareParameters(r.holder, 1);
-    r.filter->setSampleRate(44100.0f);
-    r.rig.bind(*r.filter);
-    r.filter->setInt(0, typeIndex, type);
-    Note_c note;
-    note.setKeyVelocity(64, 100);
-    r.filter->startNote(0, note, 0);
+    for (int type = first; type <= last; ++type)
+        all.push_back({name, [type, attach](Rigged& r) {
+                           auto f = std::make_unique<T>();
+                           attach(*f, r.rig);
+                           r.filter = std::move(f);
+                           r.filter->declareParameters(r.holder, 1);
+                           r.filter->setSampleRate(44100.0f);
+                           r.rig.bind(*r.filter);
+                           r.filter->setInt(0, T::kType, type);
+                           Note_c note;
+                           note.setKeyVelocity(64, 100);
+                           r.filter->startNote(0, note, 0);
+                       }});
 }
 
 std::vector<Case> cases()
 {
     std::vector<Case> all;
-    for (int type = FilterMoog_c::kLp12; type <= FilterMoog_c::kHp12; ++type)
-        all.push_back({"ladder", [type](Rigged& r) {
-                           auto f = std::make_unique<FilterMoog_c>();
-                           f->attach(r.rig.cutoff.data(), r.rig.resonance.data(), r.rig.level.data(), nullptr);
-                           r.filter = std::move(f);
-                           prepare<FilterMoog_c>(r, FilterMoog_c::kType, type);
-                       }});
-    for (int type = FilterSV3_c::kLp12; type <= FilterSV3_c::kLp2Plus; ++type)
-        all.push_back({"state-variable", [type](Rigged& r) {
-                           auto f = std::make_unique<FilterSV3_c>();
-                           f->attach(nullptr, r.rig.cutoff.data(), r.rig.resonance.data(), r.rig.level.data(), nullptr);
-                           r.filter = std::move(f);
-                           prepare<FilterSV3_c>(r, FilterSV3_c::kType, type);
-                       }});
-    for (int type = FilterXM_c::kLp12; type <= FilterXM_c::kFlat; ++type)
-        all.push_back({"multimode", [type](Rigged& r) {
-                           auto f = std::make_unique<FilterXM_c>();
-                           f->attach(nullptr, r.rig.cutoff.data(), r.rig.resonance.data(), r.rig.level.data(), nullptr);
-                           r.filter = std::move(f);
-                           prepare<FilterXM_c>(r, FilterXM_c::kType, type);
-                       }});
+    addCases<FilterMoog_c>(all, "ladder", FilterMoog_c::kLp12, FilterMoog_c::kHp12,
+                           [](FilterMoog_c& f, VoiceRig& rig) {
+                               f.attach(rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr);
+                           });
+    addCases<FilterSV3_c>(all, "state-variable", FilterSV3_c::kLp12, FilterSV3_c::kLp2Plus,
+                          [](FilterSV3_c& f, VoiceRig& rig) {
+                              f.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr);
+                          });
+    addCases<FilterXM_c>(all, "multimode", FilterXM_c::kLp12, FilterXM_c::kFlat,
+                         [](FilterXM_c& f, VoiceRig& rig) {
+                             f.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr);
+                         });
     return all;
 }
 

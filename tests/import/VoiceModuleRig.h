@@ -95,6 +95,33 @@ struct VoiceRig
         return y;
     }
 
+    // A stereo effect over a whole signal in calls of kFrames samples, its
+    // renderEffect beginning and ending its own block: left and right in
+    // (right = left when null); returns the left output and puts the right
+    // one in rightOut.
+    std::vector<float> runStereo(VariatorBase_c& module, const std::vector<float>& left,
+                                 const std::vector<float>* right, std::vector<float>& rightOut)
+    {
+        std::vector<float> y;
+        rightOut.clear();
+        const std::vector<float>& rs = right ? *right : left;
+        for (size_t at = 0; at < left.size(); at += kFrames)
+        {
+            const int n = static_cast<int>(std::min<size_t>(kFrames, left.size() - at));
+            for (InBuffer2_c* b : {&in, &out})
+                b->beginBlock(n);
+            float *l = nullptr, *r = nullptr;
+            in.getStereoWrite(&l, &r);
+            std::copy(left.begin() + static_cast<long>(at), left.begin() + static_cast<long>(at) + n, l);
+            std::copy(rs.begin() + static_cast<long>(at), rs.begin() + static_cast<long>(at) + n, r);
+            in.endStereoWrite();
+            module.renderEffect(n);
+            y.insert(y.end(), out.getArray(0), out.getArray(0) + n);
+            rightOut.insert(rightOut.end(), out.getArray(2), out.getArray(2) + n);
+        }
+        return y;
+    }
+
 private:
     static void writeMono(InBuffer2_c& bus, const float* x, int n)
     {
