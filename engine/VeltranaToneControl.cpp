@@ -19,6 +19,8 @@
 #include "shell/Synth.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace
@@ -29,7 +31,7 @@ constexpr float kCutoffPitchTrackScale = 0.4f;
 constexpr int kLastTickSlot = VeltranaTone_c::kTickStreamFloats - 1;
 constexpr int kStreamsPerOsc = GenVeltrana_c::kInputsPerPair;
 // Row r of the base values: the four pairs side by side.
-Float4 baseRow(const GenVeltrana_c& g, int r)
+inline Float4 baseRow(const GenVeltrana_c& g, int r)
 {
     const int i = r * VeltranaTone_c::kOscillators;
     return make4(g.getBaseValue(i), g.getBaseValue(i + 1), g.getBaseValue(i + 2), g.getBaseValue(i + 3));
@@ -73,10 +75,20 @@ void VeltranaTone_c::renderControl(int n)
 
     for (int whole = n / kTickSamples; whole > 0;)
     {
-        int c = whole;
-        for (int count : modCount_)
-            c = std::min(c, count);
-        c = std::max(c, 0);
+        // Four independent minimums rather than one chain through all counts.
+        const int* const count = modCount_.data();
+        int low0 = whole, low1 = whole, low2 = whole, low3 = whole;
+        int m = 0;
+        for (; m + 4 <= kModulators; m += 4)
+        {
+            low0 = std::min(low0, count[m]);
+            low1 = std::min(low1, count[m + 1]);
+            low2 = std::min(low2, count[m + 2]);
+            low3 = std::min(low3, count[m + 3]);
+        }
+        for (; m < kModulators; ++m)
+            low0 = std::min(low0, count[m]);
+        const int c = std::max(std::min(std::min(low0, low1), std::min(low2, low3)), 0);
         advanceTicks(c);
         for (int e = kEnvelopes - 1; e >= 0; --e)
             if ((modCount_[kLfos + e] -= c) < 1) envelopes_[e].run();
@@ -88,7 +100,7 @@ void VeltranaTone_c::renderControl(int n)
         for (int i = kLfos - 1; i >= 0; --i)
         {
             modCount_[i] -= c;
-            lfos_[i].setSpeed(work(kDstFirstLfoSpeed + i));
+            setLfoSpeed(i);
             if (modCount_[i] < 1) lfos_[i].run();
         }
         whole -= c;
@@ -130,20 +142,143 @@ void VeltranaTone_c::renderControl(int n)
         {
             --count;
         }
-        l.setSpeed(work(kDstFirstLfoSpeed + i));
+        setLfoSpeed(i);
         if (count < 1) l.run();
     }
+}
+
+void VeltranaTone_c::planMovingStreams()
+{
+    for (int a = 0; a < activeCount_; ++a)
+    {
+        const int k = active_[a];
+        const OscFlags& f = flags_[k];
+        MovingPair& m = moving_[a];
+        m.pair = k;
+        m.glideToPitch = f.glideToPitch;
+        m.glideToCutoff = f.glideToCutoff;
+        m.bendPitch = f.bendToOsc ? pitchBend : 0.0f;
+        m.bendCutoff = f.bendToFilter ? pitchBend : 0.0f;
+        m.pitch = osc(k, kOscPitch);
+        m.volume = osc(k, kOscVolume);
+        m.cutoff = filter(k, kFilFrequency);
+        m.cutoffRange = depthTarget_[k] - m.cutoff;
+        m.depth = filter(k, kFilEnvDepth);
+        m.pitchTrack = f.pitchTrack;
+    }
+    movingMainPitch_ = work(kDstMainPitch);
+    movingMainVolume_ = work(kDstMainVolume);
+}
+
+void VeltranaTone_c::writeMovingStreams(int ticks)
+{
+    if (streams_ == nullptr) return;
+    // Slots past the last take the last tick's values, as one tick after another would.
+    const int slots = std::min(ticks, kTickStreamFloats - tick_);
+    float* const s = streams_ + tick_;
+    auto write = [s, slots](int i, float x)
+    {
+        float* const to = s + i * kTickStreamFloats;
+        if (slots == kFullCallSlots)
+        {
+            store4(to, splat4(x));
+            store4(to + 4, splat4(x));
+            return;
+        }
+        for (int t = 0; t < slots; ++t)
+            to[t] = x;
+    };
+    const float noteGlide = glideNow_ ? glidable_[kGlideNote] - keyFrom60 : modValue_[kGlideModulator];
+    for (int a = 0; a < activeCount_; ++a)
+    {
+        const MovingPair& m = moving_[a];
+        const int k = m.pair;
+        const float p = (m.glideToPitch ? noteGlide : 0.0f) + m.bendPitch;
+        const float q = (m.glideToCutoff ? noteGlide : 0.0f) + m.bendCutoff;
+        const int b = kStreamsPerOsc * k;
+        write(b + GenVeltrana_c::kInPitch, p + m.pitch + movingMainPitch_);
+        write(b + GenVeltrana_c::kInAmplitude, modValue_[kLfos + k] * m.volume);
+        const float cut = modValue_[kLfos + kFirstCutEnvelope + k];
+        write(b + GenVeltrana_c::kInCutoff,
+              m.cutoff + m.cutoffRange * cut * m.depth + q * m.pitchTrack * kCutoffPitchTrackScale);
+    }
+    write(GenVeltrana_c::kMainLevelInput, movingMainVolume_ * modValue_[kLfos + kMainEnvelope]);
+    tick_ = std::min(tick_ + ticks, kLastTickSlot);
+}
+
+bool VeltranaTone_c::modulatorHolds(int m) const
+{
+    const float next = modValue_[m] + modIncrement_[m];
+    return std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(modValue_[m]);
+}
+
+bool VeltranaTone_c::movingStreamsHold(bool gliding) const
+{
+    // The note's glide: the glidable key while the voice glides its sources,
+    // else the glide modulator.
+    if (glideNow_ ? gliding : !modulatorHolds(kGlideModulator)) return false;
+    if (!modulatorHolds(kLfos + kMainEnvelope)) return false;
+    for (int a = 0; a < activeCount_; ++a)
+    {
+        const int k = active_[a];
+        if (!modulatorHolds(kLfos + k) || !modulatorHolds(kLfos + kFirstCutEnvelope + k)) return false;
+    }
+    return true;
+}
+
+void VeltranaTone_c::setLfoSpeed(int i)
+{
+    const float x = work(kDstFirstLfoSpeed + i);
+    if (x == lfoSpeed_[i]) return;
+    lfos_[i].setSpeed(x);
+    lfoSpeed_[i] = x;
 }
 
 void VeltranaTone_c::advanceTicks(int ticks)
 {
     float* const value = modValue_.data();
     const float* const increment = modIncrement_.data();
+    const bool gliding = glide_.isGlideActive(); // the glide runs between batches only
+    if (ticks > 0 && steadyTicks_ && movingStreamsHold(gliding))
+    {
+        // Nothing the streams read moves in this batch: the modulators step
+        // in registers and the streams are written once for all its ticks.
+        static_assert(kModulatorLanes == 20, "five vectors of modulators");
+        Float4 v0 = load4(value), v1 = load4(value + 4), v2 = load4(value + 8), v3 = load4(value + 12),
+               v4 = load4(value + 16);
+        const Float4 i0 = load4(increment), i1 = load4(increment + 4), i2 = load4(increment + 8),
+                     i3 = load4(increment + 12), i4 = load4(increment + 16);
+        for (int t = 0; t < ticks; ++t)
+        {
+            v0 = v0 + i0;
+            v1 = v1 + i1;
+            v2 = v2 + i2;
+            v3 = v3 + i3;
+            v4 = v4 + i4;
+        }
+        store4(value, v0);
+        store4(value + 4, v1);
+        store4(value + 8, v2);
+        store4(value + 12, v3);
+        store4(value + 16, v4);
+        for (int t = 0; t < ticks; ++t)
+        {
+            if (gliding)
+            {
+                for (int i = 0; i < kGlidables; ++i)
+                    glidable_[i] += glidableIncrement_[i];
+                unipolarVelocity_ = (glidable_[kGlideVelocity] + 1.0f) * 0.5f;
+            }
+            Tone_c::controlTick();
+        }
+        writeMovingStreams(ticks);
+        return;
+    }
     for (int t = 0; t < ticks; ++t)
     {
         for (int m = 0; m < kModulatorLanes; m += 4)
             store4(value + m, load4(value + m) + load4(increment + m));
-        if (glide_.isGlideActive())
+        if (gliding)
         {
             for (int i = 0; i < kGlidables; ++i)
                 glidable_[i] += glidableIncrement_[i];
@@ -159,7 +294,7 @@ void VeltranaTone_c::advanceTicks(int ticks)
             writeSteadyStreams(tick_, 1);
             planMovingStreams();
         }
-        writeMovingStreams();
+        writeMovingStreams(1);
     }
 }
 
@@ -185,7 +320,7 @@ void VeltranaTone_c::advanceFraction(float d)
         writeSteadyStreams(tick_, 1);
         planMovingStreams();
     }
-    writeMovingStreams();
+    writeMovingStreams(1);
 }
 
 template <class Set> void VeltranaTone_c::forEachSmoothTarget(Set&& set) const
@@ -362,52 +497,6 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int
         for (int j = 0; j < auxCount_; ++j)
             fill(kGeneratorStreams + j, auxWorking_[j]);
     }
-}
-
-void VeltranaTone_c::planMovingStreams()
-{
-    for (int a = 0; a < activeCount_; ++a)
-    {
-        const int k = active_[a];
-        const OscFlags& f = flags_[k];
-        MovingPair& m = moving_[a];
-        m.pair = k;
-        m.glideToPitch = f.glideToPitch;
-        m.glideToCutoff = f.glideToCutoff;
-        m.bendPitch = f.bendToOsc ? pitchBend : 0.0f;
-        m.bendCutoff = f.bendToFilter ? pitchBend : 0.0f;
-        m.pitch = osc(k, kOscPitch);
-        m.volume = osc(k, kOscVolume);
-        m.cutoff = filter(k, kFilFrequency);
-        m.cutoffRange = depthTarget_[k] - m.cutoff;
-        m.depth = filter(k, kFilEnvDepth);
-        m.pitchTrack = f.pitchTrack;
-    }
-    movingMainPitch_ = work(kDstMainPitch);
-    movingMainVolume_ = work(kDstMainVolume);
-}
-
-void VeltranaTone_c::writeMovingStreams()
-{
-    if (streams_ == nullptr) return;
-    float* const s = streams_ + tick_;
-    auto stream = [s](int i) -> float& { return s[i * kTickStreamFloats]; };
-    const float noteGlide = glideNow_ ? glidable_[kGlideNote] - keyFrom60 : modValue_[kGlideModulator];
-    for (int a = 0; a < activeCount_; ++a)
-    {
-        const MovingPair& m = moving_[a];
-        const int k = m.pair;
-        const float p = (m.glideToPitch ? noteGlide : 0.0f) + m.bendPitch;
-        const float q = (m.glideToCutoff ? noteGlide : 0.0f) + m.bendCutoff;
-        const int b = kStreamsPerOsc * k;
-        stream(b + GenVeltrana_c::kInPitch) = p + m.pitch + movingMainPitch_;
-        stream(b + GenVeltrana_c::kInAmplitude) = modValue_[kLfos + k] * m.volume;
-        const float cut = modValue_[kLfos + kFirstCutEnvelope + k];
-        stream(b + GenVeltrana_c::kInCutoff) =
-            m.cutoff + m.cutoffRange * cut * m.depth + q * m.pitchTrack * kCutoffPitchTrackScale;
-    }
-    stream(GenVeltrana_c::kMainLevelInput) = movingMainVolume_ * modValue_[kLfos + kMainEnvelope];
-    tick_ = std::min(tick_ + 1, kLastTickSlot);
 }
 
 float VeltranaTone_c::synthTuningOffset()

@@ -288,7 +288,15 @@ private:
     // without tick routings, else every tick); then writes those streams,
     // which follow the modulators, for the current slot.
     void planMovingStreams();
-    void writeMovingStreams();
+    // Writes the moving streams for `ticks` tick slots from the current slot
+    // on, all with the current values (one tick, or a batch in which they hold).
+    void writeMovingStreams(int ticks);
+    // Whether a tick leaves modulator m bit for bit where it is, and so every
+    // tick of a batch, whose increments do not change.
+    bool modulatorHolds(int m) const;
+    // Whether every modulator the moving streams read holds over a batch.
+    bool movingStreamsHold(bool gliding) const;
+    void setLfoSpeed(int i);
     float synthTuningOffset();
 
     // Children, in their module-group order.
@@ -301,6 +309,9 @@ private:
     alignas(16) std::array<float, kModulatorLanes> modValue_{};
     alignas(16) std::array<float, kModulatorLanes> modIncrement_{};
     std::array<int, kModulators> modCount_{};
+    // The speed each LFO was given last (the voice is the only caller): a
+    // render call compares with it instead of reaching into the LFO.
+    std::array<float, kLfos> lfoSpeed_{};
     float glideFraction_ = 0.0f; // -1 / glide ticks while gliding
 
     // The routing's destination blocks.

@@ -1,6 +1,7 @@
-// The voice's control loop: modulator timing that does not depend on how a
-// block is split into render calls, the end of a voice after its release,
-// the filter envelope's direction, and what only the lead voice writes.
+// The voice's control loop: modulator timing and per-tick values that do not
+// depend on how a block is split into render calls, the end of a voice after
+// its release, the filter envelope's direction, and what only the lead voice
+// writes.
 #include "VoiceRig.h"
 
 #include "support/AudioAnalysis.h"
@@ -46,6 +47,52 @@ TEST(VeltranaToneControl, ModulatorTimingDoesNotDependOnTheCallSize)
     // it as a tick and get one back every third call. 4 samples is half a tick.
     for (int call : {61, 4, 13, 37, 1})
         EXPECT_NEAR(attackTopSample(call), reference, 2 * V::kTickSamples) << call << "-sample calls";
+}
+
+constexpr int kTickValueSamples = 12480;
+constexpr int kNoteOffSample = 8640;
+
+// Per tick: the pitch, the "Amp 1" level and the main level the voice hands
+// the first oscillator, through attack, decay, sustain and release.
+std::vector<float> tickValues(int callSamples)
+{
+    VoiceRig rig;
+    for (int e : {0, V::kMainEnvelope})
+    {
+        rig.setEnvelope(e, E::kATime, 20 + e);
+        rig.setEnvelope(e, E::kDTime, 50);
+        rig.setEnvelope(e, E::kSLevel, 60);
+        rig.setEnvelope(e, E::kRTime, 30);
+    }
+    rig.setLfo(0, LFO5_c::kFrequencyHz, 3700); // steps within most calls
+    rig.start(0, 57);
+    std::vector<float> values;
+    const int ticks = callSamples / V::kTickSamples;
+    // Both lengths divide by every call size.
+    for (int call = 0; call < kTickValueSamples / callSamples; ++call)
+    {
+        if (call == kNoteOffSample / callSamples) rig.noteOff(0);
+        rig.renderCall(0, callSamples);
+        for (int t = 0; t < ticks; ++t)
+            for (int s : {int{G::kInPitch}, int{G::kInAmplitude}, kMainLevelStream})
+                values.push_back(rig.stream(s, t));
+    }
+    return values;
+}
+
+TEST(VeltranaToneControl, TickValuesDoNotDependOnTheCallSize)
+{
+    // One tick per call against whole calls and the sizes between: the
+    // modulators take the same steps, whether they move within a call or hold.
+    const std::vector<float> oneTick = tickValues(8);
+    ASSERT_EQ(oneTick.size(), 3u * kTickValueSamples / 8);
+    for (int call : {16, 24, 40, 64})
+    {
+        const std::vector<float> values = tickValues(call);
+        ASSERT_EQ(values.size(), oneTick.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(values[i], oneTick[i]) << call << "-sample calls, tick " << i / 3 << ", value " << i % 3;
+    }
 }
 
 TEST(VeltranaToneControl, PartialTicksAddUpToATickBackOnTheThirdCall)
