@@ -2203,6 +2203,110 @@ template <bool kPlain>
     return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
 }
 
+#ifdef VELTRANA_WIDE_READS
+// What the one-voice reads of one call hold fixed, and their lanes.
+struct OneVoiceReads
+{
+    const float* tables[6];
+    bool symmetric, scaled;
+    float splitPoint, slopeLow, slopeHigh, stepFactor;
+    int mask;
+    int eFrom; // groups of four from here on read the unfiltered sample
+    const double* phaseBase;
+    const float* stepFractions;
+    const float* level;
+    const float* gain;
+    const float* weightA;
+    float* left;
+    float* s0;
+    float* e0;
+};
+
+// The one-voice reads eight samples at a time while a whole group fits
+// before to, each half as the four-sample loop reads it; answers where it
+// stopped.
+template <bool kFilterOn>
+VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 split = _mm256_set1_ps(a.splitPoint);
+    const __m256 slopeHigh = _mm256_set1_ps(a.slopeHigh);
+    const __m256 slopeLow = _mm256_set1_ps(a.slopeLow);
+    const __m256 half = _mm256_set1_ps(1024.0f);
+    const __m256 stepFactor = _mm256_set1_ps(a.stepFactor);
+    const __m256i mask = _mm256_set1_epi32(a.mask);
+    const __m256i pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
+    const __m256d tableLength = _mm256_set1_pd(2048.0);
+    const __m256 lowHalf = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1));
+    const float* const* tables = a.tables;
+    const bool symmetric = a.symmetric, scaled = a.scaled;
+    int j = from;
+    for (; j + 8 <= to; j += 8)
+    {
+        const __m256 h = _mm256_insertf128_ps(
+            _mm256_castps128_ps256(
+                _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(_mm256_loadu_pd(a.phaseBase + j), scale)), tableLength))),
+            _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(_mm256_loadu_pd(a.phaseBase + j + 4), scale)), tableLength)),
+            1);
+        __m256 qs = h;
+        if (!symmetric)
+        {
+            const __m256 above = _mm256_cmp_ps(h, split, _CMP_GE_OQ);
+            qs = _mm256_or_ps(_mm256_and_ps(above, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h, split), slopeHigh), half)),
+                              _mm256_andnot_ps(above, _mm256_mul_ps(h, slopeLow)));
+        }
+        if (scaled)
+            qs = _mm256_mul_ps(qs, stepFactor);
+        const __m256i i = _mm256_cvttps_epi32(qs);
+        TableIndex8 t;
+        t.r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
+        t.oneMinusR = _mm256_sub_ps(one, t.r);
+        t.i0 = _mm256_and_si256(i, mask);
+        t.mask = mask;
+        const __m256i paired = _mm256_permutevar8x32_epi32(t.i0, pairOrder);
+        t.pairsLow = _mm256_castsi256_si128(paired);
+        t.pairsHigh = _mm256_extracti128_si256(paired, 1);
+        // A lane at the table's last sample wraps to its first.
+        t.adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(t.i0, mask)) == 0;
+        const __m256 wa = _mm256_loadu_ps(a.weightA + j);
+        const __m256 oneMinusA = _mm256_sub_ps(one, wa);
+        const __m256 level = _mm256_loadu_ps(a.level + j);
+        __m256 e = _mm256_setzero_ps();
+        if (j + 4 >= a.eFrom)
+        {
+            e = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wa, gather8(tables[0], t)),
+                                            _mm256_mul_ps(oneMinusA, gather8(tables[1], t))),
+                              level);
+            if (j < a.eFrom)
+                e = _mm256_and_ps(e, lowHalf);
+        }
+        __m256 s;
+        if constexpr (kFilterOn)
+        {
+            const __m256 f = _mm256_loadu_ps(a.stepFractions + j);
+            const __m256 oneMinusF = _mm256_sub_ps(one, f);
+            const __m256 ab = gather8(tables[2], t);
+            const __m256 ac = gather8(tables[3], t);
+            const __m256 bb = gather8(tables[4], t);
+            const __m256 bc = gather8(tables[5], t);
+            const __m256 waveA = _mm256_add_ps(_mm256_mul_ps(f, ac), _mm256_mul_ps(oneMinusF, ab));
+            const __m256 waveB = _mm256_add_ps(_mm256_mul_ps(f, bc), _mm256_mul_ps(oneMinusF, bb));
+            s = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wa, waveA), _mm256_mul_ps(oneMinusA, waveB)), level);
+        }
+        else
+        {
+            s = e;
+        }
+        s = _mm256_mul_ps(s, _mm256_loadu_ps(a.gain + j));
+        _mm256_storeu_ps(a.s0 + j, s);
+        _mm256_storeu_ps(a.e0 + j, e);
+        _mm256_storeu_ps(a.left + j, s);
+    }
+    return j;
+}
+#endif
+
 } // namespace
 
 void GenVeltrana_c::allowWideReads(bool allowed)
@@ -2272,7 +2376,21 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
         // In locals: the lane stores may alias anything, so pointers read
         // through rs would be loaded again for every group.
         const float* const tableOf[6] = {tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]};
-        for (int j = from; j < to; j += 4)
+        int j = from;
+#ifdef VELTRANA_WIDE_READS
+        if constexpr (kPlain)
+        {
+            if (!detuned && wideReadsAtLoad && wideReadsAllowed.load(std::memory_order_relaxed))
+            {
+                const OneVoiceReads reads{{tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]},
+                                          symmetric, scaled, rs.splitPoint, rs.slopeLow, rs.slopeHigh,
+                                          static_cast<float>(rs.stepFactor), rs.mask, eFrom, phaseBase,
+                                          stepFractions, levelOf, gainOf, weightAOf, leftOf, s0Of, e0Of};
+                j = readOneWide<kFilterOn>(reads, from, to);
+            }
+        }
+#endif
+        for (; j < to; j += 4)
         {
             __m128d x0 = _mm_loadu_pd(phaseBase + j);
             __m128d x1 = _mm_loadu_pd(phaseBase + j + 2);

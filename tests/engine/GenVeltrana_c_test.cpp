@@ -646,6 +646,7 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         int hostBlock = kHostBlock; // host samples per call: short calls end ticks early
         float phase = 0.0f;         // the phase input, cycles: far out, the phases leave the integer range
         bool lpFlips = false;       // full cutoff, the LP+ offset swinging: the stages run in some ticks of a call only
+        int spread = 1500;          // "Osc Spread" in hundredths of a cent, 0 for one voice
     };
     const Case cases[] = {
         {"two pairs, LP+ and resonance", 2, true, 60, 12, 1.0f},
@@ -659,6 +660,11 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         {"phases beyond 2^31 table samples", 4, true, 60, 12, 1.0f, kHostBlock, 1.5e6f},
         {"phases beyond 2^31 cycles", 4, true, 60, 12, 1.0f, kHostBlock, 3.0e9f},
         {"LP+ stages on and off within a call", 4, true, 60, 12, 1.0f, kHostBlock, 0.0f, true},
+        {"one voice, filter", 2, true, 0, 61, 1.0f, kHostBlock, 0.0f, false, 0},
+        {"one voice, resonance, short calls", 2, true, 60, 12, 1.0f, 5, 0.0f, false, 0},
+        {"one voice, bent shape, short calls", 2, true, 0, 61, 0.6f, 7, 0.0f, false, 0},
+        {"one voice, bypass, bent shape", 2, false, 0, 61, 1.4f, kHostBlock, 0.0f, false, 0},
+        {"one voice, phases beyond 2^31 cycles", 2, true, 0, 61, 1.0f, kHostBlock, 3.0e9f, false, 0},
     };
     for (const Case& c : cases)
     {
@@ -673,7 +679,7 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
             {
                 h.set(G::kOscOn + k, 1);
                 h.set(G::kFilOn + k, c.filterOn ? 1 : 0);
-                h.set(G::kOscSpread + k, 1500);
+                h.set(G::kOscSpread + k, c.spread);
                 h.set(G::kOscVoices + k, 7);
                 h.set(G::kFilResonance + k, c.resonance);
                 h.set(G::kLpOffset + k, c.lpOffset);
