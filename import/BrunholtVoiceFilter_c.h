@@ -7,6 +7,8 @@
 
 #include "instrument/VariatorTone_c.h"
 
+#include <type_traits>
+
 class Parameter_c;
 
 class BrunholtVoiceFilter_c : public VariatorTone_c
@@ -40,6 +42,18 @@ protected:
     static float smoothingAt(float rateHz);
     // Z(c): about 2^(10c - 10) for c clamped to 0..1.
     static float cutoffCurve(float c);
+    // Calls f(std::integral_constant<int, T>()) for the T in kFirst..kLast
+    // that equals type; nothing for another type.
+    template <int kFirst, int kLast, class F> static void forType(int type, F&& f)
+    {
+        if constexpr (kFirst <= kLast)
+        {
+            if (type == kFirst)
+                f(std::integral_constant<int, kFirst>());
+            else
+                forType<kFirst + 1, kLast>(type, f);
+        }
+    }
 
     const float* cutoff_ = nullptr; // control-rate streams, one value per 8 samples
     const float* resonance_ = nullptr;

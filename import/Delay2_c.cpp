@@ -2,6 +2,8 @@
 // three loop variants.
 #include "import/Delay2_c.h"
 
+#include "import/SampleLine.h"
+
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
 #include "services/SafeDivide.h"
@@ -21,9 +23,7 @@ constexpr int kSineMask = Delay2_c::kSineEntries - 1;
 
 inline float readTap(const float* line, double position, int mask)
 {
-    const int32_t k = fastTrunc(position);
-    const double f = position - static_cast<double>(k);
-    return static_cast<float>((1.0 - f) * line[k & mask] + f * line[(k + 1) & mask]);
+    return static_cast<float>(readLineTruncated(line, position, mask));
 }
 } // namespace
 
@@ -39,16 +39,8 @@ void Delay2_c::buildLine()
 {
     const float rate = getSampleRate();
     deactivateAndWait();
-    lineLength_ = nextPowerOfTwo(static_cast<int>(rate * kLineSeconds));
-    mask_ = lineLength_ - 1;
-    line_.reset();
-    line_ = allocSampleBuffer(lineLength_);
-    if (!line_)
-    {
-        lineLength_ = 0;
-        mask_ = 0;
+    if (!allocateLine(line_, lineLength_, mask_, nextPowerOfTwo(static_cast<int>(rate * kLineSeconds))))
         return;
-    }
     onSuspend();
     sine_.reset();
     sine_ = allocSampleBuffer(kSineEntries);

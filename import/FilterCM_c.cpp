@@ -1,6 +1,8 @@
 // FilterCM_c: parameters, the line, the note start and the comb loop.
 #include "import/FilterCM_c.h"
 
+#include "import/SampleLine.h"
+
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
@@ -13,15 +15,6 @@
 namespace
 {
 constexpr float kLowestRateHz = 10000.0f;
-
-// The sample the line reads at a fractional position; the position is cut
-// towards zero, so a negative one leans on the next sample up.
-inline double readTap(const float* line, double position, int mask)
-{
-    const int32_t k = fastTrunc(position);
-    const double g = position - static_cast<double>(k);
-    return (1.0 - g) * line[k & mask] + g * line[(k + 1) & mask];
-}
 } // namespace
 
 FilterCM_c::FilterCM_c() = default;
@@ -40,16 +33,8 @@ void FilterCM_c::setSampleRate(float rateHz)
     deactivateAndWait();
     smoothing_ = smoothingAt(rateHz);
     span_ = rateHz * 0.05f;
-    lineLength_ = nextPowerOfTwo(static_cast<int>(span_) + 1);
-    mask_ = lineLength_ - 1;
-    line_.reset();
-    line_ = allocSampleBuffer(lineLength_);
-    if (!line_)
-    {
-        lineLength_ = 0;
-        mask_ = 0;
+    if (!allocateLine(line_, lineLength_, mask_, nextPowerOfTwo(static_cast<int>(span_) + 1)))
         return;
-    }
     VariatorTone_c::setSampleRate(rateHz);
 }
 
@@ -149,7 +134,7 @@ void FilterCM_c::renderEffect(int n)
         {
             level_ += levelIncrement_;
             const float dry = x[i];
-            const double m = (readTap(line, tapA_, mask) + readTap(line, tapB_, mask)) * 0.5;
+            const double m = (readLineTruncated(line, tapA_, mask) + readLineTruncated(line, tapB_, mask)) * 0.5;
             const double fed = -(0.25 * dry) - m * feedback;
             line[writePosition_ & mask] = static_cast<float>(fed - fed * fed * fed * 0.166666);
             ++writePosition_;

@@ -219,19 +219,10 @@ bool FilterSV3_c::renderMonoPath(int n)
     float* y = nullptr;
     if (!in || !out || !in->getMonoRead(&x, false) || !out->getMonoWrite(&y, false))
         return false;
-    switch (type_)
-    {
-    case kLp12: renderMono<kLp12>(n, x, y); break;
-    case kLp24: renderMono<kLp24>(n, x, y); break;
-    case kHp12: renderMono<kHp12>(n, x, y); break;
-    case kHp24: renderMono<kHp24>(n, x, y); break;
-    case kBp12: renderMono<kBp12>(n, x, y); break;
-    case kBp24: renderMono<kBp24>(n, x, y); break;
-    case kBr12: renderMono<kBr12>(n, x, y); break;
-    case kBr24: renderMono<kBr24>(n, x, y); break;
-    case kLp2Plus: renderLp2PlusMono(n, x, y); break;
-    default: break;
-    }
+    if (type_ == kLp2Plus)
+        renderLp2PlusMono(n, x, y);
+    else
+        forType<kLp12, kBr24>(type_, [&](auto t) { renderMono<decltype(t)::value>(n, x, y); });
     return true;
 }
 
@@ -242,18 +233,7 @@ bool FilterSV3_c::renderStereoPath(int n)
     float *xl = nullptr, *xr = nullptr, *yl = nullptr, *yr = nullptr;
     if (!in || !out || !in->getStereoRead(&xl, &xr) || !out->getStereoWrite(&yl, &yr))
         return false;
-    switch (type_)
-    {
-    case kLp12: renderStereo<kLp12>(n, xl, xr, yl, yr); break;
-    case kLp24: renderStereo<kLp24>(n, xl, xr, yl, yr); break;
-    case kHp12: renderStereo<kHp12>(n, xl, xr, yl, yr); break;
-    case kHp24: renderStereo<kHp24>(n, xl, xr, yl, yr); break;
-    case kBp12: renderStereo<kBp12>(n, xl, xr, yl, yr); break;
-    case kBp24: renderStereo<kBp24>(n, xl, xr, yl, yr); break;
-    case kBr12: renderStereo<kBr12>(n, xl, xr, yl, yr); break;
-    case kBr24: renderStereo<kBr24>(n, xl, xr, yl, yr); break;
-    default: break;
-    }
+    forType<kLp12, kBr24>(type_, [&](auto t) { renderStereo<decltype(t)::value>(n, xl, xr, yl, yr); });
     return true;
 }
 
@@ -266,19 +246,10 @@ bool FilterSV3_c::renderModulatedPath(int n)
     if (!in || !second || !out || !in->getMonoRead(&x, false) || !second->getMonoRead(&v, false) ||
         !out->getMonoWrite(&y, false))
         return false;
-    switch (type_)
-    {
-    case kLp12: renderModulated<kLp12>(n, x, v, y); break;
-    case kLp24: renderModulated<kLp24>(n, x, v, y); break;
-    case kHp12: renderModulated<kHp12>(n, x, v, y); break;
-    case kHp24: renderModulated<kHp24>(n, x, v, y); break;
-    case kBp12: renderModulated<kBp12>(n, x, v, y); break;
-    case kBp24: renderModulated<kBp24>(n, x, v, y); break;
-    case kBr12: renderModulated<kBr12>(n, x, v, y); break;
-    case kBr24: renderModulated<kBr24>(n, x, v, y); break;
-    case kLp2Plus: renderLp2PlusModulated(n, x, v, y); break;
-    default: break;
-    }
+    if (type_ == kLp2Plus)
+        renderLp2PlusModulated(n, x, v, y);
+    else
+        forType<kLp12, kBr24>(type_, [&](auto t) { renderModulated<decltype(t)::value>(n, x, v, y); });
     return true;
 }
 

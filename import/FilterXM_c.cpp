@@ -211,17 +211,7 @@ void FilterXM_c::renderEffect(int n)
     if (!openMonoBuses(x, y))
         return;
     if (modulated_)
-        switch (type_)
-        {
-        case kLp12: renderModulated<kLp12>(n, x, y); break;
-        case kLp24: renderModulated<kLp24>(n, x, y); break;
-        case kHp12: renderModulated<kHp12>(n, x, y); break;
-        case kHp24: renderModulated<kHp24>(n, x, y); break;
-        case kBp12: renderModulated<kBp12>(n, x, y); break;
-        case kBp24: renderModulated<kBp24>(n, x, y); break;
-        case kFlat: renderModulated<kFlat>(n, x, y); break;
-        default: break;
-        }
+        forType<kLp12, kFlat>(type_, [&](auto t) { renderModulated<decltype(t)::value>(n, x, y); });
     else
         switch (type_)
         {
