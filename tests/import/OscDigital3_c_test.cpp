@@ -1,5 +1,6 @@
 #include "import/OscDigital3_c.h"
 
+#include "DeclaredParameter.h"
 #include "OscDigital3_c_rig.h"
 
 #include "import/WaveROM3C_c.h"
@@ -22,6 +23,7 @@
 namespace
 {
 using O = OscDigital3_c;
+using importtest::expectDeclared;
 using Rig = testsupport::OscillatorRig;
 using testsupport::TunedOscillator;
 
@@ -53,18 +55,7 @@ TEST(OscDigital3, DeclaresTheParametersAStoredSoundNames)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Parameter_c& p = holder->getRow(0)[c.index];
-        char text[64] = {};
-        p.getName(text, sizeof text);
-        EXPECT_STREQ(text, c.name);
-        char unit[64] = {};
-        p.getUnit(unit, sizeof unit);
-        EXPECT_STREQ(unit, c.unit);
-        EXPECT_EQ(p.getType(), c.type);
-        EXPECT_EQ(p.getMin(), c.min);
-        EXPECT_EQ(p.getMax(), c.max);
-        EXPECT_EQ(p.getWidth(), c.width);
-        EXPECT_EQ(p.getValue(), c.defaultValue);
+        expectDeclared(holder->getRow(0)[c.index], c.name, c.unit, c.type, c.min, c.max, c.width, c.defaultValue);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "shell/Parameter_c.h"
 #include "support/HarmonicSpectrum.h"
 
+#include "DeclaredParameter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 namespace
 {
 using W = WaveROM3C_c;
+using importtest::expectDeclared;
 using Bytes = std::vector<uint8_t>;
 
 void putWord(Bytes& b, uint32_t w)
@@ -91,15 +94,8 @@ TEST(WaveROM3C, DeclaresTheParametersAStoredSoundNames)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Parameter_c& p = b.holder->getRow(0)[c.index];
-        char name[64] = {};
-        p.getName(name, sizeof name);
-        EXPECT_STREQ(name, c.name);
-        EXPECT_EQ(p.getType(), c.type);
-        EXPECT_EQ(p.getMin(), c.min);
-        EXPECT_EQ(p.getMax(), c.max);
-        EXPECT_EQ(p.getWidth(), c.width);
-        EXPECT_EQ(p.getValue(), c.defaultValue);
+        expectDeclared(b.holder->getRow(0)[c.index], c.name, nullptr, c.type, c.min, c.max, c.width,
+                       c.defaultValue);
     }
     char unit[32] = {};
     b.holder->getRow(0)[W::kBalance].getUnit(unit, sizeof unit);
