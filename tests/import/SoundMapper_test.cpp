@@ -421,3 +421,49 @@ TEST_F(SoundMapper, LogLinesCarryTheSecondsTheSoundAndTheMessage)
     ASSERT_EQ(longer.size(), 1u);
     EXPECT_NE(longer[0].find(" " + longName + " <second>"), std::string::npos);
 }
+
+TEST(ImportModel, EffectTypesAreMatchedByTheirFirstKey)
+{
+    const struct
+    {
+        const char* brunholt;
+        const char* ours;
+    } cases[] = {
+        {"StDelay       ", "DELAY STEREO   "}, {"Delay         ", "DELAY (MOD)    "},
+        {"Chorus 2      ", "CHORUS 2       "}, {" Chorus       ", "CHORUS 1       "},
+        {"Phaser        ", "PHASER         "}, {"Filter        ", "FILTER         "},
+        {"Reverb        ", "REVERB         "}, {"gator         ", "GATOR          "},
+        {"WahWah        ", "WAH-WAH        "}, {"Compressor    ", "COMPRESSOR     "},
+        {"LoFi          ", "CRUSHER        "}, {"Flanger       ", "FLANGER        "},
+        {"XXXXXXXXXXXXXX", "XXXXXXXXXXXXXX"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImportSourceModel::mapEffectName(c.brunholt), c.ours) << c.brunholt;
+}
+
+TEST_F(SoundMapper, OrdinaryProgramsLeaveTheModelAlone)
+{
+    Patch p;
+    withGenerator(p, 1, 2);
+    EXPECT_TRUE(load(p.bytes()));
+    const auto routes = model().routeGenerator;
+    void* data = nullptr;
+    const VstIntPtr size = plugin.dispatcher(effGetChunk, 1, 0, &data, 0.0f);
+    ASSERT_GT(size, 0);
+    Bytes own(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    plugin.setImportComplete(true);
+    EXPECT_EQ(plugin.dispatcher(effSetChunk, 1, size, own.data(), 0.0f), size);
+    EXPECT_TRUE(plugin.isImportComplete());
+    EXPECT_EQ(model().routeGenerator, routes);
+}
+
+TEST_F(SoundMapper, ValuesAtTheirOlderPlacesStayThereDuringAnImport)
+{
+    // The older balance place is not moved: the current one (0) applies.
+    Patch p;
+    withGenerator(p, 0, 0, -30);
+    p.num(B::kOldVarBalance, 60);
+    EXPECT_TRUE(load(p.bytes()));
+    EXPECT_EQ(genInt(G::kFilVolume), -30);
+    EXPECT_EQ(model().glo.getInt(0, B::kOldVarBalance), 60);
+}
