@@ -1722,28 +1722,33 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
 
         // The phase and the detune phase step side by side in one register.
         // Without FM the loop carries no high-pass; with a still offset as
-        // well, the phase sums go through the lanes two at a time afterwards.
+        // well, the phase sums are formed two samples at a time.
         {
             __m128d phases = _mm_setr_pd(phase, detunePhase);
             const __m128d phaseSteps = _mm_setr_pd(increment, detuneStep);
             const __m128d wrap = _mm_setr_pd(2048.0, 0.0);
             if (fmQuiet && phaseOffsetStep == 0.0)
             {
-                for (int j = t0; j < end; ++j)
-                {
-                    if (_mm_cvtsd_f64(phases) > 2048.0)
-                        phases = _mm_sub_pd(phases, wrap);
-                    _mm_storel_pd(w.phaseBase + j, phases);
-                    _mm_storeh_pd(w.detunePhases + j, phases);
-                    phases = _mm_add_pd(phases, phaseSteps);
-                }
                 phaseOffset += phaseOffsetStep;
                 const __m128d offset = _mm_set1_pd((pmTerm + phaseOffset) * 2048.0);
                 const __m128d fm = _mm_set1_pd(fmPhase);
                 const __m128d bias = _mm_set1_pd(204800000.0);
+                // Two samples per round (a tick's length is even), their
+                // sums in one register: stored once, never reloaded.
                 for (int j = t0; j < end; j += 2)
-                    _mm_storeu_pd(w.phaseBase + j,
-                                  _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(w.phaseBase + j), offset), fm), bias));
+                {
+                    if (_mm_cvtsd_f64(phases) > 2048.0)
+                        phases = _mm_sub_pd(phases, wrap);
+                    const __m128d first = phases;
+                    phases = _mm_add_pd(phases, phaseSteps);
+                    if (_mm_cvtsd_f64(phases) > 2048.0)
+                        phases = _mm_sub_pd(phases, wrap);
+                    const __m128d second = phases;
+                    phases = _mm_add_pd(phases, phaseSteps);
+                    const __m128d own = _mm_unpacklo_pd(first, second);
+                    _mm_storeu_pd(w.phaseBase + j, _mm_add_pd(_mm_add_pd(_mm_add_pd(own, offset), fm), bias));
+                    _mm_storeu_pd(w.detunePhases + j, _mm_unpackhi_pd(first, second));
+                }
             }
             else
             {
