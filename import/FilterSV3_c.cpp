@@ -255,23 +255,39 @@ bool FilterSV3_c::renderModulatedPath(int n)
 
 // ------------------------------------------------------------------ loops
 
-template <int kType> void FilterSV3_c::renderMono(int n, const float* x, float* y)
+// The tick loop of every path: the level ramp runs per sample from level_,
+// which controlTick reads at each tick's start.
+template <class PerTick, class PerSample> void FilterSV3_c::runTicks(int n, PerTick&& perTick, PerSample&& perSample)
 {
-    Channel ch = left_;
     float level = level_;
     for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
     {
         level_ = level;
-        const Tick t = controlTick(tick);
-        const double gain = 1.0 - t.f * 0.5;
+        perTick(controlTick(tick));
         const int end = std::min(n, start + kTickSamples);
         for (int i = start; i < end; ++i)
         {
             level += levelIncrement_;
-            y[i] += static_cast<float>(filterSample<kType>(ch, x[i], t.f, t.q, gain) * level);
+            perSample(i, level);
         }
     }
     level_ = level;
+}
+
+template <int kType> void FilterSV3_c::renderMono(int n, const float* x, float* y)
+{
+    Channel ch = left_;
+    Tick t{};
+    double gain = 0.0;
+    runTicks(
+        n,
+        [&](const Tick& tick) {
+            t = tick;
+            gain = 1.0 - t.f * 0.5;
+        },
+        [&](int i, float level) {
+            y[i] += static_cast<float>(filterSample<kType>(ch, x[i], t.f, t.q, gain) * level);
+        });
     left_ = ch;
 }
 
@@ -279,24 +295,21 @@ template <int kType>
 void FilterSV3_c::renderStereo(int n, const float* xl, const float* xr, float* yl, float* yr)
 {
     Channel l = left_, r = right_;
-    float level = level_;
     const float s = panState_;
-    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
-    {
-        level_ = level;
-        const Tick t = controlTick(tick);
-        const double gain = 1.0 - t.f * 0.5;
-        const int end = std::min(n, start + kTickSamples);
-        for (int i = start; i < end; ++i)
-        {
-            level += levelIncrement_;
+    Tick t{};
+    double gain = 0.0;
+    runTicks(
+        n,
+        [&](const Tick& tick) {
+            t = tick;
+            gain = 1.0 - t.f * 0.5;
+        },
+        [&](int i, float level) {
             const double a = filterSample<kType>(l, xl[i], t.f, t.q, gain);
             const double b = filterSample<kType>(r, xr[i], t.f, t.q, gain);
             yl[i] += static_cast<float>((2.0f - s) * level * a);
             yr[i] += static_cast<float>(s * level * b);
-        }
-    }
-    level_ = level;
+        });
     left_ = l;
     right_ = r;
 }
@@ -304,17 +317,16 @@ void FilterSV3_c::renderStereo(int n, const float* xl, const float* xr, float* y
 template <int kType> void FilterSV3_c::renderModulated(int n, const float* x, const float* v, float* y)
 {
     Channel ch = left_;
-    float level = level_;
     float m = m_;
-    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
-    {
-        level_ = level;
-        const Tick t = controlTick(tick);
-        const float e = e_;
-        const int end = std::min(n, start + kTickSamples);
-        for (int i = start; i < end; ++i)
-        {
-            level += levelIncrement_;
+    Tick t{};
+    float e = 0.0f;
+    runTicks(
+        n,
+        [&](const Tick& tick) {
+            t = tick;
+            e = e_;
+        },
+        [&](int i, float level) {
             double gain = 1.0;
             double sum = 0.0;
             for (int sub = 0; sub < 2; ++sub)
@@ -327,9 +339,7 @@ template <int kType> void FilterSV3_c::renderModulated(int n, const float* x, co
                 sum += filterSample<kType>(ch, x[i], coefficient, t.q, gain);
             }
             y[i] += static_cast<float>(sum * 0.5 * level);
-        }
-    }
-    level_ = level;
+        });
     m_ = m;
     left_ = ch;
 }
@@ -337,44 +347,37 @@ template <int kType> void FilterSV3_c::renderModulated(int n, const float* x, co
 void FilterSV3_c::renderLp2PlusMono(int n, const float* x, float* y)
 {
     Channel ch = left_;
-    float level = level_;
-    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
-    {
-        level_ = level;
-        const Tick t = controlTick(tick);
-        const double q = 1.0 - (1.0 - t.q) * 1.03;
-        const double e = e_;
-        const double b1 = fastSine((1.0 - (1.0 - e) * 0.6666666) * e * kHalfPi);
-        const double b2 = fastSine(e * kSixthPi);
-        const int end = std::min(n, start + kTickSamples);
-        for (int i = start; i < end; ++i)
-        {
-            level += levelIncrement_;
+    double q = 0.0, b1 = 0.0, b2 = 0.0;
+    runTicks(
+        n,
+        [&](const Tick& t) {
+            q = 1.0 - (1.0 - t.q) * 1.03;
+            const double e = e_;
+            b1 = fastSine((1.0 - (1.0 - e) * 0.6666666) * e * kHalfPi);
+            b2 = fastSine(e * kSixthPi);
+        },
+        [&](int i, float level) {
             double sum = 0.0;
             for (int sub = 0; sub < 3; ++sub)
                 sum += lp2PlusStep(ch, x[i], b1, b2, q);
             y[i] += static_cast<float>(sum * 0.3333333f * level);
-        }
-    }
-    level_ = level;
+        });
     left_ = ch;
 }
 
 void FilterSV3_c::renderLp2PlusModulated(int n, const float* x, const float* v, float* y)
 {
     Channel ch = left_;
-    float level = level_;
     float m = m_;
-    for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
-    {
-        level_ = level;
-        const Tick t = controlTick(tick);
-        const double q = 1.0 - (1.0 - t.q) * 1.03;
-        const float e = e_;
-        const int end = std::min(n, start + kTickSamples);
-        for (int i = start; i < end; ++i)
-        {
-            level += levelIncrement_;
+    double q = 0.0;
+    float e = 0.0f;
+    runTicks(
+        n,
+        [&](const Tick& t) {
+            q = 1.0 - (1.0 - t.q) * 1.03;
+            e = e_;
+        },
+        [&](int i, float level) {
             double sum = 0.0;
             for (int sub = 0; sub < 3; ++sub)
             {
@@ -385,9 +388,7 @@ void FilterSV3_c::renderLp2PlusModulated(int n, const float* x, const float* v, 
                 sum += lp2PlusStep(ch, x[i], b1, b2, q);
             }
             y[i] += static_cast<float>(sum * 0.333f * level);
-        }
-    }
-    level_ = level;
+        });
     m_ = m;
     left_ = ch;
 }

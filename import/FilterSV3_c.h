@@ -89,6 +89,7 @@ public:
 private:
     struct Tick;
     Tick controlTick(int tick);
+    template <class PerTick, class PerSample> void runTicks(int n, PerTick&& perTick, PerSample&& perSample);
     template <int kType> void renderMono(int n, const float* x, float* y);
     template <int kType> void renderStereo(int n, const float* xl, const float* xr, float* yl, float* yr);
     template <int kType> void renderModulated(int n, const float* x, const float* v, float* y);
