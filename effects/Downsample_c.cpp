@@ -160,20 +160,27 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
     // A decimator that writes a bus another one reads or writes must run
     // after it as before: then the passes run one by one, in order. Asked of
     // the buses handed over, and again of those the handshakes take.
-    auto distinct = [&](const bool* taking, auto input, auto output)
+    const InBuffer2_c* ins[kMost];
+    const InBuffer2_c* outs[kMost];
+    auto distinct = [&](const bool* taking)
     {
         for (int i = 0; i < count; ++i)
+        {
+            if (!taking[i] || !outs[i])
+                continue;
             for (int j = 0; j < count; ++j)
-            {
-                const InBuffer2_c* out = output(group[i]);
-                if (taking[i] && taking[j] && out && (out == input(group[j]) || (i != j && out == output(group[j]))))
+                if (taking[j] && (outs[i] == ins[j] || (i != j && outs[i] == outs[j])))
                     return false;
-            }
+        }
         return true;
     };
+    for (int i = 0; i < count; ++i)
+    {
+        ins[i] = group[i].pendingInput_.load();
+        outs[i] = group[i].pendingSideInput_.load();
+    }
     const bool all[kMost] = {true, true, true, true, true, true, true, true};
-    if (!distinct(all, [](const Downsample_c& d) { return d.pendingInput_.load(); },
-                  [](const Downsample_c& d) { return d.pendingSideInput_.load(); }))
+    if (!distinct(all))
     {
         for (int i = 0; i < count; ++i)
             group[i].renderEffect(n);
@@ -183,10 +190,13 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
     // do skips its handshake too.
     bool begun[kMost] = {};
     for (int i = 0; i < count; ++i)
+    {
         begun[i] = !group[i].idleThisBlock() && group[i].begin();
+        ins[i] = begun[i] ? group[i].inputBus() : nullptr;
+        outs[i] = begun[i] ? group[i].outputBus() : nullptr;
+    }
     Pass passes[kMost];
-    if (!distinct(begun, [](const Downsample_c& d) { return d.inputBus(); },
-                  [](const Downsample_c& d) { return d.outputBus(); }))
+    if (!distinct(begun))
     {
         for (int i = 0; i < count; ++i)
             if (begun[i])

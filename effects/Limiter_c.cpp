@@ -4,6 +4,7 @@
 #include "effects/Limiter_c.h"
 
 #include "instrument/InBuffer2_c.h"
+#include "services/Float4.h"
 #include "services/SafeDivide.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
@@ -27,11 +28,9 @@ template <bool Store> inline void put(float* out, float value)
         *out += value;
 }
 
-// One pass of processWithGainGlide over n sample pairs. Glide: whether the
-// gain still moves; once a step leaves it where it is, every later step of
-// the pass does too, and the loop keeps only the envelope's chain.
-template <bool Store, bool Glide>
-void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
+// One pass of processWithGainGlide over n sample pairs while the gain moves.
+template <bool Store>
+void glideEachSample(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
                    float& gain, double& envelope, double releaseFactor)
 {
     float g = gain;
@@ -53,18 +52,86 @@ void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR,
         }
         put<Store>(outL + i, applied * l);
         put<Store>(outR + i, applied * r);
-        if constexpr (Glide)
-            g = g + (target - g) * Limiter_c::kGlideFactor;
+        g = g + (target - g) * Limiter_c::kGlideFactor;
     }
     gain = g;
+    envelope = env;
+}
+
+// The pass at a settled gain g (once a step leaves it where it is, every
+// later step of the pass does too), in pieces of kPiece samples: the clean
+// samples and their peaks four at a time, then the envelope's chain alone,
+// then the outputs four at a time. Every value rounds as in the loop above.
+template <bool Store>
+void limitSettled(const float* inL, const float* inR, float* outL, float* outR, int n, float g, double& envelope,
+                  double releaseFactor)
+{
+    constexpr int kPiece = 64;
+    alignas(16) float l[kPiece], r[kPiece], peak[kPiece], applied[kPiece];
+    double env = envelope;
+    const Float4 gain = splat4(g);
+    for (int done = 0; done < n; done += kPiece)
+    {
+        const int m = std::min(kPiece, n - done);
+        const float* xl = inL + done;
+        const float* xr = inR + done;
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            const Float4 cl = finiteOrZero4(load4(xl + i));
+            const Float4 cr = finiteOrZero4(load4(xr + i));
+            store4(l + i, cl);
+            store4(r + i, cr);
+            store4(peak + i, max4(abs4(cl), abs4(cr)) * gain);
+        }
+        for (; i < m; ++i)
+        {
+            l[i] = finiteOrZero(xl[i]);
+            r[i] = finiteOrZero(xr[i]);
+            peak[i] = std::max(std::fabs(l[i]), std::fabs(r[i])) * g;
+        }
+        for (i = 0; i < m; ++i)
+        {
+            if (peak[i] > env)
+                env = peak[i];
+            else
+                env *= releaseFactor;
+            float a = g;
+            if (env > Limiter_c::kThreshold)
+            {
+                const double ratio = Limiter_c::kThreshold / env;
+                a = static_cast<float>((2.0 - ratio) * g * ratio);
+            }
+            applied[i] = a;
+        }
+        float* yl = outL + done;
+        float* yr = outR + done;
+        for (i = 0; i + 4 <= m; i += 4)
+        {
+            const Float4 a = load4(applied + i);
+            const Float4 vl = a * load4(l + i);
+            const Float4 vr = a * load4(r + i);
+            store4(yl + i, Store ? vl : load4(yl + i) + vl);
+            store4(yr + i, Store ? vr : load4(yr + i) + vr);
+        }
+        for (; i < m; ++i)
+        {
+            put<Store>(yl + i, applied[i] * l[i]);
+            put<Store>(yr + i, applied[i] * r[i]);
+        }
+    }
     envelope = env;
 }
 
 // Every sample is +0.
 bool allPositiveZero(const float* x, int n)
 {
-    uint32_t bits = 0;
-    for (int i = 0; i < n; ++i)
+    Float4 bits4 = splat4(0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        bits4 = or4(bits4, load4(x + i));
+    uint32_t bits = allBitsZero4(bits4) ? 0u : 1u;
+    for (; i < n; ++i)
         bits |= std::bit_cast<uint32_t>(x[i]);
     return bits == 0;
 }
@@ -89,9 +156,9 @@ void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR,
         return;
     }
     if (settled)
-        glideAndLimit<Store, false>(inL, inR, outL, outR, n, target, gain, envelope, releaseFactor);
+        limitSettled<Store>(inL, inR, outL, outR, n, g, envelope, releaseFactor);
     else
-        glideAndLimit<Store, true>(inL, inR, outL, outR, n, target, gain, envelope, releaseFactor);
+        glideEachSample<Store>(inL, inR, outL, outR, n, target, gain, envelope, releaseFactor);
 }
 } // namespace
 

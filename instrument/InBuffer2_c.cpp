@@ -149,15 +149,25 @@ void InBuffer2_c::clearArray(int index, int n)
     float* a = arrays_[index];
     n = std::min(n, capacity_);
     if (!a || n <= 0) return;
-    // Cleared from the shared silence block, one sub-block at a time; four
-    // at a time, as a short copy through memcpy costs more than it moves.
+    // Cleared from the shared silence block, one sub-block at a time, sixteen
+    // floats a step (a short copy through memcpy costs more than it moves).
+    const float* silence = silence_;
     for (int done = 0; done < n; done += kBlockFrames)
     {
         const int m = std::min(kBlockFrames, n - done);
         float* to = a + done;
         int i = 0;
-        for (; i + 4 <= m; i += 4) store4(to + i, load4(silence_ + i));
-        for (; i < m; ++i) to[i] = silence_[i];
+        for (; i + 16 <= m; i += 16)
+        {
+            const Float4 s0 = load4(silence + i), s1 = load4(silence + i + 4), s2 = load4(silence + i + 8),
+                         s3 = load4(silence + i + 12);
+            store4(to + i, s0);
+            store4(to + i + 4, s1);
+            store4(to + i + 8, s2);
+            store4(to + i + 12, s3);
+        }
+        for (; i + 4 <= m; i += 4) store4(to + i, load4(silence + i));
+        for (; i < m; ++i) to[i] = silence[i];
     }
 }
 

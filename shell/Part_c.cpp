@@ -468,7 +468,7 @@ bool Part_c::beginBlock()
     busy_.store(true);
     if (!enabled_.load())
     {
-        busy_.store(false);
+        busy_.store(false, std::memory_order_release);
         return false;
     }
     input_ = pendingInput_.load();

@@ -145,7 +145,9 @@ public:
     // Render side: true when the module may render this block (busy is then
     // held until endBlock); false when it is stopped.
     virtual bool beginBlock();
-    virtual void endBlock() { busy_.store(false); }
+    // A release store: the waiting side sees every access of the block done;
+    // only the start of a block needs the full fence against stopAndWait.
+    virtual void endBlock() { busy_.store(false, std::memory_order_release); }
     virtual int timeConstantSamples(const Parameter_c* row, int timeIndex, int syncIndex,
                                     int limit) const;
 
