@@ -103,8 +103,12 @@ Downsample_c::Pass Downsample_c::open(int n)
     const bool working = in && (in->getLastAccess() != InBuffer2_c::kAccessNone ||
                                 std::fabs(left_.dc) > kSettledDc || std::fabs(right_.dc) > kSettledDc);
     float *inL = nullptr, *inR = nullptr;
+    // The filter stores every output sample: a bus that holds nothing yet is
+    // written without its clear.
     if (working && n >= 0 && 2 * n <= in->getCapacity() && in->getStereoRead(&inL, &inR) && out &&
-        n <= out->getCapacity() && out->getStereoWrite(&pass.outL, &pass.outR))
+        n <= out->getCapacity() &&
+        ((inL && inR && out->getStereoOverwrite(&pass.outL, &pass.outR, n)) ||
+         out->getStereoWrite(&pass.outL, &pass.outR)))
     {
         pass.opened = true;
         pass.inL = inL;

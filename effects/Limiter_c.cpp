@@ -136,14 +136,15 @@ bool allPositiveZero(const float* x, int n)
     return bits == 0;
 }
 
+// unwritten: the input bus holds nothing this sub-block, so every sample is +0.
 template <bool Store>
 void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
-                   float& gain, double& envelope, double releaseFactor)
+                   float& gain, double& envelope, double releaseFactor, bool unwritten)
 {
     const float g = gain;
     const bool settled = g + (target - g) * Limiter_c::kGlideFactor == g;
     if (Store && settled && g >= 0.0f && std::isfinite(g) && envelope <= Limiter_c::kThreshold &&
-        allPositiveZero(inL, n) && allPositiveZero(inR, n))
+        (unwritten || (allPositiveZero(inL, n) && allPositiveZero(inR, n))))
     {
         // Silence in, below the threshold, at a settled gain: the samples
         // leave as +0 and only the envelope's fall goes on (0 stays 0).
@@ -234,12 +235,13 @@ void Limiter_c::processWithGainGlide(int n, float targetGain)
         {
             if (outputGain_ < 0.0f)
                 outputGain_ = targetGain;
+            const bool unwritten = in->getLastAccess() == InBuffer2_c::kAccessNone;
             if (storesSamples())
                 glideAndLimit<true>(inL, inR, outL, outR, n, targetGain, outputGain_, envelope_,
-                                    releaseFactor_);
+                                    releaseFactor_, unwritten);
             else
                 glideAndLimit<false>(inL, inR, outL, outR, n, targetGain, outputGain_, envelope_,
-                                     releaseFactor_);
+                                     releaseFactor_, unwritten);
             out->endStereoWrite();
             countSilence(n);
         }

@@ -65,6 +65,8 @@ void InBuffer2_c::validate()
 
 void InBuffer2_c::clearOwned()
 {
+    staleArrays_ = 0;
+    staleLength_ = 0;
     const size_t floats = static_cast<size_t>(capacity_) + kPadFloats;
     for (auto& a : owned_)
         if (a) std::fill_n(a.get(), floats, 0.0f);
@@ -137,6 +139,15 @@ void InBuffer2_c::addInto(float* destination, const float* source, int n)
     for (; i < n; ++i) destination[i] += source[i];
 }
 
+void InBuffer2_c::storePlusZero(float* destination, const float* source, int n)
+{
+    // x + 0 as 0 + x rounds: -0 becomes +0, every other value stays.
+    const Float4 zero = splat4(0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store4(destination + i, load4(source + i) + zero);
+    for (; i < n; ++i) destination[i] = source[i] + 0.0f;
+}
+
 bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
 {
     bool quiet = true;
@@ -144,7 +155,7 @@ bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
     return quiet;
 }
 
-void InBuffer2_c::clearArray(int index, int n)
+void InBuffer2_c::clearArray(int index, int n) const
 {
     float* a = arrays_[index];
     n = std::min(n, capacity_);
@@ -171,23 +182,39 @@ void InBuffer2_c::clearArray(int index, int n)
     }
 }
 
-void InBuffer2_c::clearUsedArrays(int n)
+void InBuffer2_c::markStale(int index, int n)
+{
+    if (n <= 0) return;
+    staleArrays_ |= 1u << index;
+    staleLength_ = std::max(staleLength_, n);
+}
+
+void InBuffer2_c::settle() const
+{
+    if (!staleArrays_) return;
+    for (int i = 0; i < kArrays; ++i)
+        if (staleArrays_ & (1u << i)) clearArray(i, staleLength_);
+    staleArrays_ = 0;
+    staleLength_ = 0;
+}
+
+void InBuffer2_c::markUsedArrays(int n)
 {
     if (contentMono_)
     {
-        clearArray(0, n);
+        markStale(0, n);
     }
     else if (contentStereo_)
     {
-        if (scratch1Used_) clearArray(kScratch1, n);
-        clearArray(0, n);
-        clearArray(2, n);
+        if (scratch1Used_) markStale(kScratch1, n);
+        markStale(0, n);
+        markStale(2, n);
     }
     else if (contentSix_)
     {
-        if (scratch1Used_ || scratch3Used_) clearArray(kScratch1, n);
-        if (scratch3Used_) clearArray(kScratch3, n);
-        for (int c = 0; c < kMaxChannels; ++c) clearArray(kChannelArray[c], n);
+        if (scratch1Used_ || scratch3Used_) markStale(kScratch1, n);
+        if (scratch3Used_) markStale(kScratch3, n);
+        for (int c = 0; c < kMaxChannels; ++c) markStale(kChannelArray[c], n);
     }
 }
 
@@ -197,12 +224,12 @@ void InBuffer2_c::beginBlock(int n)
     subBlockLength_ = n;
     if (external_)
     {
-        if (scratch1Used_ || scratch3Used_) clearArray(kScratch1, previousLength_);
-        if (scratch3Used_) clearArray(kScratch3, previousLength_);
+        if (scratch1Used_ || scratch3Used_) markStale(kScratch1, previousLength_);
+        if (scratch3Used_) markStale(kScratch3, previousLength_);
     }
     else if (lastAccess_ != kAccessNone)
     {
-        clearUsedArrays(previousLength_);
+        markUsedArrays(previousLength_);
     }
     previousLength_ = n;
     contentMono_ = contentStereo_ = contentSix_ = false;
@@ -221,6 +248,7 @@ bool InBuffer2_c::fits(int n) const { return n > 0 && writeOffset_ >= 0 && n <= 
 
 void InBuffer2_c::copyLeftToRight(int n)
 {
+    settle();
     if (!usable(2) || !fits(n)) return;
     std::memcpy(arrays_[2] + writeOffset_, arrays_[0] + writeOffset_, sizeof(float) * n);
 }
@@ -234,6 +262,7 @@ void InBuffer2_c::advance(int n)
 
 bool InBuffer2_c::getMonoWrite(float** out, bool raw)
 {
+    settle();
     if (!out || !usable(1) || (raw && !external_)) return false;
     float* p = arrays_[0];
     monoIntoScratch_ = false;
@@ -251,6 +280,7 @@ bool InBuffer2_c::getMonoWrite(float** out, bool raw)
 
 void InBuffer2_c::endMonoWrite()
 {
+    settle();
     const int n = regionLength();
     const int o = writeOffset_;
     if (monoIntoScratch_ && contentStereo_)
@@ -270,6 +300,7 @@ void InBuffer2_c::endMonoWrite()
 
 bool InBuffer2_c::getStereoWrite(float** left, float** right)
 {
+    settle();
     if (!left || !right || !usable(2)) return false;
     const int o = writeOffset_;
     if (contentMono_)
@@ -299,8 +330,39 @@ bool InBuffer2_c::getStereoWrite(float** left, float** right)
     return true;
 }
 
+bool InBuffer2_c::getStereoOverwrite(float** left, float** right, int n)
+{
+    if (!left || !right || !usable(2) || !fits(n) || lastAccess_ != kAccessNone || contentMono_ ||
+        contentStereo_ || contentSix_)
+        return false;
+    // The pending clears, but not of what the writer is about to store.
+    const int o = writeOffset_;
+    const unsigned written = (1u << 0) | (1u << 2);
+    if (staleArrays_ & written)
+    {
+        for (const int a : {0, 2})
+        {
+            if (!(staleArrays_ & (1u << a))) continue;
+            clearArray(a, std::min(o, staleLength_));
+            if (staleLength_ > o + n)
+            {
+                float* tail = arrays_[a] + o + n;
+                std::fill(tail, tail + (staleLength_ - o - n), 0.0f);
+            }
+        }
+        staleArrays_ &= ~written;
+        if (!staleArrays_) staleLength_ = 0;
+    }
+    settle();
+    *left = arrays_[0] + o;
+    *right = arrays_[2] + o;
+    lastAccess_ = kAccessStereo;
+    return true;
+}
+
 void InBuffer2_c::endStereoWrite()
 {
+    settle();
     if (contentSix_ && lastAccess_ == kAccessStereo)
     {
         const int n = regionLength();
@@ -320,6 +382,7 @@ void InBuffer2_c::endStereoWrite()
 
 bool InBuffer2_c::getSixWrite(float** out)
 {
+    settle();
     if (!out || !usable(6)) return false;
     const int o = writeOffset_;
     const size_t bytes = sizeof(float) * regionLength();
@@ -419,9 +482,14 @@ bool InBuffer2_c::combine(InBuffer2_c& other, int n, bool forceWide, const float
     }
     else if (other.contentStereo_ || forceWide)
     {
-        if ((opened = getStereoWrite(&to[0], &to[1])))
+        // Added onto a bus that holds nothing: 0 + x, stored without the clear.
+        const bool ontoNothing = add && !gains && getStereoOverwrite(&to[0], &to[1], n);
+        if ((opened = ontoNothing || getStereoWrite(&to[0], &to[1])))
         {
-            if (other.getStereoRead(&from[0], &from[1])) combineArrays(to, from, 2, n, gains, add);
+            const bool read = other.getStereoRead(&from[0], &from[1]);
+            for (int c = 0; ontoNothing && c < 2; ++c)
+                read ? storePlusZero(to[c], from[c], n) : std::fill(to[c], to[c] + n, 0.0f);
+            if (read && !ontoNothing) combineArrays(to, from, 2, n, gains, add);
             endStereoWrite();
         }
     }
@@ -472,6 +540,7 @@ void InBuffer2_c::mixStereoScaled(InBuffer2_c& other, int n, float gain)
 
 void InBuffer2_c::mixInto(float* left, float* right, int n) const
 {
+    settle();
     if (!left || !right || !valid_ || !fits(n)) return;
     const int o = writeOffset_;
     if (contentMono_ && arrays_[0])
@@ -488,6 +557,7 @@ void InBuffer2_c::mixInto(float* left, float* right, int n) const
 
 void InBuffer2_c::collapseToMono(bool average)
 {
+    settle();
     if (!valid_ || !contentStereo_) return;
     const int o = writeOffset_;
     const int n = regionLength();
@@ -506,6 +576,7 @@ void InBuffer2_c::collapseToMono(bool average)
 
 bool InBuffer2_c::isSilent() const
 {
+    settle();
     const int o = writeOffset_;
     const int n = regionLength();
     if (contentMono_) return allQuiet(arrays_[0] + o, n, kSilentThreshold);
@@ -519,6 +590,7 @@ bool InBuffer2_c::isSilent() const
 
 bool InBuffer2_c::getMonoRead(float** out, bool allowDownmix)
 {
+    settle();
     if (!out || !usable(1)) return false;
     const int o = writeOffset_;
     if (contentStereo_ || contentSix_)
@@ -540,6 +612,7 @@ bool InBuffer2_c::getMonoRead(float** out, bool allowDownmix)
 
 bool InBuffer2_c::getStereoRead(float** left, float** right)
 {
+    settle();
     if (!left || !right || !usable(2) || contentSix_) return false;
     const int o = writeOffset_;
     *left = arrays_[0] + o;
@@ -549,6 +622,7 @@ bool InBuffer2_c::getStereoRead(float** left, float** right)
 
 bool InBuffer2_c::getSixRead(float** out)
 {
+    settle();
     if (!out || !usable(6)) return false;
     static constexpr int kMonoMap[kMaxChannels] = {0, 0, 4, 5, 0, 0};
     static constexpr int kStereoMap[kMaxChannels] = {0, 2, 4, 5, 0, 2};

@@ -67,6 +67,10 @@ public:
     virtual bool getMonoWrite(float** out, bool raw);
     virtual bool getStereoWrite(float** left, float** right);
     virtual bool getSixWrite(float** out);
+    // getStereoWrite for a writer that stores (not adds) every sample of the
+    // next n of both channels; only while the bus holds nothing this
+    // sub-block, else false and nothing happens. Closed by endStereoWrite.
+    virtual bool getStereoOverwrite(float** left, float** right, int n);
     virtual bool getMonoRead(float** out, bool allowDownmix);
     virtual bool getStereoRead(float** left, float** right);
     virtual bool getSixRead(float** out);
@@ -91,7 +95,11 @@ public:
     bool isSix() const { return contentSix_; }
     int getSubBlockLength() const { return subBlockLength_; }
     int getWriteOffset() const { return writeOffset_; }
-    const float* getArray(int i) const { return i >= 0 && i < kArrays ? arrays_[i] : nullptr; }
+    const float* getArray(int i) const
+    {
+        settle();
+        return i >= 0 && i < kArrays ? arrays_[i] : nullptr;
+    }
 
 private:
     bool combine(InBuffer2_c& other, int n, bool forceWide, const float* gains, bool add);
@@ -100,13 +108,17 @@ private:
     void allocateOwned();
     void validate();
     void clearOwned();
-    void clearUsedArrays(int n);
-    void clearArray(int index, int n);
+    void markUsedArrays(int n);
+    void markStale(int index, int n);
+    // Runs the clears begin-block marked; every access to the arrays first.
+    void settle() const;
+    void clearArray(int index, int n) const;
     bool usable(int minChannels) const;
     bool fits(int n) const;      // n samples fit from the write offset
     int regionLength() const;    // the sub-block's length from the write offset, within capacity
     int arrayCount() const;
     static void addInto(float* destination, const float* source, int n);
+    static void storePlusZero(float* destination, const float* source, int n);
     static bool allQuiet(const float* samples, int n, float threshold);
 
     const char* name_ = "unnamed";
@@ -128,6 +140,8 @@ private:
     int subBlockLength_ = 0;
     int previousLength_ = 0; // length at which the arrays were last written
     int writeOffset_ = 0;    // frames into the host block
+    mutable unsigned staleArrays_ = 0; // bit i: array i awaits its clear
+    mutable int staleLength_ = 0;      // samples from 0 that the clear covers
     float* arrays_[kArrays] = {};
     std::unique_ptr<float[]> owned_[kArrays]; // capacity + 5 floats each
 };

@@ -321,13 +321,20 @@ int VoiceTable_c::findReusable(int part, int key, int channel, bool* reused) con
 
 int VoiceTable_c::newestVoice() const
 {
-    const int32_t t = now();
+    // The clock is read only when some entry can be chosen.
+    int32_t t = 0;
+    bool timed = false;
     int best = -1;
     int32_t bestAge = 0;
     for (int i = 0; i < voiceCount_; ++i)
     {
         const Entry& e = entries_[i];
         if (e.state == kFree || e.startTime == -1) continue;
+        if (!timed)
+        {
+            t = now();
+            timed = true;
+        }
         const int32_t age =
             os::msDifference(static_cast<uint32_t>(t), static_cast<uint32_t>(e.startTime));
         if (age >= 0 && (best < 0 || age < bestAge))

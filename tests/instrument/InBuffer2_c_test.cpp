@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -132,6 +133,48 @@ TEST_F(Bus, MixFromFollowsTheSourceLayoutWithGains)
     target.beginBlock(kN);
     EXPECT_FALSE(target.mixFrom(empty, kN, false, nullptr));
     EXPECT_EQ(target.getLastAccess(), InBuffer2_c::kAccessNone);
+}
+
+TEST_F(Bus, AnOverwriteTakesOnlyAnEmptyBusAndLeavesNoEarlierSampleBehind)
+{
+    // Stereo content and a mono writer's scratch, then a shorter sub-block.
+    std::vector<float> right(kN, 0.5f);
+    stereo.writeStereo(ramp.data(), right.data(), kN);
+    stereo.writeMono(ramp.data(), kN);
+    constexpr int kShort = kN / 2;
+    stereo.beginBlock(kShort);
+    float *l = nullptr, *r = nullptr;
+    ASSERT_TRUE(stereo.getStereoOverwrite(&l, &r, kShort));
+    for (int i = 0; i < kShort; ++i) l[i] = r[i] = 7.0f;
+    stereo.endStereoWrite();
+    EXPECT_TRUE(stereo.isStereo());
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < kN; ++i)
+            ASSERT_EQ(stereo.getArray(a)[i], a != 1 && i < kShort ? 7.0f : 0.0f) << "array " << a << " at " << i;
+    // Content written this sub-block, or a bus too short, is never overwritten.
+    EXPECT_FALSE(stereo.getStereoOverwrite(&l, &r, kShort));
+    six.writeMono(ramp.data(), kN);
+    EXPECT_FALSE(six.getStereoOverwrite(&l, &r, kN));
+    six.beginBlock(kN);
+    EXPECT_FALSE(six.getStereoOverwrite(&l, &r, 129));
+}
+
+TEST_F(Bus, MixingOntoAnEmptyBusAddsOntoZero)
+{
+    // 0 + x: a negative zero arrives as +0, every other value as itself.
+    std::vector<float> left(kN, -0.0f), right(ramp);
+    left[1] = -2.5f;
+    InBuffer2_c source;
+    source.init("source", 128, 2, Synth::silenceBlock(), false, true);
+    source.beginBlock(kN);
+    source.writeStereo(left.data(), right.data(), kN);
+    ASSERT_TRUE(stereo.mixFrom(source, kN, false, nullptr));
+    EXPECT_TRUE(stereo.isStereo());
+    EXPECT_FALSE(std::signbit(stereo.getArray(0)[0]));
+    EXPECT_EQ(stereo.getArray(0)[1], -2.5f);
+    for (int i = 0; i < kN; ++i) ASSERT_EQ(stereo.getArray(2)[i], ramp[i]);
+    ASSERT_TRUE(stereo.mixFrom(source, kN, false, nullptr)); // onto content: added
+    EXPECT_EQ(stereo.getArray(0)[1], -5.0f);
 }
 
 TEST_F(Bus, SixReadMapsNarrowContent)
