@@ -350,7 +350,7 @@ void VeltranaTone_c::applyModulation()
 {
     const Parameter_c* global = noteGlobal_;
     if (host_ == nullptr || instrument_ == nullptr || global == nullptr) return;
-    copyAmounts(noteMatrix_);
+    copyRoutedAmounts(noteMatrix_);
 
     // Each entry for the four oscillators at once: the working block and the
     // base values hold them side by side.

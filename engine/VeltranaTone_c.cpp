@@ -257,6 +257,7 @@ void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
     velToVol_ = global[kGloVelToVol].getScaled();
     buildRouting(host_->matrixModule(), kMatrixSourceFirst, kMatrixAmountFirst, kMatrixDestFirst,
                  kDstFirstAmount, kSlotCount, kSlotCount);
+    findRoutedSlots();
 
     if (!reuse) drawDrifts(global[kGloExactness].getScaled());
     readOscillatorFlags(global);
@@ -392,6 +393,32 @@ void VeltranaTone_c::copyAmounts(const Parameter_c* matrix)
     float* const amounts = amountPointer(0);
     for (int s = 0; s < kSlotCount; ++s)
         amounts[s] = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * amountScale_[s];
+}
+
+void VeltranaTone_c::findRoutedSlots()
+{
+    const float* const first = amountPointer(0);
+    std::array<bool, kSlotCount> seen{};
+    routedCount_ = 0;
+    for (int l = kBlockAdd; l <= kTickScaled; ++l)
+        for (int i = 0; i < routingCount(l); ++i)
+        {
+            const ptrdiff_t s = routing(l, i).amount - first;
+            if (s < 0 || s >= kSlotCount || seen[s]) continue;
+            seen[s] = true;
+            routedSlots_[routedCount_++] = static_cast<int>(s);
+        }
+}
+
+void VeltranaTone_c::copyRoutedAmounts(const Parameter_c* matrix)
+{
+    if (matrix == nullptr) return;
+    float* const amounts = amountPointer(0);
+    for (int i = 0; i < routedCount_; ++i)
+    {
+        const int s = routedSlots_[i];
+        amounts[s] = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * amountScale_[s];
+    }
 }
 
 void VeltranaTone_c::addToSource(int glidable, float x)

@@ -263,6 +263,10 @@ private:
     // render calls do not look them up; their values are read as they change.
     void takeRows();
     void copyAmounts(const Parameter_c* matrixRow);
+    // Only the amounts the block and tick routings read: the render calls'
+    // copy; the slots are found after each routing build.
+    void findRoutedSlots();
+    void copyRoutedAmounts(const Parameter_c* matrixRow);
     float ownValue(int glidable) const;
     // Each glidable source at its own value, not moving.
     void resetSourceGlides();
@@ -373,6 +377,8 @@ private:
     const Parameter_c* noteMatrix_ = nullptr;
     const Parameter_c* tuneRow_ = nullptr; // the synth settings, "Glo Tune"
     std::array<float, kSlotCount> amountScale_{}; // raw amount -> working amount, doubled or not
+    std::array<int, kSlotCount> routedSlots_{};
+    int routedCount_ = 0;
 
     int tuneRaw_ = -1; // "Glo Tune" the offset below was computed for
     float tuneOffset_ = 0.0f;
