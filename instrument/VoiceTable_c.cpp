@@ -5,15 +5,24 @@
 #include "instrument/Instrument_c.h"
 #include "platform/os/Clock.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 VoiceTable_c::VoiceTable_c(int voiceCount, bool monoSteal)
-    : voiceCount_(std::clamp(voiceCount, 1, kMaxEntries)), monoSteal_(monoSteal),
-      clock_(&os::milliseconds)
+    : voiceCount_(std::clamp(voiceCount, 1, kMaxEntries)), monoSteal_(monoSteal)
 {
     clear(false);
     iterator_ = kIterationEnd;
 }
+
+void VoiceTable_c::advanceClock(int frames, double sampleRate)
+{
+    if (frames > 0 && sampleRate > 0.0 && std::isfinite(sampleRate))
+        audioMs_ = std::fmod(audioMs_ + frames * 1000.0 / sampleRate, 4294967296.0);
+}
+
+uint32_t VoiceTable_c::audioMilliseconds() const { return static_cast<uint32_t>(audioMs_); }
 
 int VoiceTable_c::clampEntry(int entry) const
 {

@@ -90,12 +90,17 @@ public:
     const Entry& entry(int entry) const { return entries_[clampEntry(entry)]; }
     int state(int entry) const { return entries_[clampEntry(entry)].state; }
 
-    // Tests drive the millisecond clock themselves.
+    // The millisecond clock of the stamps runs on rendered audio, not on the
+    // wall clock: which voice renders last (the sum's order) and which one
+    // is stolen must not depend on how fast a host renders. The render
+    // driver advances it after each block. Tests drive a clock themselves.
+    void advanceClock(int frames, double sampleRate);
+    uint32_t audioMilliseconds() const;
     void setClock(ClockFn clock) { clock_ = clock; }
 
 private:
     int clampEntry(int entry) const;
-    int32_t now() const { return static_cast<int32_t>(clock_()); }
+    int32_t now() const { return static_cast<int32_t>(clock_ ? clock_() : audioMilliseconds()); }
     // The matching entry whose stamp (release or start time) is oldest; the
     // first in index order on a tie.
     template <typename Match> int oldest(Match match, bool byReleaseTime) const;
@@ -109,5 +114,6 @@ private:
     int iterator_ = kIterationEnd;
     int voicesInUse_ = 0; // entries held, released or cut off
     int voicesHeld_ = 0;  // entries held
-    ClockFn clock_;
+    ClockFn clock_ = nullptr; // null: the audio clock
+    double audioMs_ = 1.0;    // starts above 0: a stamp of 0 never counts as newest
 };

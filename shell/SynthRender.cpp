@@ -165,6 +165,7 @@ void Synth::renderBlock(VstInt32 frames)
     samplesRendered.store(wrappingAdd(samplesRendered.load(std::memory_order_relaxed), frames),
                           std::memory_order_release);
     sampleClock = wrappingAdd(sampleClock, frames);
+    voiceTable.advanceClock(frames, getSampleRate());
     if (releaseTimer >= 0)
         releaseTimer = releaseTimer > INT32_MAX - frames ? INT32_MAX : releaseTimer + frames;
     if (!idleTimer.isRunning())

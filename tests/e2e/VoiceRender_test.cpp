@@ -2,13 +2,18 @@
 // the built plug-in at its built-in defaults into a WAV file, and the test
 // measures the file's pitch and level.
 #include "support/AudioAnalysis.h"
+#include "support/FakeHost.h"
+#include "support/MidiMessage.h"
+#include "support/PluginLibrary.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -73,3 +78,39 @@ TEST(VoiceRender, TheNoteEndsThroughItsRelease)
 }
 
 } // namespace
+
+// Three overlapping notes rendered block by block, once as fast as the machine
+// goes and once with the host pausing between blocks as a loaded machine
+// does: an offline render gives the same bytes at any speed.
+TEST(VoiceRender, OverlappingNotesRenderTheSameAtAnyHostSpeed)
+{
+    testsupport::FakeHost host;
+    testsupport::PluginLibrary library;
+    auto renderWithPauses = [&](int pauseMs)
+    {
+        std::vector<float> out;
+        const auto plugin = testsupport::startInstance(library, 44100.0f, 64);
+        if (!plugin) return out;
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block == 0 || block == 3 || block == 6)
+            {
+                testsupport::MidiMessage note(0x90, 60 + block, 100);
+                plugin->dispatch(effProcessEvents, 0, 0, note.events());
+            }
+            const auto channels = plugin->render(64, 0.0f);
+            out.insert(out.end(), channels[0].begin(), channels[0].end());
+            if (pauseMs > 0 && block < 6) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        return out;
+    };
+    const std::vector<float> fast = renderWithPauses(0);
+    ASSERT_EQ(fast.size(), 400u * 64u);
+    ASSERT_GT(testsupport::rms(fast), 1e-3);
+    const std::vector<float> slow = renderWithPauses(4);
+    ASSERT_EQ(slow.size(), fast.size());
+    size_t firstDifference = 0;
+    while (firstDifference < fast.size() && fast[firstDifference] == slow[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, fast.size()) << "first differing frame";
+}
