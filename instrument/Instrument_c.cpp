@@ -5,7 +5,6 @@
 #include "instrument/InBuffer2_c.h"
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
-#include "platform/os/Clock.h"
 #include "shell/Synth.h"
 
 #include <algorithm>
@@ -15,8 +14,7 @@
 #include <new>
 
 Instrument_c::Instrument_c(int outputChannelWidth, bool routeFlag)
-    : routeFlag_(routeFlag), outputChannelWidth_(std::clamp(outputChannelWidth, 1, 6)),
-      clock_(&os::milliseconds)
+    : routeFlag_(routeFlag), outputChannelWidth_(std::clamp(outputChannelWidth, 1, 6))
 {
     reset();
 }
@@ -469,6 +467,13 @@ void Instrument_c::setPolyphony(int voices)
 int Instrument_c::getPolyphony()
 {
     return polyphony_;
+}
+
+int32_t Instrument_c::now() const
+{
+    if (clock_) return static_cast<int32_t>(clock_());
+    const VoiceTable_c* table = owner_ ? owner_->getVoiceTable() : nullptr;
+    return table ? static_cast<int32_t>(table->audioMilliseconds()) : 0;
 }
 
 bool Instrument_c::isMonoLegato()

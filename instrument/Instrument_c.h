@@ -276,7 +276,10 @@ protected:
     // folded outside.
     static int tableKey(int key);
     static int foldKey(int key);
-    int32_t now() const { return static_cast<int32_t>(clock_()); }
+    // Milliseconds of rendered audio (the voice table's clock), so the
+    // newest held key of a legato return does not depend on how fast a host
+    // renders; a test may set a clock of its own.
+    int32_t now() const;
 
     friend class VoiceTable_c;
 
@@ -357,7 +360,7 @@ protected:
     // Per key: the last note-on time (clock ms, -1 when none) and the last note.
     int32_t lastNoteTimes_[kKeys];
     NoteC_c lastNotes_[kKeys];
-    ClockFn clock_;
+    ClockFn clock_ = nullptr;
 
     struct SyncChannel
     {

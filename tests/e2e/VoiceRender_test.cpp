@@ -114,3 +114,32 @@ TEST(VoiceRender, OverlappingNotesRenderTheSameAtAnyHostSpeed)
         ++firstDifference;
     EXPECT_EQ(firstDifference, fast.size()) << "first differing frame";
 }
+
+// In mono legato, releasing the top key returns to the newest key still held.
+// Keys pressed a few blocks apart are told apart by rendered time, so a host
+// that renders faster than the wall clock ticks hears the same return.
+TEST(VoiceRender, MonoLegatoReturnsToTheNewestHeldKeyAtAnyHostSpeed)
+{
+    testsupport::FakeHost host;
+    testsupport::PluginLibrary library;
+    const auto plugin = testsupport::startInstance(library, 44100.0f, 64);
+    ASSERT_TRUE(plugin);
+    plugin->get()->setParameter(plugin->get(), 1225, 0.0f); // "Voices": mono (legato)
+    auto press = [&](int status, int key)
+    {
+        testsupport::MidiMessage message(status, key, 100);
+        plugin->dispatch(effProcessEvents, 0, 0, message.events());
+    };
+    std::vector<float> tail;
+    for (int block = 0; block < 120; ++block)
+    {
+        if (block == 0) press(0x90, 57);  // A3
+        if (block == 2) press(0x90, 69);  // A4, 440 Hz: the newest held key
+        if (block == 4) press(0x90, 81);  // A5 on top
+        if (block == 6) press(0x80, 81);  // back to the newest held key
+        const auto channels = plugin->render(64, 0.0f);
+        if (block >= 40) tail.insert(tail.end(), channels[0].begin(), channels[0].end());
+    }
+    ASSERT_GT(testsupport::rms(tail), 1e-3);
+    EXPECT_NEAR(testsupport::peakFrequencyHz(tail, 44100.0), 440.0, 3.0);
+}
