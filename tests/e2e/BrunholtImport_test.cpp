@@ -3,10 +3,7 @@
 // becomes this instrument's program - the host's parameters show the
 // converted values and the played note sounds from the converted
 // oscillator at the converted level and pitch.
-#include "import/BrunholtGlo_c.h"
-#include "import/OscAnalog3_c.h"
-#include "shell/ChunkPacker.h"
-#include "shell/ParaSet_c.h"
+#include "e2e/BrunholtRecords.h"
 #include "support/AudioAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
@@ -17,10 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+using brunholt::analogOscillator;
+using brunholt::Bytes;
+using brunholt::operator+;
+using brunholt::packed;
+using brunholt::patchGlobals;
 using testsupport::FakeHost;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
@@ -28,57 +29,9 @@ using testsupport::PluginLibrary;
 namespace
 {
 
-using Bytes = std::vector<uint8_t>;
-using B = BrunholtGlo_c;
 constexpr float kRateHz = 44100.0f;
 constexpr int kBlock = 256;
 constexpr int kFilVolume1 = 68; // "Fil 1 Volume"
-
-// The patch globals of a sound whose generator 0 (an analog one) feeds the
-// first filter at the given volume, as a Brunholt program stores them.
-Bytes patchGlobals(int volume, int generator = 0)
-{
-    BrunholtGlo_c glo;
-    ParaSet_c* set = nullptr;
-    glo.declareParameters(set, 1);
-    set->setInt(0, B::kFirstGenOn, 0);
-    const int at = B::kGenStride * generator;
-    set->setInt(0, B::kFirstGenOn + at, 1);
-    set->setText(0, B::kFirstGenType + at, " Analog       ");
-    set->setInt(0, B::kFirstGenRoute + at, 0);
-    set->setInt(0, B::kFirstGenVolume + at, volume);
-    Bytes block(static_cast<size_t>(set->sizeOfSet(0)));
-    set->writeSet(block.data(), 0);
-    return block;
-}
-
-// The analog oscillator of generator slot 0, transposed.
-Bytes analogOscillator(int octave, int semitone)
-{
-    OscAnalog3_c osc;
-    ParaSet_c* set = nullptr;
-    osc.declareParameters(set, 1);
-    set->setInt(0, OscAnalog3_c::kOctave, octave);
-    set->setInt(0, OscAnalog3_c::kSemitone, semitone);
-    Bytes block(static_cast<size_t>(set->sizeOfSet(0)));
-    set->writeSet(block.data(), 0);
-    return block;
-}
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes packed(const Bytes& raw)
-{
-    ChunkPacker packer;
-    const uint8_t* data = raw.data();
-    int32_t length = static_cast<int32_t>(raw.size());
-    packer.compress(data, length);
-    return Bytes(data, data + length);
-}
 
 class BrunholtImport : public ::testing::Test
 {

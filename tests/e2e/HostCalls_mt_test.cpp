@@ -2,8 +2,9 @@
 // hosts make them: the audio thread plays notes, controllers and pitch bend
 // and renders, while the user-interface thread walks every host parameter
 // with its value and display text and now and then takes and restores the
-// program and bank chunks, changes program and gives idle time. Nothing may
-// crash, race or leave the audio non-finite.
+// program and bank chunks, changes program and gives idle time, or loads
+// Brunholt sounds. Nothing may crash, race or leave the audio non-finite.
+#include "e2e/BrunholtRecords.h"
 #include "support/FakeHost.h"
 #include "support/PluginLibrary.h"
 
@@ -195,4 +196,36 @@ TEST_F(HostCalls, AutomationOnTheAudioThreadMeetsTheUserInterface)
     ui.join();
     audio.join();
     EXPECT_TRUE(finite);
+}
+
+TEST_F(HostCalls, BrunholtSoundsLoadWhileNotesRender)
+{
+    // A preset of the older synth converts on the user-interface thread while
+    // the audio thread plays; a cut-off one is refused on the way.
+    using brunholt::operator+;
+    std::atomic<bool> running{true};
+    int blocks = 0;
+    bool finite = false;
+    std::thread audio([&] { finite = playAndRender(running, blocks); });
+    std::thread ui([&] {
+        AEffect* e = plugin->get();
+        int loads = 0;
+        while (running.load() || loads < 4)
+        {
+            const int semitone = loads % 12 - 6;
+            brunholt::Bytes chunk = brunholt::packed(brunholt::patchGlobals(-30 - loads % 50) +
+                                                     brunholt::analogOscillator(loads % 3 - 1, semitone));
+            EXPECT_GT(e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f), 0);
+            brunholt::Bytes cut(chunk.begin(), chunk.begin() + static_cast<long>(chunk.size() / 2));
+            e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(cut.size()), cut.data(), 0.0f);
+            e->dispatcher(e, effIdle, 0, 0, nullptr, 0.0f);
+            ++loads;
+        }
+    });
+    std::this_thread::sleep_for(kRunTime);
+    running = false;
+    ui.join();
+    audio.join();
+    EXPECT_TRUE(finite);
+    EXPECT_GT(blocks, 8);
 }
