@@ -3,7 +3,7 @@
 // becomes this instrument's program - the host's parameters show the
 // converted values and the played note sounds from the converted
 // oscillator at the converted level and pitch.
-#include "e2e/BrunholtRecords.h"
+#include "import/BrunholtRecords.h"
 #include "support/AudioAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"

@@ -4,7 +4,7 @@
 // with its value and display text and now and then takes and restores the
 // program and bank chunks, changes program and gives idle time, or loads
 // Brunholt sounds. Nothing may crash, race or leave the audio non-finite.
-#include "e2e/BrunholtRecords.h"
+#include "import/BrunholtRecords.h"
 #include "support/FakeHost.h"
 #include "support/PluginLibrary.h"
 
@@ -142,6 +142,22 @@ protected:
         return calls;
     }
 
+    // Notes render on one thread while `ui` runs on another for the run time.
+    template <typename Ui> void renderWhile(Ui ui)
+    {
+        std::atomic<bool> running{true};
+        int blocks = 0;
+        bool finite = false;
+        std::thread audio([&] { finite = playAndRender(running, blocks); });
+        std::thread other([&] { ui(running); });
+        std::this_thread::sleep_for(kRunTime);
+        running = false;
+        other.join();
+        audio.join();
+        EXPECT_TRUE(finite);
+        EXPECT_GT(blocks, 8);
+    }
+
     PluginLibrary library;
     FakeHost host;
     std::unique_ptr<PluginInstance> plugin;
@@ -151,20 +167,10 @@ protected:
 
 TEST_F(HostCalls, ParametersChunksAndProgramsWhileNotesRender)
 {
-    std::atomic<bool> running{true};
-    int blocks = 0;
-    bool finite = false;
-    std::thread audio([&] { finite = playAndRender(running, blocks); });
-    std::thread ui([&] {
+    renderWhile([&](const std::atomic<bool>& running) {
         const int calls = walkParameters(running, true);
         EXPECT_GE(calls, 100); // at least one round of chunks, program change and idle
     });
-    std::this_thread::sleep_for(kRunTime);
-    running = false;
-    ui.join();
-    audio.join();
-    EXPECT_TRUE(finite);
-    EXPECT_GT(blocks, 8);
 }
 
 TEST_F(HostCalls, AutomationOnTheAudioThreadMeetsTheUserInterface)
@@ -203,29 +209,16 @@ TEST_F(HostCalls, BrunholtSoundsLoadWhileNotesRender)
     // A preset of the older synth converts on the user-interface thread while
     // the audio thread plays; a cut-off one is refused on the way.
     using brunholt::operator+;
-    std::atomic<bool> running{true};
-    int blocks = 0;
-    bool finite = false;
-    std::thread audio([&] { finite = playAndRender(running, blocks); });
-    std::thread ui([&] {
+    renderWhile([&](const std::atomic<bool>& running) {
         AEffect* e = plugin->get();
-        int loads = 0;
-        while (running.load() || loads < 4)
+        for (int loads = 0; running.load() || loads < 4; ++loads)
         {
-            const int semitone = loads % 12 - 6;
-            brunholt::Bytes chunk = brunholt::packed(brunholt::patchGlobals(-30 - loads % 50) +
-                                                     brunholt::analogOscillator(loads % 3 - 1, semitone));
-            EXPECT_GT(e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f), 0);
-            brunholt::Bytes cut(chunk.begin(), chunk.begin() + static_cast<long>(chunk.size() / 2));
+            const brunholt::Bytes chunk = brunholt::packed(brunholt::patchGlobals(-30 - loads % 50) +
+                                                           brunholt::analogOscillator(loads % 3 - 1, loads % 12 - 6));
+            brunholt::Bytes whole = chunk, cut(chunk.begin(), chunk.begin() + static_cast<long>(chunk.size() / 2));
+            EXPECT_GT(e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(whole.size()), whole.data(), 0.0f), 0);
             e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(cut.size()), cut.data(), 0.0f);
             e->dispatcher(e, effIdle, 0, 0, nullptr, 0.0f);
-            ++loads;
         }
     });
-    std::this_thread::sleep_for(kRunTime);
-    running = false;
-    ui.join();
-    audio.join();
-    EXPECT_TRUE(finite);
-    EXPECT_GT(blocks, 8);
 }

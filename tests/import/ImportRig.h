@@ -6,6 +6,7 @@
 #pragma once
 
 #include "import/BrunholtGlo_c.h"
+#include "import/BrunholtRecords.h"
 #include "import/ImportSourceModel.h"
 #include "platform/os/FileSystem.h"
 #include "product/Veltrana_c.h"
@@ -30,7 +31,9 @@
 namespace importrig
 {
 
-using Bytes = std::vector<uint8_t>;
+using brunholt::Bytes;
+using brunholt::operator+;
+using brunholt::packed;
 
 // One Brunholt module with a set of its own, its values at their defaults.
 template <typename Module> class Record
@@ -66,12 +69,6 @@ public:
 
 using Patch = Record<BrunholtGlo_c>;
 
-inline Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // A record of any tag whose block is the given words.
 inline Bytes rawRecord(const char (&tag)[5], int32_t order, std::initializer_list<int32_t> words)
 {
@@ -89,14 +86,6 @@ inline Bytes rawRecord(const char (&tag)[5], int32_t order, std::initializer_lis
     return b;
 }
 
-inline Bytes packed(const Bytes& raw)
-{
-    ChunkPacker packer;
-    const uint8_t* data = raw.data();
-    int32_t length = static_cast<int32_t>(raw.size());
-    packer.compress(data, length);
-    return Bytes(data, data + length);
-}
 
 inline void start(Veltrana_c& p)
 {
