@@ -1924,6 +1924,55 @@ struct TableIndex8
     bool adjacent; // every lane's two samples lie side by side
 };
 
+// What turns eight cycle positions into table indices, fixed for a call: the
+// symmetry's two slopes and the mip level's step factor and mask.
+struct IndexShape8
+{
+    __m256 split, slopeHigh, slopeLow, half, stepFactor, one;
+    __m256i mask, pairOrder;
+    bool symmetric; // the plain shape: both halves map a position to itself
+    bool scaled;    // a step factor other than one
+};
+
+VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float splitPoint, float slopeLow,
+                                             float slopeHigh, float stepFactor, int mask)
+{
+    return IndexShape8{_mm256_set1_ps(splitPoint),
+                       _mm256_set1_ps(slopeHigh),
+                       _mm256_set1_ps(slopeLow),
+                       _mm256_set1_ps(1024.0f),
+                       _mm256_set1_ps(stepFactor),
+                       _mm256_set1_ps(1.0f),
+                       _mm256_set1_epi32(mask),
+                       _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7),
+                       symmetric,
+                       scaled};
+}
+
+// Eight lanes' indices for the cycle positions h (0..2048).
+[[gnu::always_inline]] VELTRANA_WIDE inline void tableIndex8(__m256 h, const IndexShape8& s, TableIndex8& t)
+{
+    __m256 qs = h;
+    if (!s.symmetric)
+    {
+        const __m256 above = _mm256_cmp_ps(h, s.split, _CMP_GE_OQ);
+        qs = _mm256_or_ps(_mm256_and_ps(above, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h, s.split), s.slopeHigh), s.half)),
+                          _mm256_andnot_ps(above, _mm256_mul_ps(h, s.slopeLow)));
+    }
+    if (s.scaled)
+        qs = _mm256_mul_ps(qs, s.stepFactor);
+    const __m256i i = _mm256_cvttps_epi32(qs);
+    t.r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
+    t.oneMinusR = _mm256_sub_ps(s.one, t.r);
+    t.i0 = _mm256_and_si256(i, s.mask);
+    t.mask = s.mask;
+    const __m256i paired = _mm256_permutevar8x32_epi32(t.i0, s.pairOrder);
+    t.pairsLow = _mm256_castsi256_si128(paired);
+    t.pairsHigh = _mm256_extracti128_si256(paired, 1);
+    // A lane at the table's last sample wraps to its first.
+    t.adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(t.i0, s.mask)) == 0;
+}
+
 // Eight interpolated reads r x T[i1] + (1 - r) x T[i0] from plain memory;
 // with adjacent samples each lane's two come in one 64-bit element.
 [[gnu::always_inline]] VELTRANA_WIDE inline __m256 gather8(const float* table, const TableIndex8& t)
@@ -1989,18 +2038,12 @@ VELTRANA_WIDE bool phasesInRange(const SpreadReads& a, int from, int to)
 template <bool kFilterOn, bool kInRange>
 VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
 {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 split = _mm256_set1_ps(a.splitPoint);
-    const __m256 slopeHigh = _mm256_set1_ps(a.slopeHigh);
-    const __m256 slopeLow = _mm256_set1_ps(a.slopeLow);
-    const __m256 half = _mm256_set1_ps(1024.0f);
-    const __m256 stepFactor = _mm256_set1_ps(a.stepFactor);
-    const __m256i mask = _mm256_set1_epi32(a.mask);
-    const __m256i pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const IndexShape8 shape =
+        indexShape8(a.symmetric, a.scaled, a.splitPoint, a.slopeLow, a.slopeHigh, a.stepFactor, a.mask);
+    const __m256 one = shape.one;
     const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
     const __m256d tableLength = _mm256_set1_pd(2048.0);
     const float* const* tables = a.tables;
-    const bool symmetric = a.symmetric, scaled = a.scaled;
     int j = from;
     for (; j + 8 <= to; j += 8)
     {
@@ -2044,27 +2087,8 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
                     _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(y0, scale)), tableLength))),
                     _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(y1, scale)), tableLength)), 1);
             }
-            __m256 qs = h;
-            if (!symmetric)
-            {
-                const __m256 above = _mm256_cmp_ps(h, split, _CMP_GE_OQ);
-                qs = _mm256_or_ps(
-                    _mm256_and_ps(above, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h, split), slopeHigh), half)),
-                    _mm256_andnot_ps(above, _mm256_mul_ps(h, slopeLow)));
-            }
-            if (scaled)
-                qs = _mm256_mul_ps(qs, stepFactor);
-            const __m256i i = _mm256_cvttps_epi32(qs);
             TableIndex8 t;
-            t.r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
-            t.oneMinusR = _mm256_sub_ps(one, t.r);
-            t.i0 = _mm256_and_si256(i, mask);
-            t.mask = mask;
-            const __m256i paired = _mm256_permutevar8x32_epi32(t.i0, pairOrder);
-            t.pairsLow = _mm256_castsi256_si128(paired);
-            t.pairsHigh = _mm256_extracti128_si256(paired, 1);
-            // A lane at the table's last sample wraps to its first.
-            t.adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(t.i0, mask)) == 0;
+            tableIndex8(h, shape, t);
             __m256 e = _mm256_setzero_ps();
             if (!kFilterOn || (kFirst && oscHere))
                 e = _mm256_mul_ps(
@@ -2233,19 +2257,13 @@ struct OneVoiceReads
 template <bool kFilterOn>
 VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
 {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 split = _mm256_set1_ps(a.splitPoint);
-    const __m256 slopeHigh = _mm256_set1_ps(a.slopeHigh);
-    const __m256 slopeLow = _mm256_set1_ps(a.slopeLow);
-    const __m256 half = _mm256_set1_ps(1024.0f);
-    const __m256 stepFactor = _mm256_set1_ps(a.stepFactor);
-    const __m256i mask = _mm256_set1_epi32(a.mask);
-    const __m256i pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const IndexShape8 shape =
+        indexShape8(a.symmetric, a.scaled, a.splitPoint, a.slopeLow, a.slopeHigh, a.stepFactor, a.mask);
+    const __m256 one = shape.one;
     const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
     const __m256d tableLength = _mm256_set1_pd(2048.0);
     const __m256 lowHalf = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1));
     const float* const* tables = a.tables;
-    const bool symmetric = a.symmetric, scaled = a.scaled;
     int j = from;
     for (; j + 8 <= to; j += 8)
     {
@@ -2254,26 +2272,8 @@ VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
                 _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(_mm256_loadu_pd(a.phaseBase + j), scale)), tableLength))),
             _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(_mm256_loadu_pd(a.phaseBase + j + 4), scale)), tableLength)),
             1);
-        __m256 qs = h;
-        if (!symmetric)
-        {
-            const __m256 above = _mm256_cmp_ps(h, split, _CMP_GE_OQ);
-            qs = _mm256_or_ps(_mm256_and_ps(above, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h, split), slopeHigh), half)),
-                              _mm256_andnot_ps(above, _mm256_mul_ps(h, slopeLow)));
-        }
-        if (scaled)
-            qs = _mm256_mul_ps(qs, stepFactor);
-        const __m256i i = _mm256_cvttps_epi32(qs);
         TableIndex8 t;
-        t.r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
-        t.oneMinusR = _mm256_sub_ps(one, t.r);
-        t.i0 = _mm256_and_si256(i, mask);
-        t.mask = mask;
-        const __m256i paired = _mm256_permutevar8x32_epi32(t.i0, pairOrder);
-        t.pairsLow = _mm256_castsi256_si128(paired);
-        t.pairsHigh = _mm256_extracti128_si256(paired, 1);
-        // A lane at the table's last sample wraps to its first.
-        t.adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(t.i0, mask)) == 0;
+        tableIndex8(h, shape, t);
         const __m256 wa = _mm256_loadu_ps(a.weightA + j);
         const __m256 oneMinusA = _mm256_sub_ps(one, wa);
         const __m256 level = _mm256_loadu_ps(a.level + j);
