@@ -979,8 +979,10 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     const __m256 volume13 = perPair(&FilterLane::filterVolume, 1, 3);
     // Lane pattern: the left lanes take -pan.
     const __m256 leftSign = _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
-    // Rows i..i + 3, or those from i to the end.
-    auto prepare = [&](int i) VELTRANA_WIDE
+    // Rows i..i + 3, or those from i to the end. This and the bus writes
+    // below are inlined: as calls they saved and reloaded every value the
+    // chain's loop holds, every four rows.
+    auto prepare = [&](int i) VELTRANA_WIDE __attribute__((always_inline))
     {
         if (i + 4 > n)
         {
@@ -1075,7 +1077,7 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     };
     // The bus writes, four samples at a time: each bus element still takes
     // its additions pair by pair, bus 1 before bus 2, as sample by sample.
-    auto write = [&](int i) VELTRANA_WIDE
+    auto write = [&](int i) VELTRANA_WIDE __attribute__((always_inline))
     {
         if (i + 4 > n)
         {
