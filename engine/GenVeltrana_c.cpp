@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -89,6 +90,11 @@ inline float rampStep(float target, float current, float limit)
 {
     return std::clamp((target - current) * (1.0f / 16.0f), -limit, limit);
 }
+
+// Equal to the bit (-0 and +0 differ, a NaN equals itself): a value that
+// holds its bits gives the same results when worked on again.
+inline bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+inline bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 } // namespace
 
@@ -483,7 +489,7 @@ void GenVeltrana_c::mainLevelTick(int tick)
     mainLevelStep_ = (inputs_[kMainLevelInput][tick] - mainLevel_) * (1.0f / 16.0f);
 }
 
-[[gnu::always_inline]] inline void GenVeltrana_c::pairTick(int k, int tick, bool first)
+[[gnu::always_inline]] inline bool GenVeltrana_c::pairTick(int k, int tick, bool first)
 {
     Pair& p = pairs_[k];
     const float amplitude = std::clamp(input(k, kInAmplitude, tick), -32.0f, 32.0f);
@@ -566,6 +572,36 @@ void GenVeltrana_c::mainLevelTick(int tick)
         p.fmPhase -= 2048.0;
     else if (p.fmPhase < -2048.0)
         p.fmPhase += 2048.0;
+    return !outside;
+}
+
+bool GenVeltrana_c::inputsRepeat(int k, int tick, int ticks) const
+{
+    // Every input a pair's tick reads.
+    static constexpr int kTickInputs[] = {kInPitch,     kInPhase,     kInAmplitude,  kInWaveMix, kInSymmetry,
+                                          kInSpreadDetune, kInSpreadVolume, kInStereo, kInGain,  kInCutoff,
+                                          kInResonance, kInLpOffset,  kInFilterAmplitude, kInPan, kInRouteBalance};
+    const float* const* in = inputs_ + k * kInputsPerPair;
+    if (tick + 4 <= stride_)
+    {
+        // Four ticks of a stream in one load, each compared bit for bit with the first.
+        __m128i same = _mm_set1_epi32(-1);
+        for (int j : kTickInputs)
+        {
+            const __m128i v = _mm_castps_si128(_mm_loadu_ps(in[j] + tick));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, 0)));
+        }
+        const int lanes = (1 << ticks) - 1;
+        return (_mm_movemask_ps(_mm_castsi128_ps(same)) & lanes) == lanes;
+    }
+    for (int t = 1; t < ticks; ++t)
+    {
+        const int later = std::min(tick + t, stride_ - 1);
+        for (int j : kTickInputs)
+            if (!sameBits(in[j][later], in[j][tick]))
+                return false;
+    }
+    return true;
 }
 
 namespace {
@@ -585,6 +621,32 @@ inline double fraction(double x)
 
 // Destinations of a pair while no route is in use.
 constexpr float kDefaultDestinations[GenVeltrana_c::kDestinations] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
+// The phase sums of samples from..to (an even count) with FM and the phase
+// offset still: the phase and the detune phase step side by side in one
+// register, two samples per round, their sums stored once and never
+// reloaded. Returns the phases after the last sample.
+inline __m128d stillPhases(__m128d phases, __m128d phaseSteps, __m128d offset, __m128d fm, double* phaseBase,
+                           double* detunePhases, int from, int to)
+{
+    const __m128d wrap = _mm_setr_pd(2048.0, 0.0);
+    const __m128d bias = _mm_set1_pd(204800000.0);
+    for (int j = from; j < to; j += 2)
+    {
+        if (_mm_cvtsd_f64(phases) > 2048.0)
+            phases = _mm_sub_pd(phases, wrap);
+        const __m128d first = phases;
+        phases = _mm_add_pd(phases, phaseSteps);
+        if (_mm_cvtsd_f64(phases) > 2048.0)
+            phases = _mm_sub_pd(phases, wrap);
+        const __m128d second = phases;
+        phases = _mm_add_pd(phases, phaseSteps);
+        const __m128d own = _mm_unpacklo_pd(first, second);
+        _mm_storeu_pd(phaseBase + j, _mm_add_pd(_mm_add_pd(_mm_add_pd(own, offset), fm), bias));
+        _mm_storeu_pd(detunePhases + j, _mm_unpackhi_pd(first, second));
+    }
+    return phases;
+}
 
 // The filter states and bus pointers of a pair, held in locals across a
 // stretch: the bus writes cannot alias them. Without spread only the left
@@ -1514,6 +1576,64 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
         p.tables[t] = tables[t];
 }
 
+void GenVeltrana_c::stepMainLevel(float* levels, int from, int to)
+{
+    float mainLevel = mainLevel_;
+    const float step = mainLevelStep_;
+    if (step == 0.0f)
+    {
+        // x + 0 is x but for -0, once: the held value fills whole groups of four.
+        mainLevel += step;
+        const __m128 held = _mm_set1_ps(mainLevel);
+        for (int j = from; j < to; j += 4)
+            _mm_storeu_ps(levels + j, held);
+    }
+    else
+    {
+        for (int j = from; j < to; ++j)
+        {
+            mainLevel += step;
+            levels[j] = mainLevel;
+        }
+    }
+    mainLevel_ = mainLevel;
+}
+
+template <bool kSpread>
+void GenVeltrana_c::holdRest(Stretch& w, int t0, int from, int to, int ticks)
+{
+    const __m128 weightA = _mm_set1_ps(w.weightA[t0]);
+    const __m128 level = _mm_set1_ps(w.level[t0]);
+    const __m128 gain = _mm_set1_ps(w.gain[t0]);
+    const __m128 filterAmplitude = _mm_set1_ps(w.filterAmplitude[t0]);
+    const __m128 pan = _mm_set1_ps(w.pan[t0]);
+    const __m128 balance = _mm_set1_ps(w.balance[t0]);
+    const __m128 fraction = _mm_set1_ps(w.stepFractions[t0]);
+    for (int j = from; j < to; j += 4)
+    {
+        _mm_storeu_ps(w.weightA + j, weightA);
+        _mm_storeu_ps(w.level + j, level);
+        _mm_storeu_ps(w.gain + j, gain);
+        _mm_storeu_ps(w.filterAmplitude + j, filterAmplitude);
+        _mm_storeu_ps(w.pan + j, pan);
+        _mm_storeu_ps(w.balance + j, balance);
+        _mm_storeu_ps(w.stepFractions + j, fraction);
+    }
+    if constexpr (kSpread)
+    {
+        const __m128 spreadVolume = _mm_set1_ps(w.spreadVolume[t0]);
+        const __m128 panSpan = _mm_set1_ps(w.panSpan[t0]);
+        for (int j = from; j < to; j += 4)
+        {
+            _mm_storeu_ps(w.spreadVolume + j, spreadVolume);
+            _mm_storeu_ps(w.panSpan + j, panSpan);
+        }
+    }
+    const int tick = t0 / kTickSamples;
+    for (int t = 1; t <= ticks; ++t)
+        w.filter[tick + t] = w.filter[tick];
+}
+
 template <bool kFilterOn, bool kSpread>
 void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest, float* levels, bool leadLevels,
                                   const float* coefficients, int coefficientStride, bool first, bool blockEnd)
@@ -1549,12 +1669,18 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
             readStretch<kFilterOn, kSpread, false>(k, from, to, rs, atBlockEnd);
     };
     int from = 0;
+    bool holdTried = true; // a pass checks its inputs for a hold once
     for (int t0 = 0; t0 < n; t0 += kTickSamples)
     {
         const int tick = std::min(firstTick + t0 / kTickSamples, stride_ - 1);
         if (leadLevels)
             mainLevelTick(tick);
-        pairTick(k, tick, first && t0 == 0);
+        // What the tick's derivations carry on, as it stands before them.
+        const float spreadVolumeBefore = p.spreadVolume, stereoWidthBefore = p.stereoWidth;
+        const float cutoffBefore = p.cutoff, lpOffsetBefore = p.lpOffset, weightABefore = p.weightA;
+        const double fmPhaseBefore = p.fmPhase;
+        const bool firstTick0 = first && t0 == 0;
+        const bool keptLevel = pairTick(k, tick, firstTick0);
         const int end = std::min(n, t0 + kTickSamples);
 
         // The tick's read settings; samples before a change read with the
@@ -1674,23 +1800,8 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
                 w.balance[j] = balance;
             }
         }
-        float mainLevel = mainLevel_;
-        const float mainLevelStep = mainLevelStep_;
-        const bool levelsHeld = leadLevels && mainLevelStep == 0.0f;
-        if (levelsHeld)
-        {
-            mainLevel += mainLevelStep;
-        }
-        else if (leadLevels)
-        {
-            for (int j = t0; j < end; ++j)
-            {
-                mainLevel += mainLevelStep;
-                levels[j] = mainLevel;
-            }
-        }
         if (leadLevels)
-            mainLevel_ = mainLevel;
+            stepMainLevel(levels, t0, end);
         {
             const __m128 weightAs = _mm_set1_ps(p.weightA);
             const __m128 spreadVolumes = _mm_set1_ps(p.spreadVolume);
@@ -1700,7 +1811,6 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
             const __m128 pans = _mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3));
             const __m128 panSpan = _mm_mul_ps(_mm_sub_ps(one, _mm_andnot_ps(sign, pans)), widths);
             const __m128 balances = _mm_set1_ps(balance);
-            const __m128 mainLevels = _mm_set1_ps(mainLevel);
             for (int j = t0; j < end; j += 4)
             {
                 _mm_storeu_ps(w.weightA + j, weightAs);
@@ -1717,8 +1827,6 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
                 }
                 if (balanceHeld)
                     _mm_storeu_ps(w.balance + j, balances);
-                if (levelsHeld)
-                    _mm_storeu_ps(levels + j, mainLevels);
             }
         }
 
@@ -1731,26 +1839,10 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
             const __m128d wrap = _mm_setr_pd(2048.0, 0.0);
             if (fmQuiet && phaseOffsetStep == 0.0)
             {
+                // A tick's length is even.
                 phaseOffset += phaseOffsetStep;
                 const __m128d offset = _mm_set1_pd((pmTerm + phaseOffset) * 2048.0);
-                const __m128d fm = _mm_set1_pd(fmPhase);
-                const __m128d bias = _mm_set1_pd(204800000.0);
-                // Two samples per round (a tick's length is even), their
-                // sums in one register: stored once, never reloaded.
-                for (int j = t0; j < end; j += 2)
-                {
-                    if (_mm_cvtsd_f64(phases) > 2048.0)
-                        phases = _mm_sub_pd(phases, wrap);
-                    const __m128d first = phases;
-                    phases = _mm_add_pd(phases, phaseSteps);
-                    if (_mm_cvtsd_f64(phases) > 2048.0)
-                        phases = _mm_sub_pd(phases, wrap);
-                    const __m128d second = phases;
-                    phases = _mm_add_pd(phases, phaseSteps);
-                    const __m128d own = _mm_unpacklo_pd(first, second);
-                    _mm_storeu_pd(w.phaseBase + j, _mm_add_pd(_mm_add_pd(_mm_add_pd(own, offset), fm), bias));
-                    _mm_storeu_pd(w.detunePhases + j, _mm_unpackhi_pd(first, second));
-                }
+                phases = stillPhases(phases, phaseSteps, offset, _mm_set1_pd(fmPhase), w.phaseBase, w.detunePhases, t0, end);
             }
             else
             {
@@ -1818,6 +1910,18 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         for (int j = pitchEnd; j < end; j += 4)
             _mm_storeu_ps(w.stepFractions + j, _mm_set1_ps(fraction));
 
+        // A held tick: its ramps and phase offset still, and every value it
+        // carries on left as it found it, so that a tick with the same
+        // inputs derives the same values again.
+        const bool held = holdTried && end < n && keptLevel && !firstTick0 && rampsHeld && balanceHeld &&
+                          pitchStep == 0.0 && fmQuiet && phaseOffsetStep == 0.0 &&
+                          sameBits(amplitude, p.amplitude) && sameBits(gain, p.gain) &&
+                          sameBits(filterAmplitude, p.filterAmplitude) && sameBits(panValue, p.panValue) &&
+                          sameBits(balance, p.balance) && sameBits(pitchPosition, p.pitchPosition) &&
+                          sameBits(phaseOffset, p.phaseOffset) && sameBits(fmPhase, fmPhaseBefore) &&
+                          sameBits(fmHighPass, p.fmHighPass) && sameBits(p.spreadVolume, spreadVolumeBefore) &&
+                          sameBits(p.stereoWidth, stereoWidthBefore) && sameBits(p.cutoff, cutoffBefore) &&
+                          sameBits(p.lpOffset, lpOffsetBefore) && sameBits(p.weightA, weightABefore);
         p.phase = phase;
         p.detunePhase = detunePhase;
         p.fmPhase = fmPhase;
@@ -1832,6 +1936,30 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         p.panValue = panValue;
         p.balance = balance;
         p.fmHighPass = fmHighPass;
+        if (held)
+        {
+            // With the rest of the pass repeating its inputs, its ticks derive
+            // and fill what this one did; only the phases and the main level
+            // step on.
+            const int ticks = (n - end + kTickSamples - 1) / kTickSamples;
+            holdTried = false;
+            if (inputsRepeat(k, tick, ticks + 1))
+            {
+                holdRest<kSpread>(w, t0, end, n, ticks);
+                const __m128d offset = _mm_set1_pd((pmTerm + phaseOffset) * 2048.0);
+                const __m128d phases = stillPhases(_mm_setr_pd(phase, detunePhase), _mm_setr_pd(increment, detuneStep),
+                                                   offset, _mm_set1_pd(fmPhase), w.phaseBase, w.detunePhases, end, n);
+                p.phase = _mm_cvtsd_f64(phases);
+                p.detunePhase = _mm_cvtsd_f64(_mm_unpackhi_pd(phases, phases));
+                if (leadLevels)
+                    for (int t1 = end; t1 < n; t1 += kTickSamples)
+                    {
+                        mainLevelTick(std::min(firstTick + t1 / kTickSamples, stride_ - 1));
+                        stepMainLevel(levels, t1, std::min(n, t1 + kTickSamples));
+                    }
+                break;
+            }
+        }
     }
     read(from, n, blockEnd);
     if (rs.needOsc || blockEnd)

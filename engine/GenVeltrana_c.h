@@ -269,7 +269,10 @@ private:
     void controlTick(int tick, bool first);
     // The main level's step for a tick; the pair's own control values.
     void mainLevelTick(int tick);
-    void pairTick(int k, int tick, bool first);
+    // True when the tick kept the pair's mip level.
+    bool pairTick(int k, int tick, bool first);
+    // The pair's inputs of `ticks` ticks from `tick` on equal those of the first, bit for bit.
+    bool inputsRepeat(int k, int tick, int ticks) const;
     // Resets the destinations and applies the routes to the last outputs.
     void applyRoutes();
     // n generator samples (at most one tick) of every active pair with routes
@@ -322,6 +325,8 @@ private:
         bool lpEnabled = false;
         int lpPoles = 3;
     };
+    // The lead pair's main level over samples from..to of a tick.
+    void stepMainLevel(float* levels, int from, int to);
     template <bool kFilterOn, bool kSpread, bool kPlain>
     void readStretch(int k, int from, int to, const ReadSettings& rs, bool blockEnd);
     // The output stage of pair k over samples from..n of the pass, from at
@@ -358,6 +363,11 @@ private:
         alignas(16) float ramps[kTickSamples][4];
         FilterTick filter[kPassTicks];
     };
+
+    // A held tick at t0 repeated over the pass's samples from..to (its
+    // next `ticks` ticks): the lanes and filter values but the phases.
+    template <bool kSpread>
+    static void holdRest(Stretch& w, int t0, int from, int to, int ticks);
 
     std::array<Pair, kPairs> pairs_{};
     // One per pair: the output stages of all pairs run after their reads.

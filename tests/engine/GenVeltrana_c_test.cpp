@@ -633,6 +633,69 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
     }
 }
 
+// A held note renders its later ticks from the first's values; one input
+// moving in the last tick of a call must end that hold. The sample by sample
+// path (a route of zero amount) never holds and is the reference.
+TEST(GenVeltrana, AnInputMovingLateInACallEndsAHeldNote)
+{
+    struct Case
+    {
+        int input;
+        float from, to;
+        int spread = 0;
+    };
+    const Case cases[] = {
+        {G::kInPitch, 0.05f, 0.07f},       {G::kInPhase, 0.0f, 0.25f},         {G::kInAmplitude, 1.0f, 0.9f},
+        {G::kInWaveMix, 0.3f, 0.1f},       {G::kInSymmetry, 1.0f, 0.8f},       {G::kInSpreadDetune, 0.03f, 0.02f, 1500},
+        {G::kInSpreadVolume, 0.5f, 0.8f, 1500}, {G::kInStereo, 0.5f, 0.9f, 1500}, {G::kInGain, 1.0f, 0.8f},
+        {G::kInCutoff, 0.6f, 0.5f},        {G::kInResonance, 0.6f, 0.3f},      {G::kInLpOffset, 0.2f, -0.2f},
+        {G::kInFilterAmplitude, 1.0f, 0.7f}, {G::kInPan, 0.0f, 0.4f},          {G::kInRouteBalance, 0.0f, -0.5f},
+    };
+    constexpr int kSettleCalls = 80; // the smoothed values reach their last bits
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        auto renderWith = [&](bool route)
+        {
+            Harness h(2);
+            h.setWave(0, sawProfile());
+            h.setWave(1, sawProfile());
+            for (int k = 0; k < 2; ++k)
+            {
+                h.set(G::kOscOn + k, 1);
+                h.set(G::kOscSpread + k, c.spread);
+                h.set(G::kOscVoices + k, 7);
+                h.set(G::kFilResonance + k, 60);
+                h.set(G::kLpOffset + k, 12);
+                h.set(G::kOscSemitone + k, 7 * k);
+            }
+            h.set(G::kOscXMod1Type + 1, 1);
+            h.set(G::kOscXMod1Src + 1, 0);
+            h.flags[1 * 4 + 0] = route ? 1 : 0;
+            h.gen.applyParameters(3, 0, -1);
+            h.start(57);
+            auto setBoth = [&](float v, int fromTick)
+            {
+                for (int k = 0; k < 2; ++k)
+                    for (int t = fromTick; t < kStride; ++t)
+                        h.streams[static_cast<size_t>((k * G::kInputsPerPair + c.input) * kStride + t)] = v;
+            };
+            setBoth(c.from, 0);
+            std::vector<float> out = h.render(kSettleCalls * 2 * kHostBlock);
+            setBoth(c.to, kHostBlock / 8 - 1); // the call's last tick
+            const std::vector<float> late = h.render(2 * kHostBlock);
+            setBoth(c.to, 0);
+            const std::vector<float> after = h.render(20 * 2 * kHostBlock);
+            out.insert(out.end(), late.begin(), late.end());
+            out.insert(out.end(), after.begin(), after.end());
+            return out;
+        };
+        const std::vector<float> plain = renderWith(false);
+        EXPECT_GT(peakAbs(plain), 0.01f);
+        EXPECT_EQ(renderWith(true), plain);
+    }
+}
+
 TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
 {
     struct Case
