@@ -661,13 +661,16 @@ struct OutputState
 
 // With spread both chains run side by side, left in lane 0 and right in
 // lane 1 of one register: the same operations on each lane as two scalar
-// chains, in half the instructions. The resonant states hold float values
-// in double lanes, as the scalar chain widens them.
+// chains, in half the instructions. The band state holds float values in
+// double lanes, as the scalar chain widens them; the low state is held as
+// the floats it is (lanes 0, 1): the right lane takes it as it stands, and
+// its serial chain needs no conversion back.
 template <>
 struct OutputState<true>
 {
     __m128 lp[4];
-    __m128d band, low;
+    __m128d band;
+    __m128 low;
     float* out[4];
 };
 
@@ -686,7 +689,7 @@ inline OutputState<kSpread> loadOutputState(const P& p)
     if constexpr (kSpread)
     {
         st.band = _mm_setr_pd(p.bandLeft, p.bandRight);
-        st.low = _mm_setr_pd(p.lowLeft, p.lowRight);
+        st.low = _mm_setr_ps(p.lowLeft, p.lowRight, 0.0f, 0.0f);
     }
     else
     {
@@ -716,13 +719,14 @@ inline void storeOutputState(P& p, const OutputState<kSpread>& st)
     }
     if constexpr (kSpread)
     {
-        alignas(16) double band[2], low[2];
+        alignas(16) double band[2];
+        alignas(16) float low[4];
         _mm_store_pd(band, st.band);
-        _mm_store_pd(low, st.low);
+        _mm_store_ps(low, st.low);
         p.bandLeft = static_cast<float>(band[0]);
         p.bandRight = static_cast<float>(band[1]);
-        p.lowLeft = static_cast<float>(low[0]);
-        p.lowRight = static_cast<float>(low[1]);
+        p.lowLeft = low[0];
+        p.lowRight = low[1];
     }
     else
     {
@@ -757,8 +761,6 @@ inline __m128d saturate2(__m128d x)
     return _mm_mul_pd(_mm_add_pd(_mm_div_pd(_mm_set1_pd(1.0), y), _mm_set1_pd(0.1)), x);
 }
 
-// Rounds both lanes to float, as storing them in a float does.
-inline __m128d roundToFloat2(__m128d x) { return _mm_cvtps_pd(_mm_cvtpd_ps(x)); }
 
 // LP+ stages, resonant stage, pan and the two route buses for one sample of
 // the oscillator's stereo sum t/u (t alone without spread), its voice-0
@@ -802,12 +804,12 @@ template <bool kSpread>
             const __m128d q = _mm_set1_pd(s.qBase + 0.15 * e);
             // The left input less the low state in double, the right one in
             // float, widened after.
-            const __m128d inLow = _mm_move_sd(_mm_cvtps_pd(_mm_sub_ps(x, _mm_cvtpd_ps(st.low))),
-                                              _mm_sub_pd(_mm_cvtps_pd(x), st.low));
+            const __m128d lowWide = _mm_cvtps_pd(st.low);
+            const __m128d inLow = _mm_move_sd(_mm_cvtps_pd(_mm_sub_ps(x, st.low)), _mm_sub_pd(_mm_cvtps_pd(x), lowWide));
             const __m128d hp = _mm_sub_pd(inLow, _mm_mul_pd(st.band, q));
             const __m128 band = _mm_cvtpd_ps(saturate2(_mm_add_pd(_mm_mul_pd(hp, fc), st.band)));
             st.band = _mm_cvtps_pd(band);
-            st.low = roundToFloat2(_mm_add_pd(st.low, _mm_mul_pd(st.band, fc)));
+            st.low = _mm_cvtpd_ps(_mm_add_pd(lowWide, _mm_mul_pd(st.band, fc)));
             // 1 - pan as 1 + (-pan): the same value.
             const __m128 pan = _mm_add_ps(_mm_set1_ps(1.0f), _mm_setr_ps(-panValue, panValue, 0.0f, 0.0f));
             const __m128 b = _mm_mul_ps(band, _mm_set1_ps(s.resonanceAmount));
@@ -984,12 +986,13 @@ bool uniformFour(const OutputSettings* settings)
 
 // The resonant stage of two pairs (left and right of each): inLow is the
 // input less the low state, the left lanes in double, the right lanes in
-// float and widened after.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 resonantTwo(__m128 x, __m256d& band, __m256d& low, __m256d fc,
+// float and widened after; the low state as floats, as OutputState holds it.
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 resonantTwo(__m128 x, __m256d& band, __m128& low, __m256d fc,
                                                                __m256d q)
 {
-    const __m256d inLow = _mm256_blend_pd(_mm256_sub_pd(_mm256_cvtps_pd(x), low),
-                                          _mm256_cvtps_pd(_mm_sub_ps(x, _mm256_cvtpd_ps(low))), 0xA);
+    const __m256d lowWide = _mm256_cvtps_pd(low);
+    const __m256d inLow =
+        _mm256_blend_pd(_mm256_sub_pd(_mm256_cvtps_pd(x), lowWide), _mm256_cvtps_pd(_mm_sub_ps(x, low)), 0xA);
     const __m256d hp = _mm256_sub_pd(inLow, _mm256_mul_pd(band, q));
     const __m256d v = _mm256_add_pd(_mm256_mul_pd(hp, fc), band);
     const __m256d y =
@@ -997,8 +1000,7 @@ bool uniformFour(const OutputSettings* settings)
     const __m256d sat = _mm256_mul_pd(_mm256_add_pd(_mm256_div_pd(_mm256_set1_pd(1.0), y), _mm256_set1_pd(0.1)), v);
     const __m128 bandFloat = _mm256_cvtpd_ps(sat);
     band = _mm256_cvtps_pd(bandFloat);
-    low = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(low, _mm256_mul_pd(band, fc))));
-    // Rounding low to float and back keeps it exact in the double lanes.
+    low = _mm256_cvtpd_ps(_mm256_add_pd(lowWide, _mm256_mul_pd(band, fc)));
     return _mm256_castps128_ps256(bandFloat);
 }
 
@@ -1015,8 +1017,8 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
                                      _mm_movelh_ps(states[2].lp[i], states[3].lp[i]), 1);
     __m256d band01 = joinPd(states[0].band, states[1].band);
     __m256d band23 = joinPd(states[2].band, states[3].band);
-    __m256d low01 = joinPd(states[0].low, states[1].low);
-    __m256d low23 = joinPd(states[2].low, states[3].low);
+    __m128 low01 = _mm_movelh_ps(states[0].low, states[1].low);
+    __m128 low23 = _mm_movelh_ps(states[2].low, states[3].low);
     constexpr int kTick = GenVeltrana_c::kTickSamples;
     const __m256 one = _mm256_set1_ps(1.0f);
     __m256 bandLast = _mm256_setzero_ps();
@@ -1262,10 +1264,10 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     states[1].band = _mm256_extractf128_pd(band01, 1);
     states[2].band = _mm256_castpd256_pd128(band23);
     states[3].band = _mm256_extractf128_pd(band23, 1);
-    states[0].low = _mm256_castpd256_pd128(low01);
-    states[1].low = _mm256_extractf128_pd(low01, 1);
-    states[2].low = _mm256_castpd256_pd128(low23);
-    states[3].low = _mm256_extractf128_pd(low23, 1);
+    states[0].low = _mm_movelh_ps(low01, _mm_setzero_ps());
+    states[1].low = _mm_movehl_ps(_mm_setzero_ps(), low01);
+    states[2].low = _mm_movelh_ps(low23, _mm_setzero_ps());
+    states[3].low = _mm_movehl_ps(_mm_setzero_ps(), low23);
     // The filter output the routes take, of the last sample.
     alignas(32) float b[8];
     _mm256_store_ps(b, bandLast);
