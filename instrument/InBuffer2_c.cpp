@@ -139,13 +139,44 @@ void InBuffer2_c::addInto(float* destination, const float* source, int n)
     for (; i < n; ++i) destination[i] += source[i];
 }
 
-void InBuffer2_c::storePlusZero(float* destination, const float* source, int n)
+void InBuffer2_c::storePlusZero2(float* const* destination, const float* const* source, int n)
 {
     // x + 0 as 0 + x rounds: -0 becomes +0, every other value stays.
     const Float4 zero = splat4(0.0f);
+    float* l = destination[0];
+    float* r = destination[1];
+    const float* sl = source[0];
+    const float* sr = source[1];
     int i = 0;
-    for (; i + 4 <= n; i += 4) store4(destination + i, load4(source + i) + zero);
-    for (; i < n; ++i) destination[i] = source[i] + 0.0f;
+    for (; i + 4 <= n; i += 4)
+    {
+        store4(l + i, load4(sl + i) + zero);
+        store4(r + i, load4(sr + i) + zero);
+    }
+    for (; i < n; ++i)
+    {
+        l[i] = sl[i] + 0.0f;
+        r[i] = sr[i] + 0.0f;
+    }
+}
+
+void InBuffer2_c::addInto2(float* const* destination, const float* const* source, int n)
+{
+    float* l = destination[0];
+    float* r = destination[1];
+    const float* sl = source[0];
+    const float* sr = source[1];
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        store4(l + i, load4(l + i) + load4(sl + i));
+        store4(r + i, load4(r + i) + load4(sr + i));
+    }
+    for (; i < n; ++i)
+    {
+        l[i] += sl[i];
+        r[i] += sr[i];
+    }
 }
 
 bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
@@ -343,7 +374,7 @@ bool InBuffer2_c::getStereoOverwrite(float** left, float** right, int n)
         for (const int a : {0, 2})
         {
             if (!(staleArrays_ & (1u << a))) continue;
-            clearArray(a, std::min(o, staleLength_));
+            if (o > 0) clearArray(a, std::min(o, staleLength_));
             if (staleLength_ > o + n)
             {
                 float* tail = arrays_[a] + o + n;
@@ -487,9 +518,14 @@ bool InBuffer2_c::combine(InBuffer2_c& other, int n, bool forceWide, const float
         if ((opened = ontoNothing || getStereoWrite(&to[0], &to[1])))
         {
             const bool read = other.getStereoRead(&from[0], &from[1]);
-            for (int c = 0; ontoNothing && c < 2; ++c)
-                read ? storePlusZero(to[c], from[c], n) : std::fill(to[c], to[c] + n, 0.0f);
-            if (read && !ontoNothing) combineArrays(to, from, 2, n, gains, add);
+            if (ontoNothing && read)
+                storePlusZero2(to, from, n);
+            else if (ontoNothing)
+                for (int c = 0; c < 2; ++c) std::fill(to[c], to[c] + n, 0.0f);
+            else if (read && add && !gains)
+                addInto2(to, from, n);
+            else if (read)
+                combineArrays(to, from, 2, n, gains, add);
             endStereoWrite();
         }
     }

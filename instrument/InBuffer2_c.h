@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-class InBuffer2_c
+class InBuffer2_c final
 {
 public:
     static constexpr int kMaxChannels = 6;
@@ -118,7 +118,9 @@ private:
     int regionLength() const;    // the sub-block's length from the write offset, within capacity
     int arrayCount() const;
     static void addInto(float* destination, const float* source, int n);
-    static void storePlusZero(float* destination, const float* source, int n);
+    // Both channels of a stereo pair in one pass, into two distinct arrays.
+    static void storePlusZero2(float* const* destination, const float* const* source, int n);
+    static void addInto2(float* const* destination, const float* const* source, int n);
     static bool allQuiet(const float* samples, int n, float threshold);
 
     const char* name_ = "unnamed";
