@@ -210,6 +210,7 @@ void GenVeltrana_c::applyParameters(int kind, int, int)
     {
         Pair& p = pairs_[k];
         auto base = [&](int r) -> float& { return baseValues_[static_cast<size_t>(r * kPairs + k)]; };
+        p.held = false;
         p.active = row[kOscOn + k].isOn();
         p.filterOn = row[kFilOn + k].isOn();
         p.freeRun = row[kOscFreeRunSwitch + k].isOn();
@@ -272,6 +273,7 @@ void GenVeltrana_c::bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves, c
         waves_[k] = waves ? waves[k] : nullptr;
         // Another wave object's tables: the level and pointers are chosen anew.
         Pair& p = pairs_[k];
+        p.held = false;
         p.upperBound = -2.0;
         p.lowerBound = -1.0;
         p.lastPitch = -999999.9;
@@ -397,6 +399,7 @@ void GenVeltrana_c::startNote(int row, Note_c note, int flag)
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
+        p.held = false;
         p.basePitchPosition = noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 - 15.5;
         if (legato)
             continue;
@@ -575,17 +578,57 @@ void GenVeltrana_c::mainLevelTick(int tick)
     return !outside;
 }
 
+namespace {
+
+// Every input a pair's tick reads.
+constexpr int kTickInputs[] = {
+    GenVeltrana_c::kInPitch,        GenVeltrana_c::kInPhase,       GenVeltrana_c::kInAmplitude,
+    GenVeltrana_c::kInWaveMix,      GenVeltrana_c::kInSymmetry,    GenVeltrana_c::kInSpreadDetune,
+    GenVeltrana_c::kInSpreadVolume, GenVeltrana_c::kInStereo,      GenVeltrana_c::kInGain,
+    GenVeltrana_c::kInCutoff,       GenVeltrana_c::kInResonance,   GenVeltrana_c::kInLpOffset,
+    GenVeltrana_c::kInFilterAmplitude, GenVeltrana_c::kInPan,      GenVeltrana_c::kInRouteBalance};
+
+} // namespace
+
+void GenVeltrana_c::keepHold(int k, int tick)
+{
+    static_assert(std::size(kTickInputs) == kTickInputCount);
+    Pair& p = pairs_[k];
+    const float* const* in = inputs_ + k * kInputsPerPair;
+#pragma GCC unroll 16
+    for (int i = 0; i < kTickInputCount; ++i)
+        p.heldInputs[i] = in[kTickInputs[i]][tick];
+    p.heldBaseIncrement = p.baseIncrement;
+    p.heldBasePitchPosition = p.basePitchPosition;
+    p.heldKeyVelocityOffset = p.keyVelocityOffset;
+    p.held = true;
+}
+
+bool GenVeltrana_c::holdCarries(int k, int tick) const
+{
+    const Pair& p = pairs_[k];
+    if (!sameBits(p.baseIncrement, p.heldBaseIncrement) || !sameBits(p.basePitchPosition, p.heldBasePitchPosition) ||
+        !sameBits(p.keyVelocityOffset, p.heldKeyVelocityOffset))
+        return false;
+    // A call's first tick keeps the level only where a new selection would pick it again.
+    if (p.mipFresh && (!(p.increment < p.upperBound) || p.increment < p.lowerBound))
+        return false;
+    const float* const* in = inputs_ + k * kInputsPerPair;
+    uint32_t differ = 0;
+#pragma GCC unroll 16
+    for (int i = 0; i < kTickInputCount; ++i)
+        differ |= std::bit_cast<uint32_t>(in[kTickInputs[i]][tick]) ^ std::bit_cast<uint32_t>(p.heldInputs[i]);
+    return differ == 0;
+}
+
 bool GenVeltrana_c::inputsRepeat(int k, int tick, int ticks) const
 {
-    // Every input a pair's tick reads.
-    static constexpr int kTickInputs[] = {kInPitch,     kInPhase,     kInAmplitude,  kInWaveMix, kInSymmetry,
-                                          kInSpreadDetune, kInSpreadVolume, kInStereo, kInGain,  kInCutoff,
-                                          kInResonance, kInLpOffset,  kInFilterAmplitude, kInPan, kInRouteBalance};
     const float* const* in = inputs_ + k * kInputsPerPair;
     if (tick + 4 <= stride_)
     {
         // Four ticks of a stream in one load, each compared bit for bit with the first.
         __m128i same = _mm_set1_epi32(-1);
+#pragma GCC unroll 16
         for (int j : kTickInputs)
         {
             const __m128i v = _mm_castps_si128(_mm_loadu_ps(in[j] + tick));
@@ -1675,6 +1718,52 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
     for (int t0 = 0; t0 < n; t0 += kTickSamples)
     {
         const int tick = std::min(firstTick + t0 / kTickSamples, stride_ - 1);
+        if (t0 == 0 && p.held && !first && holdCarries(k, tick) &&
+            inputsRepeat(k, tick, (n + kTickSamples - 1) / kTickSamples))
+        {
+            // The last tick rendered was held and every tick of this pass
+            // repeats its inputs and note values: each derives and fills what
+            // it did, from the values it left.
+            p.mipFresh = false;
+            rs.tablesOk = p.tablesOk && rs.tables[0];
+            rs.needOsc = !kFilterOn || p.resonanceAmount > 0.01f || oscSourceUsed_[k];
+            rs.splitPoint = p.splitPoint;
+            rs.slopeLow = p.slopeLow;
+            rs.slopeHigh = p.slopeHigh;
+            rs.stepFactor = p.stepFactor;
+            rs.mask = p.mask;
+            FilterTick& ft = w.filter[0];
+            ft.cutoff = p.cutoff;
+            ft.lpOffset = p.lpOffset;
+            ft.resonanceAmount = p.resonanceAmount;
+            ft.damping = p.damping;
+            ft.oscVolumeGain = p.oscVolumeGain;
+            ft.lpEnabled = p.lpEnabled;
+            ft.lpPoles = p.lpPoles;
+            w.weightA[0] = p.weightA;
+            w.level[0] = amFactor * p.amplitude;
+            w.gain[0] = p.gain;
+            w.filterAmplitude[0] = p.filterAmplitude;
+            w.pan[0] = p.panValue;
+            w.balance[0] = p.balance;
+            w.stepFractions[0] = static_cast<float>(p.stepFraction);
+            w.spreadVolume[0] = p.spreadVolume;
+            w.panSpan[0] = (1.0f - std::fabs(p.panValue)) * p.stereoWidth;
+            holdRest<kSpread>(w, 0, 0, n, (n - 1) / kTickSamples);
+            const __m128d offset = _mm_set1_pd((pmTerm + p.phaseOffset) * 2048.0);
+            const __m128d phases = stillPhases(_mm_setr_pd(p.phase, p.detunePhase),
+                                               _mm_setr_pd(p.increment, p.detuneRate * p.increment), offset,
+                                               _mm_set1_pd(p.fmPhase), w.phaseBase, w.detunePhases, 0, n);
+            p.phase = _mm_cvtsd_f64(phases);
+            p.detunePhase = _mm_cvtsd_f64(_mm_unpackhi_pd(phases, phases));
+            if (leadLevels)
+                for (int t1 = 0; t1 < n; t1 += kTickSamples)
+                {
+                    mainLevelTick(std::min(firstTick + t1 / kTickSamples, stride_ - 1));
+                    stepMainLevel(levels, t1, std::min(n, t1 + kTickSamples));
+                }
+            break;
+        }
         if (leadLevels)
             mainLevelTick(tick);
         // What the tick's derivations carry on, as it stands before them.
@@ -1915,7 +2004,7 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         // A held tick: its ramps and phase offset still, and every value it
         // carries on left as it found it, so that a tick with the same
         // inputs derives the same values again.
-        const bool held = holdTried && end < n && keptLevel && !firstTick0 && rampsHeld && balanceHeld &&
+        const bool held = keptLevel && !firstTick0 && rampsHeld && balanceHeld &&
                           pitchStep == 0.0 && fmQuiet && phaseOffsetStep == 0.0 &&
                           sameBits(amplitude, p.amplitude) && sameBits(gain, p.gain) &&
                           sameBits(filterAmplitude, p.filterAmplitude) && sameBits(panValue, p.panValue) &&
@@ -1938,15 +2027,18 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         p.panValue = panValue;
         p.balance = balance;
         p.fmHighPass = fmHighPass;
+        p.held = false;
         if (held)
         {
             // With the rest of the pass repeating its inputs, its ticks derive
             // and fill what this one did; only the phases and the main level
-            // step on.
+            // step on. The hold carries on into the next pass.
             const int ticks = (n - end + kTickSamples - 1) / kTickSamples;
-            holdTried = false;
-            if (inputsRepeat(k, tick, ticks + 1))
+            if (ticks == 0)
+                keepHold(k, tick);
+            else if (holdTried && inputsRepeat(k, tick, ticks + 1))
             {
+                keepHold(k, tick);
                 holdRest<kSpread>(w, t0, end, n, ticks);
                 const __m128d offset = _mm_set1_pd((pmTerm + phaseOffset) * 2048.0);
                 const __m128d phases = stillPhases(_mm_setr_pd(phase, detunePhase), _mm_setr_pd(increment, detuneStep),
@@ -1961,6 +2053,7 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
                     }
                 break;
             }
+            holdTried = false;
         }
     }
     read(from, n, blockEnd);
@@ -2929,7 +3022,10 @@ int GenVeltrana_c::render(int n)
         p.filterVolume += 0.02f * (row[kFilVolume + k].getGain() - p.filterVolume);
         p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
         if (!p.active)
+        {
+            p.held = false;
             continue; // its pitch is taken when it is switched on
+        }
         const float f = noteFrequency(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k, kOscCent + k);
         p.baseIncrement = static_cast<double>(f) / hostRate * 1024.0;
         p.basePitchPosition = noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 - 15.5;
@@ -3033,6 +3129,9 @@ int GenVeltrana_c::render(int n)
     }
     else
     {
+        // Sample by sample the holds are not tracked.
+        for (Pair& p : pairs_)
+            p.held = false;
         for (int i = 0; i < samples; i += kTickSamples)
         {
             controlTick(std::min(i / kTickSamples, stride_ - 1), first && i == 0);

@@ -189,6 +189,8 @@ private:
         const float* amount = nullptr; // the pair's amount input stream, one value per tick
     };
 
+    static constexpr int kTickInputCount = 15; // inputs a pair's control tick reads
+
     struct Pair
     {
         // Flags and settings from the parameters.
@@ -259,6 +261,13 @@ private:
         float lastFilter = 0.0f;
         // This render reads the wave object's tables as plain memory.
         bool plainReads = false;
+        // The last tick rendered was held: a tick with its inputs and note
+        // values derives the same values again.
+        bool held = false;
+        float heldInputs[kTickInputCount] = {};
+        double heldBaseIncrement = 0.0;
+        double heldBasePitchPosition = 0.0;
+        float heldKeyVelocityOffset = 0.0f;
     };
 
     static int clampPair(int pair) { return pair < 0 ? 0 : pair > kPairs - 1 ? kPairs - 1 : pair; }
@@ -273,6 +282,11 @@ private:
     bool pairTick(int k, int tick, bool first);
     // The pair's inputs of `ticks` ticks from `tick` on equal those of the first, bit for bit.
     bool inputsRepeat(int k, int tick, int ticks) const;
+    // Marks the pair's last tick as held, with its inputs and note values.
+    void keepHold(int k, int tick);
+    // The held last tick's inputs and note values return at `tick`, whose
+    // selection would keep the mip level.
+    bool holdCarries(int k, int tick) const;
     // Resets the destinations and applies the routes to the last outputs.
     void applyRoutes();
     // n generator samples (at most one tick) of every active pair with routes

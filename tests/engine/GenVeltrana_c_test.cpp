@@ -633,10 +633,11 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
     }
 }
 
-// A held note renders its later ticks from the first's values; one input
-// moving in the last tick of a call must end that hold. The sample by sample
-// path (a route of zero amount) never holds and is the reference.
-TEST(GenVeltrana, AnInputMovingLateInACallEndsAHeldNote)
+// A held note renders its later ticks, and the next call's, from the values
+// of a held tick; one input moving in the last tick of a call, or in the
+// first, must end that hold. The sample by sample path (a route of zero
+// amount) never holds and is the reference.
+TEST(GenVeltrana, AnInputMovingInACallEndsAHeldNote)
 {
     struct Case
     {
@@ -645,13 +646,16 @@ TEST(GenVeltrana, AnInputMovingLateInACallEndsAHeldNote)
         int spread = 0;
     };
     const Case cases[] = {
-        {G::kInPitch, 0.05f, 0.07f},       {G::kInPhase, 0.0f, 0.25f},         {G::kInAmplitude, 1.0f, 0.9f},
+        {G::kInPitch, 0.05f, 0.07f},       {G::kInPhase, 0.0f, 0.25f},         {G::kInAmplitude, 1.0f, 0.75f},
         {G::kInWaveMix, 0.3f, 0.1f},       {G::kInSymmetry, 1.0f, 0.8f},       {G::kInSpreadDetune, 0.03f, 0.02f, 1500},
-        {G::kInSpreadVolume, 0.5f, 0.8f, 1500}, {G::kInStereo, 0.5f, 0.9f, 1500}, {G::kInGain, 1.0f, 0.8f},
+        {G::kInSpreadVolume, 0.5f, 0.8f, 1500}, {G::kInStereo, 0.5f, 0.9f, 1500}, {G::kInGain, 1.0f, 0.75f},
         {G::kInCutoff, 0.6f, 0.5f},        {G::kInResonance, 0.6f, 0.3f},      {G::kInLpOffset, 0.2f, -0.2f},
-        {G::kInFilterAmplitude, 1.0f, 0.7f}, {G::kInPan, 0.0f, 0.4f},          {G::kInRouteBalance, 0.0f, -0.5f},
+        {G::kInFilterAmplitude, 1.0f, 0.75f}, {G::kInPan, 0.0f, 0.03125f},          {G::kInRouteBalance, 0.0f, -0.0625f},
     };
-    constexpr int kSettleCalls = 80; // the smoothed values reach their last bits
+    // The ramped inputs move by steps that reach the new value exactly, so
+    // that the note holds again. The smoothed values reach their last bits
+    // within the settling calls.
+    constexpr int kSettleCalls = 80;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.input);
@@ -685,9 +689,11 @@ TEST(GenVeltrana, AnInputMovingLateInACallEndsAHeldNote)
             setBoth(c.to, kHostBlock / 8 - 1); // the call's last tick
             const std::vector<float> late = h.render(2 * kHostBlock);
             setBoth(c.to, 0);
-            const std::vector<float> after = h.render(20 * 2 * kHostBlock);
-            out.insert(out.end(), late.begin(), late.end());
-            out.insert(out.end(), after.begin(), after.end());
+            const std::vector<float> after = h.render(kSettleCalls * 2 * kHostBlock);
+            setBoth(c.from, 0); // from the call's first tick on
+            const std::vector<float> back = h.render(20 * 2 * kHostBlock);
+            for (const std::vector<float>* part : {&late, &after, &back})
+                out.insert(out.end(), part->begin(), part->end());
             return out;
         };
         const std::vector<float> plain = renderWith(false);
