@@ -92,10 +92,7 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
         }
         for (i = 0; i < m; ++i)
         {
-            if (peak[i] > env)
-                env = peak[i];
-            else
-                env *= releaseFactor;
+            env = selectGreater(peak[i], env, env * releaseFactor);
             float a = g;
             if (env > Limiter_c::kThreshold)
             {

@@ -109,3 +109,16 @@ inline bool allBitsZero4(Float4 a)
 }
 
 #endif
+
+// a > b ? a : c, chosen without a branch: a serial chain whose choice flips
+// with the signal keeps its pace. A NaN compares false, as with the branch.
+inline double selectGreater(double a, double b, double c)
+{
+#ifdef VELTRANA_FLOAT4_SSE2
+    const __m128d va = _mm_set_sd(a);
+    const __m128d greater = _mm_cmpgt_sd(va, _mm_set_sd(b));
+    return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(greater, va), _mm_andnot_pd(greater, _mm_set_sd(c))));
+#else
+    return a > b ? a : c;
+#endif
+}
