@@ -674,7 +674,25 @@ inline __m128d stillPhases(__m128d phases, __m128d phaseSteps, __m128d offset, _
 {
     const __m128d wrap = _mm_setr_pd(2048.0, 0.0);
     const __m128d bias = _mm_set1_pd(204800000.0);
-    for (int j = from; j < to; j += 2)
+    // Where eight steps clearly stay below the wrap, with room for every
+    // rounding, none of the next eight samples wraps and their checks can
+    // go (a falling phase stays below where it starts).
+    const double span = 8.0 * std::max(_mm_cvtsd_f64(phaseSteps), 0.0) + 1e-6;
+    int j = from;
+    for (; j + 8 <= to && _mm_cvtsd_f64(phases) + span < 2048.0; j += 8)
+    {
+        for (int i = 0; i < 8; i += 2)
+        {
+            const __m128d first = phases;
+            phases = _mm_add_pd(phases, phaseSteps);
+            const __m128d second = phases;
+            phases = _mm_add_pd(phases, phaseSteps);
+            const __m128d own = _mm_unpacklo_pd(first, second);
+            _mm_storeu_pd(phaseBase + j + i, _mm_add_pd(_mm_add_pd(_mm_add_pd(own, offset), fm), bias));
+            _mm_storeu_pd(detunePhases + j + i, _mm_unpackhi_pd(first, second));
+        }
+    }
+    for (; j < to; j += 2)
     {
         if (_mm_cvtsd_f64(phases) > 2048.0)
             phases = _mm_sub_pd(phases, wrap);
@@ -3020,12 +3038,12 @@ int GenVeltrana_c::render(int n)
         Pair& p = pairs_[k];
         p.active = latched_[k];
         p.filterVolume += 0.02f * (row[kFilVolume + k].getGain() - p.filterVolume);
-        p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
         if (!p.active)
         {
             p.held = false;
-            continue; // its pitch is taken when it is switched on
+            continue; // its pitch and poles are taken when it is switched on
         }
+        p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
         const float f = noteFrequency(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k, kOscCent + k);
         p.baseIncrement = static_cast<double>(f) / hostRate * 1024.0;
         p.basePitchPosition = noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 - 15.5;

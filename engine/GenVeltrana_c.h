@@ -328,16 +328,18 @@ private:
         double stepFactor = 1.0;
         int mask = 2047;
     };
-    // The pair's filter values of one control tick, as the output stage reads them.
+    // The pair's filter values of one control tick, as the output stage
+    // reads them. Left uninitialised like the lanes, so that a call's
+    // scratch costs nothing to set up: a pass writes every tick it renders.
     struct FilterTick
     {
-        float cutoff = 0.0f;
-        float lpOffset = 0.0f;
-        float resonanceAmount = 0.0f;
-        float damping = 0.0f;
-        float oscVolumeGain = 1.0f;
-        bool lpEnabled = false;
-        int lpPoles = 3;
+        float cutoff;
+        float lpOffset;
+        float resonanceAmount;
+        float damping;
+        float oscVolumeGain;
+        bool lpEnabled;
+        int lpPoles;
     };
     // The lead pair's main level over samples from..to of a tick.
     void stepMainLevel(float* levels, int from, int to);
