@@ -178,13 +178,28 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
         }
         return true;
     };
+    // The handed-over buses change only when routes are evaluated again: the
+    // answer is kept with the buses it was found for.
+    Topology& known = group[0].topology_;
+    bool same = known.count == count;
     for (int i = 0; i < count; ++i)
     {
         ins[i] = group[i].pendingInput_.load();
         outs[i] = group[i].pendingSideInput_.load();
+        same = same && known.ins[i] == ins[i] && known.outs[i] == outs[i];
     }
-    const bool all[kMost] = {true, true, true, true, true, true, true, true};
-    if (!distinct(all))
+    if (!same)
+    {
+        const bool all[kMost] = {true, true, true, true, true, true, true, true};
+        known.count = count;
+        for (int i = 0; i < count; ++i)
+        {
+            known.ins[i] = ins[i];
+            known.outs[i] = outs[i];
+        }
+        known.distinct = distinct(all);
+    }
+    if (!known.distinct)
     {
         for (int i = 0; i < count; ++i)
             group[i].renderEffect(n);

@@ -73,10 +73,22 @@ private:
     void run(const Pass& pass, int n);
     void finish(const Pass& pass);
 
+    // A group's handed-over buses as last seen and whether they were all
+    // distinct, kept in the group's first decimator.
+    struct Topology
+    {
+        static constexpr int kMost = 8;
+        int count = 0;
+        const InBuffer2_c* ins[kMost] = {};
+        const InBuffer2_c* outs[kMost] = {};
+        bool distinct = false;
+    };
+
     // shared: written by rate changes, suspend and note start on any thread
     std::atomic<float> dcCoeff_{0.001f};
     std::atomic<bool> clearRequested_{false};
     // audio thread only
     Channel left_;
     Channel right_;
+    Topology topology_;
 };

@@ -368,19 +368,19 @@ bool InBuffer2_c::getStereoOverwrite(float** left, float** right, int n)
         return false;
     // The pending clears, but not of what the writer is about to store.
     const int o = writeOffset_;
-    const unsigned written = (1u << 0) | (1u << 2);
-    if (staleArrays_ & written)
+    constexpr unsigned written = (1u << 0) | (1u << 2);
+    if (const unsigned stale = staleArrays_ & written)
     {
-        for (const int a : {0, 2})
-        {
-            if (!(staleArrays_ & (1u << a))) continue;
-            if (o > 0) clearArray(a, std::min(o, staleLength_));
-            if (staleLength_ > o + n)
+        // Only what lies before and after the n samples is cleared.
+        const int head = std::min(o, staleLength_);
+        const int tail = staleLength_ - (o + n);
+        if (head > 0 || tail > 0)
+            for (const int a : {0, 2})
             {
-                float* tail = arrays_[a] + o + n;
-                std::fill(tail, tail + (staleLength_ - o - n), 0.0f);
+                if (!(stale & (1u << a))) continue;
+                if (head > 0) clearArray(a, head);
+                if (tail > 0) std::fill(arrays_[a] + o + n, arrays_[a] + staleLength_, 0.0f);
             }
-        }
         staleArrays_ &= ~written;
         if (!staleArrays_) staleLength_ = 0;
     }

@@ -184,7 +184,8 @@ TEST(Downsample, SuspendAndNoteStartRestartFromRest)
 // Five decimators as the rack runs them (renderGroup) and each on its own,
 // over sub-blocks of uneven lengths: loud ones of two rates, one whose input
 // stops while its trackers settle, one never written; the output is the same
-// bit for bit, also when one reads the bus another writes.
+// bit for bit, also when one reads the bus another writes, from the start or
+// once the never-written one is rewired onto another's output halfway.
 TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
 {
     constexpr int kCount = 5;
@@ -205,12 +206,17 @@ TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
         std::unique_ptr<BusRig> rigs[kCount];
     };
     const int lengths[] = {64, 37, 1, 0, 64, 63, 5, 64, 2, 64};
-    for (const bool chained : {false, true})
+    enum Wiring { kDistinct, kChained, kRewired };
+    for (const Wiring wiring : {kDistinct, kChained, kRewired})
     {
+        const bool chained = wiring == kChained;
         Rack group(chained), alone(chained);
         long t = 0;
         for (int block = 0; block < 60; ++block)
         {
+            if (wiring == kRewired && block == 30)
+                for (Rack* rack : {&group, &alone})
+                    rack->d[2].setPendingInput(&rack->rigs[0]->out);
             const int n = lengths[block % 10];
             for (Rack* rack : {&group, &alone})
                 for (int k = 0; k < kCount; ++k)
@@ -231,7 +237,7 @@ TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
                 d.renderEffect(n);
             for (int k = 0; k < kCount; ++k)
             {
-                SCOPED_TRACE(testing::Message() << (chained ? "chained" : "distinct") << " block " << block << " decimator " << k);
+                SCOPED_TRACE(testing::Message() << "wiring " << wiring << " block " << block << " decimator " << k);
                 ASSERT_EQ(group.rigs[k]->out.getLastAccess(), alone.rigs[k]->out.getLastAccess());
                 for (int c = 0; c < 2; ++c)
                     ASSERT_EQ(std::memcmp(group.rigs[k]->output(c), alone.rigs[k]->output(c), sizeof(float) * static_cast<size_t>(n)), 0);
