@@ -220,9 +220,8 @@ void InBuffer2_c::markStale(int index, int n)
     staleLength_ = std::max(staleLength_, n);
 }
 
-void InBuffer2_c::settle() const
+void InBuffer2_c::settleNow() const
 {
-    if (!staleArrays_) return;
     for (int i = 0; i < kArrays; ++i)
         if (staleArrays_ & (1u << i)) clearArray(i, staleLength_);
     staleArrays_ = 0;
@@ -372,15 +371,7 @@ bool InBuffer2_c::getStereoOverwrite(float** left, float** right, int n)
     if (const unsigned stale = staleArrays_ & written)
     {
         // Only what lies before and after the n samples is cleared.
-        const int head = std::min(o, staleLength_);
-        const int tail = staleLength_ - (o + n);
-        if (head > 0 || tail > 0)
-            for (const int a : {0, 2})
-            {
-                if (!(stale & (1u << a))) continue;
-                if (head > 0) clearArray(a, head);
-                if (tail > 0) std::fill(arrays_[a] + o + n, arrays_[a] + staleLength_, 0.0f);
-            }
+        if (o > 0 || staleLength_ > o + n) clearAround(stale, o, n);
         staleArrays_ &= ~written;
         if (!staleArrays_) staleLength_ = 0;
     }
@@ -389,6 +380,18 @@ bool InBuffer2_c::getStereoOverwrite(float** left, float** right, int n)
     *right = arrays_[2] + o;
     lastAccess_ = kAccessStereo;
     return true;
+}
+
+void InBuffer2_c::clearAround(unsigned arrays, int o, int n)
+{
+    const int head = std::min(o, staleLength_);
+    const int tail = staleLength_ - (o + n);
+    for (const int a : {0, 2})
+    {
+        if (!(arrays & (1u << a))) continue;
+        if (head > 0) clearArray(a, head);
+        if (tail > 0) std::fill(arrays_[a] + o + n, arrays_[a] + staleLength_, 0.0f);
+    }
 }
 
 void InBuffer2_c::endStereoWrite()

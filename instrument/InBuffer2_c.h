@@ -111,7 +111,15 @@ private:
     void markUsedArrays(int n);
     void markStale(int index, int n);
     // Runs the clears begin-block marked; every access to the arrays first.
-    void settle() const;
+    // The check stays inline and the clears out of line, so the accessors
+    // need no register saves for them.
+    void settle() const
+    {
+        if (staleArrays_) settleNow();
+    }
+    [[gnu::noinline]] void settleNow() const;
+    // getStereoOverwrite's clears of the stale samples around [o, o + n).
+    [[gnu::noinline]] void clearAround(unsigned arrays, int o, int n);
     void clearArray(int index, int n) const;
     bool usable(int minChannels) const;
     bool fits(int n) const;      // n samples fit from the write offset
