@@ -668,12 +668,24 @@ constexpr float kDefaultDestinations[GenVeltrana_c::kDestinations] = {1.0f, 0.0f
 // The phase sums of samples from..to (an even count) with FM and the phase
 // offset still: the phase and the detune phase step side by side in one
 // register, two samples per round, their sums stored once and never
-// reloaded. Returns the phases after the last sample.
-inline __m128d stillPhases(__m128d phases, __m128d phaseSteps, __m128d offset, __m128d fm, double* phaseBase,
-                           double* detunePhases, int from, int to)
+// reloaded. Without an offset or FM their two additions of zero go (x + 0
+// is x but for -0, and the bias makes the same sum of either zero); without
+// detune lanes only the phases are stored.
+template <bool kOffset, bool kDetuneLanes>
+inline __m128d stillPhasesAs(__m128d phases, __m128d phaseSteps, __m128d offset, __m128d fm, double* phaseBase,
+                             double* detunePhases, int from, int to)
 {
     const __m128d wrap = _mm_setr_pd(2048.0, 0.0);
     const __m128d bias = _mm_set1_pd(204800000.0);
+    auto store = [&](int j, __m128d first, __m128d second)
+    {
+        __m128d own = _mm_unpacklo_pd(first, second);
+        if constexpr (kOffset)
+            own = _mm_add_pd(_mm_add_pd(own, offset), fm);
+        _mm_storeu_pd(phaseBase + j, _mm_add_pd(own, bias));
+        if constexpr (kDetuneLanes)
+            _mm_storeu_pd(detunePhases + j, _mm_unpackhi_pd(first, second));
+    };
     // Where eight steps clearly stay below the wrap, with room for every
     // rounding, none of the next eight samples wraps and their checks can
     // go (a falling phase stays below where it starts).
@@ -687,9 +699,7 @@ inline __m128d stillPhases(__m128d phases, __m128d phaseSteps, __m128d offset, _
             phases = _mm_add_pd(phases, phaseSteps);
             const __m128d second = phases;
             phases = _mm_add_pd(phases, phaseSteps);
-            const __m128d own = _mm_unpacklo_pd(first, second);
-            _mm_storeu_pd(phaseBase + j + i, _mm_add_pd(_mm_add_pd(_mm_add_pd(own, offset), fm), bias));
-            _mm_storeu_pd(detunePhases + j + i, _mm_unpackhi_pd(first, second));
+            store(j + i, first, second);
         }
     }
     for (; j < to; j += 2)
@@ -702,11 +712,21 @@ inline __m128d stillPhases(__m128d phases, __m128d phaseSteps, __m128d offset, _
             phases = _mm_sub_pd(phases, wrap);
         const __m128d second = phases;
         phases = _mm_add_pd(phases, phaseSteps);
-        const __m128d own = _mm_unpacklo_pd(first, second);
-        _mm_storeu_pd(phaseBase + j, _mm_add_pd(_mm_add_pd(_mm_add_pd(own, offset), fm), bias));
-        _mm_storeu_pd(detunePhases + j, _mm_unpackhi_pd(first, second));
+        store(j, first, second);
     }
     return phases;
+}
+
+// Returns the phases after the last sample; detunePhases null: no detune lanes.
+inline __m128d stillPhases(__m128d phases, __m128d phaseSteps, __m128d offset, __m128d fm, double* phaseBase,
+                           double* detunePhases, int from, int to)
+{
+    const bool shifted = _mm_cvtsd_f64(offset) != 0.0 || _mm_cvtsd_f64(fm) != 0.0;
+    if (detunePhases)
+        return shifted ? stillPhasesAs<true, true>(phases, phaseSteps, offset, fm, phaseBase, detunePhases, from, to)
+                       : stillPhasesAs<false, true>(phases, phaseSteps, offset, fm, phaseBase, detunePhases, from, to);
+    return shifted ? stillPhasesAs<true, false>(phases, phaseSteps, offset, fm, phaseBase, detunePhases, from, to)
+                   : stillPhasesAs<false, false>(phases, phaseSteps, offset, fm, phaseBase, detunePhases, from, to);
 }
 
 // The filter states and bus pointers of a pair, held in locals across a
@@ -1732,6 +1752,7 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
             readStretch<kFilterOn, kSpread, false>(k, from, to, rs, atBlockEnd);
     };
     int from = 0;
+    w.detuneSkipped = false;
     bool holdTried = true; // a pass checks its inputs for a hold once
     for (int t0 = 0; t0 < n; t0 += kTickSamples)
     {
@@ -1769,9 +1790,15 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
             w.panSpan[0] = (1.0f - std::fabs(p.panValue)) * p.stereoWidth;
             holdRest<kSpread>(w, 0, 0, n, (n - 1) / kTickSamples);
             const __m128d offset = _mm_set1_pd((pmTerm + p.phaseOffset) * 2048.0);
-            const __m128d phases = stillPhases(_mm_setr_pd(p.phase, p.detunePhase),
-                                               _mm_setr_pd(p.increment, p.detuneRate * p.increment), offset,
-                                               _mm_set1_pd(p.fmPhase), w.phaseBase, w.detunePhases, 0, n);
+            // One voice without detune reads its detune phase only to learn
+            // whether it has left the finite numbers, which these bounds
+            // rule out for the whole pass.
+            const double detuneStep = p.detuneRate * p.increment;
+            w.detuneSkipped = !kSpread && p.detune[0] == 0.0 && std::fabs(p.detunePhase) < 1e300 &&
+                              std::fabs(detuneStep) < 1e300;
+            const __m128d phases = stillPhases(_mm_setr_pd(p.phase, p.detunePhase), _mm_setr_pd(p.increment, detuneStep),
+                                               offset, _mm_set1_pd(p.fmPhase), w.phaseBase,
+                                               w.detuneSkipped ? nullptr : w.detunePhases, 0, n);
             p.phase = _mm_cvtsd_f64(phases);
             p.detunePhase = _mm_cvtsd_f64(_mm_unpackhi_pd(phases, phases));
             if (leadLevels)
@@ -2617,7 +2644,7 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
         // One voice, whose detune is 0: its term adds a zero to the phase
         // while the detune phase is finite (a value that is not stays so,
         // so the last sample tells for all of them).
-        const bool detuned = p.detune[0] != 0.0 || !std::isfinite(detunePhases[to - 1]);
+        const bool detuned = p.detune[0] != 0.0 || (!w.detuneSkipped && !std::isfinite(detunePhases[to - 1]));
         const __m128d d = _mm_set1_pd(p.detune[0]);
         // The groups from here on read the unfiltered sample too.
         const int eFrom = !kFilterOn || needOsc ? from : oscAtEnd ? to - 4 : to;

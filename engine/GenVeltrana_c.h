@@ -378,6 +378,8 @@ private:
         // One tick's amplitude, gain, filter amplitude and pan, sample by sample.
         alignas(16) float ramps[kTickSamples][4];
         FilterTick filter[kPassTicks];
+        // One voice's pass left its detune lanes unwritten: all finite.
+        bool detuneSkipped;
     };
 
     // A held tick at t0 repeated over the pass's samples from..to (its
