@@ -716,6 +716,7 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         float phase = 0.0f;         // the phase input, cycles: far out, the phases leave the integer range
         bool lpFlips = false;       // full cutoff, the LP+ offset swinging: the stages run in some ticks of a call only
         int spread = 1500;          // "Osc Spread" in hundredths of a cent, 0 for one voice
+        bool panMoves = false;      // the pan input steps from tick to tick, so that it ramps within a call
     };
     const Case cases[] = {
         {"two pairs, LP+ and resonance", 2, true, 60, 12, 1.0f},
@@ -734,6 +735,7 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         {"one voice, bent shape, short calls", 2, true, 0, 61, 0.6f, 7, 0.0f, false, 0},
         {"one voice, bypass, bent shape", 2, false, 0, 61, 1.4f, kHostBlock, 0.0f, false, 0},
         {"one voice, phases beyond 2^31 cycles", 2, true, 0, 61, 1.0f, kHostBlock, 3.0e9f, false, 0},
+        {"four pairs, pan ramping", 4, true, 60, 12, 1.0f, kHostBlock, 0.0f, false, 1500, true},
     };
     for (const Case& c : cases)
     {
@@ -765,6 +767,12 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
                 h.setInput(k, G::kInSymmetry, c.symmetry);
                 h.setInput(k, G::kInPan, 0.2f * static_cast<float>(k) - 0.3f);
                 h.setInput(k, G::kInPhase, c.phase);
+                if (c.panMoves)
+                {
+                    float* pans = h.streams.data() + (k * G::kInputsPerPair + G::kInPan) * kStride;
+                    for (int tick = 0; tick < kStride; ++tick)
+                        pans[tick] = 0.2f * static_cast<float>(k) - 0.3f + 0.125f * static_cast<float>(tick % 3);
+                }
                 if (c.lpFlips)
                 {
                     h.setInput(k, G::kInCutoff, 1.0f);
