@@ -3162,10 +3162,12 @@ int GenVeltrana_c::render(int n)
         return 0;
     }
 
+    // Table pointers are fetched anew in every call, so plain reads end with it.
     const float velocity = static_cast<float>(std::clamp(note_.velocity, 0, 127)) * (1.0f / 127.0f);
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
+        p.plainReads = p.active && waves_[k] && waves_[k]->beginPlainReads();
         if (!p.active)
             continue;
         p.mipFresh = true;
@@ -3201,12 +3203,6 @@ int GenVeltrana_c::render(int n)
         firstBlock_ = false;
     }
 
-    // Table pointers are fetched anew in every call, so plain reads end with it.
-    for (int k = 0; k < kPairs; ++k)
-    {
-        Pair& p = pairs_[k];
-        p.plainReads = p.active && waves_[k] && waves_[k]->beginPlainReads();
-    }
     // A stream holds `stride` ticks; a longer call keeps reading the last.
     if (routeCount_ == 0)
     {
@@ -3232,18 +3228,19 @@ int GenVeltrana_c::render(int n)
         }
     }
     for (int k = 0; k < kPairs; ++k)
-        if (pairs_[k].plainReads)
+    {
+        Pair& p = pairs_[k];
+        if (p.plainReads)
         {
             waves_[k]->endPlainReads();
-            pairs_[k].plainReads = false;
+            p.plainReads = false;
         }
-
-    for (int k = 0; k < kPairs; ++k)
-        if (pairs_[k].active)
+        if (p.active)
         {
-            pairs_[k].bus1->endStereoWrite();
-            pairs_[k].bus2->endStereoWrite();
+            p.bus1->endStereoWrite();
+            p.bus2->endStereoWrite();
         }
+    }
     endBlock();
     return 0;
 }
