@@ -2303,47 +2303,14 @@ VELTRANA_WIDE bool phasesInRange(const SpreadReads& a, int from, int to)
     return least >= 1.0 && most <= 2147483648.0 - 4096.0;
 }
 
-// Eight floats' bits.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256i bits8(const float* v)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
-}
-
-// Whether the pan and its span hold every bit over samples from..to: then
-// each voice's pan weights are the same in every group.
-VELTRANA_WIDE bool panHolds(const SpreadReads& a, int from, int to)
-{
-    const __m256i pan = _mm256_set1_epi32(std::bit_cast<int32_t>(a.pan[from]));
-    const __m256i span = _mm256_set1_epi32(std::bit_cast<int32_t>(a.panSpan[from]));
-    __m256i same = _mm256_set1_epi32(-1);
-    for (int j = from; j + 8 <= to; j += 8)
-    {
-        same = _mm256_and_si256(same, _mm256_cmpeq_epi32(bits8(a.pan + j), pan));
-        same = _mm256_and_si256(same, _mm256_cmpeq_epi32(bits8(a.panSpan + j), span));
-    }
-    return _mm256_movemask_epi8(same) == -1;
-}
-
 // Samples from.. in groups of eight while a whole group fits before to;
-// answers where it stopped. kInRange: phasesInRange holds; kPanHolds:
-// panHolds does.
-template <bool kFilterOn, bool kInRange, bool kPanHolds>
+// answers where it stopped. kInRange: phasesInRange holds.
+template <bool kFilterOn, bool kInRange>
 VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
 {
     const IndexShape8 shape =
         indexShape8(a.symmetric, a.scaled, a.splitPoint, a.slopeLow, a.slopeHigh, a.stepFactor, a.mask);
     const __m256 one = shape.one;
-    // Each voice's left and right pan weights, worked out once where the pan holds.
-    alignas(32) float panWeights[GenVeltrana_c::kMaxSpread][2][8];
-    if constexpr (kPanHolds)
-        for (int l = 0; l < a.count; ++l)
-        {
-            const __m256 pos = _mm256_add_ps(
-                _mm256_mul_ps(_mm256_set1_ps(a.panSpan[from]), _mm256_set1_ps(a.panPattern[l])),
-                _mm256_set1_ps(a.pan[from]));
-            _mm256_store_ps(panWeights[l][0], _mm256_sub_ps(one, pos));
-            _mm256_store_ps(panWeights[l][1], _mm256_add_ps(one, pos));
-        }
     const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
     const __m256d tableLength = _mm256_set1_pd(2048.0);
     const float* const* tables = a.tables;
@@ -2362,8 +2329,8 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
         const __m256d base1 = _mm256_loadu_pd(a.phaseBase + j + 4);
         const __m256d detune0 = _mm256_loadu_pd(a.detunePhases + j);
         const __m256d detune1 = _mm256_loadu_pd(a.detunePhases + j + 4);
-        [[maybe_unused]] const __m256 panSpan = _mm256_loadu_ps(a.panSpan + j);
-        [[maybe_unused]] const __m256 pan = _mm256_loadu_ps(a.pan + j);
+        const __m256 panSpan = _mm256_loadu_ps(a.panSpan + j);
+        const __m256 pan = _mm256_loadu_ps(a.pan + j);
         const __m256 spreadVolume = _mm256_loadu_ps(a.spreadVolume + j);
         // The last group of the block keeps the cross-modulation source exact.
         const bool oscHere = a.needOsc || (a.oscAtEnd && to - j <= 8);
@@ -2419,19 +2386,11 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
                 _mm256_storeu_ps(a.s0 + j, s);
                 _mm256_storeu_ps(a.e0 + j, e);
             }
+            const __m256 pos = _mm256_add_ps(_mm256_mul_ps(panSpan, _mm256_set1_ps(a.panPattern[l])), pan);
             const __m256 lv = _mm256_mul_ps(
                 s, kFirst ? _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(1.12766f), spreadVolume)) : spreadVolume);
-            if constexpr (kPanHolds)
-            {
-                left = _mm256_add_ps(left, _mm256_mul_ps(_mm256_load_ps(panWeights[l][0]), lv));
-                right = _mm256_add_ps(right, _mm256_mul_ps(_mm256_load_ps(panWeights[l][1]), lv));
-            }
-            else
-            {
-                const __m256 pos = _mm256_add_ps(_mm256_mul_ps(panSpan, _mm256_set1_ps(a.panPattern[l])), pan);
-                left = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(one, pos), lv));
-                right = _mm256_add_ps(right, _mm256_mul_ps(_mm256_add_ps(one, pos), lv));
-            }
+            left = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(one, pos), lv));
+            right = _mm256_add_ps(right, _mm256_mul_ps(_mm256_add_ps(one, pos), lv));
         };
         for (int l = a.count - 1; l >= 1; --l)
             voice(l, std::false_type{});
@@ -2446,14 +2405,8 @@ template <bool kFilterOn>
 VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
 {
     const int end = from + (to - from) / 8 * 8;
-    if (end == from)
-        return from;
-    const bool inRange = phasesInRange(a, from, end);
-    if (panHolds(a, from, end))
-        return inRange ? readSpreadGroups<kFilterOn, true, true>(a, from, to)
-                       : readSpreadGroups<kFilterOn, false, true>(a, from, to);
-    return inRange ? readSpreadGroups<kFilterOn, true, false>(a, from, to)
-                   : readSpreadGroups<kFilterOn, false, false>(a, from, to);
+    return phasesInRange(a, from, end) ? readSpreadGroups<kFilterOn, true>(a, from, to)
+                                       : readSpreadGroups<kFilterOn, false>(a, from, to);
 }
 #endif
 
