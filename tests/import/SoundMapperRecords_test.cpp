@@ -151,7 +151,10 @@ TEST_F(SoundMapperRecords, FilterRecordsLandWhereTheirKindMatches)
         const int expectedRes[] = {40, 41, 42, 43};
         const bool copied = c.kind != 3 || c.on;
         EXPECT_EQ(genInt(G::kFilFreq), copied ? expectedFreq[c.kind] : freqDefault) << c.type;
-        if (copied) EXPECT_EQ(genInt(G::kFilResonance), expectedRes[c.kind]) << c.type;
+        if (copied)
+        {
+            EXPECT_EQ(genInt(G::kFilResonance), expectedRes[c.kind]) << c.type;
+        }
         EXPECT_EQ(log().size() - before, static_cast<size_t>(c.expectedLogs)) << c.type;
     }
     // A filter record without patch globals in its load converts against
@@ -228,7 +231,9 @@ TEST_F(SoundMapperRecords, LfoRecordsKeepTheirRateAndShiftNoise)
         LFO5_c& target = plugin.voice(0).lfo(c.lfo);
         EXPECT_EQ(target.getInt(0, L::kWaveform), c.expectedWave) << c.order;
         if (c.expectedRate >= 0)
+        {
             EXPECT_EQ(target.getInt(0, L::kFrequencyHz), c.expectedRate) << c.order;
+        }
         EXPECT_EQ(target.getInt(0, L::kFrequencyNotes), c.expectedNote) << c.order;
         EXPECT_EQ(target.getInt(0, L::kDelay), 1500);
         EXPECT_EQ(target.getInt(0, L::kSymmetry), 30);
