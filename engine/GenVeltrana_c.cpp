@@ -1685,22 +1685,28 @@ void GenVeltrana_c::stepMainLevel(float* levels, int from, int to)
 template <bool kSpread>
 void GenVeltrana_c::holdRest(Stretch& w, int t0, int from, int to, int ticks)
 {
-    const __m128 weightA = _mm_set1_ps(w.weightA[t0]);
-    const __m128 level = _mm_set1_ps(w.level[t0]);
-    const __m128 gain = _mm_set1_ps(w.gain[t0]);
     const __m128 filterAmplitude = _mm_set1_ps(w.filterAmplitude[t0]);
     const __m128 pan = _mm_set1_ps(w.pan[t0]);
     const __m128 balance = _mm_set1_ps(w.balance[t0]);
-    const __m128 fraction = _mm_set1_ps(w.stepFractions[t0]);
     for (int j = from; j < to; j += 4)
     {
-        _mm_storeu_ps(w.weightA + j, weightA);
-        _mm_storeu_ps(w.level + j, level);
-        _mm_storeu_ps(w.gain + j, gain);
         _mm_storeu_ps(w.filterAmplitude + j, filterAmplitude);
         _mm_storeu_ps(w.pan + j, pan);
         _mm_storeu_ps(w.balance + j, balance);
-        _mm_storeu_ps(w.stepFractions + j, fraction);
+    }
+    if (!w.heldReads)
+    {
+        const __m128 weightA = _mm_set1_ps(w.weightA[t0]);
+        const __m128 level = _mm_set1_ps(w.level[t0]);
+        const __m128 gain = _mm_set1_ps(w.gain[t0]);
+        const __m128 fraction = _mm_set1_ps(w.stepFractions[t0]);
+        for (int j = from; j < to; j += 4)
+        {
+            _mm_storeu_ps(w.weightA + j, weightA);
+            _mm_storeu_ps(w.level + j, level);
+            _mm_storeu_ps(w.gain + j, gain);
+            _mm_storeu_ps(w.stepFractions + j, fraction);
+        }
     }
     if constexpr (kSpread)
     {
@@ -1753,6 +1759,7 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
     };
     int from = 0;
     w.detuneSkipped = false;
+    w.heldReads = false;
     bool holdTried = true; // a pass checks its inputs for a hold once
     for (int t0 = 0; t0 < n; t0 += kTickSamples)
     {
@@ -1788,6 +1795,8 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
             w.stepFractions[0] = static_cast<float>(p.stepFraction);
             w.spreadVolume[0] = p.spreadVolume;
             w.panSpan[0] = (1.0f - std::fabs(p.panValue)) * p.stereoWidth;
+            // One voice's reads take the held values as they are, without lanes.
+            w.heldReads = !kSpread;
             holdRest<kSpread>(w, 0, 0, n, (n - 1) / kTickSamples);
             const __m128d offset = _mm_set1_pd((pmTerm + p.phaseOffset) * 2048.0);
             // One voice without detune reads its detune phase only to learn
@@ -2523,8 +2532,9 @@ struct OneVoiceReads
 
 // The one-voice reads eight samples at a time while a whole group fits
 // before to, each half as the four-sample loop reads it; answers where it
-// stopped.
-template <bool kFilterOn>
+// stopped. Held: each lane of weightA, level, gain and stepFractions holds
+// the first's value, which alone is written.
+template <bool kFilterOn, bool kHeld>
 VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
 {
     const IndexShape8 shape =
@@ -2544,9 +2554,9 @@ VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
             1);
         TableIndex8 t;
         tableIndex8(h, shape, t);
-        const __m256 wa = _mm256_loadu_ps(a.weightA + j);
+        const __m256 wa = kHeld ? _mm256_broadcast_ss(a.weightA) : _mm256_loadu_ps(a.weightA + j);
         const __m256 oneMinusA = _mm256_sub_ps(one, wa);
-        const __m256 level = _mm256_loadu_ps(a.level + j);
+        const __m256 level = kHeld ? _mm256_broadcast_ss(a.level) : _mm256_loadu_ps(a.level + j);
         __m256 e = _mm256_setzero_ps();
         if (j + 4 >= a.eFrom)
         {
@@ -2559,7 +2569,7 @@ VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
         __m256 s;
         if constexpr (kFilterOn)
         {
-            const __m256 f = _mm256_loadu_ps(a.stepFractions + j);
+            const __m256 f = kHeld ? _mm256_broadcast_ss(a.stepFractions) : _mm256_loadu_ps(a.stepFractions + j);
             const __m256 oneMinusF = _mm256_sub_ps(one, f);
             const __m256 ab = gather8(tables[2], t);
             const __m256 ac = gather8(tables[3], t);
@@ -2573,7 +2583,7 @@ VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
         {
             s = e;
         }
-        s = _mm256_mul_ps(s, _mm256_loadu_ps(a.gain + j));
+        s = _mm256_mul_ps(s, kHeld ? _mm256_broadcast_ss(a.gain) : _mm256_loadu_ps(a.gain + j));
         _mm256_storeu_ps(a.s0 + j, s);
         _mm256_storeu_ps(a.e0 + j, e);
         _mm256_storeu_ps(a.left + j, s);
@@ -2661,43 +2671,60 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
                                           symmetric, scaled, rs.splitPoint, rs.slopeLow, rs.slopeHigh,
                                           static_cast<float>(rs.stepFactor), rs.mask, eFrom, phaseBase,
                                           stepFractions, levelOf, gainOf, weightAOf, leftOf, s0Of, e0Of};
-                j = readOneWide<kFilterOn>(reads, from, to);
+                j = w.heldReads ? readOneWide<kFilterOn, true>(reads, from, to)
+                                : readOneWide<kFilterOn, false>(reads, from, to);
             }
         }
 #endif
-        for (; j < to; j += 4)
+        // Held: every lane of weightA, level, gain and stepFractions holds
+        // the first's value, which alone is written.
+        auto fourAtATime = [&](auto heldTag)
         {
-            __m128d x0 = _mm_loadu_pd(phaseBase + j);
-            __m128d x1 = _mm_loadu_pd(phaseBase + j + 2);
-            if (detuned)
+            auto lanes = [](const float* of, int at)
             {
-                x0 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j), d), x0);
-                x1 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j + 2), d), x1);
-            }
-            const __m128 h = cyclePosition4(_mm_mul_pd(x0, scale), _mm_mul_pd(x1, scale));
-            TableIndex4 t;
-            tableIndex4<kPlain>(h, shape, t);
-            const __m128 a = _mm_loadu_ps(weightAOf + j);
-            const __m128 oneMinusA = _mm_sub_ps(one, a);
-            const __m128 level = _mm_loadu_ps(levelOf + j);
-            __m128 e = _mm_setzero_ps();
-            if (j >= eFrom)
-                e = unfiltered4(tableOf, t, a, oneMinusA, level);
-            __m128 s;
-            if constexpr (kFilterOn)
+                if constexpr (decltype(heldTag)::value)
+                    return _mm_set1_ps(*of);
+                else
+                    return _mm_loadu_ps(of + at);
+            };
+            for (; j < to; j += 4)
             {
-                const __m128 f = _mm_loadu_ps(stepFractions + j);
-                s = filtered4(tableOf, t, a, oneMinusA, f, _mm_sub_ps(one, f), level);
+                __m128d x0 = _mm_loadu_pd(phaseBase + j);
+                __m128d x1 = _mm_loadu_pd(phaseBase + j + 2);
+                if (detuned)
+                {
+                    x0 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j), d), x0);
+                    x1 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j + 2), d), x1);
+                }
+                const __m128 h = cyclePosition4(_mm_mul_pd(x0, scale), _mm_mul_pd(x1, scale));
+                TableIndex4 t;
+                tableIndex4<kPlain>(h, shape, t);
+                const __m128 a = lanes(weightAOf, j);
+                const __m128 oneMinusA = _mm_sub_ps(one, a);
+                const __m128 level = lanes(levelOf, j);
+                __m128 e = _mm_setzero_ps();
+                if (j >= eFrom)
+                    e = unfiltered4(tableOf, t, a, oneMinusA, level);
+                __m128 s;
+                if constexpr (kFilterOn)
+                {
+                    const __m128 f = lanes(stepFractions, j);
+                    s = filtered4(tableOf, t, a, oneMinusA, f, _mm_sub_ps(one, f), level);
+                }
+                else
+                {
+                    s = e;
+                }
+                s = _mm_mul_ps(s, lanes(gainOf, j));
+                _mm_storeu_ps(s0Of + j, s);
+                _mm_storeu_ps(e0Of + j, e);
+                _mm_storeu_ps(leftOf + j, s);
             }
-            else
-            {
-                s = e;
-            }
-            s = _mm_mul_ps(s, _mm_loadu_ps(gainOf + j));
-            _mm_storeu_ps(s0Of + j, s);
-            _mm_storeu_ps(e0Of + j, e);
-            _mm_storeu_ps(leftOf + j, s);
-        }
+        };
+        if (w.heldReads)
+            fourAtATime(std::true_type{});
+        else
+            fourAtATime(std::false_type{});
         return;
     }
     int j = from;

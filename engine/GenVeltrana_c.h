@@ -380,6 +380,9 @@ private:
         FilterTick filter[kPassTicks];
         // One voice's pass left its detune lanes unwritten: all finite.
         bool detuneSkipped;
+        // One voice's pass holds its weightA, level, gain and stepFractions
+        // over all its lanes; only the first of each is written.
+        bool heldReads;
     };
 
     // A held tick at t0 repeated over the pass's samples from..to (its
