@@ -191,26 +191,19 @@ void InBuffer2_c::clearArray(int index, int n) const
     float* a = arrays_[index];
     n = std::min(n, capacity_);
     if (!a || n <= 0) return;
-    // Cleared from the shared silence block, one sub-block at a time, sixteen
-    // floats a step (a short copy through memcpy costs more than it moves).
-    const float* silence = silence_;
-    for (int done = 0; done < n; done += kBlockFrames)
+    // The silence block's zeros, stored from a register sixteen floats a
+    // step (a short copy through memcpy costs more than it moves).
+    const Float4 zero = splat4(0.0f);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
     {
-        const int m = std::min(kBlockFrames, n - done);
-        float* to = a + done;
-        int i = 0;
-        for (; i + 16 <= m; i += 16)
-        {
-            const Float4 s0 = load4(silence + i), s1 = load4(silence + i + 4), s2 = load4(silence + i + 8),
-                         s3 = load4(silence + i + 12);
-            store4(to + i, s0);
-            store4(to + i + 4, s1);
-            store4(to + i + 8, s2);
-            store4(to + i + 12, s3);
-        }
-        for (; i + 4 <= m; i += 4) store4(to + i, load4(silence + i));
-        for (; i < m; ++i) to[i] = silence[i];
+        store4(a + i, zero);
+        store4(a + i + 4, zero);
+        store4(a + i + 8, zero);
+        store4(a + i + 12, zero);
     }
+    for (; i + 4 <= n; i += 4) store4(a + i, zero);
+    for (; i < n; ++i) a[i] = 0.0f;
 }
 
 void InBuffer2_c::markStale(int index, int n)
@@ -365,8 +358,17 @@ bool InBuffer2_c::getStereoOverwrite(float** left, float** right, int n)
     if (!left || !right || !usable(2) || !fits(n) || lastAccess_ != kAccessNone || contentMono_ ||
         contentStereo_ || contentSix_)
         return false;
-    // The pending clears, but not of what the writer is about to store.
     const int o = writeOffset_;
+    settleAround(o, n);
+    *left = arrays_[0] + o;
+    *right = arrays_[2] + o;
+    lastAccess_ = kAccessStereo;
+    return true;
+}
+
+void InBuffer2_c::settleAround(int o, int n)
+{
+    // The pending clears, but not of what the writer is about to store.
     constexpr unsigned written = (1u << 0) | (1u << 2);
     if (const unsigned stale = staleArrays_ & written)
     {
@@ -376,10 +378,6 @@ bool InBuffer2_c::getStereoOverwrite(float** left, float** right, int n)
         if (!staleArrays_) staleLength_ = 0;
     }
     settle();
-    *left = arrays_[0] + o;
-    *right = arrays_[2] + o;
-    lastAccess_ = kAccessStereo;
-    return true;
 }
 
 void InBuffer2_c::clearAround(unsigned arrays, int o, int n)
@@ -503,6 +501,23 @@ void InBuffer2_c::combineArrays(float* const* to, float* const* from, int count,
 bool InBuffer2_c::combine(InBuffer2_c& other, int n, bool forceWide, const float* gains, bool add)
 {
     if (&other == this || !fits(n) || !other.fits(n)) return false;
+    // Stereo added onto a bus that holds nothing (a bypassed slot's usual
+    // case): 0 + x stored in one pass, with the state the stereo branch
+    // below leaves, without its opening and closing calls.
+    if (add && !gains && other.contentStereo_ && lastAccess_ == kAccessNone && !contentMono_ &&
+        !contentStereo_ && !contentSix_ && usable(2) && other.usable(2))
+    {
+        const int o = writeOffset_;
+        settleAround(o, n);
+        other.settle();
+        const int p = other.writeOffset_;
+        float* const to[2] = {arrays_[0] + o, arrays_[2] + o};
+        const float* const from[2] = {other.arrays_[0] + p, other.arrays_[2] + p};
+        storePlusZero2(to, from, n);
+        lastAccess_ = kAccessClosed;
+        contentStereo_ = true;
+        return true;
+    }
     bool opened = false;
     float* to[kMaxChannels] = {};
     float* from[kMaxChannels] = {};

@@ -118,6 +118,8 @@ private:
         if (staleArrays_) settleNow();
     }
     [[gnu::noinline]] void settleNow() const;
+    // The clears an overwriting stereo writer of [o, o + n) still needs.
+    void settleAround(int o, int n);
     // getStereoOverwrite's clears of the stale samples around [o, o + n).
     [[gnu::noinline]] void clearAround(unsigned arrays, int o, int n);
     void clearArray(int index, int n) const;

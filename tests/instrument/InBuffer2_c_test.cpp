@@ -175,6 +175,15 @@ TEST_F(Bus, MixingOntoAnEmptyBusAddsOntoZero)
     for (int i = 0; i < kN; ++i) ASSERT_EQ(stereo.getArray(2)[i], ramp[i]);
     ASSERT_TRUE(stereo.mixFrom(source, kN, false, nullptr)); // onto content: added
     EXPECT_EQ(stereo.getArray(0)[1], -5.0f);
+    // A shorter sub-block next: no sample of the longer one stays behind.
+    constexpr int kShort = kN / 2 + 3;
+    stereo.beginBlock(kShort);
+    source.beginBlock(kShort);
+    source.writeStereo(ramp.data(), ramp.data(), kShort);
+    ASSERT_TRUE(stereo.mixFrom(source, kShort, false, nullptr));
+    for (const int a : {0, 2})
+        for (int i = 0; i < kN; ++i)
+            ASSERT_EQ(stereo.getArray(a)[i], i < kShort ? ramp[i] : 0.0f) << "array " << a << " at " << i;
 }
 
 TEST_F(Bus, SixReadMapsNarrowContent)
