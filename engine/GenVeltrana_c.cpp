@@ -604,7 +604,7 @@ void GenVeltrana_c::keepHold(int k, int tick)
     p.held = true;
 }
 
-bool GenVeltrana_c::holdCarries(int k, int tick) const
+bool GenVeltrana_c::holdCarries(int k, int tick, int ticks) const
 {
     const Pair& p = pairs_[k];
     if (!sameBits(p.baseIncrement, p.heldBaseIncrement) || !sameBits(p.basePitchPosition, p.heldBasePitchPosition) ||
@@ -614,11 +614,24 @@ bool GenVeltrana_c::holdCarries(int k, int tick) const
     if (p.mipFresh && (!(p.increment < p.upperBound) || p.increment < p.lowerBound))
         return false;
     const float* const* in = inputs_ + k * kInputsPerPair;
+    if (tick + 4 <= stride_)
+    {
+        // Four ticks of a stream in one load, each compared bit for bit with the held input.
+        __m128i same = _mm_set1_epi32(-1);
+#pragma GCC unroll 16
+        for (int i = 0; i < kTickInputCount; ++i)
+        {
+            const __m128i v = _mm_castps_si128(_mm_loadu_ps(in[kTickInputs[i]] + tick));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(v, _mm_castps_si128(_mm_set1_ps(p.heldInputs[i]))));
+        }
+        const int lanes = (1 << ticks) - 1;
+        return (_mm_movemask_ps(_mm_castsi128_ps(same)) & lanes) == lanes;
+    }
     uint32_t differ = 0;
 #pragma GCC unroll 16
     for (int i = 0; i < kTickInputCount; ++i)
         differ |= std::bit_cast<uint32_t>(in[kTickInputs[i]][tick]) ^ std::bit_cast<uint32_t>(p.heldInputs[i]);
-    return differ == 0;
+    return differ == 0 && inputsRepeat(k, tick, ticks);
 }
 
 bool GenVeltrana_c::inputsRepeat(int k, int tick, int ticks) const
@@ -1764,8 +1777,7 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
     for (int t0 = 0; t0 < n; t0 += kTickSamples)
     {
         const int tick = std::min(firstTick + t0 / kTickSamples, stride_ - 1);
-        if (t0 == 0 && p.held && !first && holdCarries(k, tick) &&
-            inputsRepeat(k, tick, (n + kTickSamples - 1) / kTickSamples))
+        if (t0 == 0 && p.held && !first && holdCarries(k, tick, (n + kTickSamples - 1) / kTickSamples))
         {
             // The last tick rendered was held and every tick of this pass
             // repeats its inputs and note values: each derives and fills what

@@ -284,9 +284,9 @@ private:
     bool inputsRepeat(int k, int tick, int ticks) const;
     // Marks the pair's last tick as held, with its inputs and note values.
     void keepHold(int k, int tick);
-    // The held last tick's inputs and note values return at `tick`, whose
-    // selection would keep the mip level.
-    bool holdCarries(int k, int tick) const;
+    // The held last tick's inputs and note values return in the `ticks`
+    // ticks from `tick` on, and the first's selection would keep the mip level.
+    bool holdCarries(int k, int tick, int ticks) const;
     // Resets the destinations and applies the routes to the last outputs.
     void applyRoutes();
     // n generator samples (at most one tick) of every active pair with routes
