@@ -1695,42 +1695,29 @@ void GenVeltrana_c::stepMainLevel(float* levels, int from, int to)
     mainLevel_ = mainLevel;
 }
 
+namespace
+{
+// Lanes from..to of each row take the row's value at t0.
+template <int kRows>
+[[gnu::always_inline]] inline void fillLanes(int t0, int from, int to, float* const (&rows)[kRows])
+{
+    __m128 v[kRows];
+    for (int r = 0; r < kRows; ++r)
+        v[r] = _mm_set1_ps(rows[r][t0]);
+    for (int j = from; j < to; j += 4)
+        for (int r = 0; r < kRows; ++r)
+            _mm_storeu_ps(rows[r] + j, v[r]);
+}
+} // namespace
+
 template <bool kSpread>
 void GenVeltrana_c::holdRest(Stretch& w, int t0, int from, int to, int ticks)
 {
-    const __m128 filterAmplitude = _mm_set1_ps(w.filterAmplitude[t0]);
-    const __m128 pan = _mm_set1_ps(w.pan[t0]);
-    const __m128 balance = _mm_set1_ps(w.balance[t0]);
-    for (int j = from; j < to; j += 4)
-    {
-        _mm_storeu_ps(w.filterAmplitude + j, filterAmplitude);
-        _mm_storeu_ps(w.pan + j, pan);
-        _mm_storeu_ps(w.balance + j, balance);
-    }
+    fillLanes(t0, from, to, {w.filterAmplitude, w.pan, w.balance});
     if (!w.heldReads)
-    {
-        const __m128 weightA = _mm_set1_ps(w.weightA[t0]);
-        const __m128 level = _mm_set1_ps(w.level[t0]);
-        const __m128 gain = _mm_set1_ps(w.gain[t0]);
-        const __m128 fraction = _mm_set1_ps(w.stepFractions[t0]);
-        for (int j = from; j < to; j += 4)
-        {
-            _mm_storeu_ps(w.weightA + j, weightA);
-            _mm_storeu_ps(w.level + j, level);
-            _mm_storeu_ps(w.gain + j, gain);
-            _mm_storeu_ps(w.stepFractions + j, fraction);
-        }
-    }
+        fillLanes(t0, from, to, {w.weightA, w.level, w.gain, w.stepFractions});
     if constexpr (kSpread)
-    {
-        const __m128 spreadVolume = _mm_set1_ps(w.spreadVolume[t0]);
-        const __m128 panSpan = _mm_set1_ps(w.panSpan[t0]);
-        for (int j = from; j < to; j += 4)
-        {
-            _mm_storeu_ps(w.spreadVolume + j, spreadVolume);
-            _mm_storeu_ps(w.panSpan + j, panSpan);
-        }
-    }
+        fillLanes(t0, from, to, {w.spreadVolume, w.panSpan});
     const int tick = t0 / kTickSamples;
     for (int t = 1; t <= ticks; ++t)
         w.filter[tick + t] = w.filter[tick];

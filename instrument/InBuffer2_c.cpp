@@ -139,44 +139,32 @@ void InBuffer2_c::addInto(float* destination, const float* source, int n)
     for (; i < n; ++i) destination[i] += source[i];
 }
 
-void InBuffer2_c::storePlusZero2(float* const* destination, const float* const* source, int n)
+namespace
 {
-    // x + 0 as 0 + x rounds: -0 becomes +0, every other value stays.
-    const Float4 zero = splat4(0.0f);
-    float* l = destination[0];
-    float* r = destination[1];
-    const float* sl = source[0];
-    const float* sr = source[1];
+// Both channels in one pass, onto what the destination holds or onto zero.
+// 0 + x turns -0 into +0 and keeps every other value.
+template <bool kOnto> void stereoSum(float* const* destination, const float* const* source, int n)
+{
+    float* const d[2] = {destination[0], destination[1]};
+    const float* const s[2] = {source[0], source[1]};
     int i = 0;
     for (; i + 4 <= n; i += 4)
-    {
-        store4(l + i, load4(sl + i) + zero);
-        store4(r + i, load4(sr + i) + zero);
-    }
+        for (int c = 0; c < 2; ++c)
+            store4(d[c] + i, (kOnto ? load4(d[c] + i) : splat4(0.0f)) + load4(s[c] + i));
     for (; i < n; ++i)
-    {
-        l[i] = sl[i] + 0.0f;
-        r[i] = sr[i] + 0.0f;
-    }
+        for (int c = 0; c < 2; ++c)
+            d[c][i] = (kOnto ? d[c][i] : 0.0f) + s[c][i];
+}
+} // namespace
+
+void InBuffer2_c::storePlusZero2(float* const* destination, const float* const* source, int n)
+{
+    stereoSum<false>(destination, source, n);
 }
 
 void InBuffer2_c::addInto2(float* const* destination, const float* const* source, int n)
 {
-    float* l = destination[0];
-    float* r = destination[1];
-    const float* sl = source[0];
-    const float* sr = source[1];
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        store4(l + i, load4(l + i) + load4(sl + i));
-        store4(r + i, load4(r + i) + load4(sr + i));
-    }
-    for (; i < n; ++i)
-    {
-        l[i] += sl[i];
-        r[i] += sr[i];
-    }
+    stereoSum<true>(destination, source, n);
 }
 
 bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
