@@ -2279,6 +2279,27 @@ VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float 
     return _mm256_add_ps(_mm256_mul_ps(t.r, hi), _mm256_mul_ps(t.oneMinusR, lo));
 }
 
+// The unfiltered and filtered samples of eight lanes, as unfiltered4 and
+// filtered4 form them.
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 unfiltered8(const float* const* tables, const TableIndex8& t, __m256 a,
+                                                                __m256 oneMinusA, __m256 level)
+{
+    return _mm256_mul_ps(
+        _mm256_add_ps(_mm256_mul_ps(a, gather8(tables[0], t)), _mm256_mul_ps(oneMinusA, gather8(tables[1], t))), level);
+}
+
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 filtered8(const float* const* tables, const TableIndex8& t, __m256 a,
+                                                              __m256 oneMinusA, __m256 f, __m256 oneMinusF, __m256 level)
+{
+    const __m256 ab = gather8(tables[2], t);
+    const __m256 ac = gather8(tables[3], t);
+    const __m256 bb = gather8(tables[4], t);
+    const __m256 bc = gather8(tables[5], t);
+    const __m256 waveA = _mm256_add_ps(_mm256_mul_ps(f, ac), _mm256_mul_ps(oneMinusF, ab));
+    const __m256 waveB = _mm256_add_ps(_mm256_mul_ps(f, bc), _mm256_mul_ps(oneMinusF, bb));
+    return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(a, waveA), _mm256_mul_ps(oneMinusA, waveB)), level);
+}
+
 // Whether every voice's phase y (table samples) over samples from..to
 // lies well inside 0..2^31: then its place in the cycle, (x - trunc(x)) x
 // 2048 with x = y / 2048, is y less its 32-bit integer part with the low
@@ -2369,25 +2390,12 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
             tableIndex8(h, shape, t);
             __m256 e = _mm256_setzero_ps();
             if (!kFilterOn || (kFirst && oscHere))
-                e = _mm256_mul_ps(
-                    _mm256_add_ps(_mm256_mul_ps(wa, gather8(tables[0], t)),
-                                  _mm256_mul_ps(oneMinusA, gather8(tables[1], t))),
-                    level);
+                e = unfiltered8(tables, t, wa, oneMinusA, level);
             __m256 s;
             if constexpr (kFilterOn)
-            {
-                const __m256 ab = gather8(tables[2], t);
-                const __m256 ac = gather8(tables[3], t);
-                const __m256 bb = gather8(tables[4], t);
-                const __m256 bc = gather8(tables[5], t);
-                const __m256 waveA = _mm256_add_ps(_mm256_mul_ps(f, ac), _mm256_mul_ps(oneMinusF, ab));
-                const __m256 waveB = _mm256_add_ps(_mm256_mul_ps(f, bc), _mm256_mul_ps(oneMinusF, bb));
-                s = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wa, waveA), _mm256_mul_ps(oneMinusA, waveB)), level);
-            }
+                s = filtered8(tables, t, wa, oneMinusA, f, oneMinusF, level);
             else
-            {
                 s = e;
-            }
             s = _mm256_mul_ps(s, gain);
             if constexpr (kFirst)
             {
@@ -2559,9 +2567,7 @@ VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
         __m256 e = _mm256_setzero_ps();
         if (j + 4 >= a.eFrom)
         {
-            e = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wa, gather8(tables[0], t)),
-                                            _mm256_mul_ps(oneMinusA, gather8(tables[1], t))),
-                              level);
+            e = unfiltered8(tables, t, wa, oneMinusA, level);
             if (j < a.eFrom)
                 e = _mm256_and_ps(e, lowHalf);
         }
@@ -2569,14 +2575,7 @@ VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
         if constexpr (kFilterOn)
         {
             const __m256 f = kHeld ? _mm256_broadcast_ss(a.stepFractions) : _mm256_loadu_ps(a.stepFractions + j);
-            const __m256 oneMinusF = _mm256_sub_ps(one, f);
-            const __m256 ab = gather8(tables[2], t);
-            const __m256 ac = gather8(tables[3], t);
-            const __m256 bb = gather8(tables[4], t);
-            const __m256 bc = gather8(tables[5], t);
-            const __m256 waveA = _mm256_add_ps(_mm256_mul_ps(f, ac), _mm256_mul_ps(oneMinusF, ab));
-            const __m256 waveB = _mm256_add_ps(_mm256_mul_ps(f, bc), _mm256_mul_ps(oneMinusF, bb));
-            s = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wa, waveA), _mm256_mul_ps(oneMinusA, waveB)), level);
+            s = filtered8(tables, t, wa, oneMinusA, f, _mm256_sub_ps(one, f), level);
         }
         else
         {
