@@ -604,6 +604,32 @@ void GenVeltrana_c::keepHold(int k, int tick)
     p.held = true;
 }
 
+template <typename Expected> bool GenVeltrana_c::ticksHold(int k, int tick, int ticks, Expected expected) const
+{
+    const float* const* in = inputs_ + k * kInputsPerPair;
+    if (tick + 4 <= stride_)
+    {
+        // Four ticks of a stream in one load, each compared bit for bit.
+        __m128i same = _mm_set1_epi32(-1);
+#pragma GCC unroll 16
+        for (int i = 0; i < kTickInputCount; ++i)
+        {
+            const __m128i v = _mm_castps_si128(_mm_loadu_ps(in[kTickInputs[i]] + tick));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(v, _mm_castps_si128(_mm_set1_ps(expected(i)))));
+        }
+        const int lanes = (1 << ticks) - 1;
+        return (_mm_movemask_ps(_mm_castsi128_ps(same)) & lanes) == lanes;
+    }
+    for (int t = 0; t < ticks; ++t)
+    {
+        const int later = std::min(tick + t, stride_ - 1);
+        for (int i = 0; i < kTickInputCount; ++i)
+            if (!sameBits(in[kTickInputs[i]][later], expected(i)))
+                return false;
+    }
+    return true;
+}
+
 bool GenVeltrana_c::holdCarries(int k, int tick, int ticks) const
 {
     const Pair& p = pairs_[k];
@@ -613,51 +639,13 @@ bool GenVeltrana_c::holdCarries(int k, int tick, int ticks) const
     // A call's first tick keeps the level only where a new selection would pick it again.
     if (p.mipFresh && (!(p.increment < p.upperBound) || p.increment < p.lowerBound))
         return false;
-    const float* const* in = inputs_ + k * kInputsPerPair;
-    if (tick + 4 <= stride_)
-    {
-        // Four ticks of a stream in one load, each compared bit for bit with the held input.
-        __m128i same = _mm_set1_epi32(-1);
-#pragma GCC unroll 16
-        for (int i = 0; i < kTickInputCount; ++i)
-        {
-            const __m128i v = _mm_castps_si128(_mm_loadu_ps(in[kTickInputs[i]] + tick));
-            same = _mm_and_si128(same, _mm_cmpeq_epi32(v, _mm_castps_si128(_mm_set1_ps(p.heldInputs[i]))));
-        }
-        const int lanes = (1 << ticks) - 1;
-        return (_mm_movemask_ps(_mm_castsi128_ps(same)) & lanes) == lanes;
-    }
-    uint32_t differ = 0;
-#pragma GCC unroll 16
-    for (int i = 0; i < kTickInputCount; ++i)
-        differ |= std::bit_cast<uint32_t>(in[kTickInputs[i]][tick]) ^ std::bit_cast<uint32_t>(p.heldInputs[i]);
-    return differ == 0 && inputsRepeat(k, tick, ticks);
+    return ticksHold(k, tick, ticks, [&p](int i) { return p.heldInputs[i]; });
 }
 
 bool GenVeltrana_c::inputsRepeat(int k, int tick, int ticks) const
 {
     const float* const* in = inputs_ + k * kInputsPerPair;
-    if (tick + 4 <= stride_)
-    {
-        // Four ticks of a stream in one load, each compared bit for bit with the first.
-        __m128i same = _mm_set1_epi32(-1);
-#pragma GCC unroll 16
-        for (int j : kTickInputs)
-        {
-            const __m128i v = _mm_castps_si128(_mm_loadu_ps(in[j] + tick));
-            same = _mm_and_si128(same, _mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, 0)));
-        }
-        const int lanes = (1 << ticks) - 1;
-        return (_mm_movemask_ps(_mm_castsi128_ps(same)) & lanes) == lanes;
-    }
-    for (int t = 1; t < ticks; ++t)
-    {
-        const int later = std::min(tick + t, stride_ - 1);
-        for (int j : kTickInputs)
-            if (!sameBits(in[j][later], in[j][tick]))
-                return false;
-    }
-    return true;
+    return ticksHold(k, tick, ticks, [in, tick](int i) { return in[kTickInputs[i]][tick]; });
 }
 
 namespace {

@@ -282,6 +282,9 @@ private:
     bool pairTick(int k, int tick, bool first);
     // The pair's inputs of `ticks` ticks from `tick` on equal those of the first, bit for bit.
     bool inputsRepeat(int k, int tick, int ticks) const;
+    // Whether each input a tick reads holds, at `ticks` ticks (at most four)
+    // from `tick` on, the bits expected(i) gives for the i-th of them.
+    template <typename Expected> bool ticksHold(int k, int tick, int ticks, Expected expected) const;
     // Marks the pair's last tick as held, with its inputs and note values.
     void keepHold(int k, int tick);
     // The held last tick's inputs and note values return in the `ticks`
