@@ -1,5 +1,5 @@
-// Downsample_c: two state-variable low-pass steps per output sample, their
-// average, and the DC tracker; the order of the steps is part of the sound.
+// Downsample_c: two state-variable low-pass steps per output sample, folded
+// into one update of the filter state, their average, and the DC tracker.
 #include "effects/Downsample_c.h"
 
 #include "instrument/InBuffer2_c.h"
@@ -42,49 +42,6 @@ void Downsample_c::startNote(int row, Note_c, int)
     onSuspend();
 }
 
-void Downsample_c::decimate(Channel& l, Channel& r, const float* inL, const float* inR, float* outL, float* outR,
-                            int n, float dcCoeff)
-{
-    // Both channels in one pass: each is a chain of dependent steps, and
-    // running the two side by side lets them overlap.
-    constexpr float f = kFrequencyCoeff;
-    float highL = l.high, bandL = l.band, lowL = l.low, dcL = l.dc;
-    float highR = r.high, bandR = r.band, lowR = r.low, dcR = r.dc;
-    for (int i = 0; i < n; ++i)
-    {
-        highL = inL[2 * i] - lowL - bandL;
-        highR = inR[2 * i] - lowR - bandR;
-        bandL = bandL + f * highL;
-        bandR = bandR + f * highR;
-        const float low1L = lowL + f * bandL;
-        const float low1R = lowR + f * bandR;
-        lowL = low1L;
-        lowR = low1R;
-        highL = inL[2 * i + 1] - lowL - bandL;
-        highR = inR[2 * i + 1] - lowR - bandR;
-        bandL = bandL + f * highL;
-        bandR = bandR + f * highR;
-        const float low2L = lowL + f * bandL;
-        const float low2R = lowR + f * bandR;
-        lowL = low2L;
-        lowR = low2R;
-        const float yL = (low1L + low2L) * 0.5f - dcL;
-        const float yR = (low1R + low2R) * 0.5f - dcR;
-        dcL = dcL + dcCoeff * yL;
-        dcR = dcR + dcCoeff * yR;
-        outL[i] = yL;
-        outR[i] = yR;
-    }
-    l.high = highL;
-    l.band = bandL;
-    l.low = lowL;
-    l.dc = dcL;
-    r.high = highR;
-    r.band = bandR;
-    r.low = lowR;
-    r.dc = dcR;
-}
-
 bool Downsample_c::begin()
 {
     if (!beginBlock())
@@ -120,9 +77,10 @@ Downsample_c::Pass Downsample_c::open(int n)
 
 void Downsample_c::run(const Pass& pass, int n)
 {
+    // Alone, it fills the other two lanes with a copy of itself: they
+    // compute the same values and store them to the same places.
     if (pass.ready)
-        decimate(left_, right_, pass.inL, pass.inR, pass.outL, pass.outR, n,
-                 dcCoeff_.load(std::memory_order_relaxed));
+        decimatePair(*this, pass, *this, pass, n);
 }
 
 void Downsample_c::finish(const Pass& pass)
@@ -249,31 +207,73 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
             group[i].finish(passes[i]);
 }
 
+namespace
+{
+// The two filter steps of one output sample are linear in the (band, low)
+// state and the two inputs, so they fold into one update: the state after
+// both steps and the average of their two low values, each a sum of four
+// products. The dependent chain per output sample shrinks from twelve
+// operations to a multiply and two adds; the values differ from the
+// step-by-step form by rounding only. Worked out in double from the
+// single-precision coefficient.
+struct Fold
+{
+    float bandBand, bandLow, bandX1, bandX2; // band after both steps
+    float lowBand, lowLow, lowX1, lowX2;     // low after both steps
+    float avgBand, avgLow, avgX1, avgX2;     // half the sum of the two lows
+};
+
+constexpr Fold makeFold()
+{
+    const double f = static_cast<double>(Downsample_c::kFrequencyCoeff);
+    // One step: band' = (1 - f) band - f low + f x,
+    //           low'  = f (1 - f) band + (1 - f^2) low + f^2 x.
+    const double bb = 1.0 - f, bl = -f, bx = f;
+    const double lb = f * (1.0 - f), ll = 1.0 - f * f, lx = f * f;
+    // Two steps: the one-step matrix squared, and the first input through it.
+    const double bb2 = bb * bb + bl * lb, bl2 = bb * bl + bl * ll;
+    const double lb2 = lb * bb + ll * lb, ll2 = lb * bl + ll * ll;
+    const double bx1 = bb * bx + bl * lx, lx1 = lb * bx + ll * lx;
+    return Fold{static_cast<float>(bb2),
+                static_cast<float>(bl2),
+                static_cast<float>(bx1),
+                static_cast<float>(bx),
+                static_cast<float>(lb2),
+                static_cast<float>(ll2),
+                static_cast<float>(lx1),
+                static_cast<float>(lx),
+                static_cast<float>(0.5 * (lb + lb2)),
+                static_cast<float>(0.5 * (ll + ll2)),
+                static_cast<float>(0.5 * (lx + lx1)),
+                static_cast<float>(0.5 * lx)};
+}
+
+constexpr Fold kFold = makeFold();
+} // namespace
+
 void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n)
 {
-    // The same steps as decimate, one lane per channel: each lane rounds as
-    // the scalar loop does.
-    const Float4 f = splat4(kFrequencyCoeff);
-    const Float4 half = splat4(0.5f);
+    // One lane per channel.
     const float ca = a.dcCoeff_.load(std::memory_order_relaxed);
     const float cb = b.dcCoeff_.load(std::memory_order_relaxed);
     const Float4 dcCoeff = make4(ca, ca, cb, cb);
     Float4 band = make4(a.left_.band, a.right_.band, b.left_.band, b.right_.band);
     Float4 low = make4(a.left_.low, a.right_.low, b.left_.low, b.right_.low);
     Float4 dc = make4(a.left_.dc, a.right_.dc, b.left_.dc, b.right_.dc);
-    Float4 high = make4(a.left_.high, a.right_.high, b.left_.high, b.right_.high);
+    const Float4 bandBand = splat4(kFold.bandBand), bandLow = splat4(kFold.bandLow), bandX1 = splat4(kFold.bandX1),
+                 bandX2 = splat4(kFold.bandX2);
+    const Float4 lowBand = splat4(kFold.lowBand), lowLow = splat4(kFold.lowLow), lowX1 = splat4(kFold.lowX1),
+                 lowX2 = splat4(kFold.lowX2);
+    const Float4 avgBand = splat4(kFold.avgBand), avgLow = splat4(kFold.avgLow), avgX1 = splat4(kFold.avgX1),
+                 avgX2 = splat4(kFold.avgX2);
     // One output sample from its two inputs x1 and x2.
     auto step = [&](Float4 x1, Float4 x2)
     {
-        high = x1 - low - band;
-        band = band + f * high;
-        const Float4 low1 = low + f * band;
-        low = low1;
-        high = x2 - low - band;
-        band = band + f * high;
-        const Float4 low2 = low + f * band;
-        low = low2;
-        const Float4 y = (low1 + low2) * half - dc;
+        const Float4 average = (avgBand * band + avgLow * low) + (avgX1 * x1 + avgX2 * x2);
+        const Float4 nextBand = (bandBand * band + bandLow * low) + (bandX1 * x1 + bandX2 * x2);
+        low = (lowBand * band + lowLow * low) + (lowX1 * x1 + lowX2 * x2);
+        band = nextBand;
+        const Float4 y = average - dc;
         dc = dc + dcCoeff * y;
         return y;
     };
@@ -308,12 +308,11 @@ void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b
         for (int c = 0; c < 4; ++c)
             out[c][i] = y[c];
     }
-    float v[4][4];
-    store4(v[0], high);
-    store4(v[1], band);
-    store4(v[2], low);
-    store4(v[3], dc);
+    float v[3][4];
+    store4(v[0], band);
+    store4(v[1], low);
+    store4(v[2], dc);
     Channel* channels[4] = {&a.left_, &a.right_, &b.left_, &b.right_};
     for (int c = 0; c < 4; ++c)
-        *channels[c] = Channel{v[0][c], v[1][c], v[2][c], v[3][c]};
+        *channels[c] = Channel{v[0][c], v[1][c], v[2][c]};
 }

@@ -44,7 +44,6 @@ private:
     // Filter values of one channel (single precision, as the sound relies on).
     struct Channel
     {
-        float high = 0.0f; // high-pass node of the last step
         float band = 0.0f;
         float low = 0.0f;
         float dc = 0.0f; // DC tracker
@@ -59,9 +58,8 @@ private:
         bool opened = false; // the output bus was opened for writing
         bool ready = false;  // every position is there: decimate
     };
-    static void decimate(Channel& l, Channel& r, const float* inL, const float* inR, float* outL, float* outR, int n,
-                         float dcCoeff);
-    // Two decimators at once, lanes left and right of a, then of b.
+    // Two decimators at once, lanes left and right of a, then of b; one alone
+    // is passed as both.
     static void decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n);
     // The steps of renderEffect: begin (handshake and clear request), open
     // (working test and bus requests), the filter, finish (close and release).
