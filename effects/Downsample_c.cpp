@@ -164,16 +164,19 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
         return;
     }
     // The handshakes first, which give each its buses; one with nothing to
-    // do skips its handshake too.
+    // do skips its handshake too. Buses other than those the answer was
+    // found for (a route changed in between) are checked again.
     bool begun[kMost] = {};
+    bool asKnown = true;
     for (int i = 0; i < count; ++i)
     {
         begun[i] = !group[i].idleThisBlock() && group[i].begin();
         ins[i] = begun[i] ? group[i].inputBus() : nullptr;
         outs[i] = begun[i] ? group[i].outputBus() : nullptr;
+        asKnown = asKnown && (!begun[i] || (ins[i] == known.ins[i] && outs[i] == known.outs[i]));
     }
     Pass passes[kMost];
-    if (!distinct(begun))
+    if (!asKnown && !distinct(begun))
     {
         for (int i = 0; i < count; ++i)
             if (begun[i])
