@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -179,6 +181,59 @@ TEST(Downsample, SuspendAndNoteStartRestartFromRest)
         dec.run(64, ramp.data(), ramp.data(), &out);
         EXPECT_EQ(out, expected) << (bySuspend ? "suspend" : "note start");
     }
+}
+
+// The filter computed the long way, two steps per output sample one after
+// the other, against the decimator on loud noise, a square wave and a sweep:
+// they may differ only by rounding.
+TEST(Downsample, MatchesTheStepByStepFilter)
+{
+    constexpr float f = Downsample_c::kFrequencyCoeff;
+    constexpr float dcCoeff = 60.0f / 44100.0f;
+    struct Channel
+    {
+        float band = 0.0f, low = 0.0f, dc = 0.0f;
+        float step(float x)
+        {
+            const float high = x - low - band;
+            band = band + f * high;
+            low = low + f * band;
+            return low;
+        }
+        float output(float x1, float x2)
+        {
+            const float low1 = step(x1);
+            const float low2 = step(x2);
+            const float y = (low1 + low2) * 0.5f - dc;
+            dc = dc + dcCoeff * y;
+            return y;
+        }
+    };
+    Decimator dec(44100.0f);
+    Channel left, right;
+    uint32_t noise = 1;
+    double worst = 0.0;
+    std::vector<float> inL(128), inR(128);
+    for (long block = 0; block < 3000; ++block)
+    {
+        for (int i = 0; i < 128; ++i)
+        {
+            const long t = block * 128 + i;
+            noise = noise * 1664525u + 1013904223u;
+            inL[static_cast<size_t>(i)] = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+            inR[static_cast<size_t>(i)] = block < 1500 ? ((t / 150) % 2 ? 1.0f : -1.0f)
+                                                       : static_cast<float>(std::sin(1e-7 * static_cast<double>(t * t)));
+        }
+        std::vector<float> outL, outR;
+        dec.run(64, inL.data(), inR.data(), &outL, &outR);
+        for (int i = 0; i < 64; ++i)
+        {
+            const size_t k = static_cast<size_t>(i);
+            worst = std::max(worst, std::fabs(static_cast<double>(outL[k]) - left.output(inL[2 * k], inL[2 * k + 1])));
+            worst = std::max(worst, std::fabs(static_cast<double>(outR[k]) - right.output(inR[2 * k], inR[2 * k + 1])));
+        }
+    }
+    EXPECT_LT(worst, 1e-6);
 }
 
 // Five decimators as the rack runs them (renderGroup) and each on its own,
