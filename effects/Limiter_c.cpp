@@ -62,6 +62,9 @@ void glideEachSample(const float* inL, const float* inR, float* outL, float* out
 // later step of the pass does too), in pieces of kPiece samples: the clean
 // samples and their peaks four at a time, then the envelope's chain alone,
 // then the outputs four at a time. Every value rounds as in the loop above.
+// A piece that starts at or below the threshold and whose peaks all stay
+// there keeps the envelope there too (it takes a peak or falls): its
+// samples leave at g, and the chain only carries the envelope on.
 template <bool Store>
 void limitSettled(const float* inL, const float* inR, float* outL, float* outR, int n, float g, double& envelope,
                   double releaseFactor)
@@ -70,11 +73,13 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
     alignas(16) float l[kPiece], r[kPiece], peak[kPiece], applied[kPiece];
     double env = envelope;
     const Float4 gain = splat4(g);
+    const bool falls = releaseFactor >= 0.0 && releaseFactor <= 1.0;
     for (int done = 0; done < n; done += kPiece)
     {
         const int m = std::min(kPiece, n - done);
         const float* xl = inL + done;
         const float* xr = inR + done;
+        Float4 highest4 = splat4(0.0f);
         int i = 0;
         for (; i + 4 <= m; i += 4)
         {
@@ -82,13 +87,41 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
             const Float4 cr = finiteOrZero4(load4(xr + i));
             store4(l + i, cl);
             store4(r + i, cr);
-            store4(peak + i, max4(abs4(cl), abs4(cr)) * gain);
+            const Float4 p = max4(abs4(cl), abs4(cr)) * gain;
+            store4(peak + i, p);
+            highest4 = max4(highest4, p);
         }
+        alignas(16) float lanes[4];
+        store4(lanes, highest4);
+        float highest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
         for (; i < m; ++i)
         {
             l[i] = finiteOrZero(xl[i]);
             r[i] = finiteOrZero(xr[i]);
             peak[i] = std::max(std::fabs(l[i]), std::fabs(r[i])) * g;
+            highest = std::max(highest, peak[i]);
+        }
+        float* yl = outL + done;
+        float* yr = outR + done;
+        // No peak is NaN (clean samples, a finite settled gain), so their
+        // maximum stands for every one of them.
+        if (falls && env <= Limiter_c::kThreshold && highest <= Limiter_c::kThreshold)
+        {
+            for (i = 0; i < m; ++i)
+                env = selectGreater(peak[i], env, env * releaseFactor);
+            for (i = 0; i + 4 <= m; i += 4)
+            {
+                const Float4 vl = gain * load4(l + i);
+                const Float4 vr = gain * load4(r + i);
+                store4(yl + i, Store ? vl : load4(yl + i) + vl);
+                store4(yr + i, Store ? vr : load4(yr + i) + vr);
+            }
+            for (; i < m; ++i)
+            {
+                put<Store>(yl + i, g * l[i]);
+                put<Store>(yr + i, g * r[i]);
+            }
+            continue;
         }
         for (i = 0; i < m; ++i)
         {
@@ -101,8 +134,6 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
             }
             applied[i] = a;
         }
-        float* yl = outL + done;
-        float* yr = outR + done;
         for (i = 0; i + 4 <= m; i += 4)
         {
             const Float4 a = load4(applied + i);

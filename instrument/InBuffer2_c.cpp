@@ -61,6 +61,14 @@ void InBuffer2_c::validate()
             if (!owned_[i]) allocated = false;
     }
     valid_ = capacity_ > 0 && channels_ > 0 && allocated && silence_ != nullptr;
+    noteUsableChannels();
+}
+
+void InBuffer2_c::noteUsableChannels()
+{
+    usableChannels_ = valid_ ? channels_ : 0;
+    for (int c = 0; c < channels_; ++c)
+        if (!arrays_[kChannelArray[c]]) usableChannels_ = 0; // external channels not given yet
 }
 
 void InBuffer2_c::clearOwned()
@@ -120,14 +128,7 @@ void InBuffer2_c::setExternalChannels(float* const* channels)
 {
     if (!external_ || !channels) return;
     for (int c = 0; c < channels_; ++c) arrays_[kChannelArray[c]] = channels[c];
-}
-
-bool InBuffer2_c::usable(int minChannels) const
-{
-    if (!valid_ || channels_ < minChannels) return false;
-    for (int c = 0; c < channels_; ++c)
-        if (!arrays_[kChannelArray[c]]) return false; // external channels not given yet
-    return true;
+    noteUsableChannels();
 }
 
 // ------------------------------------------------------------------ helpers

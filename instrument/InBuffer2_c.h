@@ -123,7 +123,10 @@ private:
     // getStereoOverwrite's clears of the stale samples around [o, o + n).
     [[gnu::noinline]] void clearAround(unsigned arrays, int o, int n);
     void clearArray(int index, int n) const;
-    bool usable(int minChannels) const;
+    // Valid, with at least minChannels channels and every channel's array
+    // given (worked out whenever the arrays change).
+    bool usable(int minChannels) const { return usableChannels_ >= minChannels; }
+    void noteUsableChannels();
     bool fits(int n) const;      // n samples fit from the write offset
     int regionLength() const;    // the sub-block's length from the write offset, within capacity
     int arrayCount() const;
@@ -139,6 +142,7 @@ private:
     bool userFlag_ = true;
     const float* silence_ = nullptr; // shared block of kBlockFrames zeros
     int channels_ = 0;               // 1..6 once initialised
+    int usableChannels_ = 0;         // channels_ while usable, else 0
     int capacity_ = 0;               // samples per array
     int lastAccess_ = kAccessNone;
     bool valid_ = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <bit>
 
 VoiceTable_c::VoiceTable_c(int voiceCount, bool monoSteal)
     : voiceCount_(std::clamp(voiceCount, 1, kMaxEntries)), monoSteal_(monoSteal)
@@ -40,6 +41,8 @@ void VoiceTable_c::clear(bool zeroInstruments)
         }
         e = Entry{};
     }
+    for (uint64_t& word : inUse_)
+        word = 0;
     voicesInUse_ = 0;
     voicesHeld_ = 0;
 }
@@ -130,6 +133,11 @@ void VoiceTable_c::setState(int entry, int state, Instrument_c* instrument)
         break;
     }
     e.state = state;
+    const uint64_t bit = uint64_t{1} << (entry % 64);
+    if (state == kFree)
+        inUse_[entry / 64] &= ~bit;
+    else
+        inUse_[entry / 64] |= bit;
     voicesInUse_ = std::clamp(voicesInUse_, 0, voiceCount_);
     voicesHeld_ = std::clamp(voicesHeld_, 0, voicesInUse_);
     clampCounts(owner);
@@ -241,9 +249,9 @@ int VoiceTable_c::nextOfPart(int part, int* key)
         return kNoVoiceInUse;
     }
     if (iterator_ == kIterationEnd) return kIterationEnd;
-    for (int i = iterator_ + 1; i < voiceCount_; ++i)
+    for (int i = nextInUse(iterator_ + 1); i < voiceCount_; i = nextInUse(i + 1))
     {
-        if (entries_[i].state != kFree && entries_[i].part == part)
+        if (entries_[i].part == part)
         {
             iterator_ = i;
             if (key) *key = entries_[i].key;
@@ -252,6 +260,14 @@ int VoiceTable_c::nextOfPart(int part, int* key)
     }
     iterator_ = kIterationEnd;
     return kIterationEnd;
+}
+
+int VoiceTable_c::nextInUse(int from) const
+{
+    for (int w = from / 64; w < kMaxEntries / 64 && from < voiceCount_; ++w, from = w * 64)
+        if (const uint64_t bits = inUse_[w] >> (from % 64))
+            return std::min(from + std::countr_zero(bits), voiceCount_);
+    return voiceCount_;
 }
 
 NoteC_c VoiceTable_c::getNote(int entry) const
@@ -335,10 +351,10 @@ int VoiceTable_c::newestVoice() const
     bool timed = false;
     int best = -1;
     int32_t bestAge = 0;
-    for (int i = 0; i < voiceCount_; ++i)
+    for (int i = nextInUse(0); i < voiceCount_; i = nextInUse(i + 1))
     {
         const Entry& e = entries_[i];
-        if (e.state == kFree || e.startTime == -1) continue;
+        if (e.startTime == -1) continue;
         if (!timed)
         {
             t = now();

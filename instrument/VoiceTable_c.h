@@ -105,6 +105,8 @@ private:
     // first in index order on a tie.
     template <typename Match> int oldest(Match match, bool byReleaseTime) const;
     bool isOnlyHeldOnChannel(int entry, int channel) const;
+    // The first entry from `from` on that is not free; voiceCount_ when none.
+    int nextInUse(int from) const;
     void adjust(Instrument_c* instrument, int inUseDelta, int heldDelta, bool start);
     void clampCounts(Instrument_c* instrument) const;
 
@@ -114,6 +116,9 @@ private:
     int iterator_ = kIterationEnd;
     int voicesInUse_ = 0; // entries held, released or cut off
     int voicesHeld_ = 0;  // entries held
+    // Bit i of word i / 64: entry i is not free. The render loop's walks
+    // over the part's voices visit these bits instead of every entry.
+    uint64_t inUse_[kMaxEntries / 64] = {};
     ClockFn clock_ = nullptr; // null: the audio clock
     double audioMs_ = 1.0;    // starts above 0: a stamp of 0 never counts as newest
 };
