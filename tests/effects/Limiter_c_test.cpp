@@ -26,14 +26,14 @@ public:
         lim.setSampleRate(rateHz);
         rig.bind(lim);
     }
-    // Runs the samples through in sub-blocks of 64 with the target gain;
-    // returns the left output.
-    std::vector<float> run(const std::vector<float>& x, float target = 1.0f)
+    // Runs the samples through in sub-blocks of `block` (at most 64) with
+    // the target gain; returns the left output.
+    std::vector<float> run(const std::vector<float>& x, float target = 1.0f, size_t block = 64)
     {
         std::vector<float> out;
-        for (size_t i = 0; i < x.size(); i += 64)
+        for (size_t i = 0; i < x.size(); i += block)
         {
-            const int n = static_cast<int>(std::min<size_t>(64, x.size() - i));
+            const int n = static_cast<int>(std::min<size_t>(block, x.size() - i));
             rig.begin(n, n, x.data() + i, x.data() + i);
             lim.processWithGainGlide(n, target);
             out.insert(out.end(), rig.output(0), rig.output(0) + n);
@@ -77,6 +77,23 @@ TEST(Limiter, APeakIsBentAndTheFollowingSamplesRecoverIn60DbPerTenthOfASecond)
         const int expected = rate == 44100.0f ? 884 : 1926;
         EXPECT_NEAR(reduced, expected, 2) << rate;
         EXPECT_EQ(y.back(), 0.5f) << rate;
+    }
+}
+
+TEST(Limiter, ALonePeakIsBentWhereverItFallsInAPass)
+{
+    // Passes of 63 samples: the last three lie beyond the groups of four, and
+    // a peak on a pass's last sample bends the next pass, whose own samples
+    // all stay below full scale.
+    for (const size_t at : {5u, 61u, 62u, 63u + 30u})
+    {
+        Limiter l;
+        std::vector<float> x(3 * 63, 0.5f);
+        x[at] = 1.5f;
+        const std::vector<float> y = l.run(x, 1.0f, 63);
+        EXPECT_FLOAT_EQ(y[at], 2.0f - 1.0f / 1.5f) << at;
+        EXPECT_LT(y[at + 1], 0.4995f) << at;
+        EXPECT_EQ(y[at - 1], 0.5f) << at;
     }
 }
 
