@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -247,6 +248,7 @@ void InBuffer2_c::beginBlock(int n)
     contentMono_ = contentStereo_ = contentSix_ = false;
     scratch1Used_ = scratch3Used_ = false;
     monoIntoScratch_ = false;
+    plusZeroed_ = false;
     lastAccess_ = kAccessNone;
     writeOffset_ = 0;
 }
@@ -262,6 +264,7 @@ void InBuffer2_c::copyLeftToRight(int n)
 {
     settle();
     if (!usable(2) || !fits(n)) return;
+    plusZeroed_ = false;
     std::memcpy(arrays_[2] + writeOffset_, arrays_[0] + writeOffset_, sizeof(float) * n);
 }
 
@@ -276,6 +279,7 @@ bool InBuffer2_c::getMonoWrite(float** out, bool raw)
 {
     settle();
     if (!out || !usable(1) || (raw && !external_)) return false;
+    plusZeroed_ = false;
     float* p = arrays_[0];
     monoIntoScratch_ = false;
     if (!raw && (contentStereo_ || contentSix_))
@@ -314,6 +318,7 @@ bool InBuffer2_c::getStereoWrite(float** left, float** right)
 {
     settle();
     if (!left || !right || !usable(2)) return false;
+    plusZeroed_ = false;
     const int o = writeOffset_;
     if (contentMono_)
     {
@@ -349,6 +354,7 @@ bool InBuffer2_c::getStereoOverwrite(float** left, float** right, int n)
         return false;
     const int o = writeOffset_;
     settleAround(o, n);
+    plusZeroed_ = false;
     *left = arrays_[0] + o;
     *right = arrays_[2] + o;
     lastAccess_ = kAccessStereo;
@@ -405,6 +411,7 @@ bool InBuffer2_c::getSixWrite(float** out)
 {
     settle();
     if (!out || !usable(6)) return false;
+    plusZeroed_ = false;
     const int o = writeOffset_;
     const size_t bytes = sizeof(float) * regionLength();
     if (contentMono_)
@@ -505,6 +512,7 @@ bool InBuffer2_c::combine(InBuffer2_c& other, int n, bool forceWide, const float
         storePlusZero2(to, from, n);
         lastAccess_ = kAccessClosed;
         contentStereo_ = true;
+        plusZeroed_ = o == 0 && n == subBlockLength_;
         return true;
     }
     bool opened = false;
@@ -558,6 +566,38 @@ bool InBuffer2_c::copyFrom(InBuffer2_c& other, int n, bool forceWide, const floa
     return combine(other, n, forceWide, gains, false);
 }
 
+bool InBuffer2_c::moveFrom(InBuffer2_c& other, int n)
+{
+    constexpr unsigned channelArrays = (1u << 0) | (1u << 2);
+    if (&other == this || !other.plusZeroed_ || !other.contentStereo_ || lastAccess_ != kAccessNone ||
+        contentMono_ || contentStereo_ || contentSix_ || external_ || other.external_ ||
+        !usable(2) || !other.usable(2) || capacity_ != other.capacity_ || writeOffset_ != 0 ||
+        other.writeOffset_ != 0 || n != subBlockLength_ || n != other.subBlockLength_ ||
+        (other.staleArrays_ & channelArrays))
+        return combine(other, n, false, nullptr, true);
+    // The arrays given away keep their pending clears; the ones taken hold
+    // the content and zeros around it, as the addition would leave them.
+    const unsigned carried = staleArrays_ & channelArrays;
+    if (carried)
+    {
+        other.staleArrays_ |= carried;
+        other.staleLength_ = std::max(other.staleLength_, staleLength_);
+        staleArrays_ &= ~channelArrays;
+        if (!staleArrays_) staleLength_ = 0;
+    }
+    for (const int a : {0, 2})
+    {
+        std::swap(owned_[a], other.owned_[a]);
+        std::swap(arrays_[a], other.arrays_[a]);
+    }
+    lastAccess_ = kAccessClosed;
+    contentStereo_ = true;
+    plusZeroed_ = true;
+    other.contentStereo_ = false;
+    other.plusZeroed_ = false;
+    return true;
+}
+
 void InBuffer2_c::mixStereoScaled(InBuffer2_c& other, int n, float gain)
 {
     if (&other == this || !other.contentStereo_ || !fits(n) || !other.fits(n)) return;
@@ -602,6 +642,7 @@ void InBuffer2_c::collapseToMono(bool average)
 {
     settle();
     if (!valid_ || !contentStereo_) return;
+    plusZeroed_ = false;
     const int o = writeOffset_;
     const int n = regionLength();
     if (average)

@@ -59,6 +59,12 @@ public:
     virtual bool mixFrom(InBuffer2_c& other, int n, bool forceWide, const float* gains);
     virtual bool copyFrom(InBuffer2_c& other, int n, bool forceWide, const float* gains);
     virtual void mixStereoScaled(InBuffer2_c& other, int n, float gain);
+    // mixFrom without gains or widening, for a caller done with `other`:
+    // onto a bus that holds nothing, stereo content that an addition onto
+    // nothing wrote over a whole sub-block (so it holds no -0, and adding it
+    // to zero changes no bit) changes places with this bus's channel arrays
+    // instead of being added. `other` is then left written but silent.
+    virtual bool moveFrom(InBuffer2_c& other, int n);
     virtual void advance(int n);
     virtual void resetOffset() { writeOffset_ = 0; }
     virtual void mixInto(float* left, float* right, int n) const;
@@ -152,6 +158,7 @@ private:
     bool contentSix_ = false;
     bool scratch1Used_ = false;
     bool scratch3Used_ = false;
+    bool plusZeroed_ = false; // arrays 0 and 2 hold 0 + x over the whole sub-block
     bool monoIntoScratch_ = false; // the open mono write went to scratch 1
     int subBlockLength_ = 0;
     int previousLength_ = 0; // length at which the arrays were last written

@@ -46,7 +46,7 @@ void VariatorBase_c::bypass(int n)
         InBuffer2_c* in = inputBus();
         InBuffer2_c* out = outputBus();
         if (in && out && in->getLastAccess() != InBuffer2_c::kAccessNone)
-            out->mixFrom(*in, n, false, nullptr);
+            out->moveFrom(*in, n); // nothing reads the input after its slot
     }
     endBlock();
 }

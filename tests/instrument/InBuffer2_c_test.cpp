@@ -186,6 +186,47 @@ TEST_F(Bus, MixingOntoAnEmptyBusAddsOntoZero)
             ASSERT_EQ(stereo.getArray(a)[i], i < kShort ? ramp[i] : 0.0f) << "array " << a << " at " << i;
 }
 
+TEST_F(Bus, PassedOnContentMovesOnlyWhereAddingItToZeroWouldChangeNoBit)
+{
+    // A chain as switched-off slots make it: source -> first -> stereo. The
+    // last bus held content in the sub-block before, so its arrays await
+    // their clears.
+    std::vector<float> half(kN, 0.5f), left(ramp);
+    left[0] = -0.0f;
+    stereo.writeStereo(half.data(), half.data(), kN);
+    InBuffer2_c source, first;
+    for (InBuffer2_c* b : {&source, &first})
+        b->init("chain", 128, 2, Synth::silenceBlock(), false, true);
+    for (InBuffer2_c* b : {&source, &first, &stereo})
+        b->beginBlock(kN);
+    source.writeStereo(left.data(), ramp.data(), kN);
+    // Written as it came, with a -0: added onto zero, and the source keeps it.
+    ASSERT_TRUE(first.moveFrom(source, kN));
+    EXPECT_FALSE(std::signbit(first.getArray(0)[0]));
+    EXPECT_TRUE(std::signbit(source.getArray(0)[0]));
+    ASSERT_TRUE(stereo.moveFrom(first, kN));
+    EXPECT_TRUE(stereo.isStereo());
+    for (const int a : {0, 2})
+        for (int i = 0; i < 128; ++i)
+        {
+            const float expected = i >= kN ? 0.0f : (a == 0 && i == 0) ? 0.0f : ramp[i];
+            ASSERT_EQ(stereo.getArray(a)[i], expected) << "array " << a << " at " << i;
+            ASSERT_FALSE(std::signbit(stereo.getArray(a)[i])) << "array " << a << " at " << i;
+            // What the content left reads as silence, the earlier sub-block's too.
+            ASSERT_EQ(first.getArray(a)[i], 0.0f) << "array " << a << " at " << i;
+        }
+    // The next sub-block: every bus starts from silence.
+    for (InBuffer2_c* b : {&source, &first, &stereo})
+        b->beginBlock(kN);
+    first.writeStereo(ramp.data(), ramp.data(), kN);
+    for (const int a : {0, 2})
+        for (int i = 0; i < kN; ++i)
+        {
+            ASSERT_EQ(first.getArray(a)[i], ramp[i]) << "array " << a << " at " << i;
+            ASSERT_EQ(stereo.getArray(a)[i], 0.0f) << "array " << a << " at " << i;
+        }
+}
+
 TEST_F(Bus, SixReadMapsNarrowContent)
 {
     six.writeMono(ramp.data(), kN);
