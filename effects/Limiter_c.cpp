@@ -60,26 +60,33 @@ void glideEachSample(const float* inL, const float* inR, float* outL, float* out
 
 // The pass at a settled gain g (once a step leaves it where it is, every
 // later step of the pass does too), in pieces of kPiece samples: the clean
-// samples and their peaks four at a time, then the envelope's chain alone,
-// then the outputs four at a time. Every value rounds as in the loop above.
-// A piece that starts at or below the threshold and whose peaks all stay
-// there keeps the envelope there too (it takes a peak or falls): its
-// samples leave at g, and the chain only carries the envelope on.
+// samples and their peaks four at a time, the envelope's chain, and the
+// outputs four at a time. Every value rounds as in the loop above.
+// Stored outputs are first written as if the envelope stayed at or below
+// the threshold (the samples leave at g), the chain's steps running between
+// the groups of four, so the chain's latency hides their work; a piece in
+// which a step rose above the threshold is then passed again in full.
 template <bool Store>
 void limitSettled(const float* inL, const float* inR, float* outL, float* outR, int n, float g, double& envelope,
                   double releaseFactor)
 {
     constexpr int kPiece = 64;
     alignas(16) float l[kPiece], r[kPiece], peak[kPiece], applied[kPiece];
-    double env = envelope;
+    Double1 env = double1(envelope);
+    const Double1 fall = double1(releaseFactor);
+    const Double1 threshold = double1(Limiter_c::kThreshold);
     const Float4 gain = splat4(g);
-    const bool falls = releaseFactor >= 0.0 && releaseFactor <= 1.0;
     for (int done = 0; done < n; done += kPiece)
     {
         const int m = std::min(kPiece, n - done);
         const float* xl = inL + done;
         const float* xr = inR + done;
-        Float4 highest4 = splat4(0.0f);
+        float* yl = outL + done;
+        float* yr = outR + done;
+        const Double1 start = env;
+        // Cleared once a step rises above the threshold: the rest of the
+        // piece only gathers its samples and peaks for the full pass.
+        bool speculating = Store;
         int i = 0;
         for (; i + 4 <= m; i += 4)
         {
@@ -87,49 +94,43 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
             const Float4 cr = finiteOrZero4(load4(xr + i));
             store4(l + i, cl);
             store4(r + i, cr);
-            const Float4 p = max4(abs4(cl), abs4(cr)) * gain;
-            store4(peak + i, p);
-            highest4 = max4(highest4, p);
+            store4(peak + i, max4(abs4(cl), abs4(cr)) * gain);
+            if (speculating)
+            {
+                bool over = false;
+                for (int k = i; k < i + 4; ++k)
+                {
+                    env = selectGreater(widen1(peak + k), env, env * fall);
+                    over |= greater1(env, threshold);
+                }
+                store4(yl + i, gain * cl);
+                store4(yr + i, gain * cr);
+                speculating = !over;
+            }
         }
-        alignas(16) float lanes[4];
-        store4(lanes, highest4);
-        float highest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
         for (; i < m; ++i)
         {
             l[i] = finiteOrZero(xl[i]);
             r[i] = finiteOrZero(xr[i]);
             peak[i] = std::max(std::fabs(l[i]), std::fabs(r[i])) * g;
-            highest = std::max(highest, peak[i]);
+            if (speculating)
+            {
+                env = selectGreater(widen1(peak + i), env, env * fall);
+                speculating = !greater1(env, threshold);
+                yl[i] = g * l[i];
+                yr[i] = g * r[i];
+            }
         }
-        float* yl = outL + done;
-        float* yr = outR + done;
-        // No peak is NaN (clean samples, a finite settled gain), so their
-        // maximum stands for every one of them.
-        if (falls && env <= Limiter_c::kThreshold && highest <= Limiter_c::kThreshold)
-        {
-            for (i = 0; i < m; ++i)
-                env = selectGreater(peak[i], env, env * releaseFactor);
-            for (i = 0; i + 4 <= m; i += 4)
-            {
-                const Float4 vl = gain * load4(l + i);
-                const Float4 vr = gain * load4(r + i);
-                store4(yl + i, Store ? vl : load4(yl + i) + vl);
-                store4(yr + i, Store ? vr : load4(yr + i) + vr);
-            }
-            for (; i < m; ++i)
-            {
-                put<Store>(yl + i, g * l[i]);
-                put<Store>(yr + i, g * r[i]);
-            }
+        if (speculating)
             continue;
-        }
+        env = start;
         for (i = 0; i < m; ++i)
         {
-            env = selectGreater(peak[i], env, env * releaseFactor);
+            env = selectGreater(widen1(peak + i), env, env * fall);
             float a = g;
-            if (env > Limiter_c::kThreshold)
+            if (greater1(env, threshold))
             {
-                const double ratio = Limiter_c::kThreshold / env;
+                const double ratio = Limiter_c::kThreshold / value1(env);
                 a = static_cast<float>((2.0 - ratio) * g * ratio);
             }
             applied[i] = a;
@@ -148,7 +149,7 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
             put<Store>(yr + i, applied[i] * r[i]);
         }
     }
-    envelope = env;
+    envelope = value1(env);
 }
 
 // Every sample is +0.
