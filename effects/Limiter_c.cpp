@@ -19,6 +19,15 @@ namespace
 // A non-finite sample counts as silence.
 inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
 
+// The envelope's step: it takes a higher peak at once, else falls. A branch:
+// a rise starts the chain anew from the peak, and a fall is one multiply, so
+// the chain runs at the multiply's pace while the choice is predicted; a
+// note's peaks change between rising and falling about once per piece.
+inline double riseOrFall(float peak, double envelope, double releaseFactor)
+{
+    return peak > envelope ? static_cast<double>(peak) : envelope * releaseFactor;
+}
+
 // Output: added into the bus, or stored over it.
 template <bool Store> inline void put(float* out, float value)
 {
@@ -64,17 +73,15 @@ void glideEachSample(const float* inL, const float* inR, float* outL, float* out
 // outputs four at a time. Every value rounds as in the loop above.
 // Stored outputs are first written as if the envelope stayed at or below
 // the threshold (the samples leave at g), the chain's steps running between
-// the groups of four, so the chain's latency hides their work; a piece in
-// which a step rose above the threshold is then passed again in full.
+// the groups of four; a piece in which a step rose above the threshold is
+// then passed again in full.
 template <bool Store>
 void limitSettled(const float* inL, const float* inR, float* outL, float* outR, int n, float g, double& envelope,
                   double releaseFactor)
 {
     constexpr int kPiece = 64;
     alignas(16) float l[kPiece], r[kPiece], peak[kPiece], applied[kPiece];
-    Double1 env = double1(envelope);
-    const Double1 fall = double1(releaseFactor);
-    const Double1 threshold = double1(Limiter_c::kThreshold);
+    double env = envelope;
     const Float4 gain = splat4(g);
     for (int done = 0; done < n; done += kPiece)
     {
@@ -83,7 +90,7 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
         const float* xr = inR + done;
         float* yl = outL + done;
         float* yr = outR + done;
-        const Double1 start = env;
+        const double start = env;
         // Cleared once a step rises above the threshold: the rest of the
         // piece only gathers its samples and peaks for the full pass.
         bool speculating = Store;
@@ -100,8 +107,8 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
                 bool over = false;
                 for (int k = i; k < i + 4; ++k)
                 {
-                    env = selectGreater(widen1(peak + k), env, env * fall);
-                    over |= greater1(env, threshold);
+                    env = riseOrFall(peak[k], env, releaseFactor);
+                    over |= env > Limiter_c::kThreshold;
                 }
                 store4(yl + i, gain * cl);
                 store4(yr + i, gain * cr);
@@ -115,8 +122,8 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
             peak[i] = std::max(std::fabs(l[i]), std::fabs(r[i])) * g;
             if (speculating)
             {
-                env = selectGreater(widen1(peak + i), env, env * fall);
-                speculating = !greater1(env, threshold);
+                env = riseOrFall(peak[i], env, releaseFactor);
+                speculating = !(env > Limiter_c::kThreshold);
                 yl[i] = g * l[i];
                 yr[i] = g * r[i];
             }
@@ -126,11 +133,11 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
         env = start;
         for (i = 0; i < m; ++i)
         {
-            env = selectGreater(widen1(peak + i), env, env * fall);
+            env = riseOrFall(peak[i], env, releaseFactor);
             float a = g;
-            if (greater1(env, threshold))
+            if (env > Limiter_c::kThreshold)
             {
-                const double ratio = Limiter_c::kThreshold / value1(env);
+                const double ratio = Limiter_c::kThreshold / env;
                 a = static_cast<float>((2.0 - ratio) * g * ratio);
             }
             applied[i] = a;
@@ -149,7 +156,7 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
             put<Store>(yr + i, applied[i] * r[i]);
         }
     }
-    envelope = value1(env);
+    envelope = env;
 }
 
 // Every sample is +0.

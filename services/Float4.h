@@ -109,37 +109,3 @@ inline bool allBitsZero4(Float4 a)
 }
 
 #endif
-
-// One double in the low lane of a vector register, for a serial chain that
-// should stay in its register from step to step: no step spends a move or a
-// lane merge on the chain's value.
-struct Double1
-{
-#ifdef VELTRANA_FLOAT4_SSE2
-    __m128d v;
-#else
-    double v;
-#endif
-};
-
-#ifdef VELTRANA_FLOAT4_SSE2
-inline Double1 double1(double x) { return {_mm_set_sd(x)}; }
-inline Double1 widen1(const float* p) { return {_mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(p))}; }
-inline double value1(Double1 a) { return _mm_cvtsd_f64(a.v); }
-inline Double1 operator*(Double1 a, Double1 b) { return {_mm_mul_sd(a.v, b.v)}; }
-inline bool greater1(Double1 a, Double1 b) { return _mm_comigt_sd(a.v, b.v) != 0; }
-// a > b ? a : c, chosen without a branch: a serial chain whose choice flips
-// with the signal keeps its pace. A NaN compares false, as with the branch.
-inline Double1 selectGreater(Double1 a, Double1 b, Double1 c)
-{
-    const __m128d greater = _mm_cmplt_sd(b.v, a.v);
-    return {_mm_or_pd(_mm_and_pd(greater, a.v), _mm_andnot_pd(greater, c.v))};
-}
-#else
-inline Double1 double1(double x) { return {x}; }
-inline Double1 widen1(const float* p) { return {static_cast<double>(*p)}; }
-inline double value1(Double1 a) { return a.v; }
-inline Double1 operator*(Double1 a, Double1 b) { return {a.v * b.v}; }
-inline bool greater1(Double1 a, Double1 b) { return a.v > b.v; }
-inline Double1 selectGreater(Double1 a, Double1 b, Double1 c) { return a.v > b.v ? a : c; }
-#endif
