@@ -5,6 +5,7 @@
 #include "services/Float4.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -176,13 +177,12 @@ bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
     return quiet;
 }
 
-void InBuffer2_c::clearArray(int index, int n) const
+namespace
 {
-    float* a = arrays_[index];
-    n = std::min(n, capacity_);
-    if (!a || n <= 0) return;
-    // The silence block's zeros, stored from a register sixteen floats a
-    // step (a short copy through memcpy costs more than it moves).
+// The silence block's zeros, stored from a register sixteen floats a step (a
+// short copy through memcpy costs more than it moves).
+inline void storeZeros(float* a, int n)
+{
     const Float4 zero = splat4(0.0f);
     int i = 0;
     for (; i + 16 <= n; i += 16)
@@ -195,6 +195,14 @@ void InBuffer2_c::clearArray(int index, int n) const
     for (; i + 4 <= n; i += 4) store4(a + i, zero);
     for (; i < n; ++i) a[i] = 0.0f;
 }
+} // namespace
+
+void InBuffer2_c::clearArray(int index, int n) const
+{
+    float* a = arrays_[index];
+    n = std::min(n, capacity_);
+    if (a && n > 0) storeZeros(a, n);
+}
 
 void InBuffer2_c::markStale(int index, int n)
 {
@@ -205,8 +213,10 @@ void InBuffer2_c::markStale(int index, int n)
 
 void InBuffer2_c::settleNow() const
 {
-    for (int i = 0; i < kArrays; ++i)
-        if (staleArrays_ & (1u << i)) clearArray(i, staleLength_);
+    const int n = std::min(staleLength_, capacity_);
+    if (n > 0)
+        for (unsigned stale = staleArrays_; stale != 0; stale &= stale - 1)
+            if (float* a = arrays_[std::countr_zero(stale)]) storeZeros(a, n);
     staleArrays_ = 0;
     staleLength_ = 0;
 }

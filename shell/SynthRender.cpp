@@ -103,21 +103,11 @@ void Synth::clearOutputs(float** outputs, VstInt32 frames)
 {
     if (!outputsConfigured)
         configureOutputs();
-    const float* silence = silenceBlock();
+    // +0 is all zero bits: one fill per channel.
     for (int i = 0; i < outputCount; ++i)
-    {
-        float* channel = outputs[i];
-        if (!channel)
-            continue; // a missing channel leaves the others to clear
-        VstInt32 left = frames;
-        while (left > 0)
-        {
-            const VstInt32 n = left < kSubBlockFrames ? left : kSubBlockFrames;
-            std::memcpy(channel, silence, sizeof(float) * static_cast<size_t>(n));
-            channel += n;
-            left -= n;
-        }
-    }
+        if (float* channel = outputs[i])
+            std::memset(channel, 0, sizeof(float) * static_cast<size_t>(frames));
+        // a missing channel leaves the others to clear
 }
 
 void Synth::detectOutputChange(float** outputs)
