@@ -14,6 +14,14 @@
 
 namespace
 {
+// isOn with the value asked first: a switch that is off needs no look at its
+// declaration, which the sub-block's other work has often pushed out of the
+// cache.
+bool switchedOn(const Parameter_c& p)
+{
+    return p.getValue() != 0 && p.isOn();
+}
+
 float drawRandom()
 {
     return static_cast<float>(os::rand15()) * 0.00006103702f - 1.0f;
@@ -143,7 +151,7 @@ void VeltranaInst_c::finishBlock(int frames)
         VariatorInst_c* effect = currentEffect_[i].load(std::memory_order_acquire);
         if (!effect)
             return; // the chain ends here for this sub-block
-        if (settings_[kFirstFxOn + 4 * i].isOn())
+        if (switchedOn(settings_[kFirstFxOn + 4 * i]))
         {
             if (audible_)
                 effect->renderEffect(frames);
@@ -154,7 +162,7 @@ void VeltranaInst_c::finishBlock(int frames)
             effect->bypass(frames);
     }
     const float gain = (1.0f + volumeApplied_) * settings_[kMainVolume].getGain();
-    if (settings_[kMasterEqOn].isOn())
+    if (switchedOn(settings_[kMasterEqOn]))
         masterEq_.renderEffect(frames);
     limiter_.processWithGainGlide(frames, gain);
     audible_ = limiter_.getSilenceSeconds() < kSilentSecondsToStop;
