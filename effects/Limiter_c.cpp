@@ -179,8 +179,11 @@ void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR,
 {
     const float g = gain;
     const bool settled = g + (target - g) * Limiter_c::kGlideFactor == g;
+    // Written silence at a positive gain needs no look for it: the settled
+    // pass leaves the same +0 samples and the same fall (the envelope is
+    // never negative, so a zero peak never rises above it).
     if (Store && settled && g >= 0.0f && std::isfinite(g) && envelope <= Limiter_c::kThreshold &&
-        (unwritten || (allPositiveZero(inL, n) && allPositiveZero(inR, n))))
+        (unwritten || (g == 0.0f && allPositiveZero(inL, n) && allPositiveZero(inR, n))))
     {
         // Silence in, below the threshold, at a settled gain: the samples
         // leave as +0 and only the envelope's fall goes on (0 stays 0).
