@@ -2279,10 +2279,11 @@ VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float 
 [[gnu::always_inline]] VELTRANA_WIDE inline __m256 filtered8(const float* const* tables, const TableIndex8& t, __m256 a,
                                                               __m256 oneMinusA, __m256 f, __m256 oneMinusF, __m256 level)
 {
+    // A pitch step that repeats the one below comes as the same table: read once.
     const __m256 ab = gather8(tables[2], t);
-    const __m256 ac = gather8(tables[3], t);
+    const __m256 ac = tables[3] == tables[2] ? ab : gather8(tables[3], t);
     const __m256 bb = gather8(tables[4], t);
-    const __m256 bc = gather8(tables[5], t);
+    const __m256 bc = tables[5] == tables[4] ? bb : gather8(tables[5], t);
     const __m256 waveA = _mm256_add_ps(_mm256_mul_ps(f, ac), _mm256_mul_ps(oneMinusF, ab));
     const __m256 waveB = _mm256_add_ps(_mm256_mul_ps(f, bc), _mm256_mul_ps(oneMinusF, bb));
     return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(a, waveA), _mm256_mul_ps(oneMinusA, waveB)), level);
@@ -2498,9 +2499,9 @@ template <bool kPlain>
                         __m128 oneMinusF, __m128 level)
 {
     const __m128 ab = read4(tables[2], t);
-    const __m128 ac = read4(tables[3], t);
+    const __m128 ac = tables[3] == tables[2] ? ab : read4(tables[3], t);
     const __m128 bb = read4(tables[4], t);
-    const __m128 bc = read4(tables[5], t);
+    const __m128 bc = tables[5] == tables[4] ? bb : read4(tables[5], t);
     const __m128 waveA = _mm_add_ps(_mm_mul_ps(f, ac), _mm_mul_ps(oneMinusF, ab));
     const __m128 waveB = _mm_add_ps(_mm_mul_ps(f, bc), _mm_mul_ps(oneMinusF, bb));
     return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
@@ -3136,6 +3137,18 @@ int GenVeltrana_c::render(int n)
         p.plainReads = p.active && waves_[k] && waves_[k]->beginPlainReads();
         if (!p.active)
             continue;
+        // Kept pointers may alias pitch steps that a rewrite since has made
+        // differ: fetched anew.
+        if (waves_[k])
+        {
+            const uint32_t rewrites = waves_[k]->tables().rewritesDone();
+            if (rewrites != p.rewritesSeen)
+            {
+                p.rewritesSeen = rewrites;
+                if (p.tablesOk && p.lastPitchStep != -999999)
+                    waves_[k]->getTablePointers(p.lastPitch, p.levelOffset, p.tables);
+            }
+        }
         p.mipFresh = true;
         p.keyVelocityOffset = velocity * p.velocityTrack * 0.5f +
                               static_cast<float>(note_.key - 60) * p.keyTrack * (1.0f / 120.0f);

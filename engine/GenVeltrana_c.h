@@ -224,6 +224,7 @@ private:
         int levelOffset = 0;
         const float* tables[6] = {};
         bool tablesOk = false;
+        uint32_t rewritesSeen = 0; // the wave object's finished rewrites when the pointers were checked
         double lastPitch = -999999.9;
         int lastPitchStep = -999999;
         double stepFraction = 0.0;

@@ -138,7 +138,11 @@ public:
         while (set_.plainReaders_.load(std::memory_order_seq_cst) != 0)
             std::this_thread::yield();
     }
-    ~Rewrite() { set_.rewrites_.fetch_sub(1, std::memory_order_release); }
+    ~Rewrite()
+    {
+        set_.rewritesDone_.fetch_add(1, std::memory_order_release);
+        set_.rewrites_.fetch_sub(1, std::memory_order_release);
+    }
     Rewrite(const Rewrite&) = delete;
     Rewrite& operator=(const Rewrite&) = delete;
 
@@ -288,12 +292,21 @@ void WavetableSet_c::renderWavetables(int wave, int first, int last, const Level
         batchStart = end;
         count = 0;
     };
+    // Steps rendered here match their neighbours outside the range no more.
+    auto noteRepeat = [&](int p, bool same)
+    {
+        if (p < kPitchSteps)
+            repeatsStepBefore_[wave][p].store(same, std::memory_order_relaxed);
+    };
+    noteRepeat(last + 1, false);
     for (int p = first; p <= last; ++p)
     {
         if (count == kBatchSteps)
             flush(p);
         planStep(p, count);
-        if (p > first && sameAsLast(count))
+        const bool same = p > first && sameAsLast(count);
+        noteRepeat(p, same);
+        if (same)
         {
             if (p > batchStart)
                 slotOf[p - batchStart] = slotOf[p - 1 - batchStart];
@@ -319,6 +332,11 @@ void WavetableSet_c::scaleSteps(int wave, int first, int last, double gain)
     // keeps the order of magnitudes, so each step's peak scales the same way.
     constexpr std::size_t kBlock = kTableLength;
     const Rewrite rewrite(*this);
+    // Equal steps scaled alike stay equal; the range's ends no longer match
+    // their neighbours outside it.
+    repeatsStepBefore_[wave][first].store(false, std::memory_order_relaxed);
+    if (last + 1 < kPitchSteps)
+        repeatsStepBefore_[wave][last + 1].store(false, std::memory_order_relaxed);
     const float g = static_cast<float>(gain);
     float* scaled = buffers_->steps[0];
     float* data = stores_[wave] + static_cast<std::size_t>(first) * kStepFloats;
@@ -526,9 +544,10 @@ void WavetableSet_c::getTablePointers(double pitchPosition, int levelOffset, con
     out[0] = at(0, 0);
     out[1] = at(1, 0);
     out[2] = at(0, b);
-    out[3] = at(0, c);
     out[4] = at(1, b);
-    out[5] = at(1, c);
+    auto repeats = [&](int store) { return c == b + 1 && repeatsStepBefore_[store][c].load(std::memory_order_relaxed); };
+    out[3] = repeats(0) ? out[2] : at(0, c);
+    out[5] = repeats(1) ? out[4] : at(1, c);
 }
 
 int WavetableSet_c::getTablePointers(double pitchPosition, const float* out[6]) const

@@ -116,7 +116,10 @@ public:
                        int& mask);
     // Six pointers: A step 0, B step 0, A step b, A step c, B step b, B step c
     // (b, c = the pitch position's step and the next, within 1..216), each at
-    // the given level offset; all null without stores.
+    // the given level offset; all null without stores. Where step c holds the
+    // same floats as step b, its pointer is step b's, so that a reader can
+    // tell that it needs only one of them. Pointers fetched before a rewrite
+    // finished may alias steps that no longer match: see rewritesDone.
     void getTablePointers(double pitchPosition, int levelOffset, const float* out[6]) const;
     // The same at the offset of the last selectMipLevel of this object.
     int getTablePointers(double pitchPosition, const float* out[6]) const;
@@ -135,6 +138,9 @@ public:
         return false;
     }
     void endPlainReads() const { plainReaders_.fetch_sub(1, std::memory_order_release); }
+    // Rewrites finished so far. Read it before fetching table pointers; they
+    // stay right until it changes.
+    uint32_t rewritesDone() const { return rewritesDone_.load(std::memory_order_acquire); }
 
     // First float of a pitch step of store 0, 1 or 2 (only step 0 of store 2);
     // null without stores.
@@ -162,6 +168,10 @@ private:
     mutable std::atomic<int> lastOffset_{0}; // offset of the last selected mip level
     mutable std::atomic<int> plainReaders_{0}; // oscillators reading plain memory now
     std::atomic<int> rewrites_{0};              // rewrites running
+    std::atomic<uint32_t> rewritesDone_{0};     // rewrites finished
+    // Step p of a wave holds the same floats as step p - 1. Written inside
+    // rewrites, read with the pointers.
+    std::array<std::array<std::atomic<bool>, kPitchSteps>, 2> repeatsStepBefore_{};
 
     // Display mix: m in -1..1, a busy flag and a pending request.
     std::atomic<float> mix_{0.0f};

@@ -633,6 +633,34 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
     }
 }
 
+// A filter curve rendered while a note plays reaches that note at once: from
+// then on it sounds as a note started under the new curve. Without LP+ and
+// resonance the output stage keeps no state, and the phases do not depend on
+// the tables, so both give the same samples.
+TEST(GenVeltrana, ACurveRenderedUnderAPlayingNoteReachesItAtOnce)
+{
+    // The cutoff among the saw's partials, where neighbouring pitch steps differ.
+    const float cutoff440 = static_cast<float>((std::log(440.0) - 6.461468176) * 0.144269504088895 + 0.5);
+    auto renderWith = [cutoff440](int startCurve, int key)
+    {
+        Harness h;
+        h.setWave(0, sawProfile());
+        h.setFilterCurve(0, startCurve);
+        h.start(key);
+        h.setInput(0, G::kInCutoff, cutoff440);
+        h.render(3000);
+        h.setFilterCurve(0, 2);
+        return h.render(3000);
+    };
+    for (int key : {48, 60, 73})
+    {
+        SCOPED_TRACE(key);
+        const std::vector<float> throughout = renderWith(2, key);
+        EXPECT_GT(peakAbs(throughout), 0.01f);
+        EXPECT_EQ(renderWith(0, key), throughout);
+    }
+}
+
 // A held note renders its later ticks, and the next call's, from the values
 // of a held tick; one input moving in the last tick of a call, or in the
 // first, must end that hold. The sample by sample path (a route of zero

@@ -298,6 +298,68 @@ TEST_F(Wavetables, TablePointersFollowThePitchPosition)
     }
 }
 
+// Where the pointer to pitch step c is step b's, both steps hold the same
+// floats; checked after whole renders, through every chunk of a deferred
+// one, and on both waves, one of which is not rendered again.
+TEST_F(Wavetables, AStepHandedOutAsTheOneBelowHoldsTheSameFloats)
+{
+    auto check = [&](const char* when, int& shared, int& distinct)
+    {
+        shared = distinct = 0;
+        const float* out[6];
+        for (int p = 1; p < Set::kPitchSteps - 1; ++p)
+        {
+            set.getTablePointers(p + 0.5, 0, out);
+            for (int wave = 0; wave < 2; ++wave)
+            {
+                const float* b = out[2 + 2 * wave];
+                const float* c = out[3 + 2 * wave];
+                ASSERT_EQ(b, set.step(wave, p)) << when;
+                if (c == b)
+                {
+                    ++shared;
+                    ASSERT_EQ(std::memcmp(set.step(wave, p), set.step(wave, p + 1), sizeof(float) * Set::kStepFloats), 0)
+                        << when << " wave " << wave << " step " << p;
+                }
+                else
+                {
+                    ASSERT_EQ(c, set.step(wave, p + 1)) << when;
+                    ++distinct;
+                }
+            }
+        }
+    };
+    int shared = 0, distinct = 0;
+    uint32_t rewrites = set.rewritesDone();
+    auto rewritten = [&]
+    {
+        EXPECT_GT(set.rewritesDone(), rewrites);
+        rewrites = set.rewritesDone();
+    };
+    set.renderTarget(0, fullProfile(), flatCurve());
+    set.renderTarget(1, fullProfile(), flatCurve());
+    rewritten();
+    check("flat", shared, distinct);
+    EXPECT_GT(shared, 0);
+
+    const LevelArray_c lowpass = FilterCurveShaper().build(2);
+    set.renderTarget(0, fullProfile(), lowpass);
+    rewritten();
+    check("lowpass on wave A", shared, distinct);
+    EXPECT_GT(distinct, 0);
+
+    set.markChanged(Set::kTargetFilter);
+    const LevelArray_c curve = FilterCurveShaper().build(3);
+    for (;;)
+    {
+        const auto s = set.renderPending(curve, fullProfile(), fullProfile(), 0.5f);
+        if (s.target == -2)
+            break;
+        rewritten();
+        check("deferred", shared, distinct);
+    }
+}
+
 TEST(WavetablesWithoutStores, StayQuietAndHandOutNothing)
 {
     Set set(Set::Allocation::kFailForTest);
