@@ -241,7 +241,7 @@ void InBuffer2_c::markUsedArrays(int n)
     }
 }
 
-void InBuffer2_c::beginBlock(int n)
+void InBuffer2_c::beginBlockNow(int n)
 {
     if (!valid_ || n > capacity_ || n < 0) return;
     subBlockLength_ = n;

@@ -50,7 +50,15 @@ public:
     virtual void setExternalChannels(float* const* channels);
     virtual int getChannelCount() const { return channels_; }
     virtual void copyLeftToRight(int n);
-    virtual void beginBlock(int n);
+    // A bus nobody wrote since its last begin-block, at the same length,
+    // already holds what a new one would set: nothing to do (writers set the
+    // access first, so an untouched bus has no layout or scratch flags).
+    virtual void beginBlock(int n)
+    {
+        if (lastAccess_ != kAccessNone || n != subBlockLength_ || n != previousLength_ || writeOffset_ != 0 ||
+            external_)
+            beginBlockNow(n);
+    }
     virtual void writeMono(const float* samples, int n);
     virtual void writeStereo(const float* left, const float* right, int n);
     // Add (mixFrom) or copy (copyFrom) another bus in its layout, widened to
@@ -114,6 +122,7 @@ private:
     void allocateOwned();
     void validate();
     void clearOwned();
+    void beginBlockNow(int n);
     void markUsedArrays(int n);
     void markStale(int index, int n);
     // Runs the clears begin-block marked; every access to the arrays first.
