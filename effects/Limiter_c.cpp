@@ -73,8 +73,9 @@ void glideEachSample(const float* inL, const float* inR, float* outL, float* out
 // outputs four at a time. Every value rounds as in the loop above.
 // Stored outputs are first written as if the envelope stayed at or below
 // the threshold (the samples leave at g), the chain's steps running between
-// the groups of four; a piece in which a step rose above the threshold is
-// then passed again in full.
+// the groups of four; a piece that started above the threshold or had a peak
+// above it is then passed again in full. The chain decides nothing there, so
+// nothing waits for it.
 template <bool Store>
 void limitSettled(const float* inL, const float* inR, float* outL, float* outR, int n, float g, double& envelope,
                   double releaseFactor)
@@ -83,6 +84,7 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
     alignas(16) float l[kPiece], r[kPiece], peak[kPiece], applied[kPiece];
     double env = envelope;
     const Float4 gain = splat4(g);
+    const Float4 threshold = splat4(static_cast<float>(Limiter_c::kThreshold));
     for (int done = 0; done < n; done += kPiece)
     {
         const int m = std::min(kPiece, n - done);
@@ -91,28 +93,28 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
         float* yl = outL + done;
         float* yr = outR + done;
         const double start = env;
-        // Cleared once a step rises above the threshold: the rest of the
-        // piece only gathers its samples and peaks for the full pass.
-        bool speculating = Store;
+        // The envelope stays at or below the threshold while it starts there
+        // and no peak rises above it; the chain's steps only carry it on.
+        const bool speculating = Store && start <= Limiter_c::kThreshold;
+        Float4 highest = splat4(0.0f);
         int i = 0;
         for (; i + 4 <= m; i += 4)
         {
             const Float4 cl = finiteOrZero4(load4(xl + i));
             const Float4 cr = finiteOrZero4(load4(xr + i));
+            const Float4 p = max4(abs4(cl), abs4(cr)) * gain;
             store4(l + i, cl);
             store4(r + i, cr);
-            store4(peak + i, max4(abs4(cl), abs4(cr)) * gain);
+            store4(peak + i, p);
             if (speculating)
             {
-                bool over = false;
-                for (int k = i; k < i + 4; ++k)
-                {
-                    env = riseOrFall(peak[k], env, releaseFactor);
-                    over |= env > Limiter_c::kThreshold;
-                }
+                highest = max4(highest, p);
+                env = riseOrFall(peak[i], env, releaseFactor);
+                env = riseOrFall(peak[i + 1], env, releaseFactor);
+                env = riseOrFall(peak[i + 2], env, releaseFactor);
+                env = riseOrFall(peak[i + 3], env, releaseFactor);
                 store4(yl + i, gain * cl);
                 store4(yr + i, gain * cr);
-                speculating = !over;
             }
         }
         for (; i < m; ++i)
@@ -122,13 +124,14 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
             peak[i] = std::max(std::fabs(l[i]), std::fabs(r[i])) * g;
             if (speculating)
             {
+                highest = max4(highest, splat4(peak[i]));
                 env = riseOrFall(peak[i], env, releaseFactor);
-                speculating = !(env > Limiter_c::kThreshold);
                 yl[i] = g * l[i];
                 yr[i] = g * r[i];
             }
         }
-        if (speculating)
+        // +0 in every lane: no peak above the threshold.
+        if (speculating && allBitsZero4(max4(highest, threshold) - threshold))
             continue;
         env = start;
         for (i = 0; i < m; ++i)
