@@ -62,8 +62,8 @@ protected:
     float sampleRateReciprocal_ = -1.0f; // 1 / rate, -1 until set
     bool initialised_ = false;
     // Written by the activation on any thread, read by render passes after
-    // their beginBlock: sequentially consistent like Part_c's busy and
-    // enabled flags.
+    // their beginBlock: deactivateAndWait pairs it with Part_c's busy flag
+    // as stopAndWait pairs the enabled flag.
     std::atomic<bool> active_{false};
     Part_c* children_[kMaxChildren] = {};
     int childCount_ = 0; // one past the highest filled place

@@ -2,6 +2,7 @@
 
 #include "instrument/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ProcessFence.h"
 #include "services/FilePath_c.h"
 #include "services/SafeDivide.h"
 #include "shell/NoteLengths.h"
@@ -465,7 +466,8 @@ void Part_c::setPendingSideBuffersFor(int row, InBuffer2_c* sideInput, InBuffer2
 
 bool Part_c::beginBlock()
 {
-    busy_.store(true);
+    busy_.store(true, std::memory_order_relaxed);
+    os::lightFence();
     if (!enabled_.load())
     {
         busy_.store(false, std::memory_order_release);
@@ -481,6 +483,7 @@ bool Part_c::beginBlock()
 void Part_c::stopAndWait()
 {
     enabled_.store(false);
+    os::heavyFence();
     while (busy_.load())
         os::sleepMs(5);
 }
@@ -488,6 +491,7 @@ void Part_c::stopAndWait()
 void Part_c::deactivateAndWait()
 {
     active_.store(false);
+    os::heavyFence();
     while (busy_.load())
         os::sleepMs(5);
 }

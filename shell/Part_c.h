@@ -8,9 +8,11 @@
 // Render handshake: the render side calls beginBlock, which raises `busy`
 // before it looks at `enabled` and backs out (false) when the module is
 // disabled; only after that test does it take over the pending buffers.
-// stopAndWait clears `enabled` and then waits while `busy` is set. Both flags
-// are sequentially consistent, so once stopAndWait returns no block of this
-// module runs, and none starts, until requestReset.
+// stopAndWait clears `enabled` and then waits while `busy` is set. Between
+// each side's store and its load stands a fence (os::lightFence on the render
+// side, which runs every block; os::heavyFence on the stopping side), so once
+// stopAndWait returns no block of this module runs, and none starts, until
+// requestReset.
 #pragma once
 
 #include "shell/PartGroup_c.h"
@@ -146,7 +148,7 @@ public:
     // held until endBlock); false when it is stopped.
     virtual bool beginBlock();
     // A release store: the waiting side sees every access of the block done;
-    // only the start of a block needs the full fence against stopAndWait.
+    // only the start of a block needs the fence against stopAndWait.
     virtual void endBlock() { busy_.store(false, std::memory_order_release); }
     virtual int timeConstantSamples(const Parameter_c* row, int timeIndex, int syncIndex,
                                     int limit) const;
