@@ -285,12 +285,20 @@ void Tone_c::applyNoteStartModulation()
     applyList(kNoteAdd);
 }
 
+bool Tone_c::tickListsApply() const
+{
+    return listCounts_[kTickAdd] + listCounts_[kTickMultiply] + (scaledMultiply_ ? listCounts_[kTickScaled] : 0) != 0;
+}
+
 void Tone_c::applyModulation()
 {
     auxWorking_ = auxBase_;
     applyList(kBlockAdd);
     applyList(kBlockMultiply);
     if (scaledMultiply_) applyList(kBlockScaled);
+    // Ticks put the working values back to these before their lists; with no
+    // tick list to apply the values stay as they are, and nothing is kept.
+    if (!tickListsApply()) return;
     if (blockBytes_ != 0 && savedBlock_ != nullptr && workingBlock_ != nullptr)
         std::memcpy(savedBlock_, workingBlock_, static_cast<size_t>(blockBytes_));
     if (amountBytes_ != 0)
@@ -301,6 +309,7 @@ void Tone_c::applyModulation()
 void Tone_c::applyTickModulation()
 {
     controlTick();
+    if (!tickListsApply()) return;
     if (blockBytes_ != 0)
     {
         if (savedBlock_ != nullptr && workingBlock_ != nullptr)

@@ -133,6 +133,8 @@ public:
     // The note-start group, applied by the product voice after each build.
     void applyNoteStartModulation();
 
+    // A tick list has routings the tick pass applies.
+    bool tickListsApply() const;
     // Routings in list l, in order.
     int routingCount(int list) const { return listCounts_[list]; }
     const ModRouting& routing(int list, int i) const { return lists_[list][i]; }
