@@ -22,6 +22,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -449,8 +450,15 @@ void VeltranaTone_c::writeSteadyStreams(int first, int slots)
 }
 
 // kSlots: the slot count known at compile time, 0 when only `slots` has it.
+// A whole call's write leaves a pair's streams (or the effect streams) alone
+// that already hold their values in every slot: this voice wrote them so in
+// its last whole-call write, and no voice has written steady streams since.
 template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int slots)
 {
+    const bool whole = kSlots == kFullCallSlots && s == streams_ && boundIndex_ >= 0;
+    float& writer = streams_[kSteadyWriterStream * kTickStreamFloats];
+    const float self = static_cast<float>(boundIndex_ + 1);
+    const unsigned held = whole && writer == self ? steadyRows_ : 0u;
     auto fill = [s, slots](int i, float x)
     {
         float* const to = s + i * kTickStreamFloats;
@@ -468,34 +476,59 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int
                 to[t] = x;
         }
     };
+    // Compared bit for bit, so a -0 never stays where a +0 belongs.
+    auto same = [](const float* a, const float* b, int n)
+    { return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(float)) == 0; };
     const float mainPan = work(kDstMainPan);
     const float mainRouteBal = work(kDstMainRouteBal);
+    unsigned written = 0;
     for (int a = 0; a < activeCount_; ++a)
     {
         const int k = active_[a];
         const int b = kStreamsPerOsc * k;
-        fill(b + GenVeltrana_c::kInPhase, osc(k, kOscPhase));
-        fill(b + GenVeltrana_c::kInWaveMix, osc(k, kOscWaveMix));
-        fill(b + GenVeltrana_c::kInSymmetry, osc(k, kOscSymmetry));
-        fill(b + GenVeltrana_c::kInSpreadDetune, osc(k, kOscSpreadDet));
-        fill(b + GenVeltrana_c::kInSpreadVolume, osc(k, kOscSpreadVol));
-        fill(b + GenVeltrana_c::kInStereo, osc(k, kOscSpreadOo));
-        fill(b + GenVeltrana_c::kInOscXMod1, osc(k, kOscXMod1));
-        fill(b + GenVeltrana_c::kInOscXMod2, osc(k, kOscXMod2));
-        fill(b + GenVeltrana_c::kInGain, osc(k, kOscGain));
-        fill(b + GenVeltrana_c::kInResonance, filter(k, kFilResonance));
-        fill(b + GenVeltrana_c::kInLpOffset, filter(k, kFilLpCutoff));
-        fill(b + GenVeltrana_c::kInFilXMod1, filter(k, kFilXMod1));
-        fill(b + GenVeltrana_c::kInFilXMod2, filter(k, kFilXMod2));
-        fill(b + GenVeltrana_c::kInFilterAmplitude, filter(k, kFilVolume));
-        fill(b + GenVeltrana_c::kInPan, filter(k, kFilPan) + mainPan);
-        fill(b + GenVeltrana_c::kInRouteBalance, filter(k, kFilRouteBal) + mainRouteBal);
+        const float values[kSteadyPairStreams] = {
+            osc(k, kOscPhase),        osc(k, kOscWaveMix),     osc(k, kOscSymmetry),  osc(k, kOscSpreadDet),
+            osc(k, kOscSpreadVol),    osc(k, kOscSpreadOo),    osc(k, kOscXMod1),     osc(k, kOscXMod2),
+            osc(k, kOscGain),         filter(k, kFilResonance), filter(k, kFilLpCutoff), filter(k, kFilXMod1),
+            filter(k, kFilXMod2),     filter(k, kFilVolume),   filter(k, kFilPan) + mainPan,
+            filter(k, kFilRouteBal) + mainRouteBal};
+        written |= 1u << k;
+        if ((held >> k) & 1u && same(values, steadyWritten_[k].data(), kSteadyPairStreams)) continue;
+        static constexpr int kRows[kSteadyPairStreams] = {
+            GenVeltrana_c::kInPhase,     GenVeltrana_c::kInWaveMix,         GenVeltrana_c::kInSymmetry,
+            GenVeltrana_c::kInSpreadDetune, GenVeltrana_c::kInSpreadVolume, GenVeltrana_c::kInStereo,
+            GenVeltrana_c::kInOscXMod1,  GenVeltrana_c::kInOscXMod2,        GenVeltrana_c::kInGain,
+            GenVeltrana_c::kInResonance, GenVeltrana_c::kInLpOffset,        GenVeltrana_c::kInFilXMod1,
+            GenVeltrana_c::kInFilXMod2,  GenVeltrana_c::kInFilterAmplitude, GenVeltrana_c::kInPan,
+            GenVeltrana_c::kInRouteBalance};
+        for (int j = 0; j < kSteadyPairStreams; ++j)
+            fill(b + kRows[j], values[j]);
+        if (whole) std::memcpy(steadyWritten_[k].data(), values, sizeof(values));
     }
     if (leadVoice_ != 0)
     {
         instrument_->setArpGateModValue(work(kDstArpGate));
-        for (int j = 0; j < auxCount_; ++j)
-            fill(kGeneratorStreams + j, auxWorking_[j]);
+        written |= kSteadyAuxRows;
+        if (!(held & kSteadyAuxRows && steadyAuxCount_ == auxCount_ &&
+              same(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_)))
+        {
+            for (int j = 0; j < auxCount_; ++j)
+                fill(kGeneratorStreams + j, auxWorking_[j]);
+            if (whole)
+            {
+                steadyAuxWritten_ = auxWorking_;
+                steadyAuxCount_ = auxCount_;
+            }
+        }
+    }
+    if (whole)
+    {
+        writer = self;
+        steadyRows_ = held | written;
+    }
+    else
+    {
+        writer = 0.0f;
     }
 }
 

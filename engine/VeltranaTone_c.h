@@ -48,6 +48,10 @@ public:
     // main level, streams 96..119 the effect destinations' records.
     static constexpr int kTickStreams = 120;
     static constexpr int kGeneratorStreams = 96;
+    // Slot 0 of this unused generator stream names the voice whose whole-call
+    // steady write the steady streams still hold: its bound index + 1, or 0
+    // after a write of single ticks.
+    static constexpr int kSteadyWriterStream = kGeneratorStreams - 1;
     static constexpr int kTickStreamFloats = 10;
     static constexpr int kTickSamples = 8;
 
@@ -166,7 +170,11 @@ public:
     ~VeltranaTone_c() override;
 
     // Before binding: 120 streams of 10 floats, consecutive, owned by the plug-in.
-    void setTickStreams(float* streams) { streams_ = streams; }
+    void setTickStreams(float* streams)
+    {
+        streams_ = streams;
+        steadyRows_ = 0;
+    }
     // Binds the voice to the plug-in, its global module ("SYG3") and its
     // index; nothing without the plug-in or its instrument.
     void bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceIndex);
@@ -371,6 +379,16 @@ private:
     VeltranaInst_c* instrument_ = nullptr;
     Part_c* globalModule_ = nullptr;
     float* streams_ = nullptr;
+    // The pairs (bit k) and effect streams (bit 4) whose steady streams hold
+    // this voice's last whole-call write in every slot, while the writer
+    // stream names this voice; the values written, by pair and for the
+    // effect streams.
+    static constexpr int kSteadyPairStreams = 16;
+    static constexpr unsigned kSteadyAuxRows = 1u << kOscillators;
+    unsigned steadyRows_ = 0;
+    std::array<std::array<float, kSteadyPairStreams>, kOscillators> steadyWritten_{};
+    std::array<float, kSlotCount> steadyAuxWritten_{};
+    int steadyAuxCount_ = 0;
     std::array<bool, kSlotCount> doubled_{};
 
     const Parameter_c* noteGlobal_ = nullptr;

@@ -196,4 +196,32 @@ TEST(VeltranaToneControl, OnlyTheLeadVoiceWritesEffectStreamsAndTheArpGate)
     }
 }
 
+TEST(VeltranaToneControl, VoicesSharingTheStreamsEachHandTheirGeneratorTheirOwnSteadyValues)
+{
+    // Each note draws its own resonance drift, so two voices hand different
+    // steady resonances through the one set of streams. Whole calls, short
+    // calls and calls of one voice in a row take turns: after each call the
+    // slots it filled hold the caller's own value, whatever the other voice
+    // or the caller's own short calls left there.
+    const int resonance = G::kInResonance;
+    VoiceRig rig(2);
+    rig.setGlobal(V::kGloExactness, 90);
+    float own[2] = {};
+    for (int v = 0; v < 2; ++v)
+    {
+        rig.start(v, 60 + v);
+        rig.renderCall(v, 64, nullptr, v == 0);
+        own[v] = rig.stream(resonance, 0);
+    }
+    ASSERT_NE(own[0], own[1]);
+    const int turns[][2] = {{0, 64}, {1, 64}, {0, 5},  {0, 64}, {1, 24}, {0, 5}, {0, 64}, {1, 64},
+                            {1, 64}, {0, 64}, {0, 64}, {1, 5},  {1, 64}, {0, 24}, {0, 64}, {1, 64}};
+    for (const auto& [v, n] : turns)
+    {
+        rig.renderCall(v, n, nullptr, v == 0);
+        for (int t = 0; t < (n + V::kTickSamples - 1) / V::kTickSamples; ++t)
+            ASSERT_EQ(rig.stream(resonance, t), own[v]) << "voice " << v << ", " << n << "-sample call, slot " << t;
+    }
+}
+
 } // namespace
