@@ -9,6 +9,7 @@
 #include "shell/Parameter_c.h"
 
 #include <cmath>
+#include <cstring>
 
 Downsample_c::Downsample_c() = default;
 Downsample_c::~Downsample_c() = default;
@@ -254,21 +255,24 @@ constexpr Fold makeFold()
 constexpr Fold kFold = makeFold();
 } // namespace
 
-void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n)
+namespace
 {
-    // One lane per channel.
-    const float ca = a.dcCoeff_.load(std::memory_order_relaxed);
-    const float cb = b.dcCoeff_.load(std::memory_order_relaxed);
-    const Float4 dcCoeff = make4(ca, ca, cb, cb);
-    Float4 band = make4(a.left_.band, a.right_.band, b.left_.band, b.right_.band);
-    Float4 low = make4(a.left_.low, a.right_.low, b.left_.low, b.right_.low);
-    Float4 dc = make4(a.left_.dc, a.right_.dc, b.left_.dc, b.right_.dc);
+// Filter values of four lanes.
+struct LaneState
+{
+    Float4 band, low, dc;
+};
+
+// n output samples of four lanes from 2n inputs each, from and back into s.
+void runLanes(const float* const in[4], float* const out[4], LaneState& s, Float4 dcCoeff, int n)
+{
     const Float4 bandBand = splat4(kFold.bandBand), bandLow = splat4(kFold.bandLow), bandX1 = splat4(kFold.bandX1),
                  bandX2 = splat4(kFold.bandX2);
     const Float4 lowBand = splat4(kFold.lowBand), lowLow = splat4(kFold.lowLow), lowX1 = splat4(kFold.lowX1),
                  lowX2 = splat4(kFold.lowX2);
     const Float4 avgBand = splat4(kFold.avgBand), avgLow = splat4(kFold.avgLow), avgX1 = splat4(kFold.avgX1),
                  avgX2 = splat4(kFold.avgX2);
+    Float4 band = s.band, low = s.low, dc = s.dc;
     // One output sample from its two inputs x1 and x2.
     auto step = [&](Float4 x1, Float4 x2)
     {
@@ -280,12 +284,10 @@ void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b
         dc = dc + dcCoeff * y;
         return y;
     };
-    const float* in[4] = {pa.inL, pa.inR, pb.inL, pb.inR};
-    float* out[4] = {pa.outL, pa.outR, pb.outL, pb.outR};
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        // Eight inputs per channel, turned into one vector per input time.
+        // Eight inputs per lane, turned into one vector per input time.
         Float4 x0 = load4(in[0] + 2 * i), x1 = load4(in[1] + 2 * i), x2 = load4(in[2] + 2 * i),
                x3 = load4(in[3] + 2 * i);
         Float4 x4 = load4(in[0] + 2 * i + 4), x5 = load4(in[1] + 2 * i + 4), x6 = load4(in[2] + 2 * i + 4),
@@ -311,11 +313,121 @@ void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b
         for (int c = 0; c < 4; ++c)
             out[c][i] = y[c];
     }
+    s = LaneState{band, low, dc};
+}
+} // namespace
+
+bool Downsample_c::sameChannels(const Pass& pass, int n) const
+{
+    // Compared as bits: a -0 against a +0 differs.
+    return n >= 8 && n % 2 == 0 && n / 2 <= kResponseSpan && std::memcmp(&left_, &right_, sizeof left_) == 0 &&
+           (pass.inL == pass.inR || std::memcmp(pass.inL, pass.inR, sizeof(float) * 2 * static_cast<size_t>(n)) == 0);
+}
+
+void Downsample_c::takeResponse(float coeff, const float first[3], const float rest[3], float* out, int half)
+{
+    if (response_.coeff != coeff)
+        workOutResponse(coeff);
+    const Response& r = response_;
+    const Float4 band = splat4(first[0]), low = splat4(first[1]), dc = splat4(first[2]);
+    int j = 0;
+    for (; j + 4 <= half; j += 4)
+        store4(out + j, load4(out + j) + ((load4(r.output[0] + j) * band + load4(r.output[1] + j) * low) +
+                                          load4(r.output[2] + j) * dc));
+    for (; j < half; ++j)
+        out[j] = out[j] + ((r.output[0][j] * first[0] + r.output[1][j] * first[1]) + r.output[2][j] * first[2]);
+    const float* m = r.state[half];
+    left_.band = rest[0] + (m[0] * first[0] + m[1] * first[1]);
+    left_.low = rest[1] + (m[2] * first[0] + m[3] * first[1]);
+    left_.dc = rest[2] + ((m[4] * first[0] + m[5] * first[1]) + m[6] * first[2]);
+    right_ = left_;
+}
+
+void Downsample_c::workOutResponse(float coeff)
+{
+    // With no input the folded update takes a state S = (band, low, dc) on as
+    // S' = M S and gives the output C S, where
+    //   M = | bandBand    bandLow    0     |     C = | avgBand  avgLow  -1 |
+    //       | lowBand     lowLow     0     |
+    //       | c avgBand   c avgLow   1 - c |
+    const double c = coeff;
+    const double m[3][3] = {{kFold.bandBand, kFold.bandLow, 0.0},
+                            {kFold.lowBand, kFold.lowLow, 0.0},
+                            {c * kFold.avgBand, c * kFold.avgLow, 1.0 - c}};
+    const double out[3] = {kFold.avgBand, kFold.avgLow, -1.0};
+    double power[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}; // M^j
+    for (int j = 0; j <= kResponseSpan; ++j)
+    {
+        const double kept[7] = {power[0][0], power[0][1], power[1][0], power[1][1],
+                                power[2][0], power[2][1], power[2][2]};
+        for (int e = 0; e < 7; ++e)
+            response_.state[j][e] = static_cast<float>(kept[e]);
+        if (j == kResponseSpan)
+            break;
+        for (int e = 0; e < 3; ++e)
+            response_.output[e][j] = static_cast<float>(out[0] * power[0][e] + out[1] * power[1][e] + out[2] * power[2][e]);
+        double next[3][3];
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                next[row][col] = m[row][0] * power[0][col] + m[row][1] * power[1][col] + m[row][2] * power[2][col];
+        std::memcpy(power, next, sizeof power);
+    }
+    response_.coeff = coeff;
+}
+
+void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n)
+{
+    const bool alone = &a == &b;
+    const bool sameA = a.sameChannels(pa, n);
+    const bool sameB = alone ? sameA : b.sameChannels(pb, n);
+    if (sameA != sameB)
+    {
+        // Each in its own lanes, as alone.
+        decimatePair(a, pa, a, pa, n);
+        decimatePair(b, pb, b, pb, n);
+        return;
+    }
+    // One lane per channel.
+    const float ca = a.dcCoeff_.load(std::memory_order_relaxed);
+    const float cb = b.dcCoeff_.load(std::memory_order_relaxed);
+    const Float4 dcCoeff = make4(ca, ca, cb, cb);
+    if (!sameA)
+    {
+        const float* in[4] = {pa.inL, pa.inR, pb.inL, pb.inR};
+        float* out[4] = {pa.outL, pa.outR, pb.outL, pb.outR};
+        LaneState s{make4(a.left_.band, a.right_.band, b.left_.band, b.right_.band),
+                    make4(a.left_.low, a.right_.low, b.left_.low, b.right_.low),
+                    make4(a.left_.dc, a.right_.dc, b.left_.dc, b.right_.dc)};
+        runLanes(in, out, s, dcCoeff, n);
+        float v[3][4];
+        store4(v[0], s.band);
+        store4(v[1], s.low);
+        store4(v[2], s.dc);
+        Channel* channels[4] = {&a.left_, &a.right_, &b.left_, &b.right_};
+        for (int c = 0; c < 4; ++c)
+            *channels[c] = Channel{v[0][c], v[1][c], v[2][c]};
+        return;
+    }
+    // Both channels give the same bits: the left one runs as two halves side
+    // by side, the second from rest; the filter is linear, so the second then
+    // takes the response to the state the first ended in (float rounding
+    // against the one-by-one pass).
+    const int half = n / 2;
+    const float* in[4] = {pa.inL, pa.inL + n, pb.inL, pb.inL + n};
+    float* out[4] = {pa.outL, pa.outL + half, pb.outL, pb.outL + half};
+    LaneState s{make4(a.left_.band, 0.0f, b.left_.band, 0.0f), make4(a.left_.low, 0.0f, b.left_.low, 0.0f),
+                make4(a.left_.dc, 0.0f, b.left_.dc, 0.0f)};
+    runLanes(in, out, s, dcCoeff, half);
     float v[3][4];
-    store4(v[0], band);
-    store4(v[1], low);
-    store4(v[2], dc);
-    Channel* channels[4] = {&a.left_, &a.right_, &b.left_, &b.right_};
-    for (int c = 0; c < 4; ++c)
-        *channels[c] = Channel{v[0][c], v[1][c], v[2][c]};
+    store4(v[0], s.band);
+    store4(v[1], s.low);
+    store4(v[2], s.dc);
+    const float firstA[3] = {v[0][0], v[1][0], v[2][0]}, restA[3] = {v[0][1], v[1][1], v[2][1]};
+    a.takeResponse(ca, firstA, restA, pa.outL + half, half);
+    std::memcpy(pa.outR, pa.outL, sizeof(float) * static_cast<size_t>(n));
+    if (alone)
+        return;
+    const float firstB[3] = {v[0][2], v[1][2], v[2][2]}, restB[3] = {v[0][3], v[1][3], v[2][3]};
+    b.takeResponse(cb, firstB, restB, pb.outL + half, half);
+    std::memcpy(pb.outR, pb.outL, sizeof(float) * static_cast<size_t>(n));
 }

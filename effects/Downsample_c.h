@@ -8,7 +8,8 @@
 // a silent bus settles and then costs nothing. No user parameter. The rack
 // runs its seven through renderGroup, which gives each decimator's
 // renderEffect result bit for bit while two working ones share the lanes of
-// one vector register.
+// one vector register. When both channels carry the same bits, one channel
+// runs as two halves in two lanes and the other takes a copy.
 #pragma once
 
 #include "instrument/VariatorInst_c.h"
@@ -61,6 +62,15 @@ private:
     // Two decimators at once, lanes left and right of a, then of b; one alone
     // is passed as both.
     static void decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n);
+    // Both channels' inputs and filter values are the same bits (a centred
+    // mono sound), and n splits into two halves the response covers.
+    bool sameChannels(const Pass& pass, int n) const;
+    // The second half of such a pass, run from rest into out with tracker
+    // coefficient coeff, takes the response to the state `first` the first
+    // half ended in; `rest` is the state it ended in itself. Both channels
+    // take the state after it.
+    void takeResponse(float coeff, const float first[3], const float rest[3], float* out, int half);
+    void workOutResponse(float coeff);
     // The steps of renderEffect: begin (handshake and clear request), open
     // (working test and bus requests), the filter, finish (close and release).
     bool begin();
@@ -89,4 +99,15 @@ private:
     Channel left_;
     Channel right_;
     Topology topology_;
+    // What a state (band, low, dc) becomes with no input, for the tracker
+    // coefficient it was worked out for: the output j samples on, and the
+    // state j samples on (band and low from band and low; dc from all three).
+    static constexpr int kResponseSpan = 64;
+    struct Response
+    {
+        float coeff = 0.0f; // no rate gives 0
+        float output[3][kResponseSpan] = {};
+        float state[kResponseSpan + 1][7] = {};
+    };
+    Response response_;
 };

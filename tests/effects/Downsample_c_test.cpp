@@ -184,8 +184,9 @@ TEST(Downsample, SuspendAndNoteStartRestartFromRest)
 }
 
 // The filter computed the long way, two steps per output sample one after
-// the other, against the decimator on loud noise, a square wave and a sweep:
-// they may differ only by rounding.
+// the other, against the decimator on loud noise, a square wave and a sweep,
+// in two channels and then the same in both (a centred mono sound): they may
+// differ only by rounding.
 TEST(Downsample, MatchesTheStepByStepFilter)
 {
     constexpr float f = Downsample_c::kFrequencyCoeff;
@@ -214,15 +215,19 @@ TEST(Downsample, MatchesTheStepByStepFilter)
     uint32_t noise = 1;
     double worst = 0.0;
     std::vector<float> inL(128), inR(128);
-    for (long block = 0; block < 3000; ++block)
+    for (long block = 0; block < 6000; ++block)
     {
+        const bool mono = block >= 3000;
+        const long part = block % 3000;
         for (int i = 0; i < 128; ++i)
         {
-            const long t = block * 128 + i;
+            const long t = part * 128 + i;
             noise = noise * 1664525u + 1013904223u;
-            inL[static_cast<size_t>(i)] = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-            inR[static_cast<size_t>(i)] = block < 1500 ? ((t / 150) % 2 ? 1.0f : -1.0f)
-                                                       : static_cast<float>(std::sin(1e-7 * static_cast<double>(t * t)));
+            const float loud = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+            const float shaped = part < 1500 ? ((t / 150) % 2 ? 1.0f : -1.0f)
+                                             : static_cast<float>(std::sin(1e-7 * static_cast<double>(t * t)));
+            inL[static_cast<size_t>(i)] = mono && part >= 1000 ? shaped : loud;
+            inR[static_cast<size_t>(i)] = mono ? inL[static_cast<size_t>(i)] : shaped;
         }
         std::vector<float> outL, outR;
         dec.run(64, inL.data(), inR.data(), &outL, &outR);
@@ -237,10 +242,11 @@ TEST(Downsample, MatchesTheStepByStepFilter)
 }
 
 // Five decimators as the rack runs them (renderGroup) and each on its own,
-// over sub-blocks of uneven lengths: loud ones of two rates, one whose input
-// stops while its trackers settle, one never written; the output is the same
-// bit for bit, also when one reads the bus another writes, from the start or
-// once the never-written one is rewired onto another's output halfway.
+// over sub-blocks of uneven lengths: loud ones of two rates, two of them with
+// the same sound in both channels, one whose input stops while its trackers
+// settle, one never written; the output is the same bit for bit, also when
+// one reads the bus another writes, from the start or once the never-written
+// one is rewired onto another's output halfway.
 TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
 {
     constexpr int kCount = 5;
@@ -281,7 +287,8 @@ TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
                     {
                         const double phase = 0.013 * (k + 1) * static_cast<double>(t + i);
                         left[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin(phase));
-                        right[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::cos(1.7 * phase) + 0.1);
+                        right[static_cast<size_t>(i)] = k == 0 || k == 3 ? left[static_cast<size_t>(i)]
+                                                                     : static_cast<float>(0.5 * std::cos(1.7 * phase) + 0.1);
                     }
                     const bool written = k != 2 && (k != 1 || block < 3);
                     rack->rigs[k]->begin(2 * n, n, written ? left.data() : nullptr, right.data());
