@@ -53,9 +53,9 @@ bool Downsample_c::begin()
     return true;
 }
 
-Downsample_c::Pass Downsample_c::open(int n)
+void Downsample_c::open(int n, Pass& pass)
 {
-    Pass pass;
+    pass = Pass{};
     InBuffer2_c* in = inputBus();
     InBuffer2_c* out = outputBus();
     const bool working = in && (in->getLastAccess() != InBuffer2_c::kAccessNone ||
@@ -73,7 +73,6 @@ Downsample_c::Pass Downsample_c::open(int n)
         pass.inR = inR;
         pass.ready = inL && inR && pass.outL && pass.outR;
     }
-    return pass;
 }
 
 void Downsample_c::run(const Pass& pass, int n)
@@ -104,7 +103,8 @@ void Downsample_c::renderEffect(int n)
 {
     if (idleThisBlock() || !begin())
         return;
-    const Pass pass = open(n);
+    Pass pass;
+    open(n, pass);
     run(pass, n);
     finish(pass);
 }
@@ -176,13 +176,13 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
         outs[i] = begun[i] ? group[i].outputBus() : nullptr;
         asKnown = asKnown && (!begun[i] || (ins[i] == known.ins[i] && outs[i] == known.outs[i]));
     }
-    Pass passes[kMost];
+    Pass passes[kMost]; // each opened before it is read
     if (!asKnown && !distinct(begun))
     {
         for (int i = 0; i < count; ++i)
             if (begun[i])
             {
-                passes[i] = group[i].open(n);
+                group[i].open(n, passes[i]);
                 group[i].run(passes[i], n);
                 group[i].finish(passes[i]);
             }
@@ -193,7 +193,7 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
     {
         if (!begun[i])
             continue;
-        passes[i] = group[i].open(n);
+        group[i].open(n, passes[i]);
         if (!passes[i].ready)
             continue;
         if (waiting < 0)

@@ -50,14 +50,16 @@ private:
         float dc = 0.0f; // DC tracker
     };
     // One decimator's pass between its handshake calls: the opened buses.
+    // No member initialisers: a group's array of them is filled as each is
+    // opened, not cleared first.
     struct Pass
     {
-        const float* inL = nullptr;
-        const float* inR = nullptr;
-        float* outL = nullptr;
-        float* outR = nullptr;
-        bool opened = false; // the output bus was opened for writing
-        bool ready = false;  // every position is there: decimate
+        const float* inL;
+        const float* inR;
+        float* outL;
+        float* outR;
+        bool opened; // the output bus was opened for writing
+        bool ready;  // every position is there: decimate
     };
     // Two decimators at once, lanes left and right of a, then of b; one alone
     // is passed as both.
@@ -77,7 +79,8 @@ private:
     // True when the pass would do nothing (no clear pending, input bus
     // missing or unwritten, trackers settled): it is skipped whole.
     bool idleThisBlock() const;
-    Pass open(int n);
+    // Fills pass whole.
+    void open(int n, Pass& pass);
     void run(const Pass& pass, int n);
     void finish(const Pass& pass);
 
