@@ -77,8 +77,8 @@ void VeltranaTone_c::renderControl(int n)
     for (int whole = n / kTickSamples; whole > 0;)
     {
         // Four independent minimums rather than one chain through all counts.
-        const int* const count = modCount_.data();
-        int low0 = whole, low1 = whole, low2 = whole, low3 = whole;
+        int* const count = modCount_.data();
+        int low0 = whole + 1, low1 = whole + 1, low2 = whole + 1, low3 = whole + 1;
         int m = 0;
         for (; m + 4 <= kModulators; m += 4)
         {
@@ -89,7 +89,20 @@ void VeltranaTone_c::renderControl(int n)
         }
         for (; m < kModulators; ++m)
             low0 = std::min(low0, count[m]);
-        const int c = std::max(std::min(std::min(low0, low1), std::min(low2, low3)), 0);
+        const int lowest = std::min(std::min(low0, low1), std::min(low2, low3));
+        if (lowest > whole)
+        {
+            // No count runs out in the call: only the counts and the LFO
+            // speeds move (a new speed leaves a count of 1 or more as it is
+            // at least 1).
+            advanceTicks(whole);
+            for (m = 0; m < kModulators; ++m)
+                count[m] -= whole;
+            for (int i = kLfos - 1; i >= 0; --i)
+                setLfoSpeed(i);
+            break;
+        }
+        const int c = std::max(lowest, 0);
         advanceTicks(c);
         for (int e = kEnvelopes - 1; e >= 0; --e)
             if ((modCount_[kLfos + e] -= c) < 1) envelopes_[e].run();
