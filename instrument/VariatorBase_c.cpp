@@ -37,16 +37,13 @@ void VariatorBase_c::processInput(int n)
 
 void VariatorBase_c::bypass(int n)
 {
-    // An unwritten input passes nothing: no handshake either.
-    const InBuffer2_c* pending = pendingInput_.load();
-    if (!pending || pending->getLastAccess() == InBuffer2_c::kAccessNone)
+    // Passing the input on touches none of the variator's own state, only
+    // buses the audio thread owns, read through their published pointers:
+    // no handshake, only the stop check (a stopped variator passes nothing).
+    // An unwritten input passes nothing either.
+    InBuffer2_c* in = pendingInput_.load(std::memory_order_acquire);
+    if (!in || in->getLastAccess() == InBuffer2_c::kAccessNone || !enabled_.load(std::memory_order_acquire))
         return;
-    if (beginBlock())
-    {
-        InBuffer2_c* in = inputBus();
-        InBuffer2_c* out = outputBus();
-        if (in && out && in->getLastAccess() != InBuffer2_c::kAccessNone)
-            out->moveFrom(*in, n); // nothing reads the input after its slot
-    }
-    endBlock();
+    if (InBuffer2_c* out = pendingSideInput_.load(std::memory_order_acquire))
+        out->moveFrom(*in, n); // nothing reads the input after its slot
 }

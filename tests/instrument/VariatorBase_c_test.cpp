@@ -84,6 +84,24 @@ TEST(VariatorTail, UnwrittenInputRunsOnlyTheTailAndBypassPassesAudio)
     EXPECT_FALSE(fx.isBusy());
     ASSERT_TRUE(out.isMono());
     EXPECT_FLOAT_EQ(out.getArray(0)[10], 0.25f);
+
+    // A route handed over since goes to its new bus at once; a stopped
+    // variator passes nothing.
+    InBuffer2_c other;
+    other.init("other", kN, 2, Synth::silenceBlock(), false, true);
+    for (InBuffer2_c* bus : {&in, &out, &other})
+        bus->beginBlock(kN);
+    fx.setPendingSideBuffers(&other, nullptr);
+    in.writeMono(x.data(), kN);
+    fx.bypass(kN);
+    EXPECT_TRUE(other.isMono());
+    EXPECT_FALSE(out.isMono() || out.isStereo());
+    for (InBuffer2_c* bus : {&in, &out, &other})
+        bus->beginBlock(kN);
+    fx.stopAndWait();
+    in.writeMono(x.data(), kN);
+    fx.bypass(kN);
+    EXPECT_EQ(other.getLastAccess(), InBuffer2_c::kAccessNone);
 }
 
 TEST(VariatorInputs, ResetBindsIdleStreamsAndSetNeedsTheSynth)
