@@ -145,18 +145,45 @@ void InBuffer2_c::addInto(float* destination, const float* source, int n)
 namespace
 {
 // Both channels in one pass, onto what the destination holds or onto zero.
-// 0 + x turns -0 into +0 and keeps every other value.
-template <bool kOnto> void stereoSum(float* const* destination, const float* const* source, int n)
+// 0 + x turns -0 into +0 and keeps every other value. An addition onto
+// content also tells whether any sum came out -0 (only -0 + -0 does).
+template <bool kOnto> bool stereoSum(float* const* destination, const float* const* source, int n)
 {
     float* const d[2] = {destination[0], destination[1]};
     const float* const s[2] = {source[0], source[1]};
     int i = 0;
+#ifdef VELTRANA_FLOAT4_SSE2
+    const __m128i negativeZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    __m128i found = _mm_setzero_si128();
+#else
+    bool found = false;
+#endif
     for (; i + 4 <= n; i += 4)
         for (int c = 0; c < 2; ++c)
-            store4(d[c] + i, (kOnto ? load4(d[c] + i) : splat4(0.0f)) + load4(s[c] + i));
+        {
+            const Float4 sum = (kOnto ? load4(d[c] + i) : splat4(0.0f)) + load4(s[c] + i);
+            store4(d[c] + i, sum);
+            if constexpr (kOnto)
+            {
+#ifdef VELTRANA_FLOAT4_SSE2
+                found = _mm_or_si128(found, _mm_cmpeq_epi32(_mm_castps_si128(sum.v), negativeZero));
+#else
+                for (const float x : sum.v) found |= x == 0.0f && std::signbit(x);
+#endif
+            }
+        }
+    bool tailFound = false;
     for (; i < n; ++i)
         for (int c = 0; c < 2; ++c)
+        {
             d[c][i] = (kOnto ? d[c][i] : 0.0f) + s[c][i];
+            tailFound |= d[c][i] == 0.0f && std::signbit(d[c][i]);
+        }
+#ifdef VELTRANA_FLOAT4_SSE2
+    return kOnto ? !tailFound && _mm_movemask_epi8(found) == 0 : true;
+#else
+    return kOnto ? !tailFound && !found : true;
+#endif
 }
 } // namespace
 
@@ -165,9 +192,9 @@ void InBuffer2_c::storePlusZero2(float* const* destination, const float* const* 
     stereoSum<false>(destination, source, n);
 }
 
-void InBuffer2_c::addInto2(float* const* destination, const float* const* source, int n)
+bool InBuffer2_c::addInto2(float* const* destination, const float* const* source, int n)
 {
-    stereoSum<true>(destination, source, n);
+    return stereoSum<true>(destination, source, n);
 }
 
 bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
@@ -540,6 +567,7 @@ bool InBuffer2_c::combine(InBuffer2_c& other, int n, bool forceWide, const float
     {
         // Added onto a bus that holds nothing: 0 + x, stored without the clear.
         const bool ontoNothing = add && !gains && getStereoOverwrite(&to[0], &to[1], n);
+        bool clean = false;
         if ((opened = ontoNothing || getStereoWrite(&to[0], &to[1])))
         {
             const bool read = other.getStereoRead(&from[0], &from[1]);
@@ -548,10 +576,14 @@ bool InBuffer2_c::combine(InBuffer2_c& other, int n, bool forceWide, const float
             else if (ontoNothing)
                 for (int c = 0; c < 2; ++c) std::fill(to[c], to[c] + n, 0.0f);
             else if (read && add && !gains)
-                addInto2(to, from, n);
+                // Onto stereo content over the whole sub-block: it stays
+                // movable while no sum came out -0.
+                clean = addInto2(to, from, n) && contentStereo_ && !scratch3Used_ && writeOffset_ == 0 &&
+                        n == subBlockLength_;
             else if (read)
                 combineArrays(to, from, 2, n, gains, add);
             endStereoWrite();
+            plusZeroed_ = clean;
         }
     }
     else if (other.contentSix_)

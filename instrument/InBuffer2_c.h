@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-class InBuffer2_c final
+class alignas(64) InBuffer2_c final
 {
 public:
     static constexpr int kMaxChannels = 6;
@@ -148,18 +148,24 @@ private:
     static void addInto(float* destination, const float* source, int n);
     // Both channels of a stereo pair in one pass, into two distinct arrays.
     static void storePlusZero2(float* const* destination, const float* const* source, int n);
-    static void addInto2(float* const* destination, const float* const* source, int n);
+    // True when no sum came out -0.
+    static bool addInto2(float* const* destination, const float* const* source, int n);
     static bool allQuiet(const float* samples, int n, float threshold);
 
-    const char* name_ = "unnamed";
+    // What every sub-block's calls read sits in the object's first cache
+    // line, the channel arrays in the second: a bus touched in passing costs
+    // one or two lines.
+    int lastAccess_ = kAccessNone;
+    int subBlockLength_ = 0;
+    int previousLength_ = 0; // length at which the arrays were last written
+    int writeOffset_ = 0;    // frames into the host block
+    int capacity_ = 0;       // samples per array
+    int usableChannels_ = 0; // channels_ while usable, else 0
+    int channels_ = 0;       // 1..6 once initialised
+    mutable unsigned staleArrays_ = 0; // bit i: array i awaits its clear
+    mutable int staleLength_ = 0;      // samples from 0 that the clear covers
     bool clearPerVoice_ = false;
     bool clearPerSubBlock_ = false;
-    bool userFlag_ = true;
-    const float* silence_ = nullptr; // shared block of kBlockFrames zeros
-    int channels_ = 0;               // 1..6 once initialised
-    int usableChannels_ = 0;         // channels_ while usable, else 0
-    int capacity_ = 0;               // samples per array
-    int lastAccess_ = kAccessNone;
     bool valid_ = false;
     bool external_ = false;
     bool contentMono_ = false; // at most one of the three is set
@@ -169,11 +175,9 @@ private:
     bool scratch3Used_ = false;
     bool plusZeroed_ = false; // arrays 0 and 2 hold 0 + x over the whole sub-block
     bool monoIntoScratch_ = false; // the open mono write went to scratch 1
-    int subBlockLength_ = 0;
-    int previousLength_ = 0; // length at which the arrays were last written
-    int writeOffset_ = 0;    // frames into the host block
-    mutable unsigned staleArrays_ = 0; // bit i: array i awaits its clear
-    mutable int staleLength_ = 0;      // samples from 0 that the clear covers
-    float* arrays_[kArrays] = {};
+    bool userFlag_ = true;
+    alignas(64) float* arrays_[kArrays] = {};
+    const char* name_ = "unnamed";
+    const float* silence_ = nullptr; // shared block of kBlockFrames zeros
     std::unique_ptr<float[]> owned_[kArrays]; // capacity + 5 floats each
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -225,6 +227,70 @@ TEST_F(Bus, PassedOnContentMovesOnlyWhereAddingItToZeroWouldChangeNoBit)
             ASSERT_EQ(first.getArray(a)[i], ramp[i]) << "array " << a << " at " << i;
             ASSERT_EQ(stereo.getArray(a)[i], 0.0f) << "array " << a << " at " << i;
         }
+}
+
+TEST_F(Bus, ContentAddedOntoContentMovesOnBitForBitAsAddingItOntoZero)
+{
+    // A chain as switched-off slots make it: `added` holds a writer's content
+    // and gets `source` added, then it is passed on to an empty bus. Only a
+    // sum of two -0 is -0, and the empty bus must receive it as +0.
+    struct Case
+    {
+        const char* name;
+        int channel;          // where both writers store -0, or -1
+        int at;               // at which sample
+        bool mono;            // `added` holds mono content before
+        bool arraysChangeHands;
+    };
+    const Case cases[] = {
+        {"no -0 sum", -1, 0, false, true},
+        {"-0 + -0 on the left", 0, 5, false, false},
+        {"-0 + -0 on the right, last sample", 1, kN - 1, false, false},
+        {"mono content widened", -1, 0, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> a[2] = {ramp, std::vector<float>(kN, -0.25f)};
+        std::vector<float> b[2] = {std::vector<float>(kN, 0.5f), ramp};
+        a[0][3] = -0.0f; // -0 onto a value or a value onto -0: no -0 sum
+        b[1][9] = -0.0f;
+        if (c.channel >= 0) a[c.channel][c.at] = b[c.channel][c.at] = -0.0f;
+        InBuffer2_c source, added, next;
+        for (InBuffer2_c* bus : {&source, &added, &next})
+        {
+            bus->init("chain", 128, 2, Synth::silenceBlock(), false, true);
+            bus->beginBlock(kN);
+        }
+        source.writeStereo(b[0].data(), b[1].data(), kN);
+        float *l = nullptr, *r = nullptr;
+        if (c.mono)
+        {
+            ASSERT_TRUE(added.getMonoWrite(&l, false));
+            std::copy(a[0].begin(), a[0].end(), l);
+            added.endMonoWrite();
+            a[1] = a[0];
+        }
+        else
+        {
+            ASSERT_TRUE(added.getStereoOverwrite(&l, &r, kN));
+            std::copy(a[0].begin(), a[0].end(), l);
+            std::copy(a[1].begin(), a[1].end(), r);
+            added.endStereoWrite();
+        }
+        ASSERT_TRUE(added.mixFrom(source, kN, false, nullptr));
+        const float* held = added.getArray(0);
+        ASSERT_TRUE(next.moveFrom(added, kN));
+        EXPECT_EQ(next.getArray(0) == held, c.arraysChangeHands);
+        EXPECT_TRUE(next.isStereo());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+            {
+                const float expected = i < kN ? 0.0f + (a[ch][i] + b[ch][i]) : 0.0f;
+                ASSERT_EQ(std::bit_cast<uint32_t>(next.getArray(2 * ch)[i]), std::bit_cast<uint32_t>(expected))
+                    << "channel " << ch << " at " << i;
+            }
+    }
 }
 
 TEST_F(Bus, SixReadMapsNarrowContent)
