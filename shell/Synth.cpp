@@ -146,10 +146,12 @@ Synth::AudioBlockScope::AudioBlockScope(Synth& synth, bool needsReady) : synth(s
     ++synth.audioBusyCount;
     synth.audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     isAdmitted = !synth.isLoading && (!needsReady || synth.isReady);
+    // Only the admission needs full ordering; the thread mark is compared
+    // by the thread that wrote it.
     if (isAdmitted)
     {
-        synth.isProcessing = true;
-        synth.renderingThread = std::this_thread::get_id();
+        synth.isProcessing.store(true, std::memory_order_relaxed);
+        synth.renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     }
 }
 
@@ -157,8 +159,8 @@ Synth::AudioBlockScope::~AudioBlockScope()
 {
     if (isAdmitted)
     {
-        synth.renderingThread = std::thread::id();
-        synth.isProcessing = false;
+        synth.renderingThread.store(std::thread::id(), std::memory_order_relaxed);
+        synth.isProcessing.store(false, std::memory_order_relaxed);
     }
     --synth.audioBusyCount;
 }
