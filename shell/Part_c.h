@@ -195,6 +195,10 @@ protected:
     void connectSideBuffers(int row);
 
     char typeText_[5] = {};
+    // The handshake flags and the buffers every block takes: kept together,
+    // so a block's start touches few cache lines of each module.
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> enabled_{true};
     InBuffer2_c* input_ = nullptr; // active buffers, valid between beginBlock and endBlock
     InBuffer2_c* output_ = nullptr;
     InBuffer2_c* sideInput_ = nullptr;
@@ -220,13 +224,11 @@ protected:
     bool ownsParaSet_ = false;
     bool sideBuffersGiven_ = false;
     bool wantsSideBuffers_ = false;
-    std::atomic<bool> busy_{false};
     float peak_ = 1e-5f;
     int peakCount_ = 0;
     NoteFreqTable_c* tuning_ = nullptr;
     float noteValues_[kNoteValues] = {};
     std::vector<int> pairList_; // ends with a negative entry when set
-    std::atomic<bool> enabled_{true};
     int couplingFirst_[kCouplings] = {-1, -1, -1, -1};
     int couplingSecond_[kCouplings] = {-1, -1, -1, -1};
     bool couplingInverted_[kCouplings] = {};
