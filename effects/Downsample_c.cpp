@@ -324,23 +324,72 @@ bool Downsample_c::sameChannels(const Pass& pass, int n) const
            (pass.inL == pass.inR || std::memcmp(pass.inL, pass.inR, sizeof(float) * 2 * static_cast<size_t>(n)) == 0);
 }
 
-void Downsample_c::takeResponse(float coeff, const float first[3], const float rest[3], float* out, int half)
+void Downsample_c::takeResponse(float coeff, const float (*ends)[3], int segments, float* out, int length)
 {
     if (response_.coeff != coeff)
         workOutResponse(coeff);
     const Response& r = response_;
-    const Float4 band = splat4(first[0]), low = splat4(first[1]), dc = splat4(first[2]);
-    int j = 0;
-    for (; j + 4 <= half; j += 4)
-        store4(out + j, load4(out + j) + ((load4(r.output[0] + j) * band + load4(r.output[1] + j) * low) +
+    const float* m = r.state[length];
+    float s[3] = {ends[0][0], ends[0][1], ends[0][2]}; // where the segment before ended
+    for (int k = 1; k < segments; ++k)
+    {
+        float* y = out + k * length;
+        const Float4 band = splat4(s[0]), low = splat4(s[1]), dc = splat4(s[2]);
+        int j = 0;
+        for (; j + 4 <= length; j += 4)
+            store4(y + j, load4(y + j) + ((load4(r.output[0] + j) * band + load4(r.output[1] + j) * low) +
                                           load4(r.output[2] + j) * dc));
-    for (; j < half; ++j)
-        out[j] = out[j] + ((r.output[0][j] * first[0] + r.output[1][j] * first[1]) + r.output[2][j] * first[2]);
-    const float* m = r.state[half];
-    left_.band = rest[0] + (m[0] * first[0] + m[1] * first[1]);
-    left_.low = rest[1] + (m[2] * first[0] + m[3] * first[1]);
-    left_.dc = rest[2] + ((m[4] * first[0] + m[5] * first[1]) + m[6] * first[2]);
+        for (; j < length; ++j)
+            y[j] = y[j] + ((r.output[0][j] * s[0] + r.output[1][j] * s[1]) + r.output[2][j] * s[2]);
+        const float* rest = ends[k];
+        const float next[3] = {rest[0] + (m[0] * s[0] + m[1] * s[1]), rest[1] + (m[2] * s[0] + m[3] * s[1]),
+                               rest[2] + ((m[4] * s[0] + m[5] * s[1]) + m[6] * s[2])};
+        std::memcpy(s, next, sizeof s);
+    }
+    left_ = Channel{s[0], s[1], s[2]};
     right_ = left_;
+}
+
+void Downsample_c::decimateSame(const Pass& pass, int n)
+{
+    // The left channel as quarters (or halves) side by side, each but the
+    // first from rest; the filter is linear, so each then takes the response
+    // to the state the one before it ended in (float rounding against the
+    // one-by-one pass). Halves fill the lanes twice.
+    const int segments = n % 4 == 0 && n >= 16 ? 4 : 2;
+    const int length = n / segments;
+    const float coeff = dcCoeff_.load(std::memory_order_relaxed);
+    const float* in[4];
+    float* out[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        in[k] = pass.inL + 2 * length * (k % segments);
+        out[k] = pass.outL + length * (k % segments);
+    }
+    const bool halves = segments == 2;
+    LaneState s{make4(left_.band, 0.0f, halves ? left_.band : 0.0f, 0.0f),
+                make4(left_.low, 0.0f, halves ? left_.low : 0.0f, 0.0f),
+                make4(left_.dc, 0.0f, halves ? left_.dc : 0.0f, 0.0f)};
+    runLanes(in, out, s, splat4(coeff), length);
+    float v[3][4];
+    store4(v[0], s.band);
+    store4(v[1], s.low);
+    store4(v[2], s.dc);
+    float ends[4][3];
+    for (int k = 0; k < 4; ++k)
+        for (int e = 0; e < 3; ++e)
+            ends[k][e] = v[e][k];
+    takeResponse(coeff, ends, segments, pass.outL, length);
+    std::memcpy(pass.outR, pass.outL, sizeof(float) * static_cast<size_t>(n));
+}
+
+bool Downsample_c::sameAs(const Downsample_c& other, const Pass& pass, const Pass& otherPass, int n) const
+{
+    // Compared as bits, as in sameChannels.
+    const float c = dcCoeff_.load(std::memory_order_relaxed), d = other.dcCoeff_.load(std::memory_order_relaxed);
+    return std::memcmp(&c, &d, sizeof c) == 0 && std::memcmp(&left_, &other.left_, sizeof left_) == 0 &&
+           (pass.inL == otherPass.inL ||
+            std::memcmp(pass.inL, otherPass.inL, sizeof(float) * 2 * static_cast<size_t>(n)) == 0);
 }
 
 void Downsample_c::workOutResponse(float coeff)
@@ -380,54 +429,44 @@ void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b
     const bool alone = &a == &b;
     const bool sameA = a.sameChannels(pa, n);
     const bool sameB = alone ? sameA : b.sameChannels(pb, n);
-    if (sameA != sameB)
+    if (sameA || sameB)
     {
-        // Each in its own lanes, as alone.
-        decimatePair(a, pa, a, pa, n);
-        decimatePair(b, pb, b, pb, n);
+        // Channels of the same bits take the lanes one decimator at a time,
+        // and one whose input and state are another's takes its result: what
+        // it would have computed itself, bit for bit.
+        const bool copy = !alone && sameA && sameB && b.sameAs(a, pb, pa, n);
+        if (sameA)
+            a.decimateSame(pa, n);
+        else
+            decimatePair(a, pa, a, pa, n);
+        if (alone)
+            return;
+        if (copy)
+        {
+            std::memcpy(pb.outL, pa.outL, sizeof(float) * static_cast<size_t>(n));
+            std::memcpy(pb.outR, pa.outL, sizeof(float) * static_cast<size_t>(n));
+            b.left_ = b.right_ = a.left_;
+        }
+        else if (sameB)
+            b.decimateSame(pb, n);
+        else
+            decimatePair(b, pb, b, pb, n);
         return;
     }
     // One lane per channel.
     const float ca = a.dcCoeff_.load(std::memory_order_relaxed);
     const float cb = b.dcCoeff_.load(std::memory_order_relaxed);
-    const Float4 dcCoeff = make4(ca, ca, cb, cb);
-    if (!sameA)
-    {
-        const float* in[4] = {pa.inL, pa.inR, pb.inL, pb.inR};
-        float* out[4] = {pa.outL, pa.outR, pb.outL, pb.outR};
-        LaneState s{make4(a.left_.band, a.right_.band, b.left_.band, b.right_.band),
-                    make4(a.left_.low, a.right_.low, b.left_.low, b.right_.low),
-                    make4(a.left_.dc, a.right_.dc, b.left_.dc, b.right_.dc)};
-        runLanes(in, out, s, dcCoeff, n);
-        float v[3][4];
-        store4(v[0], s.band);
-        store4(v[1], s.low);
-        store4(v[2], s.dc);
-        Channel* channels[4] = {&a.left_, &a.right_, &b.left_, &b.right_};
-        for (int c = 0; c < 4; ++c)
-            *channels[c] = Channel{v[0][c], v[1][c], v[2][c]};
-        return;
-    }
-    // Both channels give the same bits: the left one runs as two halves side
-    // by side, the second from rest; the filter is linear, so the second then
-    // takes the response to the state the first ended in (float rounding
-    // against the one-by-one pass).
-    const int half = n / 2;
-    const float* in[4] = {pa.inL, pa.inL + n, pb.inL, pb.inL + n};
-    float* out[4] = {pa.outL, pa.outL + half, pb.outL, pb.outL + half};
-    LaneState s{make4(a.left_.band, 0.0f, b.left_.band, 0.0f), make4(a.left_.low, 0.0f, b.left_.low, 0.0f),
-                make4(a.left_.dc, 0.0f, b.left_.dc, 0.0f)};
-    runLanes(in, out, s, dcCoeff, half);
+    const float* in[4] = {pa.inL, pa.inR, pb.inL, pb.inR};
+    float* out[4] = {pa.outL, pa.outR, pb.outL, pb.outR};
+    LaneState s{make4(a.left_.band, a.right_.band, b.left_.band, b.right_.band),
+                make4(a.left_.low, a.right_.low, b.left_.low, b.right_.low),
+                make4(a.left_.dc, a.right_.dc, b.left_.dc, b.right_.dc)};
+    runLanes(in, out, s, make4(ca, ca, cb, cb), n);
     float v[3][4];
     store4(v[0], s.band);
     store4(v[1], s.low);
     store4(v[2], s.dc);
-    const float firstA[3] = {v[0][0], v[1][0], v[2][0]}, restA[3] = {v[0][1], v[1][1], v[2][1]};
-    a.takeResponse(ca, firstA, restA, pa.outL + half, half);
-    std::memcpy(pa.outR, pa.outL, sizeof(float) * static_cast<size_t>(n));
-    if (alone)
-        return;
-    const float firstB[3] = {v[0][2], v[1][2], v[2][2]}, restB[3] = {v[0][3], v[1][3], v[2][3]};
-    b.takeResponse(cb, firstB, restB, pb.outL + half, half);
-    std::memcpy(pb.outR, pb.outL, sizeof(float) * static_cast<size_t>(n));
+    Channel* channels[4] = {&a.left_, &a.right_, &b.left_, &b.right_};
+    for (int c = 0; c < 4; ++c)
+        *channels[c] = Channel{v[0][c], v[1][c], v[2][c]};
 }

@@ -9,7 +9,7 @@
 // runs its seven through renderGroup, which gives each decimator's
 // renderEffect result bit for bit while two working ones share the lanes of
 // one vector register. When both channels carry the same bits, one channel
-// runs as two halves in two lanes and the other takes a copy.
+// runs as quarters (or halves) in the lanes and the other takes a copy.
 #pragma once
 
 #include "instrument/VariatorInst_c.h"
@@ -67,11 +67,17 @@ private:
     // Both channels' inputs and filter values are the same bits (a centred
     // mono sound), and n splits into two halves the response covers.
     bool sameChannels(const Pass& pass, int n) const;
-    // The second half of such a pass, run from rest into out with tracker
-    // coefficient coeff, takes the response to the state `first` the first
-    // half ended in; `rest` is the state it ended in itself. Both channels
-    // take the state after it.
-    void takeResponse(float coeff, const float first[3], const float rest[3], float* out, int half);
+    // Such a decimator's pass: its left channel as segments side by side,
+    // copied to the right.
+    void decimateSame(const Pass& pass, int n);
+    // Input, filter state and tracker coefficient are other's, bit for bit.
+    bool sameAs(const Downsample_c& other, const Pass& pass, const Pass& otherPass, int n) const;
+    // Such a pass ran out as `segments` segments of `length` samples side by
+    // side with tracker coefficient coeff, the first from the filter state,
+    // the others from rest, and ended in ends[k] (band, low, dc). Each later
+    // segment takes the response to the state the one before it ended in;
+    // both channels take the state after the last.
+    void takeResponse(float coeff, const float (*ends)[3], int segments, float* out, int length);
     void workOutResponse(float coeff);
     // The steps of renderEffect: begin (handshake and clear request), open
     // (working test and bus requests), the filter, finish (close and release).

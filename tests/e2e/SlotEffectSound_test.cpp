@@ -39,14 +39,14 @@ std::string onlyLastSlotShows(int type)
     return p;
 }
 
-std::vector<float> renderHeldNote(const std::string& extra, double seconds)
+std::vector<float> renderHeldNote(const std::string& extra, double seconds, int key = 69)
 {
     testsupport::TempDir dir;
     const std::string wav = (dir.path() / "out.wav").string();
     std::string command = std::string(VELTRANA_EMULATOR);
     if (!command.empty())
         command += " ";
-    command += quoted(VELTRANA_VHOST_PATH) + " render " + quoted(VELTRANA_PLUGIN_PATH) + " --notes 69@0:" +
+    command += quoted(VELTRANA_VHOST_PATH) + " render " + quoted(VELTRANA_PLUGIN_PATH) + " --notes " + std::to_string(key) + "@0:" +
                std::to_string(seconds) + " --seconds " + std::to_string(seconds) + " --out " + quoted(wav) + extra +
                " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -92,18 +92,19 @@ TEST(SlotEffectSound, TheGatorGatesAHeldNoteInSixteenths)
 TEST(SlotEffectSound, TheEqualiserCutsTheNoteNearItsBand)
 {
     // Band 1 at its default 400 Hz (398.5 Hz), Q 1: a bell of -12 dB there
-    // is -11.41 dB at the 440 Hz fundamental and under 1 dB at the fourth
-    // harmonic, 1760 Hz.
-    const std::vector<float> flat = renderHeldNote(onlyLastSlotShows(7), 1.0);
-    const std::vector<float> cut = renderHeldNote(onlyLastSlotShows(7) + param(kEqGain1, 6.0 / 36.0), 1.0);
-    const std::vector<float> a(flat.begin() + 11025, flat.end());
-    const std::vector<float> b(cut.begin() + 11025, cut.end());
-    auto change = [&](double hz) {
+    // is -11.41 dB at 440 Hz and under 1 dB at 1760 Hz. The default sound is
+    // a sine, so each is measured on a note of its own (A4 and A6).
+    auto change = [](int key, double hz)
+    {
+        const std::vector<float> flat = renderHeldNote(onlyLastSlotShows(7), 1.0, key);
+        const std::vector<float> cut = renderHeldNote(onlyLastSlotShows(7) + param(kEqGain1, 6.0 / 36.0), 1.0, key);
+        const std::vector<float> a(flat.begin() + 11025, flat.end());
+        const std::vector<float> b(cut.begin() + 11025, cut.end());
         return 20.0 * std::log10(testsupport::componentAmplitude(b, kRate, hz) /
                                  testsupport::componentAmplitude(a, kRate, hz));
     };
-    EXPECT_NEAR(change(440.0), -11.41, 0.1);
-    EXPECT_GT(change(1760.0), -3.0);
+    EXPECT_NEAR(change(69, 440.0), -11.41, 0.1);
+    EXPECT_GT(change(93, 1760.0), -3.0);
 }
 
 TEST(SlotEffectSound, TheInvertedFlangerCombCancelsANoteAtItsPitch)

@@ -185,8 +185,8 @@ TEST(Downsample, SuspendAndNoteStartRestartFromRest)
 
 // The filter computed the long way, two steps per output sample one after
 // the other, against the decimator on loud noise, a square wave and a sweep,
-// in two channels and then the same in both (a centred mono sound): they may
-// differ only by rounding.
+// in two channels and then the same in both (a centred mono sound, which the
+// decimator runs in pieces side by side): they may differ only by rounding.
 TEST(Downsample, MatchesTheStepByStepFilter)
 {
     constexpr float f = Downsample_c::kFrequencyCoeff;
@@ -230,8 +230,12 @@ TEST(Downsample, MatchesTheStepByStepFilter)
             inR[static_cast<size_t>(i)] = mono ? inL[static_cast<size_t>(i)] : shaped;
         }
         std::vector<float> outL, outR;
-        dec.run(64, inL.data(), inR.data(), &outL, &outR);
-        for (int i = 0; i < 64; ++i)
+        // Sub-blocks that cut into quarters, one into uneven quarters, one
+        // that only halves.
+        constexpr int kMonoLengths[] = {64, 40, 42};
+        const int n = mono ? kMonoLengths[block % 3] : 64;
+        dec.run(n, inL.data(), inR.data(), &outL, &outR);
+        for (int i = 0; i < n; ++i)
         {
             const size_t k = static_cast<size_t>(i);
             worst = std::max(worst, std::fabs(static_cast<double>(outL[k]) - left.output(inL[2 * k], inL[2 * k + 1])));
@@ -242,11 +246,12 @@ TEST(Downsample, MatchesTheStepByStepFilter)
 }
 
 // Five decimators as the rack runs them (renderGroup) and each on its own,
-// over sub-blocks of uneven lengths: loud ones of two rates, two of them with
-// the same sound in both channels, one whose input stops while its trackers
-// settle, one never written; the output is the same bit for bit, also when
-// one reads the bus another writes, from the start or once the never-written
-// one is rewired onto another's output halfway.
+// over sub-blocks of uneven lengths: loud ones of two rates, three of them
+// with the same sound in both channels (two with the same sound as each
+// other, until one's input stops and its trackers settle), one never
+// written; the output is the same bit for bit, also when one reads the bus
+// another writes, from the start or once the never-written one is rewired
+// onto another's output halfway.
 TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
 {
     constexpr int kCount = 5;
@@ -285,9 +290,9 @@ TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
                     std::vector<float> left(128), right(128);
                     for (int i = 0; i < 2 * n; ++i)
                     {
-                        const double phase = 0.013 * (k + 1) * static_cast<double>(t + i);
+                        const double phase = 0.013 * (k == 1 ? 1 : k + 1) * static_cast<double>(t + i);
                         left[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin(phase));
-                        right[static_cast<size_t>(i)] = k == 0 || k == 3 ? left[static_cast<size_t>(i)]
+                        right[static_cast<size_t>(i)] = k != 2 && k != 4 ? left[static_cast<size_t>(i)]
                                                                      : static_cast<float>(0.5 * std::cos(1.7 * phase) + 0.1);
                     }
                     const bool written = k != 2 && (k != 1 || block < 3);
