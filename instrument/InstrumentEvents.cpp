@@ -620,7 +620,8 @@ void Instrument_c::requestSyncPhase(int channel, double phase)
 void Instrument_c::takeSyncPhaseRequests()
 {
     for (SyncChannel& channel : sync_)
-        if (channel.phaseRequested.exchange(false, std::memory_order_acquire))
+        if (channel.phaseRequested.load(std::memory_order_relaxed) &&
+            channel.phaseRequested.exchange(false, std::memory_order_acquire))
             channel.phase = channel.requestedPhase;
 }
 

@@ -296,7 +296,10 @@ void Instrument_c::renderBlock(int frames)
     if (!hasVoices_ && queueCount_ == 0 && heldCount_ == 0 && !alwaysRender_) return;
     blockPosition_ = 0;
     if (!midiQueueLock_.tryLock()) return;
-    if (lastNotesClearPending_.exchange(false, std::memory_order_acquire)) clearLastNotes();
+    // Plain loads first: an exchange, a locked operation, only when a flag is set.
+    if (lastNotesClearPending_.load(std::memory_order_relaxed) &&
+        lastNotesClearPending_.exchange(false, std::memory_order_acquire))
+        clearLastNotes();
     takeSyncPhaseRequests();
     takeHeldEvents();
     for (int i = 0; i < queueCount_; ++i)
