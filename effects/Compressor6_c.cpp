@@ -104,7 +104,9 @@ void Compressor6_c::renderEffect(int n)
             float g = belowGain_;
             if (static_cast<double>(envelope_) >= thresholdLin_)
             {
-                const float level = std::log10(envelope_) * 20.0f;
+                // In double, rounded once: the two builds' single-precision
+                // log10 differ in the last bit, this gives the same float.
+                const float level = static_cast<float>(std::log10(static_cast<double>(envelope_))) * 20.0f;
                 const double db = static_cast<double>(level - thresholdDb_) * invRatio_ + thresholdDb_ + makeupDb_;
                 g = static_cast<float>(std::pow(10.0, db * 0.05)) * (volume_ / envelope_);
             }
