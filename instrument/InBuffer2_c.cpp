@@ -19,7 +19,7 @@ constexpr int kPadFloats = 5; // owned arrays hold capacity + 5 floats
 
 } // namespace
 
-InBuffer2_c::~InBuffer2_c() { freeOwned(); }
+InBuffer2_c::~InBuffer2_c() = default;
 
 // ------------------------------------------------------------------ set-up
 
@@ -30,26 +30,15 @@ int InBuffer2_c::arrayCount() const
     return channels_ + 2;
 }
 
-void InBuffer2_c::freeOwned()
-{
-    for (unsigned owned = ownedArrays_; owned != 0; owned &= owned - 1)
-    {
-        const int index = std::countr_zero(owned);
-        delete[] arrays_[index];
-        arrays_[index] = nullptr;
-    }
-    ownedArrays_ = 0;
-}
-
 void InBuffer2_c::allocateOwned()
 {
-    freeOwned();
+    for (auto& a : owned_) a.reset();
     for (auto& p : arrays_) p = external_ ? p : nullptr;
     const size_t floats = static_cast<size_t>(capacity_) + kPadFloats;
     auto allocate = [&](int index)
     {
-        arrays_[index] = new (std::nothrow) float[floats]();
-        if (arrays_[index]) ownedArrays_ |= 1u << index;
+        owned_[index].reset(new (std::nothrow) float[floats]());
+        arrays_[index] = owned_[index].get();
     };
     if (external_)
     {
@@ -65,13 +54,13 @@ void InBuffer2_c::validate()
     bool allocated = true;
     if (external_)
     {
-        if (channels_ >= 2 && !(ownedArrays_ & (1u << kScratch1))) allocated = false;
-        if (channels_ >= 3 && !(ownedArrays_ & (1u << kScratch3))) allocated = false;
+        if (channels_ >= 2 && !owned_[kScratch1]) allocated = false;
+        if (channels_ >= 3 && !owned_[kScratch3]) allocated = false;
     }
     else
     {
         for (int i = 0; i < arrayCount(); ++i)
-            if (!(ownedArrays_ & (1u << i))) allocated = false;
+            if (!owned_[i]) allocated = false;
     }
     valid_ = capacity_ > 0 && channels_ > 0 && allocated && silence_ != nullptr;
     noteUsableChannels();
@@ -89,8 +78,8 @@ void InBuffer2_c::clearOwned()
     staleArrays_ = 0;
     staleLength_ = 0;
     const size_t floats = static_cast<size_t>(capacity_) + kPadFloats;
-    for (unsigned owned = ownedArrays_; owned != 0; owned &= owned - 1)
-        std::fill_n(arrays_[std::countr_zero(owned)], floats, 0.0f);
+    for (auto& a : owned_)
+        if (a) std::fill_n(a.get(), floats, 0.0f);
 }
 
 void InBuffer2_c::initExternal(const char* name, int capacity, int channels, const float* silence)
@@ -638,9 +627,11 @@ bool InBuffer2_c::moveFrom(InBuffer2_c& other, int n)
         staleArrays_ &= ~channelArrays;
         if (!staleArrays_) staleLength_ = 0;
     }
-    // Both buses own both arrays, so the ownership goes with them.
-    std::swap(arrays_[0], other.arrays_[0]);
-    std::swap(arrays_[2], other.arrays_[2]);
+    for (const int a : {0, 2})
+    {
+        std::swap(owned_[a], other.owned_[a]);
+        std::swap(arrays_[a], other.arrays_[a]);
+    }
     lastAccess_ = kAccessClosed;
     contentStereo_ = true;
     plusZeroed_ = true;

@@ -120,7 +120,6 @@ private:
     void combineArrays(float* const* to, float* const* from, int count, int n, const float* gains,
                        bool add) const;
     void allocateOwned();
-    void freeOwned();
     void validate();
     void clearOwned();
     void beginBlockNow(int n);
@@ -177,8 +176,8 @@ private:
     bool plusZeroed_ = false; // arrays 0 and 2 hold 0 + x over the whole sub-block
     bool monoIntoScratch_ = false; // the open mono write went to scratch 1
     bool userFlag_ = true;
-    unsigned ownedArrays_ = 0; // bit i: arrays_[i] was allocated here (capacity + 5 floats); freed with the bus
     alignas(64) float* arrays_[kArrays] = {};
     const char* name_ = "unnamed";
     const float* silence_ = nullptr; // shared block of kBlockFrames zeros
+    std::unique_ptr<float[]> owned_[kArrays]; // capacity + 5 floats each
 };
