@@ -315,13 +315,19 @@ void runLanes(const float* const in[4], float* const out[4], LaneState& s, Float
     }
     s = LaneState{band, low, dc};
 }
+
+// The 2n inputs behind a and b are the same bits (a -0 against a +0 differs).
+bool sameInputs(const float* a, const float* b, int n)
+{
+    return a == b || std::memcmp(a, b, sizeof(float) * 2 * static_cast<size_t>(n)) == 0;
+}
 } // namespace
 
 bool Downsample_c::sameChannels(const Pass& pass, int n) const
 {
     // Compared as bits: a -0 against a +0 differs.
     return n >= 8 && n % 2 == 0 && n / 2 <= kResponseSpan && std::memcmp(&left_, &right_, sizeof left_) == 0 &&
-           (pass.inL == pass.inR || std::memcmp(pass.inL, pass.inR, sizeof(float) * 2 * static_cast<size_t>(n)) == 0);
+           sameInputs(pass.inL, pass.inR, n);
 }
 
 void Downsample_c::takeResponse(float coeff, const float (*ends)[3], int segments, float* out, int length)
@@ -388,8 +394,7 @@ bool Downsample_c::sameAs(const Downsample_c& other, const Pass& pass, const Pas
     // Compared as bits, as in sameChannels.
     const float c = dcCoeff_.load(std::memory_order_relaxed), d = other.dcCoeff_.load(std::memory_order_relaxed);
     return std::memcmp(&c, &d, sizeof c) == 0 && std::memcmp(&left_, &other.left_, sizeof left_) == 0 &&
-           (pass.inL == otherPass.inL ||
-            std::memcmp(pass.inL, otherPass.inL, sizeof(float) * 2 * static_cast<size_t>(n)) == 0);
+           sameInputs(pass.inL, otherPass.inL, n);
 }
 
 void Downsample_c::workOutResponse(float coeff)
