@@ -2,6 +2,8 @@
 // per-sample oscillator, filter, routing and FM high-pass.
 #include "engine/GenVeltrana_c.h"
 
+#include "engine/FloatVectors.h"
+#include "engine/OutputStageKernel.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "engine/WavetableSet_c.h"
 #include "instrument/InBuffer2_c.h"
@@ -2787,61 +2789,6 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
     }
 }
 
-#ifdef VELTRANA_WIDE_READS
-namespace {
-
-// The output stage without state over samples j.. in groups of eight while a
-// whole group fits before to, each sample as the four-sample loop forms it;
-// moves the bus pointers on and answers where it stopped.
-template <bool kSpread>
-VELTRANA_WIDE int statelessWide(int j, int to, float filterVolume, const float* levels, const float* filterAmplitude,
-                                const float* left, const float* right, const float* pan, const float* balance,
-                                float* (&out)[4])
-{
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 two = _mm256_set1_ps(2.0f);
-    const __m256 volume = _mm256_set1_ps(filterVolume);
-    float* out0 = out[0];
-    float* out1 = out[1];
-    float* out2 = out[2];
-    float* out3 = out[3];
-    for (; j + 8 <= to; j += 8)
-    {
-        const __m256 g = _mm256_mul_ps(_mm256_mul_ps(volume, _mm256_loadu_ps(levels + j)), _mm256_loadu_ps(filterAmplitude + j));
-        const __m256 t = _mm256_loadu_ps(left + j);
-        __m256 outLeft, outRight;
-        if constexpr (kSpread)
-        {
-            outLeft = _mm256_mul_ps(t, g);
-            outRight = _mm256_mul_ps(_mm256_loadu_ps(right + j), g);
-        }
-        else
-        {
-            const __m256 p = _mm256_loadu_ps(pan + j);
-            outLeft = _mm256_mul_ps(_mm256_mul_ps(t, _mm256_sub_ps(one, p)), g);
-            outRight = _mm256_mul_ps(_mm256_mul_ps(t, _mm256_add_ps(one, p)), g);
-        }
-        const __m256 w2 = _mm256_loadu_ps(balance + j);
-        const __m256 w1 = _mm256_sub_ps(two, w2);
-        _mm256_storeu_ps(out0, _mm256_add_ps(_mm256_loadu_ps(out0), _mm256_mul_ps(w1, outLeft)));
-        _mm256_storeu_ps(out1, _mm256_add_ps(_mm256_loadu_ps(out1), _mm256_mul_ps(w1, outRight)));
-        _mm256_storeu_ps(out2, _mm256_add_ps(_mm256_loadu_ps(out2), _mm256_mul_ps(w2, outLeft)));
-        _mm256_storeu_ps(out3, _mm256_add_ps(_mm256_loadu_ps(out3), _mm256_mul_ps(w2, outRight)));
-        out0 += 8;
-        out1 += 8;
-        out2 += 8;
-        out3 += 8;
-    }
-    out[0] = out0;
-    out[1] = out1;
-    out[2] = out2;
-    out[3] = out3;
-    return j;
-}
-
-} // namespace
-#endif
-
 template <bool kFilterOn, bool kSpread>
 void GenVeltrana_c::filterStretch(int k, int from, int n, const float* dest, const float* levels)
 {
@@ -2877,55 +2824,16 @@ void GenVeltrana_c::filterStretch(int k, int from, int n, const float* dest, con
         {
             // No state to carry: eight or four samples at a time, each bus
             // element taking its additions in the same order as sample by sample.
+            const outputstage::Stateless in{filterVolume, levels, filterAmplitudeOf, leftOf,
+                                            rightOf, panOf, balanceOf};
+            const int start = j;
 #ifdef VELTRANA_WIDE_READS
             if (wideReadsAtLoad && wideReadsAllowed.load(std::memory_order_relaxed))
-            {
-                const int start = j;
-                j = statelessWide<kSpread>(j, to, filterVolume, levels, filterAmplitudeOf, leftOf, rightOf, panOf,
-                                           balanceOf, st.out);
-                if (j > start)
-                    lastFilter = s0Of[j - 1];
-            }
+                j = outputstage::addStatelessAvx<kSpread>(j, to, in, st.out);
 #endif
-            const __m128 one = _mm_set1_ps(1.0f);
-            const __m128 two = _mm_set1_ps(2.0f);
-            const __m128 volume = _mm_set1_ps(filterVolume);
-            float* out0 = st.out[0];
-            float* out1 = st.out[1];
-            float* out2 = st.out[2];
-            float* out3 = st.out[3];
-            for (; j + 4 <= to; j += 4)
-            {
-                const __m128 g = _mm_mul_ps(_mm_mul_ps(volume, _mm_loadu_ps(levels + j)), _mm_loadu_ps(filterAmplitudeOf + j));
-                const __m128 t = _mm_loadu_ps(leftOf + j);
-                __m128 outLeft, outRight;
-                if constexpr (kSpread)
-                {
-                    outLeft = _mm_mul_ps(t, g);
-                    outRight = _mm_mul_ps(_mm_loadu_ps(rightOf + j), g);
-                }
-                else
-                {
-                    const __m128 pan = _mm_loadu_ps(panOf + j);
-                    outLeft = _mm_mul_ps(_mm_mul_ps(t, _mm_sub_ps(one, pan)), g);
-                    outRight = _mm_mul_ps(_mm_mul_ps(t, _mm_add_ps(one, pan)), g);
-                }
-                const __m128 w2 = _mm_loadu_ps(balanceOf + j);
-                const __m128 w1 = _mm_sub_ps(two, w2);
-                _mm_storeu_ps(out0, _mm_add_ps(_mm_loadu_ps(out0), _mm_mul_ps(w1, outLeft)));
-                _mm_storeu_ps(out1, _mm_add_ps(_mm_loadu_ps(out1), _mm_mul_ps(w1, outRight)));
-                _mm_storeu_ps(out2, _mm_add_ps(_mm_loadu_ps(out2), _mm_mul_ps(w2, outLeft)));
-                _mm_storeu_ps(out3, _mm_add_ps(_mm_loadu_ps(out3), _mm_mul_ps(w2, outRight)));
-                out0 += 4;
-                out1 += 4;
-                out2 += 4;
-                out3 += 4;
-                lastFilter = s0Of[j + 3];
-            }
-            st.out[0] = out0;
-            st.out[1] = out1;
-            st.out[2] = out2;
-            st.out[3] = out3;
+            j = outputstage::addStateless<simd::Sse2, kSpread>(j, to, in, st.out);
+            if (j > start)
+                lastFilter = s0Of[j - 1];
         }
         for (; j < to; ++j)
         {

@@ -1,6 +1,5 @@
-// The body shared by the SSE2 and AVX builds of the table sum. V wraps one
-// vector type T of kWidth floats: zero, load, broadcast, store, add, mul,
-// max and abs.
+// The body shared by the SSE2 and AVX builds of the table sum. V is one of
+// the vectors of engine/FloatVectors.h.
 // Each path includes this in its own file; nothing here has external
 // linkage, so the AVX file's code never stands in for the SSE2 one.
 #pragma once

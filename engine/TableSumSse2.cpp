@@ -2,30 +2,11 @@
 // the widest path once per process.
 #include "engine/TableSum.h"
 
+#include "engine/FloatVectors.h"
 #include "engine/TableSumKernel.h"
-
-#include <emmintrin.h>
 
 namespace tablesum
 {
-namespace
-{
-
-struct Sse2
-{
-    using T = __m128;
-    static constexpr int kWidth = 4;
-    static T zero() { return _mm_setzero_ps(); }
-    static T load(const float* p) { return _mm_load_ps(p); }
-    static T broadcast(const float* p) { return _mm_load1_ps(p); }
-    static void store(float* p, T v) { _mm_storeu_ps(p, v); }
-    static T add(T a, T b) { return _mm_add_ps(a, b); }
-    static T mul(T a, T b) { return _mm_mul_ps(a, b); }
-    static T max(T a, T b) { return _mm_max_ps(a, b); }
-    static T abs(T a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
-};
-
-} // namespace
 
 void copyPartial(float* copy, int k, const float* table)
 {
@@ -37,7 +18,7 @@ void copyPartial(float* copy, int k, const float* table)
 
 void sumStepsSse2(float* const* steps, const Plan* plans, int count, float* peaks)
 {
-    sumStepsWith<Sse2, 4>(steps, plans, count, peaks);
+    sumStepsWith<simd::Sse2, 4>(steps, plans, count, peaks);
 }
 
 bool cpuHasAvx()
