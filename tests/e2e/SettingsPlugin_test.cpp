@@ -141,6 +141,21 @@ protected:
 
 TEST_F(SettingsPlugin, FifosInPlaceOfStoredValuesNeverHoldUpOpenOrResume)
 {
+    // What the same calls take without traps, so the bound holds under an
+    // emulator too.
+    auto openAndResume = [this](PluginInstance& plugin)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        start(plugin);
+        plugin.dispatch(effMainsChanged, 0, 0);
+        plugin.dispatch(effMainsChanged, 0, 1);
+        return std::chrono::steady_clock::now() - began;
+    };
+    const auto untrapped = [&]
+    {
+        auto plugin = create();
+        return plugin ? openAndResume(*plugin) : std::chrono::steady_clock::duration{};
+    }();
     std::vector<std::unique_ptr<testsupport::FifoTrap>> traps;
     for (const char* name : {"VeltranaSysGlo", "Veltrana_VPP", "VeltranaECS2"})
     {
@@ -149,11 +164,7 @@ TEST_F(SettingsPlugin, FifosInPlaceOfStoredValuesNeverHoldUpOpenOrResume)
     }
     auto plugin = create();
     ASSERT_TRUE(plugin);
-    const auto began = std::chrono::steady_clock::now();
-    start(*plugin);
-    plugin->dispatch(effMainsChanged, 0, 0);
-    plugin->dispatch(effMainsChanged, 0, 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    EXPECT_LT(openAndResume(*plugin), std::chrono::seconds(2) + 2 * untrapped);
     for (const auto& trap : traps)
         EXPECT_FALSE(trap->caughtAReader());
     // Defaults are in force: a note sounds and controller 7 at 0 silences it.
