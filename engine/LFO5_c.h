@@ -12,6 +12,7 @@
 #pragma once
 
 #include "instrument/Modulator_c.h"
+#include "shell/TakeFlag.h"
 
 #include <atomic>
 
@@ -151,7 +152,7 @@ private:
     std::atomic<bool> settingsDirty_{false};
     void takeSettings()
     {
-        if (settingsDirty_.load(std::memory_order_relaxed) && settingsDirty_.exchange(false, std::memory_order_acquire))
+        if (takeFlag(settingsDirty_))
             refreshSettings();
     }
     int waveform_ = kTriangle;

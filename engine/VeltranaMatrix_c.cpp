@@ -17,6 +17,7 @@
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 #include "shell/Synth.h"
+#include "shell/TakeFlag.h"
 
 #include <algorithm>
 #include <atomic>
@@ -446,8 +447,7 @@ void VeltranaMatrix_c::resolveFxDestinations()
 
 void VeltranaMatrix_c::takeFxDestinations()
 {
-    if (fxDestinationsDirty_.load(std::memory_order_relaxed) &&
-        fxDestinationsDirty_.exchange(false, std::memory_order_acquire))
+    if (takeFlag(fxDestinationsDirty_))
         applyFxDestinations();
 }
 

@@ -13,6 +13,7 @@
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 #include "shell/Synth.h"
+#include "shell/TakeFlag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -620,8 +621,7 @@ void Instrument_c::requestSyncPhase(int channel, double phase)
 void Instrument_c::takeSyncPhaseRequests()
 {
     for (SyncChannel& channel : sync_)
-        if (channel.phaseRequested.load(std::memory_order_relaxed) &&
-            channel.phaseRequested.exchange(false, std::memory_order_acquire))
+        if (takeFlag(channel.phaseRequested))
             channel.phase = channel.requestedPhase;
 }
 

@@ -6,6 +6,7 @@
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "shell/Synth.h"
+#include "shell/TakeFlag.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -296,9 +297,7 @@ void Instrument_c::renderBlock(int frames)
     if (!hasVoices_ && queueCount_ == 0 && heldCount_ == 0 && !alwaysRender_) return;
     blockPosition_ = 0;
     if (!midiQueueLock_.tryLock()) return;
-    // Plain loads first: an exchange, a locked operation, only when a flag is set.
-    if (lastNotesClearPending_.load(std::memory_order_relaxed) &&
-        lastNotesClearPending_.exchange(false, std::memory_order_acquire))
+    if (takeFlag(lastNotesClearPending_))
         clearLastNotes();
     takeSyncPhaseRequests();
     takeHeldEvents();
