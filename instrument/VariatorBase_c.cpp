@@ -44,6 +44,7 @@ void VariatorBase_c::bypass(int n)
     InBuffer2_c* in = pendingInput_.load(std::memory_order_acquire);
     if (!in || in->getLastAccess() == InBuffer2_c::kAccessNone || !enabled_.load(std::memory_order_acquire))
         return;
+    // The output bus is the one in the side-input slot, as outputBus() reads.
     if (InBuffer2_c* out = pendingSideInput_.load(std::memory_order_acquire))
         out->moveFrom(*in, n); // nothing reads the input after its slot
 }

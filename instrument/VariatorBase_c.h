@@ -24,7 +24,8 @@ public:
     virtual void renderEffect(int n) { (void)n; }
     // The tail only when nobody wrote into the input bus in this sub-block.
     virtual void processInput(int n);
-    // Begins and ends the module's block itself.
+    // Passes the input bus's content on to the output bus, without the block
+    // handshake (see the definition).
     virtual void bypass(int n);
     virtual void setAuxiliary(void* auxiliary) { auxiliary_ = auxiliary; }
     virtual float getTailSeconds() const { return 0.1f; }
