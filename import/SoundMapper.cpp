@@ -79,6 +79,9 @@ void ImportSourceModel::writeMapperLog(const char* message) const
 int ImportSourceModel::mapPatchGlobals(const uint8_t* data, int size, int part)
 {
     readRecord(gloSet, data, size);
+    // A sound of the older layout has its balance, first effect route and
+    // spread at the older places; the module's own moves bring them over.
+    glo.onParamChanged(0, -1);
     switchPitchBendToFilterOff(part);
     buildRouteTable(part);
     mapMatrix(part);

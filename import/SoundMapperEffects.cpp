@@ -114,6 +114,9 @@ int ImportSourceModel::mapChorus(int order, const uint8_t* data, int size, int p
 int ImportSourceModel::mapDelay(int order, const uint8_t* data, int size, int part)
 {
     readRecord(delaySet, data, size);
+    // The older "Sync" switch (off: "Time" applies) and loop filter move to
+    // the current places.
+    delay.onParamChanged(0, -1);
     constexpr int kDelayModType = 4;
     using D = Delay2_c;
     using T = DelayMd6_c;

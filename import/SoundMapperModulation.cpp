@@ -236,6 +236,8 @@ int ImportSourceModel::mapStepSequencer(const uint8_t* data, int size, int part)
 int ImportSourceModel::mapLfo(int order, const uint8_t* data, int size, int part)
 {
     readRecord(advLfoSet, data, size);
+    // "Sync" off means the free rate: the note value becomes "Off".
+    advLfo.onParamChanged(0, -1);
     using A = AdvLFO_c;
     using L = LFO5_c;
     constexpr int kFirstNoiseWave = 4;    // "Noise", then "Sam&Ho"

@@ -437,6 +437,8 @@ int ImportSourceModel::mapPan(int g, const uint8_t* data, int size, int part)
         if (r < 0) continue;
         const int filter = routeFilter[static_cast<size_t>(r)];
         if (filter != 0 && filter != 1) continue;
+        // A silent route stays silent, as with the filter balance.
+        if (!(gen.getGain(part, G::kFilVolume + r) > kAudibleGain)) continue;
         gen.setInt(part, G::kFilVolume + r,
                    gen.getInt(part, G::kFilVolume + r) + balanceToVolumeOffset(balance, filter));
     }

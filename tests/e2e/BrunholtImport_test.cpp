@@ -2,7 +2,10 @@
 // Brunholt records, handed over with effSetChunk as a host loads a preset,
 // becomes this instrument's program - the host's parameters show the
 // converted values and the played note sounds from the converted
-// oscillator at the converted level and pitch.
+// oscillator at the converted level and pitch. Most records are written
+// word by word in the stored layout (BrunholtRecords.h), so that a module
+// declaration that drifts from the layout fails here; sounds saved by older
+// Brunholt versions keep their settings.
 #include "import/BrunholtRecords.h"
 #include "support/AudioAnalysis.h"
 #include "support/FakeHost.h"
@@ -22,6 +25,11 @@ using brunholt::Bytes;
 using brunholt::operator+;
 using brunholt::packed;
 using brunholt::patchGlobals;
+using brunholt::Stored;
+using brunholt::storedGenerator;
+namespace syg2 = brunholt::syg2;
+namespace vd02 = brunholt::vd02;
+namespace ml01 = brunholt::ml01;
 using testsupport::FakeHost;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
@@ -32,6 +40,45 @@ namespace
 constexpr float kRateHz = 44100.0f;
 constexpr int kBlock = 256;
 constexpr int kFilVolume1 = 68; // "Fil 1 Volume"
+constexpr const char* kAnalog = " Analog       ";
+constexpr const char* kDigital = " Digital      ";
+
+// Frequency of the strongest component in 46 ms windows every 10 ms: the
+// pitch of a held note over time, one value per 10 ms.
+std::vector<double> pitchTrack(const std::vector<float>& x, double loHz, double hiHz)
+{
+    constexpr size_t kWindow = 2048;
+    constexpr size_t kHop = 441;
+    std::vector<double> track;
+    for (size_t at = 0; at + kWindow <= x.size(); at += kHop)
+        track.push_back(testsupport::peakFrequencyHz(
+            std::vector<float>(x.begin() + static_cast<long>(at),
+                               x.begin() + static_cast<long>(at + kWindow)),
+            kRateHz, loHz, hiHz));
+    return track;
+}
+
+// Rate of a vibrato: the strongest component of the pitch track.
+double vibratoHz(const std::vector<float>& x, double loHz, double hiHz)
+{
+    const std::vector<double> track = pitchTrack(x, loHz, hiHz);
+    double mean = 0.0;
+    for (double f : track)
+        mean += f;
+    mean /= static_cast<double>(track.size());
+    std::vector<float> wobble;
+    for (double f : track)
+        wobble.push_back(static_cast<float>(f - mean));
+    return testsupport::peakFrequencyHz(wobble, 100.0, 0.5, 20.0);
+}
+
+// Seconds from the start of `x` to the first sample above `threshold`; -1 for none.
+double firstSoundSeconds(const std::vector<float>& x, float threshold = 1e-3f)
+{
+    for (size_t n = 0; n < x.size(); ++n)
+        if (std::fabs(x[n]) > threshold) return static_cast<double>(n) / kRateHz;
+    return -1.0;
+}
 
 class BrunholtImport : public ::testing::Test
 {
@@ -52,6 +99,42 @@ protected:
         Bytes chunk = packed(records);
         return plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data());
     }
+    VstIntPtr load(const Stored& record) { return load(record.bytes()); }
+
+    // Host parameter index of a name; -1 when none has it.
+    int param(const std::string& name) const
+    {
+        for (VstInt32 i = 0; i < plugin->get()->numParams; ++i)
+            if (plugin->text(effGetParamName, i) == name) return i;
+        ADD_FAILURE() << "no parameter " << name;
+        return -1;
+    }
+    std::string display(const std::string& name) const
+    {
+        return plugin->text(effGetParamDisplay, param(name));
+    }
+
+    // The left output from the note-on of `key` while it is held for
+    // `seconds`; the release is rendered afterwards.
+    std::vector<float> hold(double seconds, int key = 69)
+    {
+        AEffect* e = plugin->get();
+        testsupport::MidiMessage on(0x90, key, 100);
+        plugin->dispatch(effProcessEvents, 0, 0, on.events());
+        std::vector<float> left, l(kBlock), r(kBlock);
+        float* outputs[2] = {l.data(), r.data()};
+        for (int n = static_cast<int>(seconds * kRateHz / kBlock); n > 0; --n)
+        {
+            e->processReplacing(e, nullptr, outputs, kBlock);
+            left.insert(left.end(), l.begin(), l.end());
+        }
+        testsupport::MidiMessage off(0x80, key, 0);
+        plugin->dispatch(effProcessEvents, 0, 0, off.events());
+        for (int n = static_cast<int>(1.0 * kRateHz / kBlock); n > 0; --n)
+            e->processReplacing(e, nullptr, outputs, kBlock);
+        return left;
+    }
+
     // The left output while key 69 is held for `seconds`, after its attack;
     // the release is rendered afterwards.
     std::vector<float> play(double seconds)
@@ -123,4 +206,114 @@ TEST_F(BrunholtImport, AConvertedOscillatorPlaysAtItsTransposedPitch)
         ASSERT_GT(testsupport::rms(held), 1e-3);
         EXPECT_NEAR(testsupport::peakFrequencyHz(held, kRateHz), c.hz, c.hz * 0.003) << c.octave;
     }
+}
+
+// ------------------------------------------------------- older layouts
+
+TEST_F(BrunholtImport, OlderPatchGlobalsGiveTheSameProgramAsTheCurrentLayout)
+{
+    using namespace syg2;
+    // Generator 0 on both filters, the balance towards the first, the first
+    // effect slot to the output, 25 cents of spread: stored at the older
+    // places, then at the current ones.
+    Stored older = storedGenerator(0, kAnalog, 2, -30);
+    older.num(kOldBalance, 40).num(kOldFx0Route, 1).num(kOldSpread, 2500);
+    Stored current = storedGenerator(0, kAnalog, 2, -30);
+    current.num(kBalance, -40).text(kFx0Route, "Out ").num(kSpread, 2500);
+    const char* const names[] = {"Fil 1 Volume", "Fil 2 Volume", "Osc 1 Spread Detune", "Fx 1 Routing"};
+    const char* const expected[] = {"-3.2", "-10", "25.00", "OUT"};
+    std::vector<std::string> shown[2];
+    int k = 0;
+    for (const Stored* sound : {&older, &current})
+    {
+        ASSERT_GT(load(*sound), 0);
+        for (const char* name : names)
+            shown[k].push_back(display(name));
+        ++k;
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    for (size_t n = 0; n < 4; ++n)
+        EXPECT_NE(shown[0][n].find(expected[n]), std::string::npos) << names[n] << ": " << shown[0][n];
+}
+
+TEST_F(BrunholtImport, ADelayOfEitherLayoutAnswersAfterItsTimeOrNoteValue)
+{
+    using namespace syg2;
+    // Only the delayed signal reaches the output: slot 0 a delay at full
+    // wet, straight to the output.
+    Stored globals = storedGenerator(0, kAnalog, 0, -30);
+    globals.num(kEff0On, 1).text(kFx0Route, "Out ");
+    const struct
+    {
+        int sync;
+        const char* note;
+        double seconds;
+    } cases[] = {
+        {0, "1/16 ", 0.300}, // older: "Sync" off, "Time" 300 ms applies
+        {1, " 1/4 ", 0.500}, // current: synced, a quarter note at 120 BPM
+    };
+    for (const auto& c : cases)
+    {
+        Stored delay = brunholt::storedDelay();
+        delay.num(vd02::kSync, c.sync).text(vd02::kDelayNote, c.note).num(vd02::kTime, 3000).num(vd02::kWet, 100);
+        // A fresh instance: a running delay glides its taps to a new time.
+        plugin = testsupport::startInstance(library, kRateHz, kBlock);
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_GT(load(globals.bytes() + delay), 0);
+        const std::vector<float> heard = hold(0.8);
+        EXPECT_NEAR(firstSoundSeconds(heard), c.seconds, 0.005) << c.note;
+    }
+}
+
+TEST_F(BrunholtImport, AnOlderDelayLoopFilterIsTheCurrentOneNegated)
+{
+    const Bytes globals = storedGenerator(0, kAnalog, 0, -30).bytes();
+    ASSERT_GT(load(globals + brunholt::storedDelay()), 0);
+    const std::string unfiltered = display("Delay Mod 1 Cut Lo");
+    Stored older = brunholt::storedDelay();
+    older.num(vd02::kOldFilter, 30);
+    ASSERT_GT(load(globals + older), 0);
+    const std::string fromOlder = display("Delay Mod 1 Cut Lo");
+    Stored current = brunholt::storedDelay();
+    current.num(vd02::kFilter, -30);
+    ASSERT_GT(load(globals + current), 0);
+    EXPECT_EQ(fromOlder, display("Delay Mod 1 Cut Lo"));
+    EXPECT_NE(fromOlder, unfiltered);
+}
+
+TEST_F(BrunholtImport, AnLfoWithSyncOffRunsAtItsFreeRate)
+{
+    using namespace syg2;
+    // LFO 1 on the first oscillator's pitch: a vibrato at the LFO's rate.
+    Stored globals = storedGenerator(0, kAnalog, 0, -30);
+    globals.text(kModSource, "LFO 1           ").num(kModAmount, 300).text(kModDest, "Osc 1$Pitch     ");
+    const struct
+    {
+        int sync;
+        const char* shown;
+        double hz;
+    } cases[] = {
+        {0, "Off", 2.5},  // older: the free 2.50 Hz
+        {1, "1/4", 2.0},  // current: a quarter note at 120 BPM
+    };
+    for (const auto& c : cases)
+    {
+        Stored lfo = brunholt::storedLfo();
+        lfo.text(ml01::kWaveform, "Sine  ").num(ml01::kFrequency, 250).num(ml01::kSync, c.sync);
+        ASSERT_GT(load(globals.bytes() + lfo), 0);
+        EXPECT_NE(display("LFO 1 Sync").find(c.shown), std::string::npos) << display("LFO 1 Sync");
+        const std::vector<float> heard = hold(4.0, 57);
+        EXPECT_NEAR(vibratoHz(std::vector<float>(heard.begin() + 22050, heard.end()), 150.0, 300.0),
+                    c.hz, 0.1) << c.shown;
+    }
+}
+
+TEST_F(BrunholtImport, APanLeavesASilentGeneratorSilent)
+{
+    ASSERT_GT(load(storedGenerator(0, kAnalog, 2, -211) + brunholt::storedPan(30)), 0);
+    EXPECT_LT(testsupport::rms(hold(0.5)), 1e-7);
+    // An audible one moves towards the second filter: factors 0.7 and 1.3.
+    ASSERT_GT(load(storedGenerator(0, kAnalog, 2, -30) + brunholt::storedPan(30)), 0);
+    EXPECT_NE(display("Fil 1 Volume").find("-9.0"), std::string::npos) << display("Fil 1 Volume");
+    EXPECT_NE(display("Fil 2 Volume").find("-3.8"), std::string::npos) << display("Fil 2 Volume");
 }

@@ -457,13 +457,15 @@ TEST_F(SoundMapper, OrdinaryProgramsLeaveTheModelAlone)
     EXPECT_EQ(model().routeGenerator, routes);
 }
 
-TEST_F(SoundMapper, ValuesAtTheirOlderPlacesStayThereDuringAnImport)
+TEST_F(SoundMapper, ValuesAtTheirOlderPlacesMoveToTheCurrentOnesDuringAnImport)
 {
-    // The older balance place is not moved: the current one (0) applies.
+    // The older balance 0.60 is the current -0.60: the first filter's share
+    // is 1.6, 20 fifths of a decibel up.
     Patch p;
     withGenerator(p, 0, 0, -30);
     p.num(B::kOldVarBalance, 60);
     EXPECT_TRUE(load(p.bytes()));
-    EXPECT_EQ(genInt(G::kFilVolume), -30);
-    EXPECT_EQ(model().glo.getInt(0, B::kOldVarBalance), 60);
+    EXPECT_EQ(genInt(G::kFilVolume), -10);
+    EXPECT_EQ(model().glo.getInt(0, B::kOldVarBalance), 0);
+    EXPECT_EQ(model().glo.getInt(0, B::kVarBalance), -60);
 }
