@@ -23,6 +23,8 @@ class CVSTGUITimer;
 class COnOffButtonKb : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmap; }
     static constexpr int32_t kKindOnOff = 5;
 
     COnOffButtonKb(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
@@ -70,6 +72,8 @@ private:
 class CFileDialog4Kb : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmap; }
     static constexpr int32_t kPressedLookMs = 375;
 
     CFileDialog4Kb(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,

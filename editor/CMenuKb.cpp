@@ -416,6 +416,9 @@ void CMenuWithSub::draw(CDrawContext* context)
 {
     const bool locked = lock.lockFor(Lock_c::kLockTimeoutMs);
     COptionMenu* m = menuOf(selectedEntry);
+    // A menu without its text shows its face picture, so it can be found.
+    if (!showText)
+        if (VSTGUI::CBitmap* face = CMenuBase::getDumpBitmap()) face->draw(context, size);
     if (selectedEntry >= 0 && selectedEntry <= span() && m)
     {
         if (showText)

@@ -19,6 +19,8 @@ class Synth;
 class CMenuBase : public VSTGUI::COptionMenu
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return menuBackground ? menuBackground : background; }
     CMenuBase(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
               VSTGUI::CBitmap* background, VSTGUI::CBitmap* clickBackground, int32_t style);
 
@@ -155,6 +157,8 @@ protected:
 class CMenuECS : public CMenuWithSub
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return faceBitmap; }
     CMenuECS(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag, Synth* owner,
              const VSTGUI::CColor& fontColour);
     void setFaceBitmap(VSTGUI::CBitmap* bitmap) { faceBitmap = bitmap; }
@@ -169,6 +173,8 @@ private:
 class CMenuFreq : public CMenuWithSub
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return faceBackground; }
     CMenuFreq(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, VSTGUI::CBitmap* background,
               int32_t tag, int32_t companion, Synth* owner, const VSTGUI::CColor& fontColour, int32_t textOffsetX,
               int32_t alignment);

@@ -15,6 +15,8 @@ class CVSTGUITimer;
 class COnLightKb : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmap; }
     static constexpr int32_t kReturnMs = 500;
     // Differs from every rest value, so the return always counts as a change.
     static constexpr float kNoReport = 0.31415927f;

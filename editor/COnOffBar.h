@@ -16,6 +16,8 @@ class CBitmap;
 class COnOffBar : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmapA; }
     static constexpr int32_t kKindOnOffBar = 6;
 
     COnOffBar(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, VSTGUI::CBitmap* bitmapA,

@@ -22,6 +22,8 @@ class CBitmap;
 class CStepSeqPad : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return background; }
     static constexpr int32_t kTextBytes = 7;
     // Byte positions of the text; the zones number the same.
     enum Zone : int32_t

@@ -29,6 +29,8 @@ class CBitmap;
 class CRadioInfo2 : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return strip; }
     // Configured only when textColours is given; labelParameterIndices (n
     // local parameter indices) are used only with an owner.
     CRadioInfo2(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, int32_t n,
@@ -64,6 +66,8 @@ private:
 class CRadioButtonKb : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmap; }
     static constexpr int32_t kKindRadio = 7;
 
     CRadioButtonKb(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,

@@ -65,12 +65,12 @@ void Edit::attach(VSTGUI::CViewContainer* container, CControlKb* newControl)
 }
 
 void Edit::addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int h, const VSTGUI::CColor& colour,
-                    int alignment)
+                    int alignment, VSTGUI::CFontDesc* font)
 {
     if (!synth || !container) return;
     const VSTGUI::CRect rect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
     const VSTGUI::CColor colours[4] = {colour, colour, colour, colour};
-    label = new CLabelKb(rect, this, 0, -1, VSTGUI::kNormalFontSmall, colours, alignment);
+    label = new CLabelKb(rect, this, 0, -1, font ? font : VSTGUI::kNormalFontSmall, colours, alignment);
     std::string text = kNoText;
     {
         Synth::HostBusyScope busy(*synth);

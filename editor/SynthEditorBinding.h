@@ -7,6 +7,7 @@
 
 #include "editor/CControlListenerKb.h"
 #include "platform/gui/CColor.h"
+#include "platform/gui/CFontDesc.h"
 #include "platform/gui/CRect.h"
 
 #include <cstdint>
@@ -52,9 +53,10 @@ public:
     // Nothing without a control or a plug-in.
     void bind(CControlKb* newControl, int newParameter, Synth* newSynth, VSTGUI::CViewContainer* container);
     void attach(VSTGUI::CViewContainer* container, CControlKb* newControl);
-    // A label centred on (x, y), not reacting to the mouse, in the kit's small font.
+    // A label centred on (x, y), not reacting to the mouse, in the given font
+    // (the editor's font of the GUI size; the kit's small font without one).
     void addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int h, const VSTGUI::CColor& colour,
-                  int alignment);
+                  int alignment, VSTGUI::CFontDesc* font = nullptr);
     void update(float x);
     void apply(float x);
     // The editor closes: the next layout binds the control again.

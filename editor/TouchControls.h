@@ -24,6 +24,8 @@ class CVSTGUITimer;
 class CTouchAreaKb : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmap; }
     static constexpr int32_t kPressedLookMs = 375;
     static constexpr int32_t kFirstRepeatMs = 600;
     static constexpr int32_t kRepeatSpeedUpMs = 40;
@@ -71,6 +73,8 @@ private:
 class CTouchOnOff : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmap; }
     static constexpr int32_t kFlashMs = 375;
 
     CTouchOnOff(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, Synth* plugin,
@@ -96,6 +100,8 @@ private:
 class CTouchState : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmap; }
     CTouchState(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, Synth* plugin,
                 VSTGUI::CBitmap* bitmap, int32_t type, int32_t first, int32_t second);
     ~CTouchState() override;
@@ -113,6 +119,8 @@ private:
 class CTriggerPad : public CControlKb
 {
 public:
+    // The picture the control draws its face from.
+    VSTGUI::CBitmap* getDumpBitmap() const override { return bitmap; }
     static constexpr int32_t kKey = 60;
     static constexpr int32_t kCmdPlayNote = 61;
 

@@ -60,7 +60,7 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
     const CurvePageTags& t = profile ? kProfilePage : kFilterPage;
     const int target = profile ? 0 : -1;
 
-    addMenu(frame, t.processing, 1026, 4, 22, 22, textColour, false, false, 1);
+    addCommandMenu(frame, t.processing, 1026, 4, kToolsMenuImage);
 
     const CRect outer = makeRect(14, 30, 1042, 312);
     const CRect inner = profile ? makeRect(16, 42, 1040, 310) : makeRect(44, 42, 1012, 310);

@@ -229,16 +229,19 @@ void VeltranaEditor_c::buildFrames()
     CModulFrameKb* mainPage = getView(1);
 
     addControllerMenu(mainPage, kGuiResolutionTag, 10, 650, textColour, getImage(152));
-    addRadioButton(mainPage, kChordModeTag, 114, 650, 3, 1, getImage(163), true);
-    placeKnob(mainPage, kExactnessTag, 874, 620, kKnobImage, kKnobPictures, false);
-    addMenu(mainPage, kVoicesTag, 10, 618, 40, 15, textColour, false, true, VSTGUI::kCenterText);
+    addRadioButton(mainPage, kChordModeTag, 114, 656, 3, 1, getImage(163), true);
+    placeKnob(mainPage, kExactnessTag, 874, 624, kKnobImage, kKnobPictures, false);
+    addMenu(mainPage, kVoicesTag, 8, 622, 40, 15, textColour, false, true, VSTGUI::kCenterText);
     addTriggerPad(mainPage, getImage(165), kNotesOnTag, 60, 612);
     addTouchArea(mainPage, kUndoTag, kUndoCommand, 0, 0, 240, 616, 28, 40, false, getImage(146), 0);
     addTouchArea(mainPage, kRedoTag, kRedoCommand, 0, 0, 272, 616, 28, 40, false, getImage(147), 0);
     CModulFrameKb* bankDisplay = getView(8);
     addFileButton(bankDisplay, kBankSelectorTag, 0, 0, 25, getImage(16), kPresetLoadPathTag, false, false);
     addFileButton(bankDisplay, kSoundSelectorTag, 160, 0, 25, getImage(17), kPresetLoadPathTag, true, false);
-    addParameterLabelOneColour(getView(9), kGlobalDisplayTag, 8, 4, 306, 24, textColour);
+    // The hover text ("Harm 134 Amp -97 dB Phase 0.0") needs the display's
+    // whole width and a font a little below the line's height.
+    addParameterLabelOneColour(getView(9), kGlobalDisplayTag, 8, 4, 344, 24, textColour);
+    setControlFont(kGlobalDisplayTag, getFont(int(scale(18))));
 
     buildEditPages();
     buildFilePages();
@@ -248,11 +251,11 @@ void VeltranaEditor_c::buildFrames()
         addLight(nameBar, kFirstUsageLightTag + i, 362 + 24 * (i % 2), 6 + 16 * (i / 2), getImage(166 + i), 0);
     addControllerMenu(mainPage, kLearnModeTag, 56, 650, textColour, getImage(160));
     addStateButton(mainPage, kSetupVisibleTag, 804, 648, getImage(140));
-    placeKnob(mainPage, kVelocityToVolumeTag, 922, 620, kKnobImage, kKnobPictures, false);
-    placeKnob(mainPage, kMainVolumeTag, 976, 614, kLargeKnobImage, kKnobPictures, false);
+    placeKnob(mainPage, kVelocityToVolumeTag, 922, 624, kKnobImage, kKnobPictures, false);
+    placeKnob(mainPage, kMainVolumeTag, 976, 620, kLargeKnobImage, kKnobPictures, false);
 
     buildGlidePanel(getView(86));
-    addMenu(getView(15), kMatrixFileIoTag, 674, 2, 22, 22, textColour, false, true, VSTGUI::kCenterText);
+    addCommandMenu(getView(15), kMatrixFileIoTag, 674, 2, kFileMenuImage);
     buildMatrixPage(getView(16), 0);
     buildMatrixPage(getView(17), 1);
 

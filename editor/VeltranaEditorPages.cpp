@@ -61,7 +61,7 @@ CParaDisplay* VeltranaEditor_c::addParaDisplay(CModulFrameKb* frame, int tag, in
 {
     if (!frame || !product) return nullptr;
     auto* display = new CParaDisplay(makeRect(x, y, x + 50, y + 14), this, tag, product);
-    display->setFont(getFont(16));
+    display->setFont(getFont(int(scale(16))));
     display->setColor(textColour);
     bindControl(display, tag, frame);
     return display;
@@ -118,7 +118,7 @@ void VeltranaEditor_c::buildEcsPage()
 {
     CModulFrameKb* frame = getView(4);
     if (!frame || !product) return;
-    addMenu(frame, kEcsToolTag, 1022, 12, 22, 22, textColour, false, true, VSTGUI::kCenterText);
+    addCommandMenu(frame, kEcsToolTag, 1022, 12, kToolsMenuImage);
     for (int k = 0; k < kLearnRows; ++k)
     {
         const int x0 = 340 * (k / kRowsPerColumn), y = 58 + 14 * (k % kRowsPerColumn);
@@ -128,7 +128,7 @@ void VeltranaEditor_c::buildEcsPage()
         if (CVarDisplay* channel = addValueDisplay(frame, tag + 1, x0 + 54, y, 20, 16, kPalette[2]))
             channel->setMouseEnabled(false);
         auto* target = new CParaSelect(makeRect(x0 + 84, y, x0 + 220, y + 14), this, tag + 2, product);
-        target->setFont(getFont(16));
+        target->setFont(getFont(int(scale(16))));
         target->setColor(kPalette[2]);
         target->setHoriAlign(VSTGUI::kLeftText);
         target->setMouseEnabled(false);

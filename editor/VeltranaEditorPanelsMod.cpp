@@ -71,7 +71,7 @@ void VeltranaEditor_c::addEnvelopeKnobs(CModulFrameKb* frame, int baseTag)
 void VeltranaEditor_c::addEnvelopeHeader(CModulFrameKb* frame, int syncTag, int fileIoTag)
 {
     addStateButton(frame, syncTag, 10, 4, getImage(110));
-    addMenu(frame, fileIoTag, 246, 2, 22, 22, textColour, false, false, 1);
+    addCommandMenu(frame, fileIoTag, 246, 2, kFileMenuImage);
 }
 
 void VeltranaEditor_c::addEnvelopeKnobsWithScales(CModulFrameKb* frame, int baseTag)
@@ -104,12 +104,12 @@ void VeltranaEditor_c::buildEnvelopePanels()
 void VeltranaEditor_c::buildLfoPanel(CModulFrameKb* frame, CModulFrameKb* delayFrame, int l)
 {
     if (!frame) return;
-    addMenu(frame, 1513 + l, 246, 2, 22, 22, textColour, false, false, 1);
+    addCommandMenu(frame, 1513 + l, 246, 2, kFileMenuImage);
     addRadioButton(frame, lfoTag(l, 3), 10, 30, 3, 1, getImage(123), true);
     addRadioButton(frame, lfoTag(l, 2), 10, 58, 3, 3, getImage(122), true);
     addMenu(frame, lfoTag(l, 4), 10, 120, 70, 14, textColour, false, true, 1);
-    addFrequencyMenu(frame, lfoTag(l, 0), 108, 30, -1, 0, textColour, getImage(114), lfoTag(l, 1), 0, 1);
-    addKnob(frame, lfoTag(l, 1), 112, 50, kEnvelopeTimePictures, getImage(107), false);
+    addFrequencyMenu(frame, lfoTag(l, 0), 108, 29, -1, 0, textColour, getImage(114), lfoTag(l, 1), 0, 1);
+    addKnob(frame, lfoTag(l, 1), 112, 44, kEnvelopeTimePictures, getImage(107), false);
     addKnob(frame, lfoTag(l, 9), 170, 50, kEnvelopeTimePictures, getImage(103), false);
     addKnob(frame, lfoTag(l, 10), 222, 50, kEnvelopeTimePictures, getImage(102), false);
     addKnob(delayFrame, lfoTag(l, 5), 6, 6, kEnvelopeTimePictures, getImage(102), false);
@@ -128,8 +128,8 @@ void VeltranaEditor_c::buildGlidePanel(CModulFrameKb* frame)
 {
     if (!frame) return;
     addMenu(frame, 1197, 10, 30, 86, 14, kPalette[1], false, true, 1);
-    addFrequencyMenu(frame, 1194, 96, 30, -1, 0, textColour, getImage(114), 1193, 0, 1);
-    addKnob(frame, 1193, 100, 50, kEnvelopeTimePictures, getImage(102), false);
+    addFrequencyMenu(frame, 1194, 96, 29, -1, 0, textColour, getImage(114), 1193, 0, 1);
+    addKnob(frame, 1193, 100, 45, kEnvelopeTimePictures, getImage(102), false);
     addStateButton(frame, 1196, 10, 56, getImage(182));
     addKnob(frame, 1195, 60, 90, kCurvePictures, getImage(125), false);
     addKnob(getView(87), 1210, 4, 4, kEnvelopeTimePictures, getImage(103), false);
@@ -221,7 +221,7 @@ void VeltranaEditor_c::buildArpeggiatorPanel(CModulFrameKb* frame)
     addMenu(frame, 1559, 228, 224, 46, 14, textColour, false, true, 1);
     addStateButton(frame, 1568, 400, 224, getImage(149));
     addStateButton(frame, 1569, 452, 220, getImage(148));
-    addMenu(frame, 1524, 476, 222, 22, 22, textColour, false, false, 1);
+    addCommandMenu(frame, 1524, 476, 222, kFileMenuImage);
     addKnob(frame, 1560, 8, 264, kEnvelopeTimePictures, getImage(100), false);
     addKnob(frame, 1561, 78, 264, kEnvelopeTimePictures, getImage(100), false);
     addTagLabel(frame, 1562, 10, 248, 42, 14, textColour, 1);

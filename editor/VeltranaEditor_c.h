@@ -6,6 +6,7 @@
 // shows the setup page through the editor-state parameters.
 #pragma once
 
+#include "editor/EffectPanelTable.h"
 #include "editor/SynthEditor_c.h"
 
 #include <array>
@@ -130,6 +131,11 @@ protected:
                                  VSTGUI::CBitmap* bitmap, const char* labels);
     CMIKnob* addKnob(CModulFrameKb* frame, int tag, int x, int y, int pictures, VSTGUI::CBitmap* bitmap,
                      bool inverted);
+    // A menu of commands (file, tools) shown as a small labelled button
+    // picture instead of its entry's text.
+    static constexpr int kFileMenuImage = 142;
+    static constexpr int kToolsMenuImage = 161;
+    CMenuWithSub* addCommandMenu(CModulFrameKb* frame, int tag, int x, int y, int image);
     // 198 x 140 at (x, y + 2); secondTag -1: no phase. A click posts 145
     // with the oscillator and filterFlag (0 waveform, -1 filter curve).
     CWaveDisplay2_c* addWaveDisplay(CModulFrameKb* frame, int tag, int secondTag, int x, int y,
@@ -157,27 +163,13 @@ protected:
     void buildEffectSlots();
     void addFxSelector(CModulFrameKb* frame);
     void buildEffectSlotHeaders(CModulFrameKb* frame);
-    // A knob through the tag's edit binding, at cell 0..9 (clamped) of the
-    // grid, optionally with its value label centred above it.
-    CMIKnob* addGridKnob(CModulFrameKb* frame, int tag, int cell, VSTGUI::CBitmap* bitmap, bool withLabel, int dx,
-                         int dy);
+    // A knob through the tag's edit binding, optionally with its value label
+    // standing on its top edge.
     CMIKnob* addEditKnob(CModulFrameKb* frame, int tag, int x, int y, VSTGUI::CBitmap* bitmap, bool withLabel);
     // A time knob without label and its sync menu above and left of it.
     void addTimedKnob(CModulFrameKb* frame, int knobTag, int syncTag, int x, int y);
-    void buildModDelayPanel(CModulFrameKb* frame, int firstTag);
-    void buildStereoDelayPanel(CModulFrameKb* frame, int firstTag);
-    void buildPingPongDelayPanel(CModulFrameKb* frame, int firstTag);
-    void buildChorusPanel(CModulFrameKb* frame, int firstTag);
-    void buildChorus2Panel(CModulFrameKb* frame, int firstTag);
-    void buildFlangerPanel(CModulFrameKb* frame, int firstTag);
-    void buildPhaserPanel(CModulFrameKb* frame, int firstTag);
-    void buildReverbPanel(CModulFrameKb* frame, int firstTag);
-    void buildCrusherPanel(CModulFrameKb* frame, int firstTag);
-    void buildFilterEffectPanel(CModulFrameKb* frame, int firstTag);
-    void buildWahWahPanel(CModulFrameKb* frame, int firstTag);
-    void buildGatorPanel(CModulFrameKb* frame, int firstTag);
-    void buildCompressorPanel(CModulFrameKb* frame, int firstTag);
-    void buildEqualizerPanel(CModulFrameKb* frame, int firstTag);
+    // One effect type's panel from its row of the effect panel table.
+    void buildEffectPanel(CModulFrameKb* frame, const fxpanel::Panel& panel, int firstTag);
     void buildMasterEqPanel(CModulFrameKb* frame);
     // Frames 15 to 262 with their names, places and images; the edit pages' first step.
     void createEditPageFrames();

@@ -268,7 +268,7 @@ TEST_F(MainPagePanels, EffectSlotsFollowTheirTypes)
     EXPECT_EQ(VeltranaEditor_c::gridX(-1), VeltranaEditor_c::gridX(0));
     EXPECT_EQ(VeltranaEditor_c::gridY(-1), VeltranaEditor_c::gridY(0));
 
-    // A grid knob's label: as wide as the knob, 14 high, centred 8 above it.
+    // A grid knob's label: as wide as the knob, 14 high, standing on its top.
     Edit& time = editor()->getEdit(491 + 14); // chorus Time of slot 0
     ASSERT_TRUE(time.getControl() && time.getLabel());
     const CRect knob = time.getControl()->getViewSize(), label = time.getLabel()->getViewSize();
@@ -277,7 +277,7 @@ TEST_F(MainPagePanels, EffectSlotsFollowTheirTypes)
     EXPECT_EQ(label.getWidth(), knob.getWidth());
     EXPECT_EQ(label.getHeight(), 14);
     EXPECT_EQ(label.left + label.right, knob.left + knob.right);
-    EXPECT_EQ(label.top + label.bottom, 2 * (knob.top - 8));
+    EXPECT_EQ(label.bottom, knob.top);
     EXPECT_EQ(parentOf(time.getLabel()), 113);
 
     // A delay time knob carries no label; its sync menu shows the time while Off.

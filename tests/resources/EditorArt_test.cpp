@@ -131,8 +131,11 @@ std::map<int, Expected> expectedImages()
     add({163}, 3 * 38, 18, 2, stack);
     add({176}, 3 * 26, 16, 2, stack);
     add({177}, 2 * 30, 16, 2, stack);
+    // Faces of the file and tools menus, and of the file openers.
+    add({142, 161}, 22, 22, 1, one);
+    add({150}, 36, 18, 2, stack);
     // Listed without a role.
-    add({77, 109, 142, 150, 161, 178, 192, 195, 196, 197, 198, 199}, 32, 32, 1, one);
+    add({77, 109, 178, 192, 195, 196, 197, 198, 199}, 32, 32, 1, one);
     return m;
 }
 

@@ -166,7 +166,9 @@ std::vector<ImageSpec> build()
                            "COnOffButtonKb", digits[i], kGreen));
     v.push_back({120, Kind::StepPad, 72, 32, 3, "arpeggiator step pad", "CStepSeqPad", ""});
     v.push_back(radio(121, 4, 1, 20, 16, "arpeggiator octaves 1-4", "1;2;3;4"));
-    v.push_back(radio(122, 3, 3, 30, 18, "LFO waveform (nine)", "1;2;3;4;5;6;7;8;9"));
+    v.push_back(radio(122, 3, 3, 30, 18, "LFO waveform (nine shapes)",
+                      "Sine;Triangle;Saw;Pulse;Impulse;Peak;Noise;S&H;Rnd Pulse"));
+    v.back().icon = Icon::LfoShapes;
     v.push_back(radio(123, 3, 1, 30, 18, "LFO mode (Nrm, Mon, One)", "Nrm;Mon;One"));
     v.push_back(radio(124, 2, 2, 34, 18, "crusher filter and filter-effect type", "1;2;3;4"));
     v.push_back(knob(125, 20, 20, 51, "envelope curve and glide curve knob", kYellow));
@@ -188,7 +190,8 @@ std::vector<ImageSpec> build()
     v.push_back(button(140, 48, 20, 2, "setup page switch", "COnOffButtonKb", "Setup"));
     v.push_back(button(141, 30, 24, 2, "page buttons 1241, 1242 (leave the page)",
                        "COnOffButtonKb", "Exit"));
-    v.push_back(placeholder(142));
+    v.push_back(button(142, 22, 22, 1, "file menu face: oscillator, filter, envelope, LFO, effect, arpeggiator, matrix",
+                       "CMenuWithSub", "File"));
     v.push_back(touch(143, 30, 24, "keep / second close button", "CTouchAreaKb", "", Icon::Check));
     v.push_back(touch(144, 30, 24, "close / revert button", "CTouchAreaKb", "", Icon::Cross));
     v.push_back(button(145, 40, 18, 2, "filter blend serial", "COnOffButtonKb", "Serial"));
@@ -197,7 +200,7 @@ std::vector<ImageSpec> build()
     v.push_back(button(148, 22, 22, 2, "arpeggiator steps or help", "COnOffButtonKb", "?"));
     v.push_back(button(149, 48, 18, 2, "arpeggiator page 1-16 or 17-32", "COnOffButtonKb",
                        "1-16;17-32"));
-    v.push_back(placeholder(150));
+    v.push_back(touch(150, 36, 18, "opens the waveform / filter-shape files", "CTouchAreaKb", "Load"));
     v.push_back(button(151, 40, 18, 2, "effect switches", "COnOffButtonKb", "", kBlue, Icon::Led));
     v.push_back({152, Kind::Menu, 40, 18, 2, "GUI size menu", "CMenuECS", "Size"});
     v.push_back(arrow(153, 26, 20, "previous program", Icon::Left));
@@ -208,7 +211,8 @@ std::vector<ImageSpec> build()
     v.push_back(button(158, 30, 18, 2, "arpeggiator switch 2", "COnOffButtonKb", "On 2"));
     v.push_back(button(159, 30, 18, 2, "arpeggiator switch 3", "COnOffButtonKb", "On 3"));
     v.push_back({160, Kind::Menu, 52, 18, 2, "controller learn mode menu", "CMenuECS", "MIDI"});
-    v.push_back(placeholder(161));
+    v.push_back(button(161, 22, 22, 1, "command menu face: curve processing, controller tools", "CMenuWithSub",
+                       "Tools", kBlue, Icon::Lines));
     v.push_back(radio(162, 1, 3, 60, 18, "setup: Osc FM HP Mode", "1;2;3"));
     v.push_back(radio(163, 3, 1, 38, 18, "chord memory mode (Off, Learn, Play)", "Off;Learn;Play"));
     v.push_back(button(165, 102, 30, 2, "audition pad", "CTriggerPad", "Audition"));
@@ -226,9 +230,10 @@ std::vector<ImageSpec> build()
     v.push_back(button(182, 40, 18, 2, "glide time or rate", "COnOffButtonKb", "Time;Rate"));
     v.push_back(arrow(183, 16, 16, "matrix page down", Icon::Down));
     v.push_back(arrow(184, 16, 16, "matrix page up", Icon::Up));
+    const char* const sources[] = {"Note", "Vel", "Alt", "Rnd"};
     for (int i = 0; i < 4; ++i)
-        v.push_back(button(186 + i, 26, 26, 2, "glide sources 1-4", "COnOffButtonKb", digits[i],
-                           kViolet));
+        v.push_back(button(186 + i, 26, 26, 2, "glide sources: note, velocity, alternate, random",
+                           "COnOffButtonKb", sources[i], kViolet));
     v.push_back(placeholder(192));
     for (int id = 195; id <= 199; ++id)
         v.push_back(placeholder(id));

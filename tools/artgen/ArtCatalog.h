@@ -37,7 +37,9 @@ enum class Icon
     RedoArrow,
     Cross,
     Check,
-    Led
+    Led,
+    Lines,     // three bars: a menu of commands
+    LfoShapes  // radio cells show the LFO's nine wave shapes instead of text
 };
 
 struct ImageSpec

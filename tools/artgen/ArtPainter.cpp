@@ -3,6 +3,8 @@
 // drawings of the same shapes.
 #include "ArtPainter.h"
 
+#include "CaptionTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -24,10 +26,13 @@ constexpr Rgb kPanel{44, 50, 54};
 constexpr Rgb kRaised{52, 58, 62};
 constexpr Rgb kEdge{88, 92, 93};
 constexpr Rgb kGroove{60, 66, 70};
-constexpr Rgb kDim{123, 138, 131};
+constexpr Rgb kDim{160, 172, 166};
 constexpr Rgb kDeep{0, 68, 102};
 constexpr Rgb kInk{20, 24, 26};
 constexpr Rgb kText{232, 231, 226};  // knob pointers and bright labels only
+// Texts painted on the background: both read at 4.5:1 or more against kBack.
+constexpr Rgb kTitleInk{158, 174, 166};
+constexpr Rgb kCaptionInk{200, 206, 202};
 constexpr Rgb kAccents[] = {
     {128, 212, 253},  // blue
     {253, 168, 88},   // orange
@@ -90,11 +95,11 @@ enum class Align
 
 // Text in the rectangle, shrunk to fit its width.
 void text(cairo_t* cr, const std::string& s, double x, double y, double w, double h, double size,
-          Rgb c, Align align = Align::Centre, bool bold = true)
+          Rgb c, Align align = Align::Centre, bool bold = true, const char* family = "DejaVu Sans")
 {
     if (s.empty())
         return;
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, family, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
@@ -216,8 +221,40 @@ void icon(cairo_t* cr, Icon kind, double w, double h, Rgb c)
         cairo_arc(cr, std::min(8.0, w * 0.2), cy, std::min(h * 0.22, 4.0), 0, 2 * kPi);
         cairo_fill(cr);
         break;
+    case Icon::Lines:
+        for (int i = -1; i <= 1; ++i)
+        {
+            cairo_move_to(cr, cx - r, cy + i * r * 0.6);
+            cairo_line_to(cr, cx + r, cy + i * r * 0.6);
+        }
+        cairo_stroke(cr);
+        break;
+    case Icon::LfoShapes:
     case Icon::None: break;
     }
+}
+
+// The arpeggiator's information page explains a step pad: an enlarged pad
+// with its four value cells and the switch between them; the cells' names
+// and the mouse gestures are captions (CaptionTable).
+constexpr int kArpInfoImage = 38;
+void drawStepPadDiagram(cairo_t* cr)
+{
+    const double x = kArpPadBox[0], y = kArpPadBox[1], w = kArpPadBox[2], h = kArpPadBox[3];
+    box(cr, x, y, w, h, kDeep, accent(0), 4);
+    const double left = w * 0.4 - 12, sw = 24;
+    colour(cr, accent(0));
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, x + left, y + 4);
+    cairo_line_to(cr, x + left, y + h - 4);
+    cairo_move_to(cr, x + left + sw, y + 4);
+    cairo_line_to(cr, x + left + sw, y + h - 4);
+    cairo_move_to(cr, x + 4, y + h / 2);
+    cairo_line_to(cr, x + left, y + h / 2);
+    cairo_move_to(cr, x + left + sw, y + h / 2);
+    cairo_line_to(cr, x + w - 4, y + h / 2);
+    cairo_stroke(cr);
+    box(cr, x + left + 5, y + h / 2 - 7, sw - 10, 14, kRaised, kEdge, 2);
 }
 
 void drawBackground(cairo_t* cr, const ImageSpec& s)
@@ -228,8 +265,31 @@ void drawBackground(cairo_t* cr, const ImageSpec& s)
     cairo_set_line_width(cr, 1);
     cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
     cairo_stroke(cr);
-    const double size = std::clamp(h * 0.45, 7.0, 12.0);
-    text(cr, s.labels, 5, 3, w - 8, size * 1.3, size, kDim, Align::Left);
+    if (s.id == kArpInfoImage)
+        drawStepPadDiagram(cr);
+    for (const Caption& c : captions())
+    {
+        if (c.image != s.id)
+            continue;
+        switch (c.style)
+        {
+        case TextStyle::Title:
+            text(cr, c.text, c.x, c.y, c.w, c.h, c.h / 1.3, kTitleInk, Align::Left);
+            break;
+        case TextStyle::Caption:
+            text(cr, c.text, c.x, c.y, c.w, c.h, c.h * 0.92, kCaptionInk, Align::Centre, false,
+                 "DejaVu Sans Condensed");
+            break;
+        case TextStyle::Note:
+            text(cr, c.text, c.x, c.y, c.w, c.h, c.h * 0.92, kCaptionInk, Align::Left, false,
+                 "DejaVu Sans Condensed");
+            break;
+        case TextStyle::Heading:
+            text(cr, c.text, c.x, c.y, c.w, c.h, c.h * 0.92, kTitleInk, Align::Left, true,
+                 "DejaVu Sans Condensed");
+            break;
+        }
+    }
 }
 
 void drawKnob(cairo_t* cr, const ImageSpec& s, int k)
@@ -285,6 +345,9 @@ Look buttonLook(const ImageSpec& s, int k)
 {
     if (k == 0)
         return {kRaised, kEdge, {160, 170, 168}};
+    // The control writes its own light text on these: lit stays dark.
+    if (std::string(s.control) == "COnOffButtonFile")
+        return {{0, 84, 128}, accent(s.accent), kText};
     if (k == 1)
         return {accent(s.accent), {200, 236, 255}, kInk};
     return {kText, {255, 255, 255}, kDeep};
@@ -366,6 +429,53 @@ void drawSelectorRow(cairo_t* cr, const ImageSpec& s, int k)
     }
 }
 
+// The LFO's nine wave shapes, one period each: x in 0..1, y in -1..1.
+struct ShapePoint
+{
+    double x, y;
+};
+const std::vector<ShapePoint>& lfoShape(std::size_t i)
+{
+    static const std::vector<ShapePoint> shapes[9] = {
+        [] {
+            std::vector<ShapePoint> v;
+            for (int n = 0; n <= 24; ++n)
+                v.push_back({n / 24.0, std::sin(2 * kPi * n / 24.0)});
+            return v;
+        }(),
+        {{0, 0}, {0.25, 1}, {0.75, -1}, {1, 0}},
+        {{0, 0}, {0.5, 1}, {0.5, -1}, {1, 0}},
+        {{0, 1}, {0.5, 1}, {0.5, -1}, {1, -1}},
+        {{0, -1}, {0.1, -1}, {0.1, 1}, {0.2, 1}, {0.2, -1}, {1, -1}},
+        {{0, -1}, {0.42, -0.8}, {0.5, 1}, {0.58, -0.8}, {1, -1}},
+        {{0, 0.2}, {0.1, -0.7}, {0.2, 0.9}, {0.3, -0.3}, {0.4, 0.5}, {0.5, -1}, {0.6, 0.7}, {0.7, -0.5},
+         {0.8, 1}, {0.9, -0.2}, {1, 0.4}},
+        {{0, 0.3}, {0.25, 0.3}, {0.25, -0.6}, {0.5, -0.6}, {0.5, 0.9}, {0.75, 0.9}, {0.75, -0.2}, {1, -0.2}},
+        {{0, -1}, {0.15, -1}, {0.15, 0.5}, {0.3, 0.5}, {0.3, -1}, {0.55, -1}, {0.55, 1}, {0.7, 1}, {0.7, -1},
+         {1, -1}},
+    };
+    return shapes[std::min<std::size_t>(i, 8)];
+}
+
+void drawLfoShape(cairo_t* cr, std::size_t i, double x, double y, double w, double h, Rgb c)
+{
+    const double left = x + w * 0.18, span = w * 0.64, mid = y + h / 2, amp = h * 0.3;
+    bool first = true;
+    for (const ShapePoint& p : lfoShape(i))
+    {
+        const double px = left + p.x * span, py = mid - p.y * amp;
+        if (first)
+            cairo_move_to(cr, px, py);
+        else
+            cairo_line_to(cr, px, py);
+        first = false;
+    }
+    cairo_set_line_width(cr, 1.3);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    colour(cr, c);
+    cairo_stroke(cr);
+}
+
 void drawRadio(cairo_t* cr, const ImageSpec& s, int k)
 {
     const double w = s.width, h = s.height;
@@ -381,7 +491,9 @@ void drawRadio(cairo_t* cr, const ImageSpec& s, int k)
             else
                 box(cr, x, y, cw, ch, accent(0), {200, 236, 255}, 2);
             const std::size_t i = static_cast<std::size_t>(r * s.columns + c);
-            if (i < labels.size())
+            if (s.icon == Icon::LfoShapes)
+                drawLfoShape(cr, i, x, y, cw, ch, k == 0 ? Rgb{200, 206, 202} : kInk);
+            else if (i < labels.size())
                 text(cr, labels[i], x + 1, y, cw - 2, ch, labelSize(cw, ch),
                      k == 0 ? Rgb{160, 170, 168} : kInk);
         }
