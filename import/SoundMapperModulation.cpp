@@ -255,7 +255,11 @@ int ImportSourceModel::mapLfo(int order, const uint8_t* data, int size, int part
     const int note = advLfo.getInt(0, A::kNoteValue);
     if (note <= kLastShiftableSync)
     {
-        lfo.setInt(part, L::kFrequencyNotes, note + (noise && note > kSyncOff ? kNoiseSyncShift : 0));
+        // A random wave steps four times as often: six values on, but never
+        // past "1/64", the fastest value, so that no value turns slower.
+        lfo.setInt(part, L::kFrequencyNotes,
+                   noise && note > kSyncOff ? std::min(note + kNoiseSyncShift, kLastShiftableSync)
+                                            : note);
     }
     else
     {
@@ -265,7 +269,9 @@ int ImportSourceModel::mapLfo(int order, const uint8_t* data, int size, int part
     lfo.setInt(part, L::kDelay, advLfo.getInt(0, A::kDelay));
     lfo.setInt(part, L::kAttack, advLfo.getInt(0, A::kAttack));
     lfo.setInt(part, L::kSymmetry, advLfo.getInt(0, A::kSymmetry));
-    lfo.setInt(part, L::kPhase, advLfo.getInt(0, A::kPhase));
+    // Hundredths of a cycle become tenths of a percent.
+    constexpr int kPhaseScale = 10;
+    lfo.setInt(part, L::kPhase, advLfo.getInt(0, A::kPhase) * kPhaseScale);
     return size;
 }
 

@@ -129,17 +129,6 @@ const char* const kRangeAltNames[] = {kRangeFootages, nullptr};
 
 constexpr int kFirstListWave = 30;
 
-// The hand-made waves whose lists are given here; the others follow this
-// instrument's built-in profiles of the same numbers, which the sound mapper
-// loads for them.
-constexpr WaveROM3C_c::PartialList kGivenLists[] = {
-    {30, {100, 0, 74, 0, 0, 100, 0, 27, 11, 0, 0, 0, 53, 0, 0, 0, 0, 1}},
-    {49, {100, 0, 92, 0, 86, 0, 79, 0, 0, 0, 67, 0, 60, 0, 54, 0, 0, 0, 41, 0, 33, 0, 26}},
-    {67, {100, 77, 39,  19,  100, 4,  52, 76, 84,  66, 58,  54,
-          100, 76, 100, 100, 71,  60, 55, 52, 100, 75, 100, 100}},
-    {100, {100, 72, 22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 55, 41, 30, 27, 22, 12, 12, 7, 9, 7, 4, 5, 1}},
-};
-
 } // namespace
 
 WaveROM3C_c::WaveROM3C_c()
@@ -252,9 +241,9 @@ void WaveROM3C_c::addPartialList(const PartialList& list)
 
 WaveROM3C_c::PartialList WaveROM3C_c::handMadeList(int wave)
 {
+    // The hand-made waves are this instrument's built-in profiles of the
+    // same numbers, the ones the sound mapper loads for them.
     wave = std::clamp(wave, kFirstListWave, kWaves - 1);
-    for (const PartialList& given : kGivenLists)
-        if (given.wave == wave) return given;
     PartialList list{wave, {}};
     for (int h = 1; h <= kListHarmonics; ++h)
         list.levels[h - 1] =

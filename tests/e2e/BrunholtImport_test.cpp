@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,25 @@ double vibratoHz(const std::vector<float>& x, double loHz, double hiHz)
     for (double f : track)
         wobble.push_back(static_cast<float>(f - mean));
     return testsupport::peakFrequencyHz(wobble, 100.0, 0.5, 20.0);
+}
+
+// The stored cell of an LFO note value -13..26.
+std::string noteCell(int value)
+{
+    static const std::string kCells =
+        " Off 16/1*16/1 16/1T 8/1* 8/1  8/1T 4/1* 4/1  4/1T 2/1* 2/1  2/1T 1/1* 1/1  1/1T 1/2* 1/2 "
+        " 1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 5/16 7/16 9/16 5/8 "
+        "11/1613/16 7/8 15/16";
+    return kCells.substr(static_cast<size_t>(value + 13) * 5, 5);
+}
+
+// The stored name of a Classic wave 26..100.
+std::string waveCell(int wave)
+{
+    const char* group = wave <= 50 ? "VeltranaA" : wave <= 75 ? "VeltranaB" : "VeltranaC";
+    char cell[32];
+    std::snprintf(cell, sizeof cell, "%s$Veltra%02d", group, wave - 25);
+    return cell;
 }
 
 // Seconds from the start of `x` to the first sample above `threshold`; -1 for none.
@@ -316,4 +338,159 @@ TEST_F(BrunholtImport, APanLeavesASilentGeneratorSilent)
     ASSERT_GT(load(storedGenerator(0, kAnalog, 2, -30) + brunholt::storedPan(30)), 0);
     EXPECT_NE(display("Fil 1 Volume").find("-9.0"), std::string::npos) << display("Fil 1 Volume");
     EXPECT_NE(display("Fil 2 Volume").find("-3.8"), std::string::npos) << display("Fil 2 Volume");
+}
+
+// ------------------------------------------------------- LFOs and waves
+
+TEST_F(BrunholtImport, AnLfoStartsAtItsStoredPhase)
+{
+    using namespace syg2;
+    Stored globals = storedGenerator(0, kAnalog, 0, -30);
+    globals.text(kModSource, "LFO 1           ").num(kModAmount, 300).text(kModDest, "Osc 1$Pitch     ");
+    const struct
+    {
+        int phase;
+        const char* shown;
+        bool falls;
+    } cases[] = {{0, "0.0", false}, {25, "25.0", true}, {50, "50.0", true}}; // 0.25: from the crest
+    for (const auto& c : cases)
+    {
+        // A free 1 Hz sine on the pitch.
+        Stored lfo = brunholt::storedLfo();
+        lfo.text(ml01::kWaveform, "Sine  ").text(ml01::kNoteValue, noteCell(-13)).num(ml01::kPhase, c.phase);
+        ASSERT_GT(load(globals.bytes() + lfo), 0);
+        EXPECT_EQ(display("LFO 1 Phase").rfind(c.shown, 0), 0u) << display("LFO 1 Phase");
+        // Pitch over the first 200 ms, window centres 23 ms and 203 ms.
+        const std::vector<double> track = pitchTrack(hold(0.3, 57), 150.0, 300.0);
+        ASSERT_GT(track.size(), 18u);
+        if (c.falls)
+            EXPECT_LT(track[18], track[0] - 5.0) << c.phase;
+        else
+            EXPECT_GT(track[18], track[0] + 5.0) << c.phase;
+    }
+}
+
+TEST_F(BrunholtImport, ARandomLfosNoteValueStepsFourTimesAsOftenUpToTheFastestValue)
+{
+    const struct
+    {
+        const char* wave;
+        int stored;
+        const char* shown;
+    } cases[] = {
+        {"Sam&Ho", 13, "1/64"}, // 1/16 four times as fast
+        {"Sam&Ho", 12, "1/64"}, // the fastest value there is
+        {"Sam&Ho", 18, "1/64"},
+        {"Sam&Ho", 0, "1/4*"},
+        {"Noise ", 7, "1/16"},
+        {"Sine  ", 13, "1/16"},
+        {"Sam&Ho", 20, "7/16"}, // kept
+    };
+    const Bytes globals = storedGenerator(0, kAnalog, 0, -30).bytes();
+    for (const auto& c : cases)
+    {
+        Stored lfo = brunholt::storedLfo();
+        lfo.text(ml01::kWaveform, c.wave).text(ml01::kNoteValue, noteCell(c.stored));
+        ASSERT_GT(load(globals + lfo), 0);
+        std::string shown = display("LFO 1 Sync");
+        shown.erase(0, shown.find_first_not_of(' '));
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, c.shown) << c.wave << " " << c.stored;
+    }
+}
+
+TEST(BrunholtImportLog, OnlyARandomLfoBeyondTheShiftableValuesWritesALine)
+{
+    // A copy of the plug-in in a folder of its own, where it writes Mapper.log.
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
+    testsupport::ScopedEnv machine{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
+    const std::filesystem::path folder = temp.path() / "plug";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(VELTRANA_PLUGIN_PATH, folder / "Veltrana.so");
+    FakeHost host;
+    PluginLibrary library((folder / "Veltrana.so").string());
+    ASSERT_TRUE(library.loaded()) << library.error();
+    auto plugin = testsupport::startInstance(library, kRateHz, kBlock);
+    ASSERT_NE(plugin, nullptr);
+    auto lines = [&]
+    {
+        std::ifstream in(folder / "Mapper.log");
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        return all;
+    };
+    const Bytes globals = storedGenerator(0, kAnalog, 0, -30).bytes();
+    for (const char* wave : {"Sine  ", "Sam&Ho"})
+    {
+        Stored lfo = brunholt::storedLfo();
+        lfo.text(ml01::kWaveform, wave).text(ml01::kNoteValue, noteCell(20));
+        const Bytes chunk = packed(globals + lfo);
+        ASSERT_GT(plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()),
+                                   const_cast<uint8_t*>(chunk.data())),
+                  0);
+    }
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_NE(written[0].find("<Incompatible: Noise with unconvertible Fract-Sync setting>"),
+              std::string::npos)
+        << written[0];
+    plugin->dispatch(effMainsChanged, 0, 0);
+}
+
+TEST_F(BrunholtImport, HandMadeClassicWavesPlayTheirPartials)
+{
+    using namespace syg2;
+    struct Partial
+    {
+        int n;
+        double amplitude;
+    };
+    const struct
+    {
+        int wave;
+        std::vector<Partial> partials;
+    } cases[] = {
+        {30, {{1, 1.0}, {3, 0.74}, {6, 1.0}, {8, 0.27}, {9, 0.11}, {13, 0.53}, {18, 0.01}}},
+        {49, {{1, 1.0}, {3, 0.92}, {5, 0.86}, {7, 0.79}, {11, 0.67}, {13, 0.60}, {15, 0.54},
+              {19, 0.41}, {21, 0.33}, {23, 0.26}}},
+        {63, {{1, 1.0}, {5, 0.48}, {8, 0.49}, {28, 0.01}, {31, 0.07}}},
+        {67, {{1, 1.0},  {2, 0.77},  {3, 0.39},  {4, 0.19},  {5, 1.0},   {6, 0.04},
+              {7, 0.52}, {8, 0.76},  {9, 0.84},  {10, 0.66}, {11, 0.58}, {12, 0.54},
+              {13, 1.0}, {14, 0.76}, {15, 1.0},  {16, 1.0},  {17, 0.71}, {18, 0.60},
+              {19, 0.55}, {20, 0.52}, {21, 1.0}, {22, 0.75}, {23, 1.0},  {24, 1.0}}},
+        {79, {{1, 1.0}, {15, 0.13}, {17, 0.26}, {25, 0.18}, {26, 0.04}}},
+        {94, {{1, 1.0}, {11, 0.28}, {18, 0.45}}},
+        {100, {{1, 1.0},   {2, 0.72},   {3, 0.22},   {13, 0.55},  {14, 0.41},  {15, 0.30},
+               {16, 0.27}, {17, 0.22},  {18, 0.12},  {19, 0.12},  {20, 0.07},  {21, 0.09},
+               {22, 0.07}, {23, 0.04},  {24, 0.05},  {25, 0.01}}},
+    };
+    // A digital generator with its filter switched off: the wave alone.
+    Stored globals = storedGenerator(0, kDigital, 0, -30);
+    globals.num(kVar0On, 0);
+    constexpr int kKey = 33;
+    const double fundamentalHz = 440.0 * std::pow(2.0, (kKey - 69) / 12.0);
+    for (const auto& c : cases)
+    {
+        ASSERT_GT(load(globals + brunholt::storedWaveSet(waveCell(c.wave), waveCell(c.wave), 0)), 0);
+        const std::vector<float> heard = hold(1.5, kKey);
+        const std::vector<float> steady(heard.begin() + 22050, heard.end());
+        const double first = testsupport::componentAmplitude(steady, kRateHz, fundamentalHz);
+        ASSERT_GT(first, 1e-3) << c.wave;
+        for (int n = 1; n <= 32; ++n)
+        {
+            double expected = 0.0;
+            for (const Partial& p : c.partials)
+                if (p.n == n) expected = p.amplitude;
+            const double played =
+                testsupport::componentAmplitude(steady, kRateHz, n * fundamentalHz) / first;
+            // One step of the level table is half a decibel.
+            const double tolerance = std::max(0.03, expected * (std::pow(10.0, 0.5 / 20.0) - 1.0));
+            if (expected > 0.0)
+                EXPECT_NEAR(played, expected, tolerance) << "wave " << c.wave << " partial " << n;
+            else
+                EXPECT_LT(played, 0.01) << "wave " << c.wave << " partial " << n;
+        }
+    }
 }

@@ -216,6 +216,7 @@ TEST_F(SoundMapperRecords, LfoRecordsKeepTheirRateAndShiftNoise)
         int lfo, expectedWave, expectedRate, expectedNote, logs;
     } cases[] = {
         {0, 4, 250, 0, 0, 6, -1, 6, 0},       // Noise: sync 0 -> 6
+        {0, 5, 100, 12, 0, 7, -1, 18, 0},     // Sam&Ho: 1/16 dotted -> 1/64, the fastest
         {2, 4, 250, -13, 2, 6, 1000, -13, 0}, // Noise: 2.50 Hz -> 10.00 Hz
         {1, 0, 250, 20, 1, 0, -1, 20, 0},     // Sine keeps a fractional sync
         {7, 5, 100, 20, 3, 7, -1, 20, 1},     // Sam&Ho cannot
@@ -237,7 +238,7 @@ TEST_F(SoundMapperRecords, LfoRecordsKeepTheirRateAndShiftNoise)
         EXPECT_EQ(target.getInt(0, L::kFrequencyNotes), c.expectedNote) << c.order;
         EXPECT_EQ(target.getInt(0, L::kDelay), 1500);
         EXPECT_EQ(target.getInt(0, L::kSymmetry), 30);
-        EXPECT_EQ(target.getInt(0, L::kPhase), 25);
+        EXPECT_EQ(target.getInt(0, L::kPhase), 250); // 0.25 of a cycle: 25.0 %
         EXPECT_EQ(log().size() - before, static_cast<size_t>(c.logs)) << c.order;
     }
 }
