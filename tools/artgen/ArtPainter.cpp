@@ -90,7 +90,8 @@ void box(cairo_t* cr, double x, double y, double w, double h, Rgb fill, Rgb edge
 enum class Align
 {
     Left,
-    Centre
+    Centre,
+    Right
 };
 
 // Text in the rectangle, shrunk to fit its width.
@@ -113,7 +114,9 @@ void text(cairo_t* cr, const std::string& s, double x, double y, double w, doubl
     cairo_font_extents_t f;
     cairo_font_extents(cr, &f);
     const double baseline = y + h / 2 + (f.ascent - f.descent) / 2;
-    const double left = align == Align::Centre ? x + (w - e.x_advance) / 2 : x;
+    const double left = align == Align::Centre  ? x + (w - e.x_advance) / 2
+                        : align == Align::Right ? x + w - e.x_advance - 1
+                                                : x;
     colour(cr, c);
     cairo_move_to(cr, left, baseline);
     cairo_show_text(cr, s.c_str());
@@ -279,6 +282,9 @@ void drawBackground(cairo_t* cr, const ImageSpec& s)
         case TextStyle::Caption:
             text(cr, c.text, c.x, c.y, c.w, c.h, c.h * 0.92, kCaptionInk, Align::Centre, false,
                  "DejaVu Sans Condensed");
+            break;
+        case TextStyle::RowName:
+            text(cr, c.text, c.x, c.y, c.w, c.h, c.h * 0.85, kCaptionInk, Align::Right, false);
             break;
         case TextStyle::Note:
             text(cr, c.text, c.x, c.y, c.w, c.h, c.h * 0.92, kCaptionInk, Align::Left, false,

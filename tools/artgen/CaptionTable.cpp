@@ -28,6 +28,29 @@ const Caption kFixed[] = {
     {1, 920, 610, 48, 10, "Vel to Vol"},
     {1, 976, 608, 52, 10, "Volume"},
 
+    // The setup page: each row named at its left, button rows above, the
+    // five switches at their right.
+    {2, 4, 122, 124, 10, "Back to the main page", S::Note},
+    {2, 282, 93, 60, 10, "Version", S::Note},
+    {2, 200, 105, 170, 12, "Pitch Bend Up", S::RowName},
+    {2, 200, 145, 170, 12, "Pitch Bend Down", S::RowName},
+    {2, 548, 86, 118, 10, "Bend to Osc 1-4"},
+    {2, 548, 126, 118, 10, "Bend to Filter 1-4"},
+    {2, 200, 203, 170, 12, "Osc FM HP Mode", S::RowName},
+    {2, 200, 275, 170, 12, "Microtuning", S::RowName},
+    {2, 200, 315, 170, 12, "Master Tune (Hz)", S::RowName},
+    {2, 200, 356, 166, 12, "Lock Arpeggiator", S::RowName},
+    {2, 700, 88, 100, 10, "Velocity Curve"},
+    {2, 668, 165, 58, 12, "MW Source", S::RowName},
+    {2, 842, 165, 60, 12, "AT Source", S::RowName},
+    {2, 726, 218, 232, 10, "Startup Sound", S::Note},
+    {2, 726, 258, 284, 10, "Sound Library (click to show)", S::Note},
+    {2, 750, 332, 250, 12, "Accept Program Change", S::Note},
+    {2, 750, 356, 250, 12, "Allow Host to Set Program", S::Note},
+    {2, 750, 380, 250, 12, "Accept MIDI Volume (CC 7)", S::Note},
+    {2, 750, 404, 250, 12, "Close Pages on Preset Select", S::Note},
+    {2, 750, 428, 250, 12, "Switch Envelope with Osc", S::Note},
+
     // The oscillator and filter panel: names in the header row, clear of its buttons.
     {21, 156, 4, 100, 14, "Oscillator", S::Title},
     {21, 4, 29, 198, 10, "Waveform"},
@@ -190,7 +213,7 @@ const std::vector<Caption>& captions()
 const std::vector<int>& captionedPanels()
 {
     static const std::vector<int> list = [] {
-        std::vector<int> v{1, 15, 21, 24, 25, 26, 31, 32, 33, 35, 36, 91, 92, 93};
+        std::vector<int> v{1, 2, 15, 21, 24, 25, 26, 31, 32, 33, 35, 36, 91, 92, 93};
         for (const fxpanel::Panel& panel : fxpanel::kPanels) v.push_back(panel.image);
         std::sort(v.begin(), v.end());
         return v;

@@ -15,7 +15,8 @@ enum class TextStyle
     Title,   // the panel's name, bold
     Caption, // a control's name, condensed
     Heading, // a column heading, condensed bold
-    Note     // a line of explanation, condensed, left-aligned
+    Note,    // a line of explanation or a name right of its control, condensed, left-aligned
+    RowName  // a row's name left of its controls, right-aligned
 };
 
 struct Caption
