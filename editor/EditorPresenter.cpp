@@ -3,6 +3,7 @@
 #include "editor/SynthEditor_c.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/ModalBoxes.h"
+#include "platform/os/ChildProcess.h"
 #include "platform/os/Presenter.h"
 #include "shell/Synth.h"
 
@@ -79,7 +80,20 @@ public:
         return fallback().showMessage(caption, text, kind);
     }
 
-    std::string chooseFile(const os::FileRequest& request) override { return fallback().chooseFile(request); }
+    std::string chooseFile(const os::FileRequest& request) override
+    {
+        os::Presenter& next = fallback();
+        // The desktop's chooser program is missing: say so instead of a silent cancel.
+        if (&next == &os::headlessPresenter() && !chooserInstalled(request))
+        {
+            showMessage(request.title.empty() ? std::string_view("File") : std::string_view(request.title),
+                        "No file chooser was found, so no file can be opened or saved.\n"
+                        "Install zenity (or kdialog) and try again.",
+                        os::MessageKind::Error);
+            return {};
+        }
+        return next.chooseFile(request);
+    }
 
 private:
     std::vector<OpenEditor>::iterator find(SynthEditor_c& editor)
@@ -101,6 +115,13 @@ private:
             return e.editor->getFrame();
         }
         return nullptr;
+    }
+
+    static bool chooserInstalled(const os::FileRequest& request)
+    {
+        for (const os::ArgumentVector& command : os::fileChooserCommands(request))
+            if (!command.empty() && !os::findProgram(command.front()).empty()) return true;
+        return false;
     }
 
     os::Presenter& fallback()

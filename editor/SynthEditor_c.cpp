@@ -129,8 +129,30 @@ bool SynthEditor_c::openEditor(void* window)
     return true;
 }
 
+void SynthEditor_c::beginEdit(int32_t index)
+{
+    openEdits.push_back(index);
+    AEffGUIEditor::beginEdit(index);
+}
+
+void SynthEditor_c::endEdit(int32_t index)
+{
+    const auto open = std::find(openEdits.begin(), openEdits.end(), index);
+    if (open != openEdits.end()) openEdits.erase(open);
+    AEffGUIEditor::endEdit(index);
+}
+
+void SynthEditor_c::endOpenEdits()
+{
+    // A host writing automation would keep these parameters touched.
+    const std::vector<int32_t> pending = std::move(openEdits);
+    openEdits.clear();
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) AEffGUIEditor::endEdit(*it);
+}
+
 void SynthEditor_c::close()
 {
+    endOpenEdits();
     EditorPresenter::editorClosed(*this);
     if (synth) synth->setEditorOpen(false);
     if (controlsBuilt)
@@ -157,6 +179,7 @@ void SynthEditor_c::releaseBareFrames()
 void SynthEditor_c::destroyFrames(bool releaseFrame)
 {
     if (!controlsBuilt || !frame) return;
+    endOpenEdits();
     controlsBuilt = false;
     for (int i = 0; i < kRefreshWaitSteps && refreshBusy.load(); ++i) os::sleepMs(kRefreshWaitMs);
     detachRegisteredFrames();

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <memory>
 #include <span>
+#include <vector>
 
 class CFileDialog4Kb;
 class CLabelKb;
@@ -82,6 +83,10 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
+    // Gestures of the controls on their way to the host; each begun edit is
+    // kept until its end, so closing the window can end what is in progress.
+    void beginEdit(int32_t index) override;
+    void endEdit(int32_t index) override;
     // Command 5 (press) and 6 (release) to the plug-in first, then the kit's default.
     bool onKeyDown(VstKeyCode& key) override;
     bool onKeyUp(VstKeyCode& key) override;
@@ -308,6 +313,8 @@ protected:
     void applyRefreshes();
     // Releases main frames and frame of an editor that never built its controls.
     void releaseBareFrames();
+    // Ends every edit a control began and did not end (its release will never come).
+    void endOpenEdits();
     // Takes every named view out of whatever container holds it.
     void detachAllNamedViews();
     // Puts child into container on top, taking it out of another parent first.
@@ -327,6 +334,7 @@ protected:
     void bindMenu(CMenuWithSub* menu, int tag, VSTGUI::CViewContainer* container);
 
     // User-interface side.
+    std::vector<int32_t> openEdits; // tags, one entry per begun and not yet ended edit
     CModulFrameKb* mainEditFrame = nullptr;
     CModulFrameKb* mainBackFrame = nullptr;
     VSTGUI::CBitmap* editBitmap = nullptr; // held by the cache

@@ -4,6 +4,7 @@
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/gui/CVSTGUITimer.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/NumberText.h"
 #include "shell/ParaInfo.h"
 #include "shell/Synth.h"
@@ -214,6 +215,18 @@ void CLabelKb::setColour(const CColor& colour)
 {
     colours[0] = colour;
     setColor(colour);
+}
+
+void CLabelKb::setShowsPath(bool on)
+{
+    showsPath = on;
+    // A text shown before (at binding) takes the form too.
+    if (on) CControlKb::setParaText(getParaIndex(0), os::displayPath(paraText));
+}
+
+void CLabelKb::setParaText(int32_t para, const std::string& newText)
+{
+    CControlKb::setParaText(para, showsPath ? os::displayPath(newText) : newText);
 }
 
 const CColor& CLabelKb::shownColour() const

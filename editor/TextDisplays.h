@@ -88,6 +88,9 @@ public:
     // type -1: no command.
     virtual void setCommand(Synth* owner, int32_t type, int32_t first, int32_t second);
     void setColour(const VSTGUI::CColor& colour);
+    // The text is a path of the program's own form, shown as the system writes paths.
+    void setShowsPath(bool on);
+    void setParaText(int32_t para, const std::string& newText) override;
     // The colour and the text drawn now.
     const VSTGUI::CColor& shownColour() const;
     const std::string& shownText() const { return paraText; }
@@ -102,4 +105,5 @@ private:
     int32_t commandType = -1;
     int32_t commandFirst = 0;
     int32_t commandSecond = 0;
+    bool showsPath = false;
 };

@@ -94,7 +94,8 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
     // Its picture is not among the layout's list; the cache holds it like the others.
     addRadioButton(frame, kFmHpModeTag, 376, 182, 1, 3, loadBitmap(kFmHpModeImage), true);
     addPlusMinusDisplay(frame, kGloTuneTag, 310);
-    addParameterLabelOneColour(frame, kTuningPathTag, 376, 272, 206, 16, textColour);
+    if (CLabelKb* tuning = addParameterLabelOneColour(frame, kTuningPathTag, 376, 272, 206, 16, textColour))
+        tuning->setShowsPath(true);
     addFileDialogButton(frame, kTuningLoadTag, "Load Microtuning", "TUN format", tuningMasks,
                         FilePath_c("NoteFreqTables"), 0, 548, 268, getImage(139));
     addStateButton(frame, kLockArpTag, 372, 352, getImage(134));
@@ -102,11 +103,13 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
     const int menuY = 160 + static_cast<int>(scale(2));
     addMenu(frame, kMwSourceTag, 728, menuY, 112, 16, textColour, false, true, VSTGUI::kCenterText);
     addMenu(frame, kAtSourceTag, 904, menuY, 112, 16, textColour, false, true, VSTGUI::kCenterText);
-    addParameterLabelOneColour(frame, kStartupPathTag, 726, 232, 232, 15, textColour);
+    if (CLabelKb* startup = addParameterLabelOneColour(frame, kStartupPathTag, 726, 232, 232, 15, textColour))
+        startup->setShowsPath(true);
     addFileDialogButton(frame, kStartupDialogTag, "Set Startup Sound", "FXP format", programMasks, FilePath_c("."),
                         0, 962, 228, getImage(139));
     if (CLabelKb* library = addParameterLabelOneColour(frame, kLibraryPathTag, 726, 272, 284, 15, textColour))
     {
+        library->setShowsPath(true);
         library->setMouseEnabled(true);
         library->setCommand(product, kShowLibraryCommand, 0, 0);
     }

@@ -282,6 +282,9 @@ void Synth::open()
     attachSettingsSets();
     detectHost();
     systemSettings->loadSettings(); // once per process run: a loaded set stays
+    // The setup page shows which build this is; a stored block may hold the other build's text.
+    if (ParaSet_c* set = systemSettings->getParaSet())
+        set->setText(0, SysGlo_c::kVersionStringToDisplay, versionText.c_str());
     startIdleTimer();
     initialising = 0;
 }

@@ -16,8 +16,6 @@ namespace
 {
 
 constexpr CCoord kSeparatorHeight = 7;
-constexpr CCoord kTickArea = 18;  // left of the text
-constexpr CCoord kArrowArea = 18; // right of the text
 constexpr CColor kPopupBack{240, 240, 240, 255};
 constexpr CColor kPopupBorder{90, 90, 90, 255};
 constexpr CColor kPopupText{0, 0, 0, 255};
@@ -178,12 +176,15 @@ void COptionMenu::setBgWhenClick(CBitmap* bitmap)
     setDirty(true);
 }
 
-bool COptionMenu::openPopup()
+bool COptionMenu::openPopup() { return openPopup(CPoint(-1, -1)); }
+
+bool COptionMenu::openPopup(const CPoint& pressPoint)
 {
     CFrame* frame = getFrame();
     if (popup || !frame || !isAttached() || entries.empty() || frame->getModalView())
         return false;
-    auto* view = new CMenuPopup(*this, frame->getViewSize());
+    auto* view = pressPoint.x < 0 ? new CMenuPopup(*this, frame->getViewSize())
+                                  : new CMenuPopup(*this, frame->getViewSize(), pressPoint);
     popup = view;
     if (!frame->setModalView(view))
     {
@@ -227,11 +228,11 @@ void COptionMenu::draw(CDrawContext* context)
     setDirty(false);
 }
 
-CMouseEventResult COptionMenu::onMouseDown(CPoint&, const CButtonState& buttons)
+CMouseEventResult COptionMenu::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
     // The middle button alone opens nothing.
     if (!(buttons & (kLButton | kRButton))) return kMouseEventNotHandled;
-    openPopup();
+    openPopup(toFrame(where));
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
@@ -259,7 +260,17 @@ CMenuPopup::CMenuPopup(COptionMenu& topMenu, const CRect& frameSize)
 {
     top->remember();
     setTransparency(true);
+    // Rows as tall as one and a half times the font, never below the least height.
+    if (const CFontDesc* font = top->getFont())
+        itemHeight = std::max<CCoord>(kItemHeight, std::ceil(font->getSize() * 1.5));
     openColumn(top, top->getFrameRect(), true);
+}
+
+CMenuPopup::CMenuPopup(COptionMenu& topMenu, const CRect& frameSize, const CPoint& pressPoint)
+    : CMenuPopup(topMenu, frameSize)
+{
+    openingPressDown = true;
+    openingPoint = pressPoint;
 }
 
 CMenuPopup::~CMenuPopup()
@@ -275,15 +286,10 @@ COptionMenu* CMenuPopup::getMenu(int32_t level) const
     return columns[size_t(level)].menu;
 }
 
-namespace
+CCoord CMenuPopup::entryHeight(const COptionMenu& menu, int32_t i) const
 {
-
-CCoord entryHeight(const COptionMenu& menu, int32_t i)
-{
-    return menu.isSeparator(i) ? kSeparatorHeight : CMenuPopup::kItemHeight;
+    return menu.isSeparator(i) ? std::round(kSeparatorHeight * itemHeight / kItemHeight) : itemHeight;
 }
-
-} // namespace
 
 CRect CMenuPopup::columnRect(int32_t level) const
 {
@@ -291,13 +297,49 @@ CRect CMenuPopup::columnRect(int32_t level) const
     return columns[size_t(level)].rect;
 }
 
+int32_t CMenuPopup::getFirstShown(int32_t level) const
+{
+    return level >= 0 && level < getLevels() ? columns[size_t(level)].first : 0;
+}
+
+bool CMenuPopup::scrolls(int32_t level) const
+{
+    return level >= 0 && level < getLevels() && columns[size_t(level)].scrolls;
+}
+
+int32_t CMenuPopup::shownCount(int32_t level) const
+{
+    if (level < 0 || level >= getLevels()) return 0;
+    const Column& c = columns[size_t(level)];
+    const int32_t n = c.menu->getNbEntries();
+    if (!c.scrolls) return n;
+    CCoord room = c.rect.height() - 2 - 2 * itemHeight;
+    int32_t count = 0;
+    for (int32_t i = c.first; i < n; ++i)
+    {
+        room -= entryHeight(*c.menu, i);
+        if (room < 0) break;
+        ++count;
+    }
+    return count;
+}
+
+CRect CMenuPopup::arrowRect(int32_t level, bool up) const
+{
+    if (!scrolls(level)) return {};
+    const CRect& r = columns[size_t(level)].rect;
+    return up ? CRect(r.left + 1, r.top + 1, r.right - 1, r.top + 1 + itemHeight)
+              : CRect(r.left + 1, r.bottom - 1 - itemHeight, r.right - 1, r.bottom - 1);
+}
+
 CRect CMenuPopup::itemRect(int32_t level, int32_t index) const
 {
     if (level < 0 || level >= getLevels()) return {};
     const Column& c = columns[size_t(level)];
     if (index < 0 || index >= c.menu->getNbEntries()) return {};
-    CCoord y = c.rect.top + 1;
-    for (int32_t i = 0; i < index; ++i) y += entryHeight(*c.menu, i);
+    if (c.scrolls && (index < c.first || index >= c.first + shownCount(level))) return {};
+    CCoord y = c.rect.top + 1 + (c.scrolls ? itemHeight : 0);
+    for (int32_t i = c.first; i < index; ++i) y += entryHeight(*c.menu, i);
     return CRect(c.rect.left + 1, y, c.rect.right - 1, y + entryHeight(*c.menu, index));
 }
 
@@ -322,23 +364,57 @@ void CMenuPopup::openColumn(COptionMenu* menu, const CRect& anchor, bool below)
                 width = std::max(width, measure.getStringWidthUTF8(menu->getEntry(i)));
         }
     }
-    width += kTickArea + kArrowArea + 2;
+    width += 2 * itemHeight + 2; // tick area left, submenu arrow right
     if (below) width = std::max(width, anchor.width());
     const CCoord frameW = size.width();
     const CCoord frameH = size.height();
+    // Fewer rows than this beside the anchor: the column takes the whole height.
+    const CCoord leastRoom = 2 + 5 * itemHeight;
 
     CCoord x, y;
+    bool scrolling = false;
     if (below)
     {
         x = anchor.left;
-        y = anchor.bottom;
-        if (y + height > frameH) y = anchor.top - height >= 0 ? anchor.top - height : frameH - height;
+        const CCoord roomBelow = frameH - anchor.bottom;
+        const CCoord roomAbove = anchor.top;
+        if (height <= roomBelow)
+            y = anchor.bottom;
+        else if (height <= roomAbove)
+            y = anchor.top - height;
+        else if (std::max(roomBelow, roomAbove) >= leastRoom)
+        {
+            // Too tall for either side: it scrolls on the side with more room,
+            // so that it never lies under the pointer that opened it.
+            scrolling = true;
+            if (roomBelow >= roomAbove)
+            {
+                y = anchor.bottom;
+                height = roomBelow;
+            }
+            else
+            {
+                y = 0;
+                height = roomAbove;
+            }
+        }
+        else
+        {
+            scrolling = height > frameH;
+            y = scrolling ? 0 : frameH - height;
+            height = std::min(height, frameH);
+        }
     }
     else
     {
         x = anchor.right;
         if (x + width > frameW) x = anchor.left - width;
         y = anchor.top - 1;
+        if (height > frameH)
+        {
+            scrolling = true;
+            height = frameH;
+        }
         if (y + height > frameH) y = frameH - height;
     }
     if (x + width > frameW) x = frameW - width;
@@ -346,7 +422,34 @@ void CMenuPopup::openColumn(COptionMenu* menu, const CRect& anchor, bool below)
     y = std::max<CCoord>(0, y);
 
     menu->remember();
-    columns.push_back(Column{menu, CRect(x, y, x + width, y + height), -1});
+    columns.push_back(Column{menu, CRect(x, y, x + width, y + height), -1, scrolling, 0});
+    if (scrolling)
+    {
+        // The current entry is in view when the column opens.
+        const int32_t level = getLevels() - 1;
+        const int32_t shown = shownCount(level);
+        const int32_t current = menu->getCurrent();
+        if (current >= shown) scrollColumn(level, current - shown / 2);
+    }
+    markColumns();
+}
+
+void CMenuPopup::scrollColumn(int32_t level, int32_t rows)
+{
+    if (!scrolls(level) || rows == 0) return;
+    Column& c = columns[size_t(level)];
+    // The last page ends with the last entry: the least first entry from
+    // which everything to the end fits.
+    int32_t lastFirst = c.menu->getNbEntries();
+    for (CCoord room = c.rect.height() - 2 - 2 * itemHeight;
+         lastFirst > 0 && room - entryHeight(*c.menu, lastFirst - 1) >= 0;)
+        room -= entryHeight(*c.menu, --lastFirst);
+    const int32_t last = std::min(lastFirst, c.menu->getNbEntries() - 1);
+    const int32_t first = std::clamp(c.first + rows, 0, std::max(last, 0));
+    if (first == c.first) return;
+    closeColumnsAfter(level);
+    c.first = first;
+    c.highlighted = -1;
     markColumns();
 }
 
@@ -374,8 +477,13 @@ bool CMenuPopup::find(const CPoint& where, int32_t& level, int32_t& index) const
         if (!columns[size_t(l)].rect.pointInside(where)) continue;
         level = l;
         index = -1;
-        for (int32_t i = 0; i < columns[size_t(l)].menu->getNbEntries(); ++i)
-            if (itemRect(l, i).pointInside(where)) index = i;
+        if (arrowRect(l, true).pointInside(where))
+            index = kUpArrow;
+        else if (arrowRect(l, false).pointInside(where))
+            index = kDownArrow;
+        else
+            for (int32_t i = 0; i < columns[size_t(l)].menu->getNbEntries(); ++i)
+                if (itemRect(l, i).pointInside(where)) index = i;
         return true;
     }
     return false;
@@ -421,8 +529,30 @@ void CMenuPopup::removed(CView* parent)
 
 void CMenuPopup::draw(CDrawContext* context) { drawRect(context, size); }
 
+namespace
+{
+
+// A filled triangle pointing up or down, centred in box.
+void drawArrow(CDrawContext* context, const CRect& box, bool up, const CColor& ink)
+{
+    context->setFrameColor(ink);
+    const CCoord cx = box.left + box.width() / 2;
+    const CCoord cy = box.top + box.height() / 2;
+    const CCoord half = std::max<CCoord>(3, std::floor(box.height() / 4));
+    for (CCoord k = 0; k <= half; ++k)
+    {
+        const CCoord row = up ? cy - half / 2 + k : cy + half / 2 - k;
+        context->drawLine(CPoint(cx - k, row), CPoint(cx + k, row));
+    }
+}
+
+} // namespace
+
 void CMenuPopup::drawRect(CDrawContext* context, const CRect& updateRect)
 {
+    const CCoord tickArea = itemHeight;  // left of the text
+    const CCoord arrowArea = itemHeight; // right of the text
+    const CCoord unit = itemHeight / kItemHeight;
     for (int32_t l = 0; l < getLevels(); ++l)
     {
         const Column& c = columns[size_t(l)];
@@ -433,10 +563,18 @@ void CMenuPopup::drawRect(CDrawContext* context, const CRect& updateRect)
         context->setLineWidth(1);
         context->drawRect(c.rect);
         context->setFont(top->getFont());
+        if (c.scrolls)
+        {
+            const int32_t shown = shownCount(l);
+            drawArrow(context, arrowRect(l, true), true, c.first > 0 ? kPopupText : kPopupGreyText);
+            drawArrow(context, arrowRect(l, false), false,
+                      c.first + shown < c.menu->getNbEntries() ? kPopupText : kPopupGreyText);
+        }
         const bool tickCurrent = c.menu->getStyle() & kCheckStyle;
         for (int32_t i = 0; i < c.menu->getNbEntries(); ++i)
         {
             const CRect item = itemRect(l, i);
+            if (item.isEmpty()) continue;
             if (c.menu->isSeparator(i))
             {
                 const CCoord y = item.top + item.height() / 2;
@@ -456,23 +594,27 @@ void CMenuPopup::drawRect(CDrawContext* context, const CRect& updateRect)
             if (c.menu->isCheckEntry(i) || (tickCurrent && i == c.menu->getCurrent()))
             {
                 context->setFrameColor(ink);
+                context->setLineWidth(std::max<CCoord>(1, std::round(unit)));
                 const CCoord cy = item.top + item.height() / 2;
-                context->drawLine(CPoint(item.left + 5, cy), CPoint(item.left + 8, cy + 3));
-                context->drawLine(CPoint(item.left + 8, cy + 3), CPoint(item.left + 14, cy - 4));
+                context->drawLine(CPoint(item.left + 5 * unit, cy), CPoint(item.left + 8 * unit, cy + 3 * unit));
+                context->drawLine(CPoint(item.left + 8 * unit, cy + 3 * unit),
+                                  CPoint(item.left + 14 * unit, cy - 4 * unit));
+                context->setLineWidth(1);
             }
             CRect text = item;
-            text.left += kTickArea;
-            text.right -= kArrowArea;
+            text.left += tickArea;
+            text.right -= arrowArea;
             context->setFontColor(ink);
             context->drawStringUTF8(c.menu->getEntry(i), text, kLeftText);
             if (c.menu->getSubMenu(i))
             {
                 // A small right-pointing triangle.
                 context->setFrameColor(ink);
-                const CCoord cx = item.right - 11;
+                const CCoord cx = item.right - 11 * unit;
                 const CCoord cy = item.top + item.height() / 2;
-                for (CCoord k = 0; k < 4; ++k)
-                    context->drawLine(CPoint(cx + k, cy - 3 + k), CPoint(cx + k, cy + 4 - k));
+                const CCoord half = std::round(3.5 * unit);
+                for (CCoord k = 0; k <= half; ++k)
+                    context->drawLine(CPoint(cx + k, cy - half + k), CPoint(cx + k, cy + half - k));
             }
         }
     }
@@ -483,11 +625,19 @@ CMouseEventResult CMenuPopup::onMouseDown(CPoint& where, const CButtonState&)
 {
     if (ending) return kMouseEventHandled;
     pressedInside = true;
+    openingPressDown = false;
     int32_t level = -1, index = -1;
     if (!find(where, level, index))
     {
         cancel();
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+    if (index == kUpArrow || index == kDownArrow)
+    {
+        // A page, less one row that stays in view.
+        const int32_t page = std::max(shownCount(level) - 1, 1);
+        scrollColumn(level, index == kUpArrow ? -page : page);
+        return kMouseEventHandled;
     }
     COptionMenu* menu = columns[size_t(level)].menu;
     if (!pickable(*menu, index)) return kMouseEventHandled;
@@ -508,6 +658,9 @@ CMouseEventResult CMenuPopup::onMouseDown(CPoint& where, const CButtonState&)
 CMouseEventResult CMenuPopup::onMouseMoved(CPoint& where, const CButtonState&)
 {
     if (ending) return kMouseEventHandled;
+    if (openingPressDown && (std::abs(where.x - openingPoint.x) > kDoubleClickDistance ||
+                             std::abs(where.y - openingPoint.y) > kDoubleClickDistance))
+        movedSinceOpening = true;
     int32_t level = -1, index = -1;
     if (!find(where, level, index))
     {
@@ -532,8 +685,14 @@ CMouseEventResult CMenuPopup::onMouseMoved(CPoint& where, const CButtonState&)
 CMouseEventResult CMenuPopup::onMouseUp(CPoint& where, const CButtonState&)
 {
     // The release of the press that opened the pop-up picks what it lies on
-    // (press, drag to an item, release); later releases do nothing.
+    // (press, drag to an item, release), but only once the pointer has
+    // moved: a plain click leaves the list open for a second click, even
+    // where the list lies under the pointer. Later releases do nothing.
     if (ending || pressedInside) return kMouseEventHandled;
+    const bool dragged = !openingPressDown || movedSinceOpening;
+    openingPressDown = false;
+    pressedInside = true;
+    if (!dragged) return kMouseEventHandled;
     int32_t level = -1, index = -1;
     if (!find(where, level, index)) return kMouseEventHandled;
     COptionMenu* menu = columns[size_t(level)].menu;
@@ -541,7 +700,19 @@ CMouseEventResult CMenuPopup::onMouseUp(CPoint& where, const CButtonState&)
     return kMouseEventHandled;
 }
 
-bool CMenuPopup::onWheel(const CPoint&, float, const CButtonState&) { return true; }
+bool CMenuPopup::onWheel(const CPoint& where, float distance, const CButtonState&)
+{
+    if (ending) return true;
+    // The column under the pointer, else the last one that scrolls.
+    int32_t level = -1, index = -1;
+    if (!find(where, level, index) || !scrolls(level))
+        for (level = getLevels() - 1; level >= 0 && !scrolls(level);) --level;
+    if (level < 0) return true;
+    // Up (positive) shows earlier entries; a notch is a row.
+    const int32_t rows = distance > 0 ? -int32_t(std::ceil(distance)) : int32_t(std::ceil(-distance));
+    scrollColumn(level, rows);
+    return true;
+}
 
 int32_t CMenuPopup::onKeyDown(VstKeyCode& key)
 {

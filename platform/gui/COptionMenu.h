@@ -73,8 +73,10 @@ public:
 
     // Opens the pop-up below the menu (kit coordinates of its frame); false
     // when the menu is not on a frame, is empty or the frame shows another
-    // modal view.
+    // modal view. Opened by a press at pressPoint (frame coordinates), the
+    // release of that press picks only after the pointer has moved.
     bool openPopup();
+    bool openPopup(const CPoint& pressPoint);
     bool isPopupOpen() const { return popup != nullptr; }
     // Closes an open pop-up without a pick.
     void closePopup();
@@ -112,22 +114,38 @@ private:
 
 // The pop-up of an option menu: one column per open menu level, the top
 // menu's first. It covers the whole frame so that a press anywhere reaches
-// it; only its columns are drawn.
+// it; only its columns are drawn. Rows grow with the menu's font. A column
+// taller than the room it gets shows a window of its entries between two
+// arrow rows: a press on an arrow row turns a page, the wheel a row.
 class CMenuPopup : public CView
 {
 public:
+    // The least row height, that of fonts up to kItemHeight / 1.5.
     static constexpr CCoord kItemHeight = 18;
+    // Where a point lies on a column's arrow rows (find's index).
+    static constexpr int32_t kUpArrow = -2;
+    static constexpr int32_t kDownArrow = -3;
 
+    // pressPoint: the opening press (frame coordinates); without one, no
+    // release is the opening press's.
     CMenuPopup(COptionMenu& top, const CRect& frameSize);
+    CMenuPopup(COptionMenu& top, const CRect& frameSize, const CPoint& pressPoint);
     ~CMenuPopup() override;
 
     int32_t getLevels() const { return static_cast<int32_t>(columns.size()); }
     COptionMenu* getMenu(int32_t level) const;
     // Where item index of the column at level lies, in frame coordinates
     // (empty when there is no such item).
+    // (empty also while the item is scrolled out of the column).
     CRect itemRect(int32_t level, int32_t index) const;
     CRect columnRect(int32_t level) const;
     int32_t getHighlighted(int32_t level) const;
+    CCoord getItemHeight() const { return itemHeight; }
+    // A scrolling column's arrow rows (empty when the column shows all entries).
+    CRect arrowRect(int32_t level, bool up) const;
+    // The first entry a column shows, and whether it scrolls at all.
+    int32_t getFirstShown(int32_t level) const;
+    bool scrolls(int32_t level) const;
 
     void draw(CDrawContext* context) override;
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
@@ -148,20 +166,34 @@ private:
         COptionMenu* menu; // one reference held
         CRect rect;        // frame coordinates
         int32_t highlighted = -1;
+        bool scrolls = false; // entries first.. between arrow rows
+        int32_t first = 0;    // first entry shown
     };
-    // Adds a column for menu, placed beside the anchor (an item rectangle).
+    // Adds a column for menu, placed beside the anchor (an item rectangle),
+    // never over it while there is room elsewhere.
     void openColumn(COptionMenu* menu, const CRect& anchor, bool below);
     void closeColumnsAfter(int32_t level);
-    // Column and item under a point; false when the point is on no column.
+    // Column and item under a point (an entry, kUpArrow, kDownArrow or -1);
+    // false when the point is on no column.
     bool find(const CPoint& where, int32_t& level, int32_t& index) const;
     bool pickable(const COptionMenu& menu, int32_t index) const;
     void finish(COptionMenu* holder, int32_t index);
     void markColumns();
+    CCoord entryHeight(const COptionMenu& menu, int32_t index) const;
+    // Scrolls a column by rows (negative: up); submenus opened from it close.
+    void scrollColumn(int32_t level, int32_t rows);
+    // Entries that fit in a scrolling column from its first shown entry.
+    int32_t shownCount(int32_t level) const;
 
     COptionMenu* top; // one reference held
     std::vector<Column> columns;
+    CCoord itemHeight = kItemHeight;
     bool pressedInside = false;
     bool ending = false;
+    // The press that opened the pop-up: its release picks only after a move.
+    bool openingPressDown = false;
+    bool movedSinceOpening = false;
+    CPoint openingPoint;
 };
 
 } // namespace VSTGUI

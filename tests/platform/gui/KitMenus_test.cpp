@@ -5,6 +5,7 @@
 
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CControlListener.h"
+#include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CVSTGUITimer.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace VSTGUI;
 using kitprobe::argb;
@@ -297,3 +299,132 @@ TEST(KitMenus, VuMeterLightsSegmentsFromItsEdgeAndFallsByTheStep)
 }
 
 } // namespace
+
+// A menu of 40 numbered entries in the middle of a window of 200 x 240.
+struct LongMenuWindow
+{
+    RecordingListener listener;
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 240), nullptr, nullptr);
+    std::unique_ptr<gui::OffscreenBackend> screen = std::make_unique<gui::OffscreenBackend>(*frame);
+    COptionMenu* menu = new COptionMenu(CRect(20, 110, 100, 128), &listener, 5);
+
+    LongMenuWindow()
+    {
+        for (int i = 0; i < 40; ++i) menu->addEntry(("Entry " + std::to_string(i)).c_str());
+        menu->setCurrent(0);
+        frame->addView(menu);
+        screen->idle();
+    }
+    ~LongMenuWindow() { frame->forget(); }
+    CMenuPopup* popup() const { return menu->getPopup(); }
+    void click(CPoint p)
+    {
+        screen->press(int(p.x), int(p.y));
+        screen->release(int(p.x), int(p.y));
+    }
+};
+
+TEST(KitMenus, TheReleaseOfTheOpeningPressPicksOnlyAfterAMove)
+{
+    // A window too low for the list on either side: the list lies over the
+    // menu and the pointer that opened it.
+    RecordingListener listener;
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 80), nullptr, nullptr);
+    gui::OffscreenBackend screen(*frame);
+    auto* menu = new COptionMenu(CRect(20, 20, 100, 38), &listener, 5);
+    for (const char* t : {"A", "B", "C", "D"}) menu->addEntry(t);
+    menu->setCurrent(0);
+    frame->addView(menu);
+    screen.idle();
+
+    screen.press(40, 29);
+    CMenuPopup* popup = menu->getPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->columnRect(0).pointInside(CPoint(40, 29))) << "the case this test is about";
+    screen.move(41, 30); // a tremor, not a move
+    screen.release(41, 30);
+    EXPECT_TRUE(menu->isPopupOpen()) << "a click leaves the list open";
+    EXPECT_TRUE(listener.picks.empty());
+
+    // A second click picks.
+    const CPoint c = centre(popup->itemRect(0, 2));
+    screen.press(int(c.x), int(c.y));
+    screen.release(int(c.x), int(c.y));
+    ASSERT_EQ(listener.picks.size(), 1u);
+    EXPECT_EQ(menu->getCurrent(), 2);
+
+    // Press, drag onto an entry, release: that entry.
+    screen.press(40, 29);
+    ASSERT_TRUE(menu->isPopupOpen());
+    const CPoint d = centre(menu->getPopup()->itemRect(0, 3));
+    screen.move(int(d.x), int(d.y));
+    screen.release(int(d.x), int(d.y));
+    ASSERT_EQ(listener.picks.size(), 2u);
+    EXPECT_EQ(menu->getCurrent(), 3);
+    frame->forget();
+}
+
+TEST(KitMenus, AListTallerThanTheWindowScrollsByArrowRowsAndWheelAndNeverCoversItsMenu)
+{
+    LongMenuWindow w;
+    w.click(CPoint(40, 115));
+    CMenuPopup* popup = w.popup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->scrolls(0));
+    const CRect column = popup->columnRect(0);
+    EXPECT_GE(column.top, 0);
+    EXPECT_LE(column.bottom, 240);
+    EXPECT_FALSE(column.rectOverlap(w.menu->getViewSize())) << "the list lies beside its menu";
+    EXPECT_FALSE(popup->itemRect(0, 0).isEmpty());
+    EXPECT_TRUE(popup->itemRect(0, 39).isEmpty());
+    // Rows between the two arrow rows, none outside the column.
+    EXPECT_GE(popup->itemRect(0, 0).top, popup->arrowRect(0, true).bottom);
+
+    // The down arrow row turns pages until the last entry shows; nothing is picked.
+    for (int i = 0; i < 40 && popup->itemRect(0, 39).isEmpty(); ++i) w.click(centre(popup->arrowRect(0, false)));
+    ASSERT_FALSE(popup->itemRect(0, 39).isEmpty());
+    EXPECT_LE(popup->itemRect(0, 39).bottom, popup->arrowRect(0, false).top);
+    EXPECT_TRUE(w.listener.picks.empty());
+    EXPECT_TRUE(w.menu->isPopupOpen());
+
+    // The wheel brings the first entry back, a row a notch.
+    const int32_t before = popup->getFirstShown(0);
+    w.screen->wheel(int(column.left + 10), int(column.top + 60), 1.0f);
+    EXPECT_EQ(popup->getFirstShown(0), before - 1);
+    for (int i = 0; i < 40; ++i) w.screen->wheel(int(column.left + 10), int(column.top + 60), 1.0f);
+    EXPECT_EQ(popup->getFirstShown(0), 0);
+    w.screen->wheel(int(column.left + 10), int(column.top + 60), -3.0f);
+    EXPECT_EQ(popup->getFirstShown(0), 3);
+
+    w.click(centre(popup->itemRect(0, 5)));
+    ASSERT_EQ(w.listener.picks.size(), 1u);
+    EXPECT_EQ(w.menu->getCurrent(), 5);
+
+    // Opened again with a late entry current, the list shows it.
+    w.menu->setCurrent(37);
+    w.click(CPoint(40, 115));
+    ASSERT_NE(w.popup(), nullptr);
+    EXPECT_FALSE(w.popup()->itemRect(0, 37).isEmpty());
+}
+
+TEST(KitMenus, RowsGrowWithTheMenusFont)
+{
+    MenuWindow w;
+    struct Case
+    {
+        CCoord fontSize;
+        CCoord least;
+    };
+    for (const Case c : {Case{10, 18}, Case{12, 18}, Case{19, 28}, Case{25, 37}})
+    {
+        auto* font = new CFontDesc("Arial", c.fontSize);
+        w.menu->setFont(font);
+        font->forget();
+        w.open();
+        ASSERT_TRUE(w.menu->isPopupOpen());
+        EXPECT_GE(w.popup()->getItemHeight(), c.least) << c.fontSize;
+        EXPECT_EQ(w.popup()->itemRect(0, 0).height(), w.popup()->getItemHeight());
+        EXPECT_EQ(w.popup()->itemRect(0, 1).top, w.popup()->itemRect(0, 0).bottom);
+        EXPECT_TRUE(w.screen->keyDown(key(VKEY_ESCAPE)));
+    }
+}
