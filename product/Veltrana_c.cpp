@@ -12,6 +12,7 @@
 #include "shell/MemC_c.h"
 #include "shell/ParaSet_c.h"
 #include "shell/SynGlo_c.h"
+#include "shell/SysGlo_c.h"
 #include "shell/SynthEditorLink.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     gloLog().setProductName(FilePath_c(), "Veltrana");
     gloLog().log(kTraceConstruct, "S");
     soundIds_.setFolder(FilePath_c::joinText(getPlugInFolder(), "Veltrana"));
+    if (SysGlo_c* system = getSystemSettings())
+        system->setFactoryLibrary(FilePath_c::joinText(FilePath_c::joinText(getPlugInFolder(), "Veltrana"), "Library"));
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
     for (int part = 0; part < getPartCount(); ++part)
     {

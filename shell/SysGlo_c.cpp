@@ -2,12 +2,15 @@
 
 #include "shell/ParaSet_c.h"
 
+#include "services/FileList_c.h"
+#include "services/FileMaskList_c.h"
 #include "services/RegistryValues.h"
 
 namespace
 {
 
 constexpr uint32_t kSyps = Part_c::makeTypeCode("SYPS");
+constexpr int kFactoryListed = 160; // as many as the bank and program lists hold
 
 constexpr char kControllerSources[] = "Mod Wheel    "
                                       "Aftertouch   "
@@ -88,9 +91,27 @@ bool SysGlo_c::loadSettings()
         {
             std::string stored;
             readRegistryString(startupValueName, stored);
-            if (ParaSet_c* set = getParaSet())
-                set->setText(0, kDefaultPresetPath, FilePath_c(stored).c_str());
-            splitPresetPath();
+            if (!stored.empty())
+            {
+                if (ParaSet_c* set = getParaSet())
+                    set->setText(0, kDefaultPresetPath, FilePath_c(stored).c_str());
+                splitPresetPath();
+            }
+            else if (ParaSet_c* set = getParaSet())
+            {
+                // A fresh install: the factory library, in memory only.
+                const FilePath_c program = storedOrFactoryStartup();
+                if (!program.isEmpty())
+                {
+                    const FilePath_c bank = program.parent();
+                    const std::string preset =
+                        bank.fileName().text() + "\\" + program.fileName().withoutExtension().text();
+                    set->setText(0, kDefaultPresetPath, preset.c_str());
+                    set->setString(0, kDefaultLibraryPath, bank.parent().text());
+                }
+                else
+                    set->setText(0, kDefaultPresetPath, "");
+            }
         }
         else
         {
@@ -152,8 +173,21 @@ FilePath_c SysGlo_c::getLibraryPath()
 FilePath_c SysGlo_c::getStartupPresetPath()
 {
     if (!isLoaded()) loadSettings();
-    std::string stored;
-    if (!startupValueName.empty()) readRegistryString(startupValueName, stored);
-    startupPath = FilePath_c(stored);
+    startupPath = startupValueName.empty() ? FilePath_c() : storedOrFactoryStartup();
     return startupPath;
+}
+
+FilePath_c SysGlo_c::storedOrFactoryStartup() const
+{
+    std::string stored;
+    readRegistryString(startupValueName, stored);
+    if (!stored.empty() || factoryLibrary.isEmpty()) return FilePath_c(stored);
+    FileList_c banks;
+    banks.setMasks(FileMaskList_c(), kFactoryListed);
+    banks.setFolder(factoryLibrary, true);
+    if (banks.count() == 0) return FilePath_c();
+    FileList_c programs;
+    programs.setMasks(FileMaskList_c("fxp"), kFactoryListed);
+    programs.setFolder(banks.entry(0, true), false);
+    return programs.count() > 0 ? programs.entry(0, true) : FilePath_c();
 }

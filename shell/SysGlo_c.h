@@ -51,6 +51,11 @@ public:
 
     FilePath_c getLibraryPath();
     FilePath_c getStartupPresetPath();
+    // The library that ships with the plug-in. While the store holds no
+    // start-up program (a fresh install), the first program of its first
+    // bank is the start-up program and the library path follows from it as
+    // from a chosen one; nothing is written to the store for it.
+    void setFactoryLibrary(const FilePath_c& folder) { factoryLibrary = folder; }
 
 protected:
     std::unique_ptr<SysGloBase_c> makeScratch() const override;
@@ -58,8 +63,11 @@ protected:
 private:
     void splitPresetPath();
     void deriveLibraryPath();
+    // The stored start-up program, else the factory library's first one.
+    FilePath_c storedOrFactoryStartup() const;
 
     FilePath_c libraryPath;
     FilePath_c startupPath;
+    FilePath_c factoryLibrary;
     std::string startupValueName; // "<product>_VPP", empty without the start-up switch
 };

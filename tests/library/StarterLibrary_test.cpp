@@ -1,0 +1,470 @@
+// The starter library as a fresh install meets it: the install image in the
+// build tree (the built plug-in with its library beside it, as scripts/install
+// lays them out) loaded as a host loads it, with a home of its own. Programs
+// are stepped through the host's program calls and the banks through the
+// bank-step controller; every sound is rendered and measured.
+#include "platform/os/FileSystem.h"
+#include "product/Veltrana_c.h"
+#include "services/FileList_c.h"
+#include "support/AudioAnalysis.h"
+#include "support/FakeHost.h"
+#include "support/PluginLibrary.h"
+
+#include <gtest/gtest.h>
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace
+{
+
+constexpr float kRate = 44100.0f;
+constexpr int kBlock = 256;
+
+const fs::path kImage = fs::path(VELTRANA_PLUGIN_PATH).parent_path() / "install";
+const fs::path kLibrary = kImage / "Veltrana" / "Library";
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The order the plug-in's lists keep: names without regard to case.
+bool listOrder(const fs::path& a, const fs::path& b)
+{
+    return lower(a.filename().string()) < lower(b.filename().string());
+}
+
+std::vector<fs::path> entries(const fs::path& folder, bool folders, const std::string& extension = "")
+{
+    std::vector<fs::path> out;
+    if (fs::is_directory(folder))
+        for (const auto& e : fs::directory_iterator(folder))
+            if (folders ? e.is_directory() : (e.is_regular_file() && e.path().extension() == extension))
+                out.push_back(e.path());
+    std::sort(out.begin(), out.end(), listOrder);
+    return out;
+}
+
+std::vector<uint8_t> readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The program chunk a program file carries.
+std::vector<uint8_t> chunkOf(const std::vector<uint8_t>& file)
+{
+    if (file.size() < 60) return {};
+    const size_t n = static_cast<size_t>(file[56]) << 24 | static_cast<size_t>(file[57]) << 16 |
+                     static_cast<size_t>(file[58]) << 8 | file[59];
+    if (file.size() < 60 + n) return {};
+    return std::vector<uint8_t>(file.begin() + 60, file.begin() + 60 + static_cast<long>(n));
+}
+
+std::vector<uint8_t> currentChunk(const PluginInstance& p)
+{
+    void* data = nullptr;
+    const VstIntPtr size = p.dispatch(effGetChunk, 1, 0, &data);
+    if (size <= 0 || !data) return {};
+    return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+struct Sound
+{
+    std::string bank, name;
+    fs::path file;
+};
+
+std::vector<Sound> allSounds()
+{
+    std::vector<Sound> out;
+    for (const fs::path& bank : entries(kLibrary, true))
+        for (const fs::path& file : entries(bank, false, ".fxp"))
+            out.push_back({bank.filename().string(), file.stem().string(), file});
+    return out;
+}
+
+class StarterLibrary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library.loaded()) << library.error();
+        host.timeInfo.sampleRate = kRate;
+        host.timeInfo.tempo = 120.0;
+        host.timeInfo.timeSigNumerator = 4;
+        host.timeInfo.timeSigDenominator = 4;
+        host.timeInfo.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid;
+    }
+
+    void sendMidi(const PluginInstance& p, std::initializer_list<std::array<uint8_t, 3>> messages)
+    {
+        std::vector<VstMidiEvent> events(messages.size());
+        std::vector<char> storage(sizeof(VstEvents) + messages.size() * sizeof(VstEvent*));
+        auto* list = reinterpret_cast<VstEvents*>(storage.data());
+        list->numEvents = static_cast<VstInt32>(messages.size());
+        size_t i = 0;
+        for (const auto& m : messages)
+        {
+            VstMidiEvent& e = events[i];
+            e = VstMidiEvent{};
+            e.type = kVstMidiType;
+            e.byteSize = sizeof(VstMidiEvent);
+            std::memcpy(e.midiData, m.data(), 3);
+            list->events[i++] = reinterpret_cast<VstEvent*>(&e);
+        }
+        p.dispatch(effProcessEvents, 0, 0, list);
+    }
+
+    // Renders blocks with host time running; returns left and right.
+    void renderInto(const PluginInstance& p, int frames, std::vector<float>& left, std::vector<float>& right)
+    {
+        std::vector<float> l(kBlock), r(kBlock);
+        float* outs[2] = {l.data(), r.data()};
+        for (int done = 0; done < frames; done += kBlock)
+        {
+            host.timeInfo.samplePos = position;
+            host.timeInfo.ppqPos = position / kRate * 2.0;
+            host.timeInfo.barStartPos = std::floor(host.timeInfo.ppqPos / 4.0) * 4.0;
+            p.get()->processReplacing(p.get(), nullptr, outs, kBlock);
+            left.insert(left.end(), l.begin(), l.end());
+            right.insert(right.end(), r.begin(), r.end());
+            position += kBlock;
+        }
+    }
+
+    std::unique_ptr<PluginInstance> start() { return startInstance(library, kRate, kBlock); }
+
+    FakeHost host;
+    PluginLibrary library{(kImage / "Veltrana.so").string()};
+    double position = 0.0;
+};
+
+TEST_F(StarterLibrary, HoldsEnoughSoundsInBanksAndShapeFiles)
+{
+    const auto sounds = allSounds();
+    EXPECT_GE(sounds.size(), 48u);
+    std::map<std::string, int> perBank;
+    for (const Sound& s : sounds)
+    {
+        ++perBank[s.bank];
+        EXPECT_LE(s.name.size(), 24u) << s.name;
+    }
+    EXPECT_GE(perBank.size(), 6u);
+    for (const auto& [bank, count] : perBank)
+        EXPECT_GE(count, 4) << bank;
+    EXPECT_GE(entries(kImage / "Veltrana" / "Waveforms", false, ".vkg").size(), 8u);
+    EXPECT_GE(entries(kImage / "Veltrana" / "Filtershapes", false, ".vkf").size(), 8u);
+}
+
+// A fresh install starts on the first sound of the first bank; the host's
+// program calls then reach every sound of a bank by name, and the
+// bank-step controller (NRPN 1027) the next bank.
+TEST_F(StarterLibrary, AFreshInstallStepsThroughEverySoundByName)
+{
+    auto plugin = start();
+    ASSERT_TRUE(plugin);
+    const auto banks = entries(kLibrary, true);
+    ASSERT_FALSE(banks.empty());
+    std::vector<float> left, right;
+    for (size_t b = 0; b < banks.size(); ++b)
+    {
+        SCOPED_TRACE(banks[b].filename().string());
+        const auto programs = entries(banks[b], false, ".fxp");
+        ASSERT_FALSE(programs.empty());
+        if (b > 0)
+        {
+            sendMidi(*plugin, {{{0xB0, 99, 8}}, {{0xB0, 98, 3}}, {{0xB0, 6, 127}}});
+            renderInto(*plugin, kBlock, left, right);
+            plugin->dispatch(effIdle);
+        }
+        for (size_t i = 0; i < programs.size(); ++i)
+            EXPECT_EQ(plugin->text(effGetProgramNameIndexed, static_cast<VstInt32>(i), 0),
+                      programs[i].stem().string());
+        EXPECT_EQ(plugin->text(effGetProgramNameIndexed, static_cast<VstInt32>(programs.size()), 0), "unknown");
+        EXPECT_EQ(plugin->text(effGetProgramName), programs[0].stem().string()) << "a bank starts on its first sound";
+        for (size_t i = 0; i < programs.size(); ++i)
+        {
+            plugin->dispatch(effSetProgram, 0, static_cast<VstIntPtr>(i));
+            plugin->dispatch(effIdle);
+            EXPECT_EQ(plugin->dispatch(effGetProgram), static_cast<VstIntPtr>(i));
+            EXPECT_EQ(plugin->text(effGetProgramName), programs[i].stem().string());
+            EXPECT_EQ(currentChunk(*plugin), chunkOf(readBytes(programs[i]))) << programs[i];
+        }
+    }
+}
+
+// The files are what the product writes: each loads whole, and saving the
+// loaded program gives the file's own chunk back, so it loads back to the
+// same parameters.
+TEST_F(StarterLibrary, EveryFileLoadsBackToTheSameProgram)
+{
+    auto plugin = start();
+    ASSERT_TRUE(plugin);
+    for (const Sound& s : allSounds())
+    {
+        SCOPED_TRACE(s.file.string());
+        const auto file = readBytes(s.file);
+        ASSERT_GE(file.size(), 60u);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "CcnK");
+        EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "FPCh");
+        EXPECT_EQ(std::string(file.begin() + 16, file.begin() + 20), "KVT9");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()) + 28), s.name);
+        auto chunk = chunkOf(file);
+        ASSERT_FALSE(chunk.empty());
+        ASSERT_GT(plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+        EXPECT_EQ(plugin->text(effGetProgramName), s.name);
+        EXPECT_EQ(currentChunk(*plugin), chunkOf(file));
+    }
+}
+
+// Band levels in dB (third octaves from 40 Hz to 16 kHz) of a stretch, the
+// whole spectrum normalised to its loudest band.
+std::vector<double> bandLevels(const std::vector<float>& x)
+{
+    constexpr int kFft = 1 << 15;
+    std::vector<double> power(kFft / 2 + 1, 0.0);
+    kiss_fftr_cfg cfg = kiss_fftr_alloc(kFft, 0, nullptr, nullptr);
+    std::vector<float> frame(kFft);
+    std::vector<kiss_fft_cpx> bins(kFft / 2 + 1);
+    int frames = 0;
+    for (size_t at = 0; at + kFft <= x.size(); at += kFft / 2, ++frames)
+    {
+        for (int i = 0; i < kFft; ++i)
+            frame[static_cast<size_t>(i)] = x[at + static_cast<size_t>(i)] *
+                                            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kFft));
+        kiss_fftr(cfg, frame.data(), bins.data());
+        for (size_t k = 0; k < bins.size(); ++k)
+            power[k] += static_cast<double>(bins[k].r) * bins[k].r + static_cast<double>(bins[k].i) * bins[k].i;
+    }
+    kiss_fftr_free(cfg);
+    std::vector<double> bands;
+    for (double lo = 40.0; lo < 16000.0; lo *= std::pow(2.0, 1.0 / 3.0))
+    {
+        const double hi = lo * std::pow(2.0, 1.0 / 3.0);
+        double sum = 1e-12;
+        for (size_t k = static_cast<size_t>(lo / kRate * kFft); k < static_cast<size_t>(hi / kRate * kFft); ++k)
+            sum += power[k];
+        bands.push_back(10.0 * std::log10(sum));
+    }
+    const double top = *std::max_element(bands.begin(), bands.end());
+    for (double& b : bands)
+        b = std::max(b - top, -80.0);
+    return bands;
+}
+
+double distanceDb(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+// Rises of the level (10 ms windows) through the middle of its range: one
+// for a held chord, one per note for an arpeggio.
+int risesThroughMiddle(const std::vector<float>& x)
+{
+    constexpr size_t kWindow = 441;
+    std::vector<double> level;
+    for (size_t i = 0; i + kWindow <= x.size(); i += kWindow)
+    {
+        double sum = 0.0;
+        for (size_t j = i; j < i + kWindow; ++j)
+            sum += std::fabs(x[j]);
+        level.push_back(sum / kWindow);
+    }
+    if (level.empty()) return 0;
+    const auto [lo, hi] = std::minmax_element(level.begin(), level.end());
+    const double middle = 0.5 * (*lo + *hi);
+    int rises = 0;
+    for (size_t k = 1; k < level.size(); ++k)
+        if (level[k - 1] < middle && level[k] >= middle) ++rises;
+    return rises;
+}
+
+// The sounds whose source runs the arpeggiator.
+std::set<std::string> arpeggiatedInSources()
+{
+    std::set<std::string> out;
+    const fs::path sources = fs::path(VELTRANA_SOURCE_DIR) / "resources" / "library" / "Library";
+    for (const fs::path& bank : entries(sources, true))
+        for (const fs::path& file : entries(bank, false, ".txt"))
+        {
+            std::ifstream in(file);
+            std::string line, name;
+            bool arp = false;
+            while (std::getline(in, line))
+            {
+                if (line.rfind("Name = ", 0) == 0) name = line.substr(7);
+                if (line.rfind("Arp: Op.Mode = ", 0) == 0 && lower(line.substr(15)).rfind("off", 0) != 0) arp = true;
+            }
+            if (arp) out.insert(bank.filename().string() + "/" + name);
+        }
+    return out;
+}
+
+double db(double x)
+{
+    return 20.0 * std::log10(std::max(x, 1e-12));
+}
+
+// Every sound plays a chord of three notes for two seconds and is let ring
+// out: finite, below -0.3 dBFS, within 6 dB of its bank's median level and
+// not a copy of another sound of its bank. Every effect type is switched on
+// in at least one sound (read back through the host parameters), and the
+// sounds that run the arpeggiator play the chord as a run of notes; the test
+// prints which sounds use which.
+TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
+{
+    constexpr double kMinDistanceDb = 2.0;
+    constexpr int kHeld = static_cast<int>(2 * kRate), kRelease = static_cast<int>(3 * kRate);
+    struct Measured
+    {
+        Sound sound;
+        double peak = 0.0, rmsDb = 0.0;
+        std::vector<double> bands;
+    };
+    std::vector<Measured> measured;
+    std::map<std::string, std::vector<std::string>> effectUsers;
+    const std::set<std::string> arpeggiated = arpeggiatedInSources();
+    for (const Sound& s : allSounds())
+    {
+        SCOPED_TRACE(s.file.string());
+        auto plugin = start();
+        ASSERT_TRUE(plugin);
+        auto chunk = chunkOf(readBytes(s.file));
+        ASSERT_GT(plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+        std::vector<float> left, right;
+        position = 0.0;
+        sendMidi(*plugin, {{{0x90, 57, 100}}, {{0x90, 60, 100}}, {{0x90, 64, 100}}});
+        renderInto(*plugin, kHeld, left, right);
+        sendMidi(*plugin, {{{0x80, 57, 0}}, {{0x80, 60, 0}}, {{0x80, 64, 0}}});
+        renderInto(*plugin, kRelease, left, right);
+        Measured m{s};
+        bool finite = true;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
+            m.peak = std::max({m.peak, static_cast<double>(std::fabs(left[i])), static_cast<double>(std::fabs(right[i]))});
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_LE(db(m.peak), -0.3);
+        std::vector<float> mono(left.begin(), left.begin() + kHeld);
+        for (size_t i = 0; i < mono.size(); ++i)
+            mono[i] = 0.5f * (left[i] + right[i]);
+        m.rmsDb = db(rms(mono));
+        EXPECT_GT(m.rmsDb, -40.0) << "the sound is heard";
+        m.bands = bandLevels(mono);
+        for (int slot = 0; slot < 6; ++slot)
+        {
+            const VstInt32 on = 491 + 117 * slot, type = 492 + 117 * slot;
+            if (plugin->text(effGetParamDisplay, on).rfind("On", 0) != 0) continue;
+            std::string shown = plugin->text(effGetParamDisplay, type);
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            effectUsers[shown].push_back(s.bank + "/" + s.name);
+        }
+        if (arpeggiated.count(s.bank + "/" + s.name))
+            EXPECT_GE(risesThroughMiddle(mono), 6) << "the arpeggiator plays the held chord as notes";
+        measured.push_back(m);
+    }
+    std::printf("Effect types and the sounds that use them:\n");
+    for (const auto& [type, users] : effectUsers)
+    {
+        std::printf("  %-16s", type.c_str());
+        for (const std::string& u : users)
+            std::printf(" %s;", u.c_str());
+        std::printf("\n");
+    }
+    EXPECT_EQ(effectUsers.size(), 14u) << "every effect type is used";
+    std::printf("The arpeggiator:");
+    for (const std::string& u : arpeggiated)
+        std::printf(" %s;", u.c_str());
+    std::printf("\n");
+    EXPECT_FALSE(arpeggiated.empty());
+    std::map<std::string, std::vector<const Measured*>> banks;
+    for (const Measured& m : measured)
+        banks[m.sound.bank].push_back(&m);
+    for (const auto& [bank, list] : banks)
+    {
+        std::vector<double> levels;
+        for (const Measured* m : list)
+            levels.push_back(m->rmsDb);
+        std::sort(levels.begin(), levels.end());
+        const double median = levels.size() % 2 ? levels[levels.size() / 2]
+                                                : 0.5 * (levels[levels.size() / 2 - 1] + levels[levels.size() / 2]);
+        for (const Measured* m : list)
+        {
+            EXPECT_NEAR(m->rmsDb, median, 6.0) << bank << "/" << m->sound.name;
+            std::printf("%-9s %-14s peak %6.1f dB  rms %6.1f dB\n", bank.c_str(), m->sound.name.c_str(), db(m->peak), m->rmsDb);
+        }
+        for (size_t i = 0; i < list.size(); ++i)
+            for (size_t j = i + 1; j < list.size(); ++j)
+                EXPECT_GT(distanceDb(list[i]->bands, list[j]->bands), kMinDistanceDb)
+                    << bank << ": " << list[i]->sound.name << " and " << list[j]->sound.name << " sound alike";
+    }
+}
+
+// The editor's side of the same fresh install, on the product object with
+// the install image as its folder (read-only, as a system-wide install): the
+// bank and sounds pages list the library, the editor's next-program button
+// steps through a bank by name, and the curve load pages list the shape files.
+TEST_F(StarterLibrary, TheEditorsPagesListTheLibrary)
+{
+    struct ImageFolder
+    {
+        ImageFolder() { os::usePluginFolder(kImage.string(), false); }
+        ~ImageFolder() { os::usePluginFolder(std::string(), true); }
+    } image;
+    auto plugin = std::make_unique<Veltrana_c>(FakeHost::callback());
+    plugin->open();
+    char name[64] = {};
+    ASSERT_TRUE(plugin->getProgramNameIndexed(0, 0, name));
+    const auto banks = entries(kLibrary, true);
+    const auto firstBank = entries(banks.at(0), false, ".fxp");
+    EXPECT_EQ(name, firstBank.at(0).stem().string());
+
+    FileList_c& bankPage = *plugin->getBankList(0);
+    ASSERT_EQ(bankPage.count(), static_cast<int>(banks.size()));
+    for (int i = 0; i < bankPage.count(); ++i)
+        EXPECT_EQ(bankPage.entryStem(i).text(), banks[static_cast<size_t>(i)].filename().string());
+    FileList_c& soundsPage = *plugin->getProgramList(0);
+    ASSERT_EQ(soundsPage.count(), static_cast<int>(firstBank.size()));
+    for (size_t i = 0; i < firstBank.size(); ++i)
+    {
+        EXPECT_EQ(soundsPage.entryStem(static_cast<int>(i)).text(), firstBank[i].stem().string());
+        plugin->getProgramName(name);
+        EXPECT_EQ(name, firstBank[i].stem().string());
+        plugin->stepProgram(0, true);
+    }
+
+    for (const bool waveforms : {true, false})
+    {
+        plugin->openLoadPage(waveforms, false, 0);
+        FileList_c& page = waveforms ? plugin->waveformFiles() : plugin->filterShapeFiles();
+        const auto files = entries(kImage / "Veltrana" / (waveforms ? "Waveforms" : "Filtershapes"), false,
+                                   waveforms ? ".vkg" : ".vkf");
+        ASSERT_EQ(page.count(), static_cast<int>(files.size()));
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(page.entryStem(static_cast<int>(i)).text(), files[i].stem().string());
+        plugin->cancelLoadPage();
+    }
+    plugin->close();
+}
+
+} // namespace
