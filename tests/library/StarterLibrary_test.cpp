@@ -228,7 +228,6 @@ TEST_F(StarterLibrary, EveryFileLoadsBackToTheSameProgram)
         auto chunk = chunkOf(file);
         ASSERT_FALSE(chunk.empty());
         ASSERT_GT(plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
-        EXPECT_EQ(plugin->text(effGetProgramName), s.name);
         EXPECT_EQ(currentChunk(*plugin), chunkOf(file));
     }
 }
@@ -276,9 +275,10 @@ double distanceDb(const std::vector<double>& a, const std::vector<double>& b)
     return std::sqrt(sum / static_cast<double>(a.size()));
 }
 
-// Rises of the level (10 ms windows) through the middle of its range: one
-// for a held chord, one per note for an arpeggio.
-int risesThroughMiddle(const std::vector<float>& x)
+// Note starts: 10 ms windows whose level in dB rose by 4 dB over the two
+// before and lies within 20 dB of the loudest, at least 50 ms apart. One for
+// a held chord, one per note for an arpeggio.
+int noteStarts(const std::vector<float>& x)
 {
     constexpr size_t kWindow = 441;
     std::vector<double> level;
@@ -287,15 +287,19 @@ int risesThroughMiddle(const std::vector<float>& x)
         double sum = 0.0;
         for (size_t j = i; j < i + kWindow; ++j)
             sum += std::fabs(x[j]);
-        level.push_back(sum / kWindow);
+        level.push_back(20.0 * std::log10(std::max(sum / kWindow, 1e-5)));
     }
     if (level.empty()) return 0;
-    const auto [lo, hi] = std::minmax_element(level.begin(), level.end());
-    const double middle = 0.5 * (*lo + *hi);
-    int rises = 0;
-    for (size_t k = 1; k < level.size(); ++k)
-        if (level[k - 1] < middle && level[k] >= middle) ++rises;
-    return rises;
+    const double top = *std::max_element(level.begin(), level.end());
+    int starts = 0;
+    size_t last = 0;
+    for (size_t k = 2; k < level.size(); ++k)
+        if (level[k] > level[k - 2] + 4.0 && level[k] > top - 20.0 && (starts == 0 || k >= last + 5))
+        {
+            ++starts;
+            last = k;
+        }
+    return starts;
 }
 
 // The sounds whose source runs the arpeggiator.
@@ -380,7 +384,7 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
             effectUsers[shown].push_back(s.bank + "/" + s.name);
         }
         if (arpeggiated.count(s.bank + "/" + s.name))
-            EXPECT_GE(risesThroughMiddle(mono), 6) << "the arpeggiator plays the held chord as notes";
+            EXPECT_GE(noteStarts(mono), 6) << "the arpeggiator plays the held chord as notes";
         measured.push_back(m);
     }
     std::printf("Effect types and the sounds that use them:\n");

@@ -428,16 +428,16 @@ int build(const fs::path& source, const fs::path& out)
             maker.reset();
             const std::string name = maker.apply(file);
             if (name.empty()) fail(file.string() + ": no Name");
-            plugin.setProgramName(const_cast<char*>(name.c_str()));
-            const fs::path draft = target / (name + ".draft");
             const fs::path fxp = target / (name + ".fxp");
-            // Saved, loaded and saved again: what the product writes for a
-            // program it has loaded, so a load and save leave the file as it is.
-            plugin.Synth::saveProgramFile(0, FilePath_c(programPathOf(draft)));
-            if (plugin.loadProgramFile(0, FilePath_c(programPathOf(draft))) <= 0)
+            // Saved, loaded and saved again: loading places the file in the
+            // program list, which names the program, and the file is then
+            // what the product writes for a program it has loaded, so a
+            // load and save leave it as it is.
+            const FilePath_c path(programPathOf(fxp));
+            plugin.Synth::saveProgramFile(0, path);
+            if (plugin.loadProgramFile(0, path) <= 0)
                 fail(file.string() + ": the product does not load what it saved");
-            plugin.Synth::saveProgramFile(0, FilePath_c(programPathOf(fxp)));
-            fs::remove(draft);
+            plugin.Synth::saveProgramFile(0, path);
             if (!fs::exists(fxp)) fail(file.string() + ": nothing was written");
             ++count;
         }
