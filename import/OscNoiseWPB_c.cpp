@@ -6,10 +6,12 @@
 #include "shell/Parameter_c.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
 float sNoiseTable[OscNoiseWPB_c::kTableSize] = {};
+std::mutex sNoiseTableLock; // held while a construction refills the table
 constexpr float kMinimumRateHz = 22000.0f;
 constexpr int kTickSamples = 8;
 constexpr int kWindowStarts = 128; // a window of 8 values starts below this entry
@@ -21,7 +23,9 @@ constexpr float kBrownReferenceHz = 11000.0f;
 
 OscNoiseWPB_c::OscNoiseWPB_c() : Generator_c(0)
 {
-    // Every construction draws the whole shared table anew.
+    // Every construction draws the whole shared table anew; hosts build
+    // plug-in objects on several threads at once, so one refill at a time.
+    const std::lock_guard<std::mutex> refill(sNoiseTableLock);
     for (float& v : sNoiseTable)
         v = static_cast<float>(os::rand15()) * (2.0f / 32767.0f) - 1.0f;
 }

@@ -351,7 +351,6 @@ int ImportSourceModel::mapWaveSet(int g, const uint8_t* data, int size, int part
             addSemitones(part, r, 12 * low);
             if (rangeA != low) wave->shiftOctaves(0, rangeA - low);
             if (rangeB != low) wave->shiftOctaves(1, rangeB - low);
-            wave->updateMix();
         }
         wave->setInt(part, WaveROMVeltrana_c::kParamWaveMix, mix);
     }
@@ -405,7 +404,6 @@ int ImportSourceModel::mapAnalogOscillator(int g, const uint8_t* data, int size,
             wave->shiftOctaves(1, 1);
             addSemitones(part, r, -12);
             wave->sumWavesIntoA();
-            wave->renderTarget(0);
             wave->loadBuiltinProfile(1, kProfileB);
             wave->setInt(part, WaveROMVeltrana_c::kParamWaveMix, sub - 100);
         }
@@ -471,14 +469,10 @@ void ImportSourceModel::setRouteFilter(int part, int route, int preset, const Pa
                                        int cutoff, int resonance, int keyTrack)
 {
     GenVeltrana_c& gen = targetVoice->generator();
+    // Only the curve is stored: the load's final pass renders both waves
+    // through it, and no later step reads the rendered tables.
     if (WaveROMVeltrana_c* wave = plugin->waveObject(route); wave && preset >= 0)
-    {
         wave->loadFilterPreset(preset);
-        wave->renderTarget(0);
-        wave->renderTarget(1);
-        wave->updateFilterDisplay();
-        wave->updateMix();
-    }
     gen.setInt(part, G::kFilFreq + route, module.getInt(0, cutoff));
     gen.setInt(part, G::kFilResonance + route, module.getInt(0, resonance));
     gen.setInt(part, G::kFilPitTrack + route, module.getInt(0, keyTrack));

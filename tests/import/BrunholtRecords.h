@@ -318,4 +318,29 @@ inline Stored storedSaturator(int intense)
 inline Bytes operator+(Bytes a, const Stored& b) { return a + b.bytes(); }
 inline Bytes operator+(const Stored& a, const Stored& b) { return a.bytes() + b.bytes(); }
 
+// A sound of four generators: two digital ones with their wave sets, on
+// the first and the second filter, two analog ones with sub-octaves, a
+// saturator on each, a ladder filter first and a state-variable one second.
+inline Bytes fourGeneratorSound()
+{
+    using namespace syg2;
+    Stored globals = storedPatchGlobals();
+    const char* const types[] = {" Digital      ", " Digital      ", " Analog       ", " Analog       "};
+    for (int g = 0; g < 4; ++g)
+        globals.text(kGenType + kGenStride * g, types[g])
+            .num(kGenOn + kGenStride * g, 1)
+            .num(kGenRoute + kGenStride * g, g % 2)
+            .num(kGenVolume + kGenStride * g, -40);
+    globals.text(101, " Silk           ").num(105, 1);
+    Bytes sound = globals.bytes();
+    sound = sound + storedWaveSet("Classic  $RichSaw1", "VeltranaA$Veltra15", 30, " 0 ", "+1 ").order(0) +
+            storedDigitalOscillator(0, 0).order(0);
+    sound = sound + storedWaveSet("Classic  $RichSaw4", "VeltranaB$Veltra35", 70, "-1 ", " 0 ").order(1) +
+            storedDigitalOscillator(0, 7).order(1);
+    sound = sound + storedAnalogOscillator(30, -1, 60).order(2) + storedAnalogOscillator(70, 0, 40).order(3);
+    for (int g = 0; g < 4; ++g)
+        sound = sound + storedSaturator(20 + 10 * g).order(g);
+    return sound + storedLadder("LP 24 ", 2000, 30).order(0) + storedStateVariable("LP24", 3000, 20).order(1);
+}
+
 } // namespace brunholt

@@ -1,7 +1,9 @@
 // Plug-in objects made and unmade the way hosts do it: through the
 // dispatcher, while another instance lives and renders, and without leaving
 // anything behind in the user's folders.
+#include "import/BrunholtRecords.h"
 #include "product/Veltrana_c.h"
+#include "support/MidiMessage.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <map>
 #include <string>
 #include <thread>
@@ -120,6 +123,47 @@ TEST(VeltranaConstruction, DestructionWritesNothingToTheStoreOrTheFolders)
     const auto before = folderState(home.path());
     delete plugin;
     EXPECT_EQ(folderState(home.path()), before);
+}
+
+TEST(VeltranaConstruction, TwoThreadsBuildOpenAndImportAtOnce)
+{
+    // Hosts scanning plug-ins or opening a project build instances on
+    // several threads at once; each builds its import model (and so refills
+    // the shared noise table), then loads a Brunholt sound and plays it.
+    const brunholt::Bytes chunk = brunholt::packed(brunholt::fourGeneratorSound());
+    std::latch start(2);
+    double heard[2] = {0.0, 0.0};
+    VstIntPtr loaded[2] = {0, 0};
+    auto instance = [&](int k)
+    {
+        start.arrive_and_wait();
+        AEffect* effect = createAndStart(44100.0f);
+        std::vector<uint8_t> bytes(chunk);
+        loaded[k] = effect->dispatcher(effect, effSetChunk, 1, static_cast<VstIntPtr>(bytes.size()),
+                                       bytes.data(), 0.0f);
+        testsupport::MidiMessage on(0x90, 57, 100);
+        effect->dispatcher(effect, effProcessEvents, 0, 0, on.events(), 0.0f);
+        std::vector<float> left(kFrames), right(kFrames);
+        float* outputs[2] = {left.data(), right.data()};
+        double sum = 0.0;
+        for (int b = 0; b < 40; ++b)
+        {
+            effect->processReplacing(effect, nullptr, outputs, kFrames);
+            for (float x : left)
+                sum += static_cast<double>(x) * x;
+        }
+        heard[k] = sum;
+        stopAndClose(effect);
+    };
+    std::thread first(instance, 0);
+    std::thread second(instance, 1);
+    first.join();
+    second.join();
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_GT(loaded[k], 0) << k;
+        EXPECT_GT(heard[k], 0.0) << k;
+    }
 }
 
 } // namespace
