@@ -19,7 +19,6 @@
 #include "effects/Downsample_c.h"
 #include "effects/EQ6_c.h"
 #include "effects/EQ4R_c.h"
-#include "effects/EffectStandIn_c.h"
 #include "effects/Flanger6_c.h"
 #include "effects/Gator6_c.h"
 #include "effects/GloFil6_c.h"
@@ -36,7 +35,7 @@
 
 class Parameter_c;
 
-// The class of each effect kind's array; a stand-in until the kind is built.
+// The class of each effect kind's array.
 using DelayMdKind = DelayMd6_c;
 using DelayStKind = DelaySt6_c;
 using DelayPPKind = DelayPP6_c;
