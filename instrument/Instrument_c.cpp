@@ -150,6 +150,34 @@ void Instrument_c::ReleaseOverflow::add(const MidiEvent& event)
     any = true;
 }
 
+void Instrument_c::ReleaseOverflow::addIdle(const MidiEvent& event)
+{
+    if (!isNoteOff(event)) return add(event);
+    const int channel = event.status & 0x0F;
+    const int key = event.data1 & 0x7F;
+    uint64_t& word = idleKeys[channel][key >> 6];
+    const uint64_t bit = uint64_t{1} << (key & 63);
+    int32_t& frame = idleFrames[channel][key];
+    frame = (word & bit) ? std::max(frame, event.frameOffset) : event.frameOffset;
+    word |= bit;
+    any = true;
+}
+
+void Instrument_c::ReleaseOverflow::forgetIdleBefore(const MidiEvent& noteOn)
+{
+    if (!any) return;
+    const int channel = noteOn.status & 0x0F;
+    const int folded = foldKey(noteOn.data1 & 0x7F);
+    // Both keys that play as the folded one: k and, for 109..115, k + 12.
+    for (const int key : {folded, folded + 12})
+    {
+        if (key >= kKeys || foldKey(key) != folded) continue;
+        uint64_t& word = idleKeys[channel][key >> 6];
+        const uint64_t bit = uint64_t{1} << (key & 63);
+        if ((word & bit) && idleFrames[channel][key] <= noteOn.frameOffset) word &= ~bit;
+    }
+}
+
 void Instrument_c::ReleaseOverflow::merge(const ReleaseOverflow& other)
 {
     if (!other.any) return;
@@ -158,29 +186,136 @@ void Instrument_c::ReleaseOverflow::merge(const ReleaseOverflow& other)
         keys[c][0] |= other.keys[c][0];
         keys[c][1] |= other.keys[c][1];
         controllers[c] |= other.controllers[c];
+        for (int key = 0; key < kKeys; ++key)
+            if (other.idleKeys[c][key >> 6] & (uint64_t{1} << (key & 63)))
+                addIdle({other.idleFrames[c][key], static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0});
     }
     any = true;
 }
 
+void Instrument_c::ReleaseOverflow::clear()
+{
+    if (!any) return;
+    std::fill(&keys[0][0], &keys[0][0] + 2 * kChannels, uint64_t{0});
+    std::fill(&idleKeys[0][0], &idleKeys[0][0] + 2 * kChannels, uint64_t{0});
+    std::fill(std::begin(controllers), std::end(controllers), uint16_t{0});
+    any = false;
+}
+
+namespace
+{
+
+bool isNoteOn(const Instrument_c::MidiEvent& e)
+{
+    return (e.status & 0xF0) == 0x90 && (e.data2 & 0x7F) != 0;
+}
+
+// Who gives way in a full list: the lowest rank first, the latest of it;
+// a release never.
+enum Rank : int
+{
+    kRankOther,
+    kRankNoteOn,
+    kRankRelease
+};
+
+Rank rankOf(const Instrument_c::MidiEvent& e)
+{
+    return isRelease(e) ? kRankRelease : isNoteOn(e) ? kRankNoteOn : kRankOther;
+}
+
+// Folded keys 0..120 as bits, per channel.
+struct KeyBits
+{
+    uint64_t w[Instrument_c::kChannels][2];
+    bool test(int c, int k) const { return (w[c][k >> 6] >> (k & 63)) & 1u; }
+    void set(int c, int k, bool on)
+    {
+        const uint64_t bit = uint64_t{1} << (k & 63);
+        w[c][k >> 6] = on ? (w[c][k >> 6] | bit) : (w[c][k >> 6] & ~bit);
+    }
+};
+
+} // namespace
+
+int Instrument_c::foldIdleReleases(MidiEvent* events, int count, ReleaseOverflow& overflow,
+                                   bool sorted) const
+{
+    // The order the events run in: the queue's own; held events enter the
+    // queue by offset, equal offsets in arrival order.
+    int16_t order[kQueuePlaces];
+    for (int i = 0; i < count; ++i)
+    {
+        int j = i;
+        while (!sorted && j > 0 && events[order[j - 1]].frameOffset > events[i].frameOffset)
+        {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = static_cast<int16_t>(i);
+    }
+    // Which folded keys may sound at each point: down before the block, or
+    // started by a note-on earlier in the list and not released since. Keys
+    // 121..127 play as 109..115.
+    KeyBits live;
+    for (int c = 0; c < kChannels; ++c)
+    {
+        live.w[c][0] = keysDown_[c][0];
+        live.w[c][1] = keysDown_[c][1] | ((keysDown_[c][1] >> 12) & (uint64_t{0x7F} << 45));
+    }
+    bool fold[kQueuePlaces];
+    for (int n = 0; n < count; ++n)
+    {
+        const int i = order[n];
+        fold[i] = false;
+        const MidiEvent& e = events[i];
+        const int c = e.status & 0x0F;
+        const int key = foldKey(e.data1 & 0x7F);
+        if (isNoteOn(e))
+        {
+            live.set(c, key, true);
+            overflow.forgetIdleBefore(e);
+        }
+        else if (isNoteOff(e))
+        {
+            fold[i] = !live.test(c, key);
+            live.set(c, key, false);
+            // Into the overflow in running order, so a later note-on of the
+            // list forgets it.
+            if (fold[i]) overflow.addIdle(e);
+        }
+    }
+    int write = 0;
+    for (int i = 0; i < count; ++i)
+        if (!fold[i]) events[write++] = events[i];
+    return write;
+}
+
 bool Instrument_c::makeRoom(MidiEvent* events, int& count, const MidiEvent& incoming,
-                            ReleaseOverflow& overflow, bool sorted)
+                            ReleaseOverflow& overflow, bool sorted) const
 {
     count = thinControllers(events, count);
     if (count < kQueueCapacity) return true;
-    int latest = count - 1;
-    while (latest >= 0 && isRelease(events[latest]))
-        --latest;
-    const bool incomingIsLatest =
-        latest < 0 || !sorted || incoming.frameOffset >= events[latest].frameOffset;
-    if (!isRelease(incoming) && incomingIsLatest) return false;
-    if (latest < 0)
+    count = foldIdleReleases(events, count, overflow, sorted);
+    if (count < kQueueCapacity) return true;
+    // Controllers and the like give way to anything; a note-on only to a
+    // later note-on. A release that finds no place waits in the overflow.
+    const Rank incomingRank = rankOf(incoming);
+    for (const Rank r : {kRankOther, kRankNoteOn})
     {
-        overflow.add(incoming);
-        return false;
+        if (r == kRankNoteOn && incomingRank != kRankNoteOn) break;
+        int latest = count - 1;
+        while (latest >= 0 && rankOf(events[latest]) != r)
+            --latest;
+        if (latest < 0) continue;
+        const bool incomingIsLatest = !sorted || incoming.frameOffset >= events[latest].frameOffset;
+        if (r == incomingRank && incomingIsLatest) return false;
+        std::copy(events + latest + 1, events + count, events + latest);
+        --count;
+        return true;
     }
-    std::copy(events + latest + 1, events + count, events + latest);
-    --count;
-    return true;
+    overflow.add(incoming);
+    return false;
 }
 
 void Instrument_c::insertQueued(const MidiEvent& event)
@@ -191,6 +326,7 @@ void Instrument_c::insertQueued(const MidiEvent& event)
         queueCount_ = count;
         return;
     }
+    if (isNoteOn(event)) queueOverflow_.forgetIdleBefore(event);
     int place = 0;
     while (place < count && queue_[place].frameOffset <= event.frameOffset)
         ++place;
@@ -209,23 +345,40 @@ void Instrument_c::takeHeldEvents()
         queueOverflow_.merge(heldOverflow_);
     }
     heldCount_ = 0;
-    heldOverflow_ = {};
+    heldOverflow_.clear();
+}
+
+void Instrument_c::trackKey(const MidiEvent& event)
+{
+    const bool on = isNoteOn(event);
+    if (!on && !isNoteOff(event)) return;
+    const int key = event.data1 & 0x7F;
+    uint64_t& word = keysDown_[event.status & 0x0F][key >> 6];
+    const uint64_t bit = uint64_t{1} << (key & 63);
+    word = on ? (word | bit) : (word & ~bit);
 }
 
 void Instrument_c::runReleaseOverflow()
 {
     if (!queueOverflow_.any) return;
-    const ReleaseOverflow overflow = queueOverflow_;
-    queueOverflow_ = {};
+    ReleaseOverflow& overflow = queueOverflow_;
     for (int c = 0; c < kChannels; ++c)
     {
         for (int key = 0; key < kKeys; ++key)
-            if (overflow.keys[c][key >> 6] & (uint64_t{1} << (key & 63)))
-                doMidiEvent(static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0, true);
+        {
+            const uint64_t bit = uint64_t{1} << (key & 63);
+            if ((overflow.keys[c][key >> 6] | overflow.idleKeys[c][key >> 6]) & bit)
+            {
+                const MidiEvent off{0, static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0};
+                trackKey(off);
+                doMidiEvent(off.status, off.data1, 0, true);
+            }
+        }
         for (int slot = 0; slot < static_cast<int>(std::size(kReleaseControllers)); ++slot)
             if (overflow.controllers[c] & (1u << slot))
                 doMidiEvent(static_cast<uint8_t>(0xB0 | c), kReleaseControllers[slot], 0, true);
     }
+    overflow.clear();
 }
 
 void Instrument_c::queueMidi(int frameOffset, uint8_t status, uint8_t data1, uint8_t data2)
@@ -248,7 +401,10 @@ void Instrument_c::queueMidi(int frameOffset, uint8_t status, uint8_t data1, uin
         if (heldCount_ == 0) heldGeneration_ = queueGeneration_.load(std::memory_order_acquire);
         if (heldCount_ < kQueueCapacity ||
             makeRoom(heldEvents_, heldCount_, event, heldOverflow_, false))
+        {
+            if (isNoteOn(event)) heldOverflow_.forgetIdleBefore(event);
             heldEvents_[heldCount_++] = event;
+        }
         return;
     }
     takeHeldEvents();
@@ -271,7 +427,7 @@ void Instrument_c::setMidiActive(bool active)
         if (midiQueueLock_.lock())
         {
             queueCount_ = 0;
-            queueOverflow_ = {};
+            queueOverflow_.clear();
             queueGeneration_.fetch_add(1, std::memory_order_release);
             if (owner_) releasePartVoices();
             midiQueueLock_.unlock();
@@ -307,6 +463,7 @@ void Instrument_c::renderBlock(int frames)
         const int due = std::min(event.frameOffset, frames);
         while (blockPosition_ < due)
             renderSamples(framesToTick(due - blockPosition_));
+        trackKey(event);
         doMidiEvent(event.status, event.data1, event.data2, true);
     }
     runReleaseOverflow();

@@ -10,7 +10,11 @@
 // advance, and a busy parameter-set lock is rendered through.
 //
 // A full queue first drops controller values that a later value of the same
-// controller replaces, then the latest event that releases nothing; note-offs,
+// controller replaces; then it folds note-offs that release nothing where they
+// stand (their key is neither down nor started earlier in the queue, or an
+// earlier note-off already let it go) into the release set run after the
+// block's last event; then the latest event that is neither a release nor a
+// note-on gives way, and a note-on only when nothing else can. Note-offs,
 // lifted pedals and channel resets are never lost (those that find no place
 // run after the block's last event).
 //
@@ -232,21 +236,34 @@ protected:
     {
         uint64_t keys[kChannels][2] = {};
         uint16_t controllers[kChannels] = {}; // bits of kReleaseControllers
+        // Note-offs folded out because they released nothing where they
+        // stood. They run with the rest, unless a note-on of their key at or
+        // after their frame comes in: run at the block's end they would cut
+        // that note, which they never could have reached.
+        uint64_t idleKeys[kChannels][2] = {};
+        int32_t idleFrames[kChannels][kKeys] = {}; // the latest folded offset per key
         bool any = false;
         void add(const MidiEvent& event);
+        void addIdle(const MidiEvent& event);
+        // A note-on entering a list: the idle note-offs it follows are moot.
+        void forgetIdleBefore(const MidiEvent& noteOn);
         void merge(const ReleaseOverflow& other);
+        void clear();
     };
 
     // Queue insertion under the queue lock, and the held events moved in first.
     void insertQueued(const MidiEvent& event);
     void takeHeldEvents();
     // A full list (the queue, sorted, or the held events, in arrival order)
-    // makes room for one more: controller values that a later value of the
-    // same controller replaces go first; then the latest event that releases
-    // nothing. False when the incoming event itself gave way (a release then
-    // waits in the overflow).
-    static bool makeRoom(MidiEvent* events, int& count, const MidiEvent& incoming,
-                         ReleaseOverflow& overflow, bool sorted);
+    // makes room for one more (see the banner). False when the incoming
+    // event itself gave way (a release then waits in the overflow). Reads
+    // keysDown_: under the queue lock, or on the audio thread.
+    bool makeRoom(MidiEvent* events, int& count, const MidiEvent& incoming,
+                  ReleaseOverflow& overflow, bool sorted) const;
+    // Moves every note-off that releases nothing into the overflow; the new count.
+    int foldIdleReleases(MidiEvent* events, int count, ReleaseOverflow& overflow, bool sorted) const;
+    // Follows which keys the executed note events left down.
+    void trackKey(const MidiEvent& event);
     void runReleaseOverflow();
     // The Synth's voice table and its voice operations for this part.
     virtual VoiceTable_c* voiceTable();
@@ -320,6 +337,9 @@ protected:
     std::atomic<bool> lastNotesClearPending_{false}; // a polyphony change found the queue busy
     ReleaseOverflow queueOverflow_; // under the queue lock
     ReleaseOverflow heldOverflow_;  // the audio thread's own, beside the held events
+    // Keys as received (not folded) whose last executed note event was a
+    // note-on, per channel. Written while rendering, under the queue lock.
+    uint64_t keysDown_[kChannels][2] = {};
 
     int blockPosition_ = 0;                 // frames of the current host block rendered
     double tickPeriod_ = 11025.0;           // frames per tempo tick

@@ -57,19 +57,124 @@ TEST(Instrument, EqualOffsetsKeepArrivalOrder)
     EXPECT_EQ(inst.getQueueCount(), 0);
 }
 
-TEST(Instrument, FullQueueKeepsTheEarliestAndDropsTheLatest)
+TEST(Instrument, AQueueFullOfNoteOnsKeepsTheEarliestNoteOns)
 {
     RecordingInstrument inst;
     for (int i = 0; i < Instrument_c::kQueueCapacity; ++i)
         inst.queueMidi(100 + i, 0x90, static_cast<uint8_t>(i % 128), 1);
     EXPECT_EQ(inst.getQueueCount(), 383);
-    inst.queueMidi(3, 0xB0, 7, 1); // the 384th, smallest offset: kept
+    inst.queueMidi(3, 0x90, 7, 1); // the 384th, smallest offset: kept
     EXPECT_EQ(inst.getQueueCount(), 383);
     EXPECT_EQ(inst.getQueuedEvent(0).frameOffset, 3);
     EXPECT_EQ(inst.getQueuedEvent(382).frameOffset, 100 + 381) << "the latest fell off";
-    inst.queueMidi(10000, 0xB0, 8, 1); // latest of all: itself dropped
+    inst.queueMidi(10000, 0x90, 8, 1); // latest of all: itself dropped
     EXPECT_EQ(inst.getQueuedEvent(382).frameOffset, 100 + 381);
+    inst.queueMidi(0, 0xB0, 7, 1); // a controller never pushes out a note-on
+    inst.queueMidi(0, 0xE0, 0, 64);
+    EXPECT_EQ(inst.getQueuedEvent(0).frameOffset, 3);
     EXPECT_EQ(inst.getQueueCount(), 383);
+}
+
+// Note-offs that release nothing where they stand (a host's panic, a flood of
+// note-offs for keys that are up) fold into the release set, so the note-ons
+// among them keep their places; they still run after the block's last event,
+// unless a note-on of their key follows them.
+TEST(Instrument, NoteOffsThatReleaseNothingMakeRoomForNoteOns)
+{
+    using Event = Instrument_c::MidiEvent;
+    auto panic = [](int frame)
+    {
+        std::vector<Event> list;
+        for (int c = 0; c < 16; ++c)
+            for (int key = 0; key < 128; ++key)
+                list.push_back({frame, static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0});
+        return list;
+    };
+    const std::vector<Event> chord = {{10, 0x90, 60, 100}, {10, 0x90, 64, 100}, {10, 0x90, 67, 100}};
+    struct Case
+    {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<int> sounding; // keys of channel 0 left on after the block
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"panic, then a chord", panic(0), {60, 64, 67}};
+        c.events.insert(c.events.end(), chord.begin(), chord.end());
+        cases.push_back(c);
+    }
+    {
+        Case c{"a chord, then a panic before it", chord, {60, 64, 67}};
+        const std::vector<Event> p = panic(0);
+        c.events.insert(c.events.end(), p.begin(), p.end());
+        cases.push_back(c);
+    }
+    {
+        Case c{"a chord, then a panic after it", chord, {}};
+        const std::vector<Event> p = panic(20);
+        c.events.insert(c.events.end(), p.begin(), p.end());
+        cases.push_back(c);
+    }
+    {
+        Case c{"note-on 60, then 1000 note-offs of other keys", {{0, 0x90, 60, 100}}, {60}};
+        for (int i = 0; i < 1000; ++i)
+            c.events.push_back({1 + i % 500, static_cast<uint8_t>(0x80 | (i % 16)),
+                                static_cast<uint8_t>(61 + i % 60), 0});
+        cases.push_back(c);
+    }
+    {
+        Case c{"note-on 60, then 1000 note-offs, one of them its own", {{0, 0x90, 60, 100}}, {}};
+        for (int i = 0; i < 1000; ++i)
+            c.events.push_back({1 + i, 0x80, static_cast<uint8_t>(i == 700 ? 60 : 61 + i % 60), 0});
+        cases.push_back(c);
+    }
+    {
+        // 128 (key 127) plays as 115: a note-off of 115 releases it.
+        Case c{"a key above 120 and the key it plays as", {{0, 0x90, 127, 100}}, {}};
+        for (int i = 0; i < 500; ++i)
+            c.events.push_back({1 + i, 0x81, static_cast<uint8_t>(i % 128), 0});
+        c.events.push_back({600, 0x80, 115, 0});
+        for (int i = 0; i < 500; ++i)
+            c.events.push_back({601 + i, 0x81, static_cast<uint8_t>(i % 128), 0});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a second note-off and a new note of the same key", {{0, 0x90, 60, 100}, {5, 0x80, 60, 0}}, {60}};
+        for (int i = 0; i < 400; ++i)
+            c.events.push_back({6 + i, 0x80, 60, 0});
+        c.events.push_back({500, 0x90, 60, 100});
+        cases.push_back(c);
+    }
+    for (const Case& c : cases)
+    {
+        struct Recorder : RecordingInstrument
+        {
+            void doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, bool) override
+            {
+                events.push_back({getBlockPosition(), status, data1, data2});
+            }
+            std::vector<Event> events;
+        } inst;
+        for (const Event& e : c.events)
+            inst.queueMidi(e.frameOffset, e.status, e.data1, e.data2);
+        inst.renderBlock(4096);
+        bool on[16][128] = {};
+        int noteOns = 0, sentNoteOns = 0;
+        for (const Event& e : inst.events)
+        {
+            const bool isOn = (e.status & 0xF0) == 0x90 && e.data2 > 0;
+            noteOns += isOn;
+            const int key = e.data1 > 120 ? e.data1 - 12 : e.data1;
+            if (isOn || (e.status & 0xF0) == 0x80) on[e.status & 0x0F][key] = isOn;
+        }
+        for (const Event& e : c.events)
+            sentNoteOns += (e.status & 0xF0) == 0x90 && e.data2 > 0;
+        EXPECT_EQ(noteOns, sentNoteOns) << c.name << ": every note-on ran";
+        std::vector<int> sounding;
+        for (int key = 0; key < 128; ++key)
+            if (on[0][key]) sounding.push_back(key);
+        EXPECT_EQ(sounding, c.sounding) << c.name;
+    }
 }
 
 // A block with more events than the queue holds: every release runs, every
@@ -182,31 +287,49 @@ TEST(Instrument, AFullQueueKeepsEveryReleaseAndTheLastControllerValues)
 // in arrival order.
 TEST(Instrument, HeldEventsBesideABusyQueueKeepEveryRelease)
 {
-    struct Held : Instrument_c
+    struct Held : RecordingInstrument
     {
         using Instrument_c::makeRoom;
         using Instrument_c::ReleaseOverflow;
-    };
+    } inst;
     using Event = Instrument_c::MidiEvent;
     std::vector<Event> list(Instrument_c::kQueuePlaces);
     Held::ReleaseOverflow overflow;
     int count = 0;
     for (; count < Instrument_c::kQueueCapacity; ++count)
         list[static_cast<size_t>(count)] = {count, 0x90, static_cast<uint8_t>(count % 128), 100};
-    // A note-off pushes out the latest note-on; a note-on arriving last gives way itself.
-    EXPECT_TRUE(Held::makeRoom(list.data(), count, {500, 0x80, 5, 0}, overflow, false));
+    // A note-off of a key the list started waits in the overflow rather than
+    // push out a note-on; a note-on arriving last gives way itself.
+    EXPECT_FALSE(inst.makeRoom(list.data(), count, {500, 0x80, 5, 0}, overflow, false));
+    EXPECT_EQ(count, Instrument_c::kQueueCapacity);
+    EXPECT_NE(overflow.keys[0][0] & (uint64_t{1} << 5), 0u);
+    EXPECT_FALSE(inst.makeRoom(list.data(), count, {0, 0x90, 1, 100}, overflow, false));
+    // An arriving controller gives way itself; an arriving note-on pushes
+    // out the latest controller, never a note-on.
+    list[100] = {700, 0xB0, 7, 1};
+    list[200] = {800, 0xB0, 10, 1};
+    EXPECT_FALSE(inst.makeRoom(list.data(), count, {0, 0xB0, 11, 1}, overflow, false));
+    EXPECT_TRUE(inst.makeRoom(list.data(), count, {0, 0x90, 1, 100}, overflow, false));
     EXPECT_EQ(count, Instrument_c::kQueueCapacity - 1);
-    EXPECT_EQ(list[static_cast<size_t>(count - 1)].frameOffset, Instrument_c::kQueueCapacity - 2);
-    count = Instrument_c::kQueueCapacity;
-    EXPECT_FALSE(Held::makeRoom(list.data(), count, {0, 0x90, 1, 100}, overflow, false));
-    EXPECT_FALSE(overflow.any);
+    EXPECT_EQ(list[200].frameOffset, 201) << "the controller at 800 gave way";
+    EXPECT_EQ(list[100].frameOffset, 700);
 
-    // Nothing but releases: a further note-off waits in the overflow.
-    for (int i = 0; i < count; ++i)
-        list[static_cast<size_t>(i)] = {i, static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i / 16), 0};
-    EXPECT_FALSE(Held::makeRoom(list.data(), count, {900, 0x83, 100, 0}, overflow, false));
-    EXPECT_TRUE(overflow.any);
-    EXPECT_NE(overflow.keys[3][1] & (uint64_t{1} << (100 - 64)), 0u);
+    // Nothing but note-offs of keys the list started: a further note-off waits in the overflow.
+    count = 0;
+    for (int i = 0; count < Instrument_c::kQueueCapacity; ++i)
+    {
+        list[static_cast<size_t>(count++)] = {i, static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i / 16), 100};
+        if (count < Instrument_c::kQueueCapacity)
+            list[static_cast<size_t>(count++)] = {i, static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i / 16), 0};
+    }
+    overflow.clear();
+    EXPECT_FALSE(inst.makeRoom(list.data(), count, {900, 0x80, 0, 0}, overflow, false));
+    EXPECT_NE(overflow.keys[0][0] & 1u, 0u);
+    // One note-off the list has no note-on for: it folds and makes room.
+    list[1] = {0, 0x82, 99, 0};
+    EXPECT_TRUE(inst.makeRoom(list.data(), count, {900, 0x83, 100, 0}, overflow, false));
+    EXPECT_EQ(count, Instrument_c::kQueueCapacity - 1);
+    EXPECT_NE(overflow.idleKeys[2][1] & (uint64_t{1} << (99 - 64)), 0u);
 }
 
 TEST(Instrument, LateAndEarlyEventsRunAtTheBlockEdges)
