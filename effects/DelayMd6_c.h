@@ -53,6 +53,8 @@ public:
     ~DelayMd6_c() override;
 
     uint32_t getTypeId() const override { return makeTypeCode("VDM5"); }
+    // How long a sound may stay inside before any of it leaves: the longest time: half a ring of under 2 x 2.6 s.
+    float getTailSeconds() const override { return 2.6f; }
     bool dependsOnTempo() const override { return true; }
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void setSampleRate(float rateHz) override;

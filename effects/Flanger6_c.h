@@ -45,6 +45,8 @@ public:
     ~Flanger6_c() override;
 
     uint32_t getTypeId() const override { return makeTypeCode("VFL5"); }
+    // How long a sound may stay inside before any of it leaves: a ring of under 2 x 0.085 s per side.
+    float getTailSeconds() const override { return 0.4f; }
     bool dependsOnTempo() const override { return true; }
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void setSampleRate(float rateHz) override;

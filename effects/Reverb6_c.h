@@ -54,6 +54,8 @@ public:
     ~Reverb6_c() override;
 
     uint32_t getTypeId() const override { return makeTypeCode("VR05"); }
+    // How long a sound may stay inside before any of it leaves: the pre-delay ring (under 2 x 0.3 s) and the combs.
+    float getTailSeconds() const override { return 0.7f; }
     bool dependsOnTempo() const override { return true; }
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void setSampleRate(float rateHz) override;

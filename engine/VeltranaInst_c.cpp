@@ -146,6 +146,11 @@ void VeltranaInst_c::finishBlock(int frames)
     audible_ = audible_ || voicesInUse_ > 0;
     if (audible_)
         Downsample_c::renderGroup(decimators_, kDecimators, frames);
+    // Sound still inside the rack: voices, or a slot whose input or output
+    // carried sound within its tail (an echo may still be in its rings while
+    // the output is silent).
+    bool holding = voicesInUse_ > 0;
+    const double rate = rackSynth_->getSampleRate(); // set only while suspended
     for (int i = 0; i < kSlots; ++i)
     {
         VariatorInst_c* effect = currentEffect_[i].load(std::memory_order_acquire);
@@ -154,7 +159,17 @@ void VeltranaInst_c::finishBlock(int frames)
         if (switchedOn(settings_[kFirstFxOn + 4 * i]))
         {
             if (audible_)
+            {
+                // The input is looked at before the pass: an effect may
+                // write over it.
+                const bool heard = carriesSound(effect->inputBus());
                 effect->renderEffect(frames);
+                if (heard || carriesSound(effect->outputBus()))
+                    slotQuietFrames_[i] = 0;
+                else
+                    slotQuietFrames_[i] = std::min(slotQuietFrames_[i] + frames, kQuietFramesCap);
+                holding = holding || slotQuietFrames_[i] < effect->getTailSeconds() * rate;
+            }
             else
                 effect->idle(frames);
         }
@@ -165,7 +180,15 @@ void VeltranaInst_c::finishBlock(int frames)
     if (switchedOn(settings_[kMasterEqOn]))
         masterEq_.renderEffect(frames);
     limiter_.processWithGainGlide(frames, gain);
-    audible_ = limiter_.getSilenceSeconds() < kSilentSecondsToStop;
+    rackQuietFrames_ = holding ? 0 : std::min(rackQuietFrames_ + frames, kQuietFramesCap);
+    // Both the output and the rack's inside have to stay silent for the time.
+    const double quietSeconds = rate > 0.0 ? rackQuietFrames_ / rate : kSilentSecondsToStop;
+    audible_ = std::min<double>(limiter_.getSilenceSeconds(), quietSeconds) < kSilentSecondsToStop;
+}
+
+bool VeltranaInst_c::carriesSound(const InBuffer2_c* bus)
+{
+    return bus && bus->getLastAccess() != InBuffer2_c::kAccessNone && !bus->isSilent();
 }
 
 float VeltranaInst_c::getArpGateMod()

@@ -4,8 +4,11 @@
 // decimators, the effect chosen in each of the six slots (one object of
 // each of the fourteen effect kinds lives in every slot), the master
 // equaliser and the limiter, which writes the host outputs. The decimators
-// run only while the rack is audible: while a voice is in use, and until the
-// limiter has reported three seconds of silence. It also keeps the values the
+// and the slots run only while the rack is audible: while a voice is in use,
+// while a slot's input or output carried sound within the slot's tail (a
+// delay's echo may sit in its rings while the output is silent), and until
+// both the limiter and the rack's inside have been silent for three seconds.
+// An instance left silent stops its slots. It also keeps the values the
 // product's voices and LFOs share: the random start pairs of "Mon" LFOs and
 // the arpeggiator's gate modulation.
 #pragma once
@@ -128,6 +131,12 @@ private:
     // Written by effect switches on the user-interface side, read by every
     // audio pass: each slot's pointer is published whole.
     std::atomic<VariatorInst_c*> currentEffect_[kSlots] = {};
+    // audio thread only: frames since a slot's input or output last carried
+    // sound, and since anything inside the rack did (voices or slot tails).
+    static constexpr int kQuietFramesCap = 1 << 30;
+    static bool carriesSound(const InBuffer2_c* bus);
+    int slotQuietFrames_[kSlots] = {};
+    int rackQuietFrames_ = 0;
     InBuffer2_c* voiceBuses_[kDecimators] = {};
     InBuffer2_c* hostOutput_ = nullptr;
     Synth* rackSynth_ = nullptr;
