@@ -13,6 +13,7 @@
 #include "instrument/Instrument_c.h"
 #include "platform/os/Clock.h"
 #include "services/MessageBoxes.h"
+#include "shell/EditorIdleClock.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Part_c.h"
 #include "shell/SysGlo_c.h"
@@ -64,16 +65,31 @@ void Synth::postAudioCommand(int type, int a, int b, void* data, const char* tex
 
 void Synth::flushIdleQueue() { runIdleFlush(true); }
 
+namespace
+{
+std::atomic<editoridle::MillisecondClock> gEditorIdleClock{nullptr};
+} // namespace
+
+void editoridle::setClock(MillisecondClock clock) { gEditorIdleClock.store(clock); }
+
+uint32_t editoridle::now()
+{
+    const MillisecondClock clock = gEditorIdleClock.load();
+    return clock ? clock() : os::milliseconds();
+}
+
 void Synth::noteEditorIdle()
 {
-    lastEditorIdleMs.store(os::milliseconds(), std::memory_order_release);
+    const uint32_t now = editoridle::now();
+    lastEditorIdleMs.store(now, std::memory_order_release);
     editorIdleSeen.store(true, std::memory_order_release);
 }
 
 void Synth::flushIdleQueueFromTimer()
 {
+    const uint32_t now = editoridle::now();
     const bool editorIdles = editorIsOpen() && editorIdleSeen.load(std::memory_order_acquire) &&
-                             os::msDifference(os::milliseconds(), lastEditorIdleMs.load(std::memory_order_acquire)) <
+                             os::msDifference(now, lastEditorIdleMs.load(std::memory_order_acquire)) <
                                  kEditorIdleRecentMs;
     runIdleFlush(!editorIdles);
 }

@@ -4,12 +4,13 @@
 
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
-#include "platform/os/Clock.h"
+#include "shell/EditorIdleClock.h"
 #include "shell/SysGlo_c.h"
 #include "shell/Synth.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using edtest::KindSynth;
@@ -95,10 +96,17 @@ TEST_F(EditorLinkTest, GuiResolutionChangeRebuildsAfterTheCountdown)
     settings->setInt(0, SysGlo_c::kGuiResolution, 0);
 }
 
+// The window's clock is the test's own: how long drawing takes on a busy
+// machine changes nothing.
+std::atomic<uint32_t> gEditorIdleNow{1000};
+uint32_t editorIdleNow() { return gEditorIdleNow.load(); }
+
 TEST_F(EditorLinkTest, WhileTheEditorIdlesTheTimerLeavesCommandsToIt)
 {
+    editoridle::setClock(&editorIdleNow);
     ASSERT_TRUE(editor->open(edtest::fakeWindow()));
     editor->idle();
+    gEditorIdleNow += Synth::kEditorIdleRecentMs - 1; // still within the window
     synth.postIdleCommand(51, -1, 0, nullptr, nullptr, Synth::kPushAppend);
     Synth::timerCallback(&synth, 0, 0, 0);
     EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainEditFrame())); // still queued
@@ -107,9 +115,10 @@ TEST_F(EditorLinkTest, WhileTheEditorIdlesTheTimerLeavesCommandsToIt)
 
     // A host that stops idling gets the timer's whole flush back.
     synth.postIdleCommand(51, -1, 0, nullptr, nullptr, Synth::kPushAppend);
-    os::sleepMs(Synth::kEditorIdleRecentMs + 20);
+    gEditorIdleNow += Synth::kEditorIdleRecentMs;
     Synth::timerCallback(&synth, 0, 0, 0);
     EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainEditFrame()));
+    editoridle::setClock(nullptr);
 }
 
 TEST_F(EditorLinkTest, TheEditorLeavesThePluginWhenDestroyed)

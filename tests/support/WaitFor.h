@@ -1,5 +1,6 @@
 // Polls a condition until it holds or a time limit passes; for threaded
-// tests that wait for another thread to act.
+// tests that wait for another thread to act. The limit only guards against a
+// hang: a busy machine may take long, so it is generous.
 #pragma once
 
 #include <chrono>
@@ -9,7 +10,7 @@ namespace testsupport
 {
 
 template <typename Condition>
-bool waitFor(Condition&& condition, int limitMs = 2000)
+bool waitFor(Condition&& condition, int limitMs = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (std::chrono::steady_clock::now() < end)
