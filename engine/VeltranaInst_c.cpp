@@ -150,7 +150,7 @@ void VeltranaInst_c::finishBlock(int frames)
     // carried sound within its tail (an echo may still be in its rings while
     // the output is silent).
     bool holding = voicesInUse_ > 0;
-    const double rate = rackSynth_->getSampleRate(); // set only while suspended
+    const double rate = limiter_.getSampleRate(); // the rate its silence count runs at
     for (int i = 0; i < kSlots; ++i)
     {
         VariatorInst_c* effect = currentEffect_[i].load(std::memory_order_acquire);
