@@ -1,11 +1,15 @@
 // Wavetable rendering speed: one wave object's full render (Wave A and Wave B,
 // all 217 pitch steps, 256 partials each, with normalisation), as a program
 // load does it for each of the four wave objects, and one 36-step chunk of an
-// interactive edit. The filter curve is flat, the worst case: no partial is
-// filtered away and skipped. Reports milliseconds and the bytes one wave object holds.
-// Goal: the four wave objects of a program load within 200 ms on one x64 core.
+// interactive edit. The filter curve is a lowpass, the worst case: every
+// pitch step differs from the one below, so none is stored once for a run.
+// Each iteration renders other profiles than the one before, so the table
+// cache never hands out a finished table. Reports milliseconds and the bytes
+// one wave object holds. Goal: the four wave objects of a program load within
+// 200 ms on one x64 core.
 #include "engine/FilterCurveShaper.h"
 #include "engine/SharedSineTables.h"
+#include "engine/WavetableCache.h"
 #include "engine/WavetableSet_c.h"
 
 #include <benchmark/benchmark.h>
@@ -36,14 +40,17 @@ void WaveObjectFullRender(benchmark::State& state)
 {
     WavetableSet_c set;
     set.bind();
-    const LevelArray_c a = fullProfile(7), b = fullProfile(13);
-    const LevelArray_c curve = FilterCurveShaper().build(0);
+    const LevelArray_c a[2] = {fullProfile(7), fullProfile(8)};
+    const LevelArray_c b[2] = {fullProfile(13), fullProfile(14)};
+    const LevelArray_c curve = FilterCurveShaper().build(2);
     double totalMs = 0.0;
+    int round = 0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        set.renderTarget(0, a, curve);
-        set.renderTarget(1, b, curve);
+        set.renderTarget(0, a[round % 2], curve);
+        set.renderTarget(1, b[round % 2], curve);
+        ++round;
         set.updateMix(0.5f);
         benchmark::ClobberMemory();
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -55,16 +62,22 @@ void WaveObjectFullRender(benchmark::State& state)
 
 void EditingChunk(benchmark::State& state)
 {
-    WavetableSet_c set;
-    set.bind();
     const LevelArray_c a = fullProfile(7);
-    const LevelArray_c curve = FilterCurveShaper().build(0);
+    const LevelArray_c curve = FilterCurveShaper().build(2);
+    wavetable::Inputs inputs;
+    const auto draft = wavetable::Draft::create();
+    const auto scratch = WavetableCache::borrowScratch();
+    if (!draft || !scratch || !wavetable::Inputs::make(a, curve, inputs) || !SharedSineTables::acquire())
+    {
+        state.SkipWithError("no memory");
+        return;
+    }
     for (auto _ : state)
     {
-        set.renderWavetables(0, 36, 71, a, curve);
+        draft->render(inputs, 36, 71, *scratch);
         benchmark::ClobberMemory();
     }
-    setCounters(state, set);
+    SharedSineTables::release();
 }
 
 } // namespace

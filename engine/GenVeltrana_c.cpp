@@ -3107,11 +3107,13 @@ int GenVeltrana_c::render(int n)
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
-        p.plainReads = p.active && waves_[k] && waves_[k]->beginPlainReads();
+        p.plainReads = p.active && waves_[k];
+        if (p.plainReads)
+            p.readSlot = waves_[k]->beginReads();
         if (!p.active)
             continue;
-        // Kept pointers may alias pitch steps that a rewrite since has made
-        // differ: fetched anew.
+        // Kept pointers may belong to a table that a rewrite has since
+        // replaced and let go: fetched anew.
         if (waves_[k])
         {
             const uint32_t rewrites = waves_[k]->tables().rewritesDone();
@@ -3184,7 +3186,7 @@ int GenVeltrana_c::render(int n)
         Pair& p = pairs_[k];
         if (p.plainReads)
         {
-            waves_[k]->endPlainReads();
+            waves_[k]->endReads(p.readSlot);
             p.plainReads = false;
         }
         if (p.active)

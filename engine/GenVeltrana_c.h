@@ -261,7 +261,8 @@ private:
         float lastOsc = 0.0f;
         float lastFilter = 0.0f;
         // This render reads the wave object's tables as plain memory.
-        bool plainReads = false;
+        bool plainReads = false; // inside the wave object's read bracket
+        int readSlot = 0;        // what beginReads answered
         // The last tick rendered was held: a tick with its inputs and note
         // values derives the same values again.
         bool held = false;

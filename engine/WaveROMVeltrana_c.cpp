@@ -149,6 +149,23 @@ void WaveROMVeltrana_c::validateAfterLoad()
     }
 }
 
+WavetableCache::Hold WaveROMVeltrana_c::prepareLoadedTable(int wave) const
+{
+    const Parameter_c* r = row();
+    if (!r || !isReady() || !isEnabled())
+        return {};
+    std::string text;
+    r[kParamFilter].getString(text);
+    const LevelArray_c curve = text.size() == ShapeFile::kCurveBlockBytes ? loadFilter() : FilterCurveShaper().build(0);
+    r[kParamWaveA + std::clamp(wave, 0, 1)].getString(text);
+    LevelArray_c profile(WavetableSet_c::kWaveEntries, true);
+    if (text.size() == ShapeFile::kWaveBlockBytes)
+        profile = loadWave(wave);
+    else
+        profile.setLevel(1, 0.0f); // the sine validateAfterLoad stores
+    return WavetableSet_c::prepare(profile, curve);
+}
+
 void WaveROMVeltrana_c::loadFilterPreset(int preset)
 {
     if (Parameter_c* r = row())
@@ -160,7 +177,7 @@ void WaveROMVeltrana_c::loadFilterPreset(int preset)
 
 void WaveROMVeltrana_c::selectShownWave(int store)
 {
-    displayedWave_ = tables_.step(std::clamp(store, 0, WavetableSet_c::kStoreMix), 0);
+    displayedWave_ = tables_.shownWave(store);
 }
 
 float WaveROMVeltrana_c::getLevel(int target, int entry) const

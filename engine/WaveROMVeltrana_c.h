@@ -101,10 +101,10 @@ public:
     {
         tables_.getTablePointers(pitchPosition, levelOffset, out);
     }
-    // A render reads the tables as plain memory between these two when the
-    // first answers true (see WavetableSet_c).
-    bool beginPlainReads() const { return tables_.beginPlainReads(); }
-    void endPlainReads() const { tables_.endPlainReads(); }
+    // A render reads the tables between these two; the tables it fetched
+    // stay alive until endReads (see WavetableSet_c).
+    int beginReads() const { return tables_.beginReads(); }
+    void endReads(int slot) const { tables_.endReads(slot); }
     // Replaces "Filter" with preset shape n; does not re-render.
     virtual void loadFilterPreset(int preset);
     virtual void renderTarget(int wave);
@@ -173,6 +173,12 @@ public:
     bool saveShapeFile(const char* path, bool waves);
     // Wrong text lengths after a load: a flat filter curve, a sine wave.
     void validateAfterLoad();
+    // The table of wave 0 or 1 that the reaction to a whole loaded set will
+    // publish (the stored arrays as validateAfterLoad would leave them),
+    // from the table cache or rendered now; empty when the reaction renders
+    // nothing. Reads the parameters only, so a load may call it for its wave
+    // objects on worker threads while its own thread waits.
+    WavetableCache::Hold prepareLoadedTable(int wave) const;
 
     float getWaveMix() const { return tables_.mixValue(); }
     bool isReady() const { return tables_.isReady(); }

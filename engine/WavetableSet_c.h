@@ -1,25 +1,24 @@
-// The band-limited wavetables of one wave object: for Wave A and Wave B, 217
-// pitch steps of 21 mip levels each, and a display store holding the A/B mix
-// of pitch step 0. Pitch step 0 is the profile as it stands; step p (1..216)
-// weights every partial by the filter curve at the partial's absolute pitch,
-// the fundamental sitting p - 96 semitones above filter point 60. Mip level j
-// holds partials 1..N(j) at 2048 / D(j) samples.
+// The band-limited wavetables one wave object plays: for Wave A and Wave B a
+// finished table of 217 pitch steps (Wavetable), shared through the table
+// cache with every wave object of the process that comes to the same inputs,
+// and a display store holding the A/B mix of pitch step 0.
 //
-// Threads: tables are rendered on the user-interface thread and read by the
-// oscillators on the audio thread without a lock. Each pitch step is summed
-// in a private scratch buffer and then published into the store with relaxed
-// atomic stores of two floats at a time (a reader sees each float whole). An
-// oscillator brackets each render with beginPlainReads and endPlainReads:
-// outside a rewrite it reads the tables as plain memory, which a rewrite
-// leaves alone until every such reader has finished (one voice's
-// render at most); during a rewrite it loads samples with readSample (a
-// relaxed atomic load) and plays a mixture of old and new content for that
-// block, and nothing is undefined. The display mix may be requested from any thread and
-// never blocks: the thread that finds it busy leaves its request to the
-// thread already mixing.
+// Threads: tables are rendered on the user-interface side and read by the
+// oscillators on the audio thread without a lock. A table never changes once
+// made; a new render publishes another whole table by swapping a pointer.
+// Readers bracket their reads with beginReads and endReads; a pointer
+// fetched inside a bracket stays good until the count of finished rewrites
+// (rewritesDone) changes, and the old table is let go only after every
+// bracket that could hold its pointers has ended (one voice's render at
+// most). The deferred re-render sums its chunks into a private draft and
+// publishes the table when the last chunk and the normalisation are done, so
+// a voice only ever plays finished tables. The display mix may be requested
+// from any thread and never blocks: the thread that finds it busy leaves its
+// request to the thread already mixing.
 #pragma once
 
-#include "engine/TableSum.h"
+#include "engine/Wavetable.h"
+#include "engine/WavetableCache.h"
 #include "instrument/LevelArray_c.h"
 
 #include <array>
@@ -31,27 +30,19 @@
 class WavetableSet_c
 {
 public:
-    static constexpr int kPitchSteps = 217;
-    static constexpr int kMipLevels = 21;
-    static constexpr int kStepFloats = 12288; // floats per pitch step, all 21 levels
-    static constexpr int kTableLength = 2048; // samples of mip level 0
-    static constexpr int kPartials = 256;
-    static constexpr int kWaveEntries = 257;   // entry 0 (sub-octave) and partials 1..256
-    static constexpr int kFilterPoints = 241;
+    static constexpr int kPitchSteps = wavetable::kPitchSteps;
+    static constexpr int kMipLevels = wavetable::kMipLevels;
+    static constexpr int kStepFloats = wavetable::kStepFloats;
+    static constexpr int kTableLength = wavetable::kTableLength;
+    static constexpr int kPartials = wavetable::kPartials;
+    static constexpr int kWaveEntries = wavetable::kWaveEntries;
+    static constexpr int kFilterPoints = wavetable::kFilterPoints;
     static constexpr int kChunkSteps = 36;
     static constexpr int kChunks = 6;
     static constexpr int kTargetFilter = -1;
     static constexpr int kStoreMix = 2;
 
-    struct MipLevel
-    {
-        int decimation;     // D: level j keeps every D-th sample of level 0
-        int partials;       // N: highest partial held
-        int length;         // L = 2048 / D samples
-        int offset;         // O: first float of the level within a pitch step
-        double upperBound;  // T = 2048 / (N x 4.04): phase increment limit, table samples per sample
-        double stepFactor;  // 1 / D
-    };
+    using MipLevel = wavetable::MipLevel;
 
     enum class Allocation
     {
@@ -64,28 +55,28 @@ public:
     WavetableSet_c(const WavetableSet_c&) = delete;
     WavetableSet_c& operator=(const WavetableSet_c&) = delete;
 
-    // Builds the partial pitch table and becomes ready when the stores and the
-    // shared sine tables exist.
+    // Becomes ready when the object's own stores and the shared sine tables
+    // exist.
     void bind();
     bool isReady() const { return ready_.load(std::memory_order_acquire); }
     bool hasStores() const { return storesOk_; }
 
-    static const MipLevel& mipLevel(int j);
+    static const MipLevel& mipLevel(int j) { return wavetable::mipLevel(j); }
     // Partial n's upper semitone (counted from the fundamental, 0..120) and
     // the weight of that upper filter point (0..1).
-    int partialSemitone(int n) const { return semitone_[n]; }
-    float partialWeight(int n) const { return weight_[n]; }
+    int partialSemitone(int n) const { return wavetable::partialSemitone(n); }
+    float partialWeight(int n) const { return wavetable::partialWeight(n); }
 
-    // --- rendering, user-interface thread ---
-    // Renders pitch steps first..last of wave 0 or 1 from normalised copies
-    // of the profile and the filter curve. Invalid arrays render nothing.
-    void renderWavetables(int wave, int first, int last, const LevelArray_c& profile,
-                          const LevelArray_c& filter);
-    // Step 0 normalised alone, steps 1..216 with one common gain.
-    void normalizeWave(int wave);
-    void normalizeFilteredSteps(int wave);
-    // Full synchronous render of one wave, then its normalisation.
+    // --- rendering, user-interface side ---
+    // The whole of one wave (render and normalisation, or the cache's table
+    // for the same inputs), published to the oscillators. Invalid arrays
+    // render nothing and the old table stays.
     void renderTarget(int wave, const LevelArray_c& profile, const LevelArray_c& filter);
+    // The table renderTarget would publish, from the cache or rendered on
+    // the calling thread, which may be a worker of the user-interface side:
+    // a load prepares its wave objects side by side, and their renderTarget
+    // then finds the tables made. Empty for invalid arrays.
+    static WavetableCache::Hold prepare(const LevelArray_c& profile, const LevelArray_c& filter);
 
     // --- display mix, any thread ---
     // waveMix 0..1 (0 only A, 1 only B): display = e A + (1 - e) B over pitch
@@ -105,7 +96,8 @@ public:
         bool finished = false; // its last chunk and the finish ran
     };
     // Handles the first dirty target in the order -1, 0, 1: renders its first
-    // stale chunk, or when none is left normalises and remixes.
+    // stale chunk into the wave's draft, or when none is left publishes the
+    // finished tables and remixes.
     PendingStep renderPending(const LevelArray_c& filter, const LevelArray_c& waveA,
                               const LevelArray_c& waveB, float waveMix);
 
@@ -116,10 +108,9 @@ public:
                        int& mask);
     // Six pointers: A step 0, B step 0, A step b, A step c, B step b, B step c
     // (b, c = the pitch position's step and the next, within 1..216), each at
-    // the given level offset; all null without stores. Where step c holds the
-    // same floats as step b, its pointer is step b's, so that a reader can
-    // tell that it needs only one of them. Pointers fetched before a rewrite
-    // finished may alias steps that no longer match: see rewritesDone.
+    // the given level offset; all null without stores. Steps of one run are
+    // one pointer, so that a reader can tell that it needs only one of them.
+    // Fetched inside a read bracket; good until rewritesDone changes.
     void getTablePointers(double pitchPosition, int levelOffset, const float* out[6]) const;
     // The same at the offset of the last selectMipLevel of this object.
     int getTablePointers(double pitchPosition, const float* out[6]) const;
@@ -127,80 +118,75 @@ public:
     {
         return std::atomic_ref<float>(*const_cast<float*>(p)).load(std::memory_order_relaxed);
     }
-    // True when the tables may be read as plain memory until endPlainReads,
-    // which then must follow; false while a rewrite runs (use readSample).
-    bool beginPlainReads() const
+    // A reader of the published tables from here to endReads (given what
+    // this answered): the tables it fetched stay alive meanwhile.
+    int beginReads() const
     {
-        plainReaders_.fetch_add(1, std::memory_order_seq_cst);
-        if (rewrites_.load(std::memory_order_seq_cst) == 0)
-            return true;
-        plainReaders_.fetch_sub(1, std::memory_order_release);
-        return false;
+        for (;;)
+        {
+            const uint32_t epoch = epoch_.load(std::memory_order_seq_cst);
+            const int slot = static_cast<int>(epoch & 1u);
+            readers_[slot].fetch_add(1, std::memory_order_seq_cst);
+            // Counted under the epoch the writer will wait for.
+            if (epoch_.load(std::memory_order_seq_cst) == epoch)
+                return slot;
+            readers_[slot].fetch_sub(1, std::memory_order_release);
+        }
     }
-    void endPlainReads() const { plainReaders_.fetch_sub(1, std::memory_order_release); }
-    // Rewrites finished so far. Read it before fetching table pointers; they
-    // stay right until it changes.
-    uint32_t rewritesDone() const { return rewritesDone_.load(std::memory_order_acquire); }
+    void endReads(int slot) const { readers_[slot & 1].fetch_sub(1, std::memory_order_release); }
+    // Rewrites finished so far. Read it inside a read bracket, before using
+    // kept table pointers; they stay right until it changes.
+    uint32_t rewritesDone() const { return rewritesDone_.load(std::memory_order_seq_cst); }
 
-    // First float of a pitch step of store 0, 1 or 2 (only step 0 of store 2);
+    // First float of a pitch step of store 0, 1 (the published tables; good
+    // until the next publication, user-interface side) or 2 (only step 0);
     // null without stores.
     const float* step(int store, int pitchStep) const;
+    // Pitch step 0, level 0 of store 0, 1 or 2, at a place that stays for
+    // the object's life: what the editor's waveform display reads.
+    const float* shownWave(int store) const;
+    // The table published for wave 0 or 1 (user-interface side).
+    const Wavetable* table(int wave) const { return current_[wave & 1].load(std::memory_order_acquire); }
     std::size_t bytesHeld() const;
 
 private:
-    // Brackets every write into stores 0 and 1: new plain readers stay away,
-    // and the writer waits for those already reading to finish.
-    class Rewrite;
-    static void publish(float* dst, const float* src, std::size_t count);
-    // Scales pitch steps first..last of a wave by gain and their peaks with them.
-    void scaleSteps(int wave, int first, int last, double gain);
-    float peakOfSteps(int wave, int first, int last) const;
+    // Swaps the wave's table in, waits for readers that may hold the old
+    // one's pointers, then lets it go.
+    void publish(int wave, WavetableCache::Hold hold);
+    void waitForReaders();
     void mixOnce();
+    void renderChunk(int wave, int first, int last, const LevelArray_c& profile, const LevelArray_c& filter);
+    void finishWave(int wave, const LevelArray_c& profile, const LevelArray_c& filter);
     bool finishPendingTarget(int target, const LevelArray_c& filter, const LevelArray_c& waveA,
                              const LevelArray_c& waveB, float waveMix);
 
-    float* stores_[3] = {nullptr, nullptr, nullptr}; // owned, calloc'd
     bool storesOk_ = false;
     bool sinesOk_ = false;
     std::atomic<bool> ready_{false};
-    std::array<int, kWaveEntries> semitone_{};
-    std::array<float, kWaveEntries> weight_{};
     mutable std::atomic<int> lastOffset_{0}; // offset of the last selected mip level
-    mutable std::atomic<int> plainReaders_{0}; // oscillators reading plain memory now
-    std::atomic<int> rewrites_{0};              // rewrites running
-    std::atomic<uint32_t> rewritesDone_{0};     // rewrites finished
-    // Step p of a wave holds the same floats as step p - 1. Written inside
-    // rewrites, read with the pointers.
-    std::array<std::array<std::atomic<bool>, kPitchSteps>, 2> repeatsStepBefore_{};
 
-    // Display mix: m in -1..1, a busy flag and a pending request.
+    // shared: what the oscillators read, and the read brackets.
+    std::array<std::atomic<const Wavetable*>, 2> current_{};
+    mutable std::array<std::atomic<int>, 2> readers_{}; // brackets open, per epoch parity
+    std::atomic<uint32_t> epoch_{0};
+    std::atomic<uint32_t> rewritesDone_{0};
+
+    // user-interface side: the counted uses behind current_.
+    std::array<WavetableCache::Hold, 2> held_;
+
+    // Display: the mix store (step 0, all levels) and copies of level 0 of
+    // step 0 of A and B, written with relaxed stores.
+    std::unique_ptr<float[]> mixStore_;   // kStepFloats
+    std::unique_ptr<float[]> mixScratch_; // kStepFloats, used only by the mixing thread
+    std::unique_ptr<float[]> shown_;      // 2 x kTableLength
     std::atomic<float> mix_{0.0f};
     std::atomic_flag mixBusy_ = ATOMIC_FLAG_INIT;
     std::atomic<bool> mixRequested_{false};
-    float* mixScratch_ = nullptr; // kStepFloats, owned, used only by the mixing thread
 
-    // Deferred render bookkeeping per target (index target + 1).
+    // Deferred render bookkeeping per target (index target + 1), and each
+    // wave's draft while its chunks are being summed.
     std::array<uint32_t, 3> counter_{};
     std::array<bool, 3> dirty_{};
     std::array<std::array<uint32_t, kChunks>, 3> generation_{};
-
-    // The render's private buffers: the shifted tables in blocks, and a batch
-    // of whole pitch steps summed together, each with its sounding partials'
-    // slots and gains.
-    static constexpr int kBatchSteps = 8;
-    struct RenderBuffers
-    {
-        alignas(64) float copy[tablesum::kCopyFloats];
-        alignas(64) float steps[kBatchSteps][kStepFloats];
-        float gains[kBatchSteps][kPartials];
-        const float* sources[kBatchSteps][kPartials];
-        tablesum::Plan plans[kBatchSteps];
-        int lastThrough[kMipLevels];
-        float lastGains[kPartials];
-        const float* lastSources[kPartials];
-    };
-    std::unique_ptr<RenderBuffers> buffers_;
-    // Largest magnitude in each pitch step of stores 0 and 1, kept with every
-    // write, so that normalising needs no pass over the stores to find it.
-    std::array<std::array<float, kPitchSteps>, 2> stepPeak_{};
+    std::array<std::unique_ptr<wavetable::Draft>, 2> drafts_;
 };

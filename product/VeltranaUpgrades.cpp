@@ -5,7 +5,8 @@
 // program lock held. The reader's hooks map old effect codes to today's,
 // hand records no module takes to the legacy importer and skip retired
 // codes. Each upgrade step rewrites values whose meaning changed at one
-// preset version, on the first instrument's program.
+// preset version, on the first instrument's program. Before the modules
+// react to a loaded program, its wave tables are made on worker threads.
 #include "product/Veltrana_c.h"
 
 #include "import/ImportSourceModel.h"
@@ -15,8 +16,13 @@
 #include "services/String_c.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -115,6 +121,41 @@ int Veltrana_c::setInstrumentProgramChunk(int part, const void* data, int size, 
     if (locked) rack_.programLock().unlock();
     syncPageFlags();
     return result;
+}
+
+void Veltrana_c::initInstrumentAfterProgram(int part)
+{
+    // The eight wave tables of the loaded program are made side by side on
+    // worker threads of this side first, each by the table cache; the
+    // reactions of the load then find them there and publish them in their
+    // usual order, with the notifications that follow. The holds end after
+    // the reactions, which hold the tables by then.
+    constexpr int kTables = 2 * kWaveObjects;
+    std::array<WavetableCache::Hold, kTables> prepared;
+    std::atomic<int> next{0};
+    auto work = [&]
+    {
+        for (int i = next.fetch_add(1); i < kTables; i = next.fetch_add(1))
+            if (const WaveROMVeltrana_c* wave = waveObject(i / 2))
+                prepared[static_cast<size_t>(i)] = wave->prepareLoadedTable(i % 2);
+    };
+    std::vector<std::thread> workers;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned t = 1; t < std::min(cores, 4u); ++t)
+    {
+        try
+        {
+            workers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            break; // no thread to be had: this one does the rest
+        }
+    }
+    work();
+    for (std::thread& t : workers)
+        t.join();
+    Synth::initInstrumentAfterProgram(part);
 }
 
 uint32_t Veltrana_c::upgradeModuleTypeId(uint32_t tag)

@@ -67,6 +67,8 @@ public:
     void rebuildRouting() override;
     void outputsChanged() override;
     void onParameterChanged(int part, Part_c* owner, int parameterIndex) override;
+    // Makes the wave objects' tables side by side first (VeltranaUpgrades.cpp).
+    void initInstrumentAfterProgram(int part) override;
     void initInstrumentRange(int start, int end) override;
     void instrumentProgramsChanged(int start, int end) override;
     void transportStarted() override;

@@ -4,6 +4,7 @@
 // flattened filter curve and the rendered waveform.
 #include "engine/BuiltinProfiles.h"
 #include "engine/WaveROMVeltrana_c.h"
+#include "engine/WavetableCache.h"
 #include "shell/ParaSet_c.h"
 #include "support/HarmonicSpectrum.h"
 
@@ -123,21 +124,16 @@ TEST(BuiltinProfiles, ListedHandProfilesHoldPartialByPartial)
 // a wave object renders with it.
 std::vector<float> renderedCycle(const LevelArray_c& profile)
 {
-    static WavetableSet_c* tables = []
-    {
-        auto* t = new WavetableSet_c();
-        t->bind();
-        return t;
-    }();
+    static wavetable::Draft* draft = wavetable::Draft::create().release();
     LevelArray_c flat(Set::kFilterPoints, false);
     for (int i = 0; i < Set::kFilterPoints; ++i)
         flat.setLevel(i, 0.0f);
-    tables->renderWavetables(0, 0, 0, profile, flat);
-    const float* t = tables->step(0, 0);
-    std::vector<float> cycle(Set::kTableLength);
-    for (int i = 0; i < Set::kTableLength; ++i)
-        cycle[static_cast<size_t>(i)] = WavetableSet_c::readSample(t + i);
-    return cycle;
+    wavetable::Inputs inputs;
+    const auto scratch = WavetableCache::borrowScratch();
+    if (!draft || !scratch || !wavetable::Inputs::make(profile, flat, inputs))
+        return {};
+    draft->render(inputs, 0, 0, *scratch);
+    return std::vector<float>(draft->step(0), draft->step(0) + Set::kTableLength);
 }
 
 // Profiles loaded into a wave object without tables (the stored arrays), or

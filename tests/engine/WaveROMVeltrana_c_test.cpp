@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -138,7 +140,10 @@ TEST_F(WaveObject, WaveMixReachesTheDisplayAndTheVoices)
     wave.selectShownWave(2);
     EXPECT_EQ(wave.getDisplayedWave(), wave.tables().step(2, 0));
     wave.selectShownWave(-4);
-    EXPECT_EQ(wave.getDisplayedWave(), wave.tables().step(0, 0));
+    EXPECT_EQ(wave.getDisplayedWave(), wave.tables().shownWave(0));
+    // The display keeps its place while renders replace the tables, and
+    // shows what the voices play.
+    ASSERT_EQ(std::memcmp(wave.getDisplayedWave(), wave.tables().step(0, 0), sizeof(float) * Set::kTableLength), 0);
 }
 
 TEST_F(WaveObject, EditsRenderInChunksAndNotifyOnce)

@@ -1,8 +1,8 @@
-// Tables re-rendered on one thread while another reads them and changes the
+// Tables replaced on one thread while another reads them and changes the
 // display mix, as the oscillators and a learned Wave Mix controller do on the
-// audio thread. Under ThreadSanitizer this shows the publishing and the plain
-// reads between rewrites are race-free; everywhere it shows no mix request is
-// lost and that a rewrite waits for a plain reader.
+// audio thread. Under ThreadSanitizer this shows that publishing a table and
+// reading it are race-free; everywhere it shows that no mix request is lost
+// and that a replaced table lives until its last reader has ended.
 #include "engine/FilterCurveShaper.h"
 #include "engine/WavetableSet_c.h"
 
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -27,7 +28,7 @@ LevelArray_c profile(int partials, float tilt)
     return p;
 }
 
-TEST(WavetablesThreaded, ReadsAndMixesDuringARender)
+TEST(WavetablesThreaded, ReadsAndMixesDuringRenders)
 {
     Set set;
     set.bind();
@@ -43,13 +44,15 @@ TEST(WavetablesThreaded, ReadsAndMixesDuringARender)
             int round = 0;
             while (!done.load())
             {
+                const int slot = set.beginReads();
                 const int offset = set.selectMipLevel(increment, upper, lower, step, mask);
                 const float* tables[6];
                 set.getTablePointers(10.5 + (round % 20), offset, tables);
                 float sum = 0.0f;
                 for (const float* t : tables)
                     for (int i = 0; i <= mask; i += 7)
-                        sum += Set::readSample(t + i);
+                        sum += t[i];
+                set.endReads(slot);
                 if (!std::isfinite(sum))
                     nonFinite.fetch_add(1);
                 set.updateMix((round % 5) * 0.25f);
@@ -58,14 +61,16 @@ TEST(WavetablesThreaded, ReadsAndMixesDuringARender)
             }
         });
 
-    for (int pass = 0; pass < 3; ++pass)
+    for (int pass = 0; pass < 4; ++pass)
     {
-        set.renderWavetables(pass % 2, 0, 30, profile(4 + pass, 2.0f), curve);
+        set.renderTarget(pass % 2, profile(4 + pass, 2.0f), curve);
         set.updateMix(0.5f);
     }
-    // As a finished edit does: normalise, then ask for the mix while the
-    // audio thread may be mixing the tables as they were.
-    set.normalizeWave(0);
+    // A deferred edit: chunks aside, then the whole table.
+    set.markChanged(0);
+    while (!set.renderPending(curve, profile(9, 1.0f), profile(5, 2.0f), 0.5f).finished)
+    {
+    }
     set.updateMix(0.5f);
     done.store(true);
     audio.join();
@@ -78,70 +83,44 @@ TEST(WavetablesThreaded, ReadsAndMixesDuringARender)
         ASSERT_NEAR(shown[i], set.step(Set::kStoreMix, 0)[i], 1e-6) << i;
 }
 
-// As an oscillator reads: plainly between rewrites, atomically during one.
-TEST(WavetablesThreaded, PlainReadsBetweenRewrites)
+// A reader inside its bracket keeps the table it fetched: the writer swaps
+// the new one in and then waits, and the old floats stay where they were
+// (a freed table would no longer be there to read) until the reader ends.
+TEST(WavetablesThreaded, AReplacedTableLivesUntilItsReaderEnds)
 {
     Set set;
     set.bind();
     const LevelArray_c curve = FilterCurveShaper().build(2);
-    std::atomic<bool> done{false};
-    std::atomic<int> nonFinite{0};
-    std::thread audio(
+    set.renderTarget(0, profile(3, 7.0f), curve);
+    const uint32_t rewrites = set.rewritesDone();
+
+    const int slot = set.beginReads();
+    const float* tables[6];
+    set.getTablePointers(40.5, 0, tables);
+    const std::vector<float> kept(tables[2], tables[2] + Set::kStepFloats);
+    std::atomic<bool> published{false};
+    std::thread writer(
         [&]
         {
-            int round = 0;
-            while (!done.load())
-            {
-                const float* tables[6];
-                set.getTablePointers(5.5 + (round++ % 40), 0, tables);
-                const bool plain = set.beginPlainReads();
-                float sum = 0.0f;
-                for (const float* t : tables)
-                    for (int i = 0; i < Set::kTableLength; i += 5)
-                        sum += plain ? t[i] : Set::readSample(t + i);
-                if (plain)
-                    set.endPlainReads();
-                if (!std::isfinite(sum))
-                    nonFinite.fetch_add(1);
-                std::this_thread::yield();
-            }
+            set.renderTarget(0, profile(11, 5.0f), curve);
+            published.store(true);
         });
-    for (int pass = 0; pass < 3; ++pass)
-        set.renderWavetables(pass % 2, 0, 40, profile(3 + pass, 3.0f), curve);
-    set.normalizeWave(0);
-    set.normalizeWave(1);
-    done.store(true);
-    audio.join();
-    EXPECT_EQ(nonFinite.load(), 0);
-}
-
-TEST(WavetablesThreaded, ARewriteWaitsForAPlainReader)
-{
-    Set set;
-    set.bind();
-    const LevelArray_c curve = FilterCurveShaper().build(2);
-    set.renderWavetables(0, 0, 0, profile(1, 0.0f), curve);
-    const float before = set.step(0, 0)[512]; // a quarter period of the sine
-
-    ASSERT_TRUE(set.beginPlainReads());
-    std::thread writer([&] { set.renderWavetables(0, 0, 0, profile(8, 0.0f), curve); });
-    // The rewrite announces itself: later readers read atomically.
-    bool announced = false;
-    for (int i = 0; i < 5000 && !announced; ++i)
-    {
-        announced = !set.beginPlainReads();
-        if (!announced)
-            set.endPlainReads();
+    // The swap shows in the rewrite count; the writer then waits for us.
+    for (int i = 0; i < 20000 && set.rewritesDone() == rewrites; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(announced);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(set.step(0, 0)[512], before) << "the table changed under a plain reader";
-    set.endPlainReads();
+    ASSERT_NE(set.rewritesDone(), rewrites);
+    EXPECT_FALSE(published.load());
+    EXPECT_EQ(std::memcmp(tables[2], kept.data(), sizeof(float) * Set::kStepFloats), 0);
+    set.endReads(slot);
     writer.join();
-    EXPECT_NE(set.step(0, 0)[512], before);
-    EXPECT_TRUE(set.beginPlainReads()); // the rewrite is over
-    set.endPlainReads();
+    EXPECT_TRUE(published.load());
+
+    // A new bracket fetches the new table.
+    const int again = set.beginReads();
+    const float* fresh[6];
+    set.getTablePointers(40.5, 0, fresh);
+    EXPECT_NE(std::memcmp(fresh[2], kept.data(), sizeof(float) * Set::kStepFloats), 0);
+    set.endReads(again);
 }
 
 } // namespace

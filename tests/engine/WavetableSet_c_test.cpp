@@ -1,8 +1,10 @@
 // Wavetable rendering measured by DFT: pure tones, band limits per mip level,
 // filter weighting per pitch step, phase shifts, normalisation, the display
-// mix, mip-level selection, table pointers and the deferred render.
+// mix, mip-level selection, table pointers, the deferred render, and tables
+// shared between wave objects.
 #include "engine/FilterCurveShaper.h"
 #include "engine/SharedSineTables.h"
+#include "engine/WavetableCache.h"
 #include "engine/WavetableSet_c.h"
 
 #include "support/HarmonicSpectrum.h"
@@ -64,7 +66,21 @@ class Wavetables : public ::testing::Test
 protected:
     void SetUp() override { set.bind(); }
     const float* level(int store, int step, int j) { return set.step(store, step) + Set::mipLevel(j).offset; }
+    // Steps first..last summed as a render sums them, before normalising.
+    void renderRaw(int first, int last, const LevelArray_c& profile, const LevelArray_c& curve)
+    {
+        wavetable::Inputs in;
+        ASSERT_TRUE(wavetable::Inputs::make(profile, curve, in));
+        if (!draft)
+            draft = wavetable::Draft::create();
+        ASSERT_TRUE(draft);
+        const auto scratch = WavetableCache::borrowScratch();
+        ASSERT_TRUE(scratch);
+        draft->render(in, first, last, *scratch);
+    }
+    const float* rawLevel(int step, int j) const { return draft->step(step) + Set::mipLevel(j).offset; }
     Set set;
+    std::unique_ptr<wavetable::Draft> draft;
 };
 
 TEST_F(Wavetables, SineProfileIsAPureSineOfPeakOneAtEveryLevel)
@@ -89,11 +105,11 @@ TEST_F(Wavetables, EveryLevelHoldsOnlyItsPartials)
     const LevelArray_c curve = FilterCurveShaper().build(2); // a lowpass, to vary the spectra
     for (int p : {0, 1, 96, 150, 216})
     {
-        set.renderWavetables(0, p, p, profile, curve);
+        renderRaw(p, p, profile, curve);
         for (int j = 0; j < Set::kMipLevels; ++j)
         {
             const Set::MipLevel& m = Set::mipLevel(j);
-            const auto a = spectrum(level(0, p, j), m.length);
+            const auto a = spectrum(rawLevel(p, j), m.length);
             const double strongest = *std::max_element(a.begin(), a.end());
             ASSERT_GT(strongest, 0.0);
             for (int k = m.partials + 1; k <= m.length / 2; ++k)
@@ -111,8 +127,8 @@ TEST_F(Wavetables, EveryLevelHoldsOnlyItsPartials)
 TEST_F(Wavetables, AProfileAllAtTheFloorRendersAFullBuzz)
 {
     // Normalising lifts every entry to 0 dB, so all 256 partials sound alike.
-    set.renderWavetables(0, 0, 0, LevelArray_c(Set::kWaveEntries, true), flatCurve());
-    const auto a = spectrum(level(0, 0, 0), Set::kTableLength);
+    renderRaw(0, 0, LevelArray_c(Set::kWaveEntries, true), flatCurve());
+    const auto a = spectrum(rawLevel(0, 0), Set::kTableLength);
     for (int k = 1; k <= Set::kPartials; ++k)
         ASSERT_NEAR(a[k] / a[1], 1.0, 1e-4) << k;
 }
@@ -134,8 +150,8 @@ TEST_F(Wavetables, PartialThreeBlendsItsTwoFilterPoints)
     };
     for (const Case c : {Case{84, 0.98}, Case{83, 0.02}, Case{76, -1.0}})
     {
-        set.renderWavetables(0, 100, 100, profile, curveWithPoint(c.silencedPoint, -97.0f, 0.0f));
-        const auto a = spectrum(level(0, 100, 0), Set::kTableLength);
+        renderRaw(100, 100, profile, curveWithPoint(c.silencedPoint, -97.0f, 0.0f));
+        const auto a = spectrum(rawLevel(100, 0), Set::kTableLength);
         if (c.share < 0)
         {
             EXPECT_LT(a[2], 1e-7); // partial 2 takes its gain from one point only
@@ -150,33 +166,33 @@ TEST_F(Wavetables, LowestAndHighestStepsReadTheCurveEnds)
 {
     const LevelArray_c profile = fullProfile();
     // Step 1: point 61 silenced touches only partials 242..256, by 1 - w.
-    set.renderWavetables(0, 1, 1, profile, curveWithPoint(61, -97.0f, 0.0f));
-    auto a = spectrum(level(0, 1, 0), Set::kTableLength);
+    renderRaw(1, 1, profile, curveWithPoint(61, -97.0f, 0.0f));
+    auto a = spectrum(rawLevel(1, 0), Set::kTableLength);
     for (int k = 1; k <= Set::kPartials; ++k)
     {
         const double expected = k <= 241 ? 1.0 : 1.0 - set.partialWeight(k);
         ASSERT_NEAR(a[k] / a[1], expected, 1e-4) << k;
     }
     // Step 1 with point 60 loud and the rest silent: all partials still sound.
-    set.renderWavetables(0, 1, 1, profile, curveWithPoint(60, 0.0f, -97.0f));
-    a = spectrum(level(0, 1, 0), Set::kTableLength);
+    renderRaw(1, 1, profile, curveWithPoint(60, 0.0f, -97.0f));
+    a = spectrum(rawLevel(1, 0), Set::kTableLength);
     for (int k = 1; k <= 241; ++k)
         ASSERT_NEAR(a[k] / a[1], 1.0, 1e-4) << k;
     // Step 216: every partial reads point 180 alone.
-    set.renderWavetables(0, 216, 216, profile, curveWithPoint(180, 0.0f, -97.0f));
-    a = spectrum(level(0, 216, 0), Set::kTableLength);
+    renderRaw(216, 216, profile, curveWithPoint(180, 0.0f, -97.0f));
+    a = spectrum(rawLevel(216, 0), Set::kTableLength);
     for (int k = 1; k <= Set::kPartials; ++k)
         ASSERT_NEAR(a[k] / a[1], 1.0, 1e-4) << k;
-    set.renderWavetables(0, 216, 216, profile, curveWithPoint(180, -97.0f, 0.0f));
-    EXPECT_EQ(peakOf(level(0, 216, 0), Set::kTableLength), 0.0);
+    renderRaw(216, 216, profile, curveWithPoint(180, -97.0f, 0.0f));
+    EXPECT_EQ(peakOf(rawLevel(216, 0), Set::kTableLength), 0.0);
 }
 
 TEST_F(Wavetables, PhaseIsAWholeSampleShift)
 {
     LevelArray_c shifted = sineProfile(4);
     shifted.setValue(4, 0.5f);
-    set.renderWavetables(0, 0, 0, sineProfile(4), flatCurve());
-    set.renderWavetables(1, 0, 0, shifted, flatCurve());
+    set.renderTarget(0, sineProfile(4), flatCurve());
+    set.renderTarget(1, shifted, flatCurve());
     const float* plain = set.step(0, 0);
     const float* moved = set.step(1, 0);
     for (int n = 0; n < Set::kTableLength; ++n)
@@ -208,28 +224,69 @@ TEST_F(Wavetables, OneLoweredPointMarksOnlyItsStep)
         EXPECT_EQ(std::memcmp(set.step(0, p), set.step(0, 135), sizeof(float) * Set::kStepFloats), 0) << "step " << p;
 }
 
-// After a partial re-render the loudest filtered step, new or old, sets the
-// one gain.
-TEST_F(Wavetables, NormalisingAfterAPartialRenderFindsTheLoudestStep)
+// A deferred re-render sums its chunks aside: the voices keep the old table
+// until the finish, which then publishes what a whole render gives.
+TEST_F(Wavetables, ADeferredRenderPublishesOnlyTheFinishedTable)
 {
     set.renderTarget(0, sineProfile(), flatCurve());
-    set.renderWavetables(0, 150, 160, fullProfile(), flatCurve()); // raw, far louder
-    set.normalizeFilteredSteps(0);
+    const Wavetable* before = set.table(0);
+    const std::vector<float> quiet(set.step(0, 155), set.step(0, 155) + Set::kStepFloats);
+    const uint32_t rewrites = set.rewritesDone();
+    set.markChanged(0);
+    for (;;)
+    {
+        const auto s = set.renderPending(flatCurve(), fullProfile(), sineProfile(), 0.5f);
+        if (s.finished)
+            break;
+        ASSERT_EQ(s.target, 0);
+        ASSERT_EQ(set.table(0), before);
+        ASSERT_EQ(set.rewritesDone(), rewrites);
+        ASSERT_EQ(std::memcmp(set.step(0, 155), quiet.data(), sizeof(float) * Set::kStepFloats), 0);
+    }
+    EXPECT_GT(set.rewritesDone(), rewrites);
+    Set fresh;
+    fresh.bind();
+    fresh.renderTarget(0, fullProfile(), flatCurve());
     double loudest = 0.0;
-    for (int p = 1; p < Set::kPitchSteps; ++p)
-        loudest = std::max(loudest, peakOf(set.step(0, p), Set::kStepFloats));
+    for (int p = 0; p < Set::kPitchSteps; ++p)
+    {
+        ASSERT_EQ(std::memcmp(set.step(0, p), fresh.step(0, p), sizeof(float) * Set::kStepFloats), 0) << p;
+        if (p > 0)
+            loudest = std::max(loudest, peakOf(set.step(0, p), Set::kStepFloats));
+    }
     EXPECT_NEAR(loudest, 1.0, 1e-6);
-    EXPECT_NEAR(peakOf(set.step(0, 155), Set::kStepFloats), 1.0, 0.05);
-    EXPECT_LT(peakOf(set.step(0, 1), Set::kStepFloats), 0.9); // the sine steps share the gain
-    EXPECT_NEAR(peakOf(set.step(0, 0), Set::kStepFloats), 1.0, 1e-6); // step 0 keeps its own gain
+}
 
-    // Quiet again: the louder steps written before the finish set the gain.
-    set.renderWavetables(0, 150, 160, sineProfile(), flatCurve());
-    set.normalizeFilteredSteps(0);
-    loudest = 0.0;
-    for (int p = 1; p < Set::kPitchSteps; ++p)
-        loudest = std::max(loudest, peakOf(set.step(0, p), Set::kStepFloats));
-    EXPECT_NEAR(loudest, 1.0, 1e-6);
+// Wave objects whose profile and filter come to the same inputs play one
+// table, stored as its distinct steps, until the last of them lets it go.
+TEST(SharedWavetables, OneTablePerInputsWhileAnyUserLives)
+{
+    const int before = WavetableCache::tables();
+    {
+        Set a, b;
+        a.bind();
+        b.bind();
+        a.renderTarget(0, sineProfile(), flatCurve());
+        a.renderTarget(1, sineProfile(), flatCurve());
+        b.renderTarget(1, sineProfile(), flatCurve());
+        EXPECT_EQ(a.table(0), a.table(1));
+        EXPECT_EQ(a.table(0), b.table(1));
+        EXPECT_EQ(WavetableCache::tables(), before + 1);
+        // A sine under a flat curve: step 0 and one run for steps 1..216.
+        EXPECT_EQ(a.table(0)->distinctSteps(), 2);
+        EXPECT_EQ(a.step(0, 1), a.step(0, 216));
+
+        b.renderTarget(0, fullProfile(), FilterCurveShaper().build(2));
+        EXPECT_NE(b.table(0), a.table(0));
+        EXPECT_EQ(WavetableCache::tables(), before + 2);
+        // Another route to the same floats: an equal profile after normalising.
+        LevelArray_c louder = sineProfile();
+        louder.setLevel(1, -6.0f);
+        b.renderTarget(0, louder, flatCurve());
+        EXPECT_EQ(b.table(0), a.table(0));
+        EXPECT_EQ(WavetableCache::tables(), before + 1); // the lowpass table had no user left
+    }
+    EXPECT_EQ(WavetableCache::tables(), before);
 }
 
 TEST_F(Wavetables, DisplayMixIsNormalisedBlend)
@@ -355,7 +412,8 @@ TEST_F(Wavetables, AStepHandedOutAsTheOneBelowHoldsTheSameFloats)
         const auto s = set.renderPending(curve, fullProfile(), fullProfile(), 0.5f);
         if (s.target == -2)
             break;
-        rewritten();
+        if (s.finished)
+            rewritten();
         check("deferred", shared, distinct);
     }
 }
