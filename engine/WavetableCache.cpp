@@ -26,7 +26,10 @@ struct Entry
 std::mutex gMutex;
 std::condition_variable gRendered;
 std::vector<std::unique_ptr<Entry>> gEntries;           // guarded by gMutex
-std::unique_ptr<wavetable::Scratch> gSpare;             // guarded by gMutex
+// Render buffers given back and kept for the next renders while any table
+// lives: enough for a load's workers, so a load never waits for fresh pages.
+constexpr std::size_t kSpares = 4;
+std::vector<std::unique_ptr<wavetable::Scratch>> gSpares; // guarded by gMutex
 int gLent = 0;                                          // guarded by gMutex
 
 Entry* find(uint64_t hash, const wavetable::Inputs& inputs)
@@ -64,7 +67,7 @@ void WavetableCache::Hold::reset()
     if (!table_)
         return;
     std::unique_ptr<Wavetable> freed;
-    std::unique_ptr<wavetable::Scratch> spare;
+    std::vector<std::unique_ptr<wavetable::Scratch>> spares;
     {
         std::lock_guard<std::mutex> lock(gMutex);
         for (const auto& e : gEntries)
@@ -76,10 +79,10 @@ void WavetableCache::Hold::reset()
             }
         // Nothing left to render for: the spare buffers go too.
         if (gEntries.empty() && gLent == 0)
-            spare = std::move(gSpare);
+            spares.swap(gSpares);
     }
     table_ = nullptr;
-    // freed and spare are let go here, outside the mutex.
+    // freed and spares are let go here, outside the mutex.
 }
 
 WavetableCache::Hold WavetableCache::acquire(const wavetable::Inputs& inputs, const wavetable::Draft* draft)
@@ -135,8 +138,8 @@ void WavetableCache::ScratchReturn::operator()(wavetable::Scratch* scratch) cons
     std::unique_ptr<wavetable::Scratch> given(scratch);
     std::lock_guard<std::mutex> lock(gMutex);
     --gLent;
-    if (!gSpare && !gEntries.empty())
-        gSpare = std::move(given);
+    if (gSpares.size() < kSpares && !gEntries.empty())
+        gSpares.push_back(std::move(given));
 }
 
 WavetableCache::ScratchLoan WavetableCache::borrowScratch()
@@ -144,7 +147,11 @@ WavetableCache::ScratchLoan WavetableCache::borrowScratch()
     std::unique_ptr<wavetable::Scratch> scratch;
     {
         std::lock_guard<std::mutex> lock(gMutex);
-        scratch = std::move(gSpare);
+        if (!gSpares.empty())
+        {
+            scratch = std::move(gSpares.back());
+            gSpares.pop_back();
+        }
         ++gLent;
     }
     if (!scratch)
@@ -167,7 +174,7 @@ int WavetableCache::tables()
 std::size_t WavetableCache::bytesHeld()
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    std::size_t bytes = gSpare ? sizeof(wavetable::Scratch) : 0;
+    std::size_t bytes = gSpares.size() * sizeof(wavetable::Scratch);
     for (const auto& e : gEntries)
         if (e->table)
             bytes += e->table->bytesHeld();
