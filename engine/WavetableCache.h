@@ -45,8 +45,8 @@ public:
     // holds). Empty when the memory cannot be had.
     static Hold acquire(const wavetable::Inputs& inputs, const wavetable::Draft* draft = nullptr);
 
-    // Render buffers lent out and given back, so that only renders running
-    // now hold them (one spare is kept while any table lives).
+    // Render buffers lent out and given back (up to four kept for the next
+    // renders while any table lives).
     struct ScratchReturn
     {
         void operator()(wavetable::Scratch* scratch) const;
