@@ -2,6 +2,8 @@
 
 #include "platform/os/Clock.h"
 
+#include <mutex>
+
 GloLog_c::GloLog_c()
     : path_("Korbeth_ErrLog.txt"), productName_("unknown"), startMs_(os::milliseconds())
 {
@@ -16,6 +18,12 @@ void GloLog_c::placeInTempFolder()
 
 void GloLog_c::setProductName(const FilePath_c&, const std::string& name)
 {
+    // Hosts build plug-in objects on several threads at once, and each names
+    // the one log of the process; the name is the same every time.
+    static std::mutex naming;
+    const std::lock_guard<std::mutex> hold(naming);
+    if (productName_ == name)
+        return;
     productName_ = name;
     placeInTempFolder();
 }

@@ -20,6 +20,8 @@ public:
     GloLog_c& operator=(const GloLog_c&) = delete;
 
     // The folder argument is not used: the log lives in the temp folder.
+    // Safe from several threads at once; the getters below are not, and are
+    // read only where no plug-in object is being built.
     virtual void setProductName(const FilePath_c& folder, const std::string& name);
     virtual void log(const char* where, const char* what);
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -167,7 +168,9 @@ TEST(Lock_cThreads, TriesAndReleasesNeverSleepWhileOthersWaitForTheLock)
 #if defined(__SANITIZE_THREAD__)
     (void)slept; // the checker's own runtime locks sleep on every atomic it watches
 #else
-    EXPECT_EQ(slept, 0) << taken << " of " << kTries << " tries took the lock";
+    // Under a user-mode emulator the emulator's own locks sleep too.
+    if (std::string_view(VELTRANA_EMULATOR).empty())
+        EXPECT_EQ(slept, 0) << taken << " of " << kTries << " tries took the lock";
 #endif
     EXPECT_GT(lockerHolds.load(), 100) << "the lockers took the lock meanwhile";
 }
