@@ -82,6 +82,10 @@ public:
     Maker() : plugin_(std::make_unique<Veltrana_c>(hostCallback))
     {
         plugin_->open();
+        // The maker edits as the editor does, on the user-interface side:
+        // holding the lock, effect switches happen at once instead of
+        // waiting for an idle the timer thread might run between two steps.
+        if (!plugin_->getUiLock().lock()) fail("the user-interface lock cannot be had");
         plugin_->setSampleRate(44100.0f);
         plugin_->setBlockSize(256);
         plugin_->setSoundIdStamping(false);
@@ -96,6 +100,10 @@ public:
         if (size <= 0 || !data) fail("the product gave no initial program");
         initial_.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     }
+
+    ~Maker() { plugin_->getUiLock().unlock(); }
+    Maker(const Maker&) = delete;
+    Maker& operator=(const Maker&) = delete;
 
     Veltrana_c& plugin() { return *plugin_; }
 
