@@ -443,6 +443,8 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     if (Part_c* settings = firstObjectOfTag(kPartSettingsTag))
         settings->setInt(clampInto(currentPart, partCount), SynGloIns_c::kNotesOn, 0);
     instrumentProgramChanged(currentPart);
+    // The host's own sound: the start-up program no longer loads over it.
+    if (result > 0) stateEstablished = true;
     lastSetChunkTime = os::milliseconds();
     return result;
 }

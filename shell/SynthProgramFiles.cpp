@@ -164,6 +164,9 @@ int Synth::readProgramFile(int part, const FilePath_c& path)
     if (!bytes || file.read(bytes.get(), size) != size) return 0;
     const int result = setInstrumentProgramChunk(part, bytes.get(), size, path.c_str());
     programFileRead = true;
+    // A chosen program file (the host's program number, a load page) is the
+    // sound from now on, also when it came before the first resume.
+    if (result > 0) stateEstablished = true;
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -326,6 +327,98 @@ std::set<std::string> arpeggiatedInSources()
 double db(double x)
 {
     return 20.0 * std::log10(std::max(x, 1e-12));
+}
+
+// A host that restores its own state before the first resume keeps it: the
+// factory start-up sound loads only into an instance nothing was set on.
+// Each case sets its state on an opened instance that has not been resumed;
+// after the resume and an idle the program chunk is the chosen sound's.
+TEST_F(StarterLibrary, AHostsOwnStateBeforeTheFirstResumeWins)
+{
+    const auto banks = entries(kLibrary, true);
+    ASSERT_FALSE(banks.empty());
+    const auto firstBank = entries(banks.front(), false, ".fxp");
+    const auto lastBank = entries(banks.back(), false, ".fxp");
+    ASSERT_GE(firstBank.size(), 2u);
+    ASSERT_FALSE(lastBank.empty());
+    const fs::path startUp = firstBank.front();
+    const fs::path chosen = lastBank.back();
+    auto programChunk = chunkOf(readBytes(chosen));
+    ASSERT_FALSE(programChunk.empty());
+
+    // The bank chunk of an instance playing the chosen sound.
+    std::vector<uint8_t> bankChunk;
+    {
+        auto source = start();
+        ASSERT_TRUE(source);
+        ASSERT_GT(source->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(programChunk.size()), programChunk.data()), 0);
+        void* data = nullptr;
+        const VstIntPtr size = source->dispatch(effGetChunk, 0, 0, &data);
+        ASSERT_GT(size, 0);
+        bankChunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }
+
+    // A held note's band levels from a started instance.
+    auto noteBands = [&](const PluginInstance& p)
+    {
+        std::vector<float> left, right;
+        position = 0.0;
+        sendMidi(p, {{{0x90, 60, 100}}});
+        renderInto(p, static_cast<int>(kRate), left, right);
+        sendMidi(p, {{{0x80, 60, 0}}});
+        std::vector<float> mono(left.size());
+        for (size_t i = 0; i < mono.size(); ++i)
+            mono[i] = 0.5f * (left[i] + right[i]);
+        EXPECT_GT(db(rms(mono)), -40.0) << "the note is heard";
+        return bandLevels(mono);
+    };
+    auto startedWith = [&](const fs::path& file)
+    {
+        auto p = start();
+        auto chunk = chunkOf(readBytes(file));
+        EXPECT_GT(p->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+        p->dispatch(effIdle);
+        return noteBands(*p);
+    };
+    const auto chosenBands = startedWith(chosen);
+    const auto startUpBands = startedWith(startUp);
+    ASSERT_GT(distanceDb(chosenBands, startUpBands), 2.0) << "the chosen sound is told apart from the start-up sound";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(PluginInstance&)> set;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"program chunk",
+         [&](PluginInstance& p)
+         { EXPECT_GT(p.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(programChunk.size()), programChunk.data()), 0); },
+         chosen},
+        {"bank chunk",
+         [&](PluginInstance& p)
+         { p.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bankChunk.size()), bankChunk.data()); },
+         chosen},
+        {"program number", [&](PluginInstance& p) { p.dispatch(effSetProgram, 0, static_cast<VstIntPtr>(firstBank.size() - 1)); },
+         firstBank.back()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto plugin = newInstance(library);
+        ASSERT_TRUE(plugin);
+        plugin->dispatch(effOpen);
+        plugin->dispatch(effSetSampleRate, 0, 0, nullptr, kRate);
+        plugin->dispatch(effSetBlockSize, 0, kBlock);
+        c.set(*plugin);
+        plugin->dispatch(effMainsChanged, 0, 1);
+        plugin->dispatch(effIdle);
+        EXPECT_EQ(currentChunk(*plugin), chunkOf(readBytes(c.expected)));
+        if (c.expected == chosen)
+        {
+            EXPECT_LT(distanceDb(noteBands(*plugin), chosenBands), 0.5) << "the note plays the chosen sound";
+        }
+    }
 }
 
 // Every sound plays a chord of three notes for two seconds and is let ring
