@@ -1,11 +1,13 @@
 // A walk through the built plug-in's editor in a host's window under Xvfb,
 // at sizes M, L and XL: every page and panel a musician reaches on the main
-// page (each modulator, each effect type, the matrix and arpeggiator pages)
-// and the setup page. Each is photographed into the test's output folder and
-// checked against the art's caption list: no caption lies under a control or
-// another caption or outside its panel, every control of a captioned panel
-// has a caption beside it, and every caption reads at 4.5:1 or more in the
-// drawn pixels.
+// page (each modulator, each effect type, the matrix and arpeggiator pages,
+// both curve pages, the name bar), the setup and controller pages, the six
+// file pages and the sound-identity page. Each is photographed into the
+// test's output folder and checked against the art's caption list: no
+// caption lies under a control or another caption or outside its panel,
+// every control of a captioned panel has a caption beside it or a face of
+// its own, every face lies on its control, and every caption and face text
+// reads at 4.5:1 or more in the drawn pixels.
 #include "ArtCatalog.h"
 #include "CaptionTable.h"
 
@@ -50,6 +52,10 @@ constexpr int kFxTypes = 15;         // 0..14, 12 unused
 constexpr int kArpStepPageTag = 1568;
 constexpr int kArpInfoTag = 1569;
 constexpr int kSetupTag = 1236;
+constexpr int kEditPageTag = 1230;  // 0 main, 1 setup, 2 controllers, 3..8 file pages, 9 sound identity
+constexpr int kEditPages = 10;
+constexpr int kCurveEditorTag = 1232; // -2 closed, -1 filter curve, 0 waveform
+constexpr int kGlobalDisplayTag = 1235; // the name bar: program names or the parameter display
 constexpr double kMinContrast = 4.5;
 
 SynthEditor_c* libraryEditor(AEffect* effect)
@@ -148,12 +154,34 @@ struct PlacedCaption
     const VSTGUI::CView* panel;
 };
 
+struct PlacedFace
+{
+    const art::Face* face;
+    CRect rect; // window pixels
+    const VSTGUI::CView* panel;
+};
+
+// Where a rectangle of base pixels of a panel's picture lies in the window.
+CRect placed(const CRect& at, int x, int y, int w, int h, double scale)
+{
+    return CRect(at.left + std::trunc(x * scale), at.top + std::trunc(y * scale), at.left + std::trunc((x + w) * scale),
+                 at.top + std::trunc((y + h) * scale));
+}
+
+// A face painted for a control covers the control's own rectangle.
+bool sameRect(const CRect& a, const CRect& b)
+{
+    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 && std::abs(a.right - b.right) <= 1 &&
+           std::abs(a.bottom - b.bottom) <= 1;
+}
+
 struct Walk
 {
     int size = 0;
     double scale = 1.0;
     const VSTGUI::CView* pageHolder = nullptr;
     std::vector<PlacedCaption> captions;
+    std::vector<PlacedFace> faces;
     std::vector<const VSTGUI::CView*> controls;
     std::vector<const VSTGUI::CView*> frames;
 
@@ -169,13 +197,9 @@ struct Walk
                 frames.push_back(&view);
                 const CRect at = view.getFrameRect();
                 for (const art::Caption& c : art::captions())
-                    if (c.image == image)
-                    {
-                        const CRect r(at.left + std::trunc(c.x * scale), at.top + std::trunc(c.y * scale),
-                                      at.left + std::trunc((c.x + c.w) * scale),
-                                      at.top + std::trunc((c.y + c.h) * scale));
-                        captions.push_back({&c, r, &view});
-                    }
+                    if (c.image == image) captions.push_back({&c, placed(at, c.x, c.y, c.w, c.h, scale), &view});
+                for (const art::Face& f : art::faces())
+                    if (f.image == image) faces.push_back({&f, placed(at, f.x, f.y, f.w, f.h, scale), &view});
             }
             const auto& box = static_cast<const VSTGUI::CViewContainer&>(view);
             for (int i = 0; i < box.getNbViews(); ++i)
@@ -264,10 +288,27 @@ protected:
                     << where(k->getFrameRect());
             // A panel drawn over part of the caption cuts it.
             for (const VSTGUI::CView* f : walk.frames)
+            {
                 if (f != c.panel && isAncestor(c.panel, f))
+                {
                     EXPECT_FALSE(overlaps(c.rect, f->getFrameRect()))
                         << "\"" << text << "\" is cut by a panel at " << where(f->getFrameRect());
+                }
+            }
             EXPECT_GE(textContrast(shot, c.rect), kMinContrast) << "\"" << text << "\" at " << where(c.rect);
+        }
+        // A face belongs under its control: one drawn where no control lies
+        // has drifted from the layout.
+        for (const PlacedFace& f : walk.faces)
+        {
+            const bool onControl = std::any_of(walk.controls.begin(), walk.controls.end(), [&](const VSTGUI::CView* k) {
+                return isAncestor(f.panel, k) && sameRect(f.rect, k->getFrameRect());
+            });
+            EXPECT_TRUE(onControl) << "face \"" << f.face->text << "\" at " << where(f.rect) << " lies on no control";
+            if (*f.face->text)
+            {
+                EXPECT_GE(textContrast(shot, f.rect), kMinContrast) << "face \"" << f.face->text << "\"";
+            }
         }
         for (const VSTGUI::CView* k : walk.controls)
         {
@@ -279,6 +320,10 @@ protected:
             if (!panel || std::find(captioned.begin(), captioned.end(), baseImage(*panel, size)) == captioned.end())
                 continue;
             const CRect rect = k->getFrameRect();
+            const bool hasFace = std::any_of(walk.faces.begin(), walk.faces.end(), [&](const PlacedFace& f) {
+                return (*f.face->text || f.face->icon != art::Icon::None) && sameRect(f.rect, rect);
+            });
+            if (hasFace) continue;
             // A column heading names every control under it.
             const bool named = std::any_of(walk.captions.begin(), walk.captions.end(), [&](const PlacedCaption& c) {
                 if (!isAncestor(c.panel, k)) return false;
@@ -326,6 +371,14 @@ protected:
     void setHostParameter(int index, int value, int count)
     {
         effect->setParameter(effect, index, float(value) / float(count - 1));
+        x->idleFor(60);
+    }
+
+    // Pages without a control of their own on the main page are chosen
+    // through the editor's state, as the plug-in's commands do.
+    void setEditorState(int tag, int value, int count)
+    {
+        static_cast<AudioEffect*>(effect->object)->setParameterAutomated(tag, float(value) / float(count - 1));
         x->idleFor(60);
     }
 
@@ -393,9 +446,27 @@ TEST_P(PageWalk, EveryPageIsCaptionedTidyAndReadable)
     press(kArpInfoTag);
     checkPage("arp-info");
     press(kArpInfoTag);
+    // The curve pages below the oscillator panel, then the name bar's
+    // parameter display.
+    setEditorState(kCurveEditorTag, 2, 3);
+    checkPage("curve-waveform");
+    setEditorState(kCurveEditorTag, 1, 3);
+    checkPage("curve-filter");
+    setEditorState(kCurveEditorTag, 0, 3);
+    setEditorState(kGlobalDisplayTag, 1, 2);
+    checkPage("name-bar-display");
+    setEditorState(kGlobalDisplayTag, 0, 2);
     // The setup page.
     press(kSetupTag);
     checkPage("setup");
+    // The controller page, the six file pages and the sound-identity page.
+    static const char* const kPages[] = {"main", "setup", "controllers", "banks", "sounds", "load-waveform",
+                                         "load-filter", "blend-waveform", "blend-filter", "sound-identity"};
+    for (int page = 2; page < kEditPages; ++page)
+    {
+        setEditorState(kEditPageTag, page, kEditPages);
+        checkPage(kPages[page]);
+    }
 }
 
 std::string sizeName(const ::testing::TestParamInfo<int>& info)

@@ -170,7 +170,8 @@ std::vector<ImageSpec> build()
                       "Sine;Triangle;Saw;Pulse;Impulse;Peak;Noise;S&H;Rnd Pulse"));
     v.back().icon = Icon::LfoShapes;
     v.push_back(radio(123, 3, 1, 30, 18, "LFO mode (Nrm, Mon, One)", "Nrm;Mon;One"));
-    v.push_back(radio(124, 2, 2, 34, 18, "crusher filter and filter-effect type", "1;2;3;4"));
+    v.push_back(radio(124, 2, 2, 34, 18, "crusher filter and filter-effect type",
+                      "LP;HP;BP;Notch"));
     v.push_back(knob(125, 20, 20, 51, "envelope curve and glide curve knob", kYellow));
     v.push_back(knob(126, 20, 20, 51, "attack curve and editing curve knob", kOrange));
     v.push_back(knob(127, 14, 14, 19, "controller rows: Curve", kGrey));

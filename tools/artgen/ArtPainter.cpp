@@ -260,6 +260,26 @@ void drawStepPadDiagram(cairo_t* cr)
     box(cr, x + left + 5, y + h / 2 - 7, sw - 10, 14, kRaised, kEdge, 2);
 }
 
+// A touch area's face: a raised button with its name or icon, or a sunken
+// field whose text the control writes.
+void drawFace(cairo_t* cr, const Face& f)
+{
+    if (f.field)
+    {
+        box(cr, f.x, f.y, f.w, f.h, {26, 30, 32}, kEdge, 2);
+        return;
+    }
+    box(cr, f.x, f.y, f.w, f.h, kRaised, kEdge, std::min(3.0, f.h / 4.0));
+    if (f.icon != Icon::None)
+    {
+        cairo_save(cr);
+        cairo_translate(cr, f.x, f.y);
+        icon(cr, f.icon, f.w, f.h, kCaptionInk);
+        cairo_restore(cr);
+    }
+    text(cr, f.text, f.x + 1, f.y, f.w - 2, f.h, labelSize(f.w, f.h), kCaptionInk);
+}
+
 void drawBackground(cairo_t* cr, const ImageSpec& s)
 {
     const double w = s.width, h = s.height;
@@ -270,6 +290,9 @@ void drawBackground(cairo_t* cr, const ImageSpec& s)
     cairo_stroke(cr);
     if (s.id == kArpInfoImage)
         drawStepPadDiagram(cr);
+    for (const Face& f : faces())
+        if (f.image == s.id)
+            drawFace(cr, f);
     for (const Caption& c : captions())
     {
         if (c.image != s.id)

@@ -164,16 +164,83 @@ const Caption kFixed[] = {
     {91, 194, 7, 30, 10, "Route"},
     {92, 0, 3, 64, 10, "Wet"},
     {93, 6, 2, 72, 14, "Master EQ", S::Title},
+
+    // The name bar: the bank and sound buttons (or the parameter display
+    // that takes their place) named below them.
+    {19, 2, 40, 156, 10, "Bank"},
+    {19, 162, 40, 156, 10, "Sound"},
+    // The file pages: the title button names the page; the table and the
+    // close buttons are named here. The load target's "To" frame.
+    {3, 16, 32, 150, 12, "Folder", S::Heading},
+    {3, 860, 658, 98, 12, "Close", S::RowName},
+    {18, 2, 4, 32, 12, "To", S::RowName},
+    // The controller page's title; its column headings are made per column.
+    {4, 5, 3, 300, 15, "MIDI Controllers", S::Title},
+    // The sound-identity page: the history, the value its tools set.
+    {9, 40, 56, 610, 12, "Sound Id History", S::Heading},
+    {9, 650, 174, 62, 12, "Sound Set", S::RowName},
+    // The curve pages: both share the row below the level-bar editor.
+    {28, 5, 3, 300, 15, "Waveform Edit", S::Title},
+    {29, 5, 3, 300, 15, "Filter Curve Edit", S::Title},
+    {29, 646, 312, 52, 10, "Shift"},
+};
+
+// Captions of the row below either curve page's level-bar editor.
+const Caption kCurveRow[] = {
+    {0, 24, 316, 66, 10, "Edit Mode"}, {0, 362, 312, 40, 10, "Curve"},  {0, 452, 312, 52, 10, "Blend"},
+    {0, 510, 314, 126, 10, "Blend File"}, {0, 506, 378, 38, 10, "Keep"}, {0, 544, 378, 36, 10, "Revert"},
+    {0, 716, 312, 52, 10, "Zoom"},     {0, 782, 330, 256, 10, "Scroll"}, {0, 950, 366, 62, 12, "Close", S::RowName},
+};
+constexpr int kCurvePages[] = {28, 29};
+
+// The controller page: three columns of 41 rows, 340 pixels apart; each
+// column's headings sit above its first row.
+constexpr int kEcsColumns = 3;
+constexpr int kEcsColumnWidth = 340;
+constexpr int kEcsRows = 41;
+constexpr int kEcsFirstRowY = 58;
+constexpr int kEcsRowHeight = 14;
+struct Heading
+{
+    int x, w;
+    const char* text;
+};
+constexpr Heading kEcsHeadings[] = {
+    {14, 38, "CC"}, {56, 22, "Ch"}, {84, 136, "Parameter"}, {222, 42, "Min"}, {266, 44, "Max"}, {312, 30, "Curve"},
+};
+
+const Face kFixedFaces[] = {
+    {9, 664, 76, 132, 36, "Collect Ids"},
+    {9, 664, 134, 132, 32, "Apply to Bank"},
+    {9, 664, 226, 132, 32, "Remove Unknown"},
+    {28, 258, 318, 46, 26, "Oct +"},
+    {28, 258, 350, 46, 26, "Oct -"},
+    {29, 258, 318, 46, 26, "Oct +"},
+    {29, 258, 350, 46, 26, "Oct -"},
+    {29, 310, 318, 46, 26, "Shift +"},
+    {29, 310, 350, 46, 26, "Shift -"},
+    // The blend file's name is written by its control.
+    {28, 510, 326, 126, 20, "", Icon::None, true},
+    {29, 510, 326, 126, 20, "", Icon::None, true},
 };
 
 // Pictures with no title of their own: covered by their controls, or named
 // by a control that shows the panel's type.
-constexpr int kUntitled[] = {14, 15, 18, 19, 25, 26, 34, 35, 36, 39, 40, 41, 44, 50, 51, 52,
+constexpr int kUntitled[] = {3, 14, 15, 18, 19, 25, 26, 34, 35, 36, 39, 40, 41, 44, 50, 51, 52,
                              53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 91, 92};
 
 std::vector<Caption> build()
 {
     std::vector<Caption> out(std::begin(kFixed), std::end(kFixed));
+    for (int page : kCurvePages)
+        for (Caption c : kCurveRow)
+        {
+            c.image = page;
+            out.push_back(c);
+        }
+    for (int column = 0; column < kEcsColumns; ++column)
+        for (const Heading& h : kEcsHeadings)
+            out.push_back({4, kEcsColumnWidth * column + h.x, kEcsFirstRowY - 14, h.w, 12, h.text, S::Heading});
     for (const fxpanel::Panel& panel : fxpanel::kPanels)
         for (int i = 0; i < panel.count; ++i)
         {
@@ -210,10 +277,24 @@ const std::vector<Caption>& captions()
     return list;
 }
 
+const std::vector<Face>& faces()
+{
+    static const std::vector<Face> list = [] {
+        std::vector<Face> v(std::begin(kFixedFaces), std::end(kFixedFaces));
+        // Each controller row's delete box.
+        for (int k = 0; k < kEcsColumns * kEcsRows; ++k)
+            v.push_back({4, kEcsColumnWidth * (k / kEcsRows) + 344, kEcsFirstRowY + kEcsRowHeight * (k % kEcsRows) + 2,
+                         10, 10, "", Icon::Cross});
+        std::stable_sort(v.begin(), v.end(), [](const Face& a, const Face& b) { return a.image < b.image; });
+        return v;
+    }();
+    return list;
+}
+
 const std::vector<int>& captionedPanels()
 {
     static const std::vector<int> list = [] {
-        std::vector<int> v{1, 2, 15, 21, 24, 25, 26, 31, 32, 33, 35, 36, 91, 92, 93};
+        std::vector<int> v{1, 2, 3, 4, 9, 14, 15, 18, 19, 21, 24, 25, 26, 28, 29, 31, 32, 33, 35, 36, 91, 92, 93};
         for (const fxpanel::Panel& panel : fxpanel::kPanels) v.push_back(panel.image);
         std::sort(v.begin(), v.end());
         return v;
