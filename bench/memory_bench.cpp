@@ -7,7 +7,8 @@
 // pitch steps of a table are alike (the most a table can hold). Instances
 // playing one program share its tables (the table cache).
 // Loads are timed cold: the program loaded before holds other tables, so
-// the load renders its own (median of 7). Goals, printed beside the figures:
+// the load renders its own (median of 7, wall time and the process's CPU
+// time, the load's workers included). Goals, printed beside the figures:
 // an added instance under 32 MiB (default program) and under 48 MiB (rich),
 // eight instances of one rich program under 160 MiB in all, a rich program
 // loaded in under 50 ms and the default one in under 15 ms.
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -136,7 +138,23 @@ void BM_InstancesDefault(benchmark::State& state) { instances(state, defaultProg
 void BM_InstancesRich(benchmark::State& state) { instances(state, richProgram(0, false), 48.0, 160.0); }
 void BM_InstancesRichShaped(benchmark::State& state) { instances(state, richProgram(0, true), 48.0, 160.0); }
 
-// Median of 7 cold loads of `program`, each after a load of `other`.
+// CPU time of the whole process (the load's workers too), in ms.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double median7(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + 3, v.end());
+    return v[3];
+}
+
+// Median of 7 cold loads of `program`, each after a load of `other`: wall
+// time, and the CPU time the process spent on it, which a busy machine
+// shows apart from the waits.
 void loads(benchmark::State& state, const std::vector<uint8_t>& program, const std::vector<uint8_t>& other,
            double goalMs)
 {
@@ -144,15 +162,18 @@ void loads(benchmark::State& state, const std::vector<uint8_t>& program, const s
     for (auto _ : state)
     {
         std::vector<double> ms;
+        std::vector<double> cpuMs;
         for (int i = 0; i < 7; ++i)
         {
             instance.load(other);
+            const double cpuStart = processCpuMs();
             const auto start = std::chrono::steady_clock::now();
             instance.load(program);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpuMs.push_back(processCpuMs() - cpuStart);
         }
-        std::nth_element(ms.begin(), ms.begin() + 3, ms.end());
-        state.counters["median_ms"] = ms[3];
+        state.counters["median_ms"] = median7(ms);
+        state.counters["median_cpu_ms"] = median7(cpuMs);
         state.counters["goal_ms"] = goalMs;
     }
 }

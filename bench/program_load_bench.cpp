@@ -5,6 +5,10 @@
 // goal is a load in under 100 ms. The shaped case gives every wave object a
 // lowpass filter curve, so that each pitch step weights its partials
 // differently.
+//
+// A load of the same program again finds its tables in the table cache (the
+// instance holds them); a cold load comes after another program, so it
+// renders its own tables as a first load does.
 #include "product/Veltrana_c.h"
 #include "tests/import/BrunholtRecords.h"
 
@@ -22,33 +26,68 @@ VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-void loadProgram(benchmark::State& state, int filterPreset)
+struct Instance
 {
-    auto plugin = std::make_unique<Veltrana_c>(&host);
+    std::unique_ptr<Veltrana_c> plugin = std::make_unique<Veltrana_c>(&host);
     AEffect* e = plugin->getAeffect();
-    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
+
+    Instance()
     {
-        plugin->waveObject(k)->loadBuiltinProfile(0, 1);
-        plugin->waveObject(k)->loadBuiltinProfile(1, 1);
-        if (filterPreset != 0)
-            plugin->waveObject(k)->loadFilterPreset(filterPreset);
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
     }
-    void* data = nullptr;
-    const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
-    if (size <= 0 || !data)
+    ~Instance() { plugin->close(); }
+    bool load(std::vector<uint8_t>& bytes)
+    {
+        return e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(bytes.size()), bytes.data(), 0.0f) > 0;
+    }
+    std::vector<uint8_t> program()
+    {
+        void* data = nullptr;
+        const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        return size > 0 && bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>{};
+    }
+};
+
+// Times loads of `program`; with `before` given, each load follows an
+// untimed load of it, so the load is cold.
+void timeLoads(benchmark::State& state, Instance& instance, std::vector<uint8_t> program,
+               std::vector<uint8_t> before = {})
+{
+    if (program.empty())
     {
         state.SkipWithError("no program chunk");
         return;
     }
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    std::vector<uint8_t> program(bytes, bytes + size);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            e->dispatcher(e, effSetChunk, 1, size, program.data(), 0.0f));
-    plugin->close();
+    {
+        if (!before.empty())
+        {
+            state.PauseTiming();
+            instance.load(before);
+            state.ResumeTiming();
+        }
+        if (!instance.load(program))
+        {
+            state.SkipWithError("the program was refused");
+            return;
+        }
+    }
+}
+
+void loadProgram(benchmark::State& state, int filterPreset)
+{
+    Instance instance;
+    for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
+    {
+        instance.plugin->waveObject(k)->loadBuiltinProfile(0, 1);
+        instance.plugin->waveObject(k)->loadBuiltinProfile(1, 1);
+        if (filterPreset != 0)
+            instance.plugin->waveObject(k)->loadFilterPreset(filterPreset);
+    }
+    timeLoads(state, instance, instance.program());
 }
 void BM_ProgramLoad(benchmark::State& state) { loadProgram(state, 0); }
 void BM_ProgramLoadShapedFilter(benchmark::State& state) { loadProgram(state, 2); } // lowpass 12 dB/oct
@@ -59,42 +98,32 @@ BENCHMARK(BM_ProgramLoadShapedFilter)->Unit(benchmark::kMillisecond)->UseRealTim
 // A sound of the older Brunholt synth (four generators, two of them digital
 // with wave sets, two analog with sub-octaves, saturators and two filters),
 // converted while it loads; and the program it becomes, taken with
-// effGetChunk and loaded back. The goal: the first within 1.5 times the
-// second, or under 100 ms.
-void loadBrunholt(benchmark::State& state, bool converted)
+// effGetChunk and loaded back. Each again and cold (after the default
+// program). The goal: the first within 1.5 times the second, or under 100 ms.
+void loadBrunholt(benchmark::State& state, bool converted, bool cold)
 {
-    auto plugin = std::make_unique<Veltrana_c>(&host);
-    AEffect* e = plugin->getAeffect();
-    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    Instance instance;
+    std::vector<uint8_t> plain = instance.program();
     std::vector<uint8_t> program = brunholt::packed(brunholt::fourGeneratorSound());
-    if (e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(program.size()), program.data(), 0.0f) <= 0)
-    {
-        state.SkipWithError("the Brunholt sound was refused");
-        return;
-    }
     if (converted)
     {
-        void* data = nullptr;
-        const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
-        if (size <= 0 || !data)
+        if (!instance.load(program))
         {
-            state.SkipWithError("no program chunk");
+            state.SkipWithError("the Brunholt sound was refused");
             return;
         }
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        program.assign(bytes, bytes + size);
+        program = instance.program();
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(program.size()),
-                                               program.data(), 0.0f));
-    plugin->close();
+    timeLoads(state, instance, program, cold ? plain : std::vector<uint8_t>{});
 }
-void BM_BrunholtLoad(benchmark::State& state) { loadBrunholt(state, false); }
-void BM_BrunholtConvertedLoad(benchmark::State& state) { loadBrunholt(state, true); }
+void BM_BrunholtLoad(benchmark::State& state) { loadBrunholt(state, false, false); }
+void BM_BrunholtConvertedLoad(benchmark::State& state) { loadBrunholt(state, true, false); }
+void BM_BrunholtLoadCold(benchmark::State& state) { loadBrunholt(state, false, true); }
+void BM_BrunholtConvertedLoadCold(benchmark::State& state) { loadBrunholt(state, true, true); }
 
 BENCHMARK(BM_BrunholtLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BrunholtConvertedLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BrunholtLoadCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BrunholtConvertedLoadCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -131,13 +131,22 @@ void WaveROMVeltrana_c::shiftFilterCurve(int points)
 void WaveROMVeltrana_c::shiftOctaves(int target, int octaves)
 {
     target = clampTarget(target);
-    finishBlend(target, true);
     if (target < 0)
     {
+        finishBlend(target, true);
         const int longest = kLongestFilterShift / 12;
         shiftFilterCurve(12 * std::clamp(octaves, -longest, longest));
         return;
     }
+    storeOctaveShift(target, octaves);
+    renderTarget(target);
+    updateMix();
+}
+
+void WaveROMVeltrana_c::storeOctaveShift(int target, int octaves)
+{
+    target = clampWave(target);
+    finishBlend(target, true);
     const int n = std::clamp(octaves, -kLongestOctaveShift, kLongestOctaveShift);
     LevelArray_c wave = emptyTarget(target);
     if (!loadTarget(target, wave)) return;
@@ -164,8 +173,6 @@ void WaveROMVeltrana_c::shiftOctaves(int target, int octaves)
             silence(wave, i);
     }
     storeTarget(target, wave);
-    renderTarget(target);
-    updateMix();
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -426,6 +433,14 @@ void WaveROMVeltrana_c::blendTowardSquare(float amount)
 void WaveROMVeltrana_c::loadBuiltinProfile(int wave, int profile)
 {
     if (!row()) return;
+    storeBuiltinProfile(wave, profile);
+    renderTarget(clampWave(wave));
+    updateMix();
+}
+
+void WaveROMVeltrana_c::storeBuiltinProfile(int wave, int profile)
+{
+    if (!row()) return;
     wave = clampWave(wave);
     profile = BuiltinProfiles::clampProfile(profile);
     loadFilterPreset(0);
@@ -439,8 +454,6 @@ void WaveROMVeltrana_c::loadBuiltinProfile(int wave, int profile)
             levels.setValue(n, phase);
     }
     storeTarget(wave, levels);
-    renderTarget(wave);
-    updateMix();
 }
 
 // ------------------------------------------------------------------ blends

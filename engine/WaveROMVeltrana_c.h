@@ -122,6 +122,9 @@ public:
     // Filter: 12 points per octave. Wave: every partial moves n octaves (entry 0
     // keeps the partial that falls below partial 1); re-renders the wave.
     virtual void shiftOctaves(int target, int octaves);
+    // The same for wave 0 or 1, storing only: for a load whose final pass
+    // renders the wave.
+    void storeOctaveShift(int target, int octaves);
     virtual void copyToClipboard(int target, int first, int last, LevelArray_c* clipboard);
     virtual void pasteFromClipboard(int target, int first, int last, const LevelArray_c* clipboard,
                                     const EditPattern_c& pattern);
@@ -143,6 +146,8 @@ public:
     // Replaces a wave with built-in profile 0..100 and flattens the filter
     // curve; re-renders the wave. Opens and closes no blend, records no undo.
     virtual void loadBuiltinProfile(int wave, int profile);
+    // The same, storing only: for a load whose final pass renders the wave.
+    void storeBuiltinProfile(int wave, int profile);
     // Filter points of the range to 0 dB; a range reaching below 61 starts at
     // 0, one reaching 180 ends at 240.
     virtual void clearFilterRange(int first, int last);

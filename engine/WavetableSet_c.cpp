@@ -87,14 +87,19 @@ void WavetableSet_c::renderTarget(int wave, const LevelArray_c& profile, const L
 {
     if (!isReady())
         return;
-    wave = std::clamp(wave, 0, 1);
+    publishFor(std::clamp(wave, 0, 1), profile, filter, nullptr);
+}
+
+void WavetableSet_c::publishFor(int wave, const LevelArray_c& profile, const LevelArray_c& filter,
+                                const wavetable::Draft* draft)
+{
     wavetable::Inputs inputs;
     if (!wavetable::Inputs::make(profile, filter, inputs))
         return;
     const Wavetable* now = table(wave);
     if (now && now != &Wavetable::silent() && now->inputs() == inputs)
         return;
-    publish(wave, WavetableCache::acquire(inputs));
+    publish(wave, WavetableCache::acquire(inputs, draft));
 }
 
 void WavetableSet_c::setMixValue(float waveMix)
@@ -193,14 +198,8 @@ void WavetableSet_c::renderChunk(int wave, int first, int last, const LevelArray
 
 void WavetableSet_c::finishWave(int wave, const LevelArray_c& profile, const LevelArray_c& filter)
 {
-    std::unique_ptr<wavetable::Draft> draft = std::move(drafts_[wave]);
-    wavetable::Inputs inputs;
-    if (!wavetable::Inputs::make(profile, filter, inputs))
-        return;
-    const Wavetable* now = table(wave);
-    if (now && now != &Wavetable::silent() && now->inputs() == inputs)
-        return;
-    publish(wave, WavetableCache::acquire(inputs, draft.get()));
+    const std::unique_ptr<wavetable::Draft> draft = std::move(drafts_[wave]);
+    publishFor(wave, profile, filter, draft.get());
 }
 
 bool WavetableSet_c::finishPendingTarget(int target, const LevelArray_c& filter, const LevelArray_c& waveA,

@@ -153,6 +153,11 @@ private:
     // Swaps the wave's table in, waits for readers that may hold the old
     // one's pointers, then lets it go.
     void publish(int wave, WavetableCache::Hold hold);
+    // Publishes the table of these arrays unless the wave plays it already;
+    // a draft summed from the same inputs lends its steps. Invalid arrays
+    // publish nothing.
+    void publishFor(int wave, const LevelArray_c& profile, const LevelArray_c& filter,
+                    const wavetable::Draft* draft);
     void waitForReaders();
     void mixOnce();
     void renderChunk(int wave, int first, int last, const LevelArray_c& profile, const LevelArray_c& filter);

@@ -338,8 +338,10 @@ int ImportSourceModel::mapWaveSet(int g, const uint8_t* data, int size, int part
     {
         WaveROMVeltrana_c* wave = r >= 0 ? plugin->waveObject(r) : nullptr;
         if (!wave) continue;
-        wave->loadBuiltinProfile(0, waveSet.getInt(0, W::kWave1));
-        wave->loadBuiltinProfile(1, waveSet.getInt(0, W::kWave2));
+        // The waves are only stored: the load's final pass renders them, and
+        // no step of the import reads a rendered table.
+        wave->storeBuiltinProfile(0, waveSet.getInt(0, W::kWave1));
+        wave->storeBuiltinProfile(1, waveSet.getInt(0, W::kWave2));
         if (mix == 0)
             addSemitones(part, r, 12 * rangeA);
         else if (mix == 100)
@@ -349,8 +351,8 @@ int ImportSourceModel::mapWaveSet(int g, const uint8_t* data, int size, int part
             // The lower range moves the oscillator, the rest the waves.
             const int low = std::min(rangeA, rangeB);
             addSemitones(part, r, 12 * low);
-            if (rangeA != low) wave->shiftOctaves(0, rangeA - low);
-            if (rangeB != low) wave->shiftOctaves(1, rangeB - low);
+            if (rangeA != low) wave->storeOctaveShift(0, rangeA - low);
+            if (rangeB != low) wave->storeOctaveShift(1, rangeB - low);
         }
         wave->setInt(part, WaveROMVeltrana_c::kParamWaveMix, mix);
     }
@@ -393,18 +395,19 @@ int ImportSourceModel::mapAnalogOscillator(int g, const uint8_t* data, int size,
         gen.setInt(part, G::kOscFreeRunSwitch + r, oscAnalog.getInt(0, O::kFreeRun));
         WaveROMVeltrana_c* wave = plugin->waveObject(r);
         if (!wave) continue;
-        wave->loadBuiltinProfile(0, kProfileA);
-        wave->loadBuiltinProfile(1, kProfileB);
+        // Stored only, as the wave set's: the final pass renders them.
+        wave->storeBuiltinProfile(0, kProfileA);
+        wave->storeBuiltinProfile(1, kProfileB);
         wave->setInt(part, WaveROMVeltrana_c::kParamWaveMix, oscAnalog.getInt(0, O::kWaveform));
         if (sub > 0)
         {
             // The sub-octave: both waves an octave up, the oscillator an
             // octave down, and the wave mixed into A as its fundamental.
-            wave->shiftOctaves(0, 1);
-            wave->shiftOctaves(1, 1);
+            wave->storeOctaveShift(0, 1);
+            wave->storeOctaveShift(1, 1);
             addSemitones(part, r, -12);
             wave->sumWavesIntoA();
-            wave->loadBuiltinProfile(1, kProfileB);
+            wave->storeBuiltinProfile(1, kProfileB);
             wave->setInt(part, WaveROMVeltrana_c::kParamWaveMix, sub - 100);
         }
     }

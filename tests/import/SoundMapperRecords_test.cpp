@@ -7,8 +7,12 @@
 #include "engine/LFO5_c.h"
 #include "effects/DelayMd6_c.h"
 #include "import/ImportRig.h"
+#include "support/MidiMessage.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 using B = BrunholtGlo_c;
 using G = GenVeltrana_c;
@@ -288,4 +292,52 @@ TEST_F(SoundMapperRecords, ChorusAndDelayRecordsLandOnTheirSlotsEffects)
         EXPECT_LT(fx->getInt(0, DelayMd6_c::kCutLo), 15000) << slot;
         EXPECT_EQ(fx->getInt(0, DelayMd6_c::kCutHi), 10) << slot;
     }
+}
+
+namespace
+{
+
+// A note of 40 blocks from an opened product object, left channel.
+std::vector<float> playNote(Veltrana_c& plugin)
+{
+    AEffect* effect = plugin.getAeffect();
+    testsupport::MidiMessage on(0x90, 45, 100);
+    effect->dispatcher(effect, effProcessEvents, 0, 0, on.events(), 0.0f);
+    std::vector<float> heard;
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    for (int b = 0; b < 40; ++b)
+    {
+        effect->processReplacing(effect, nullptr, outputs, 256);
+        heard.insert(heard.end(), left.begin(), left.end());
+    }
+    return heard;
+}
+
+} // namespace
+
+TEST_F(SoundMapperRecords, AConvertedSoundPlaysAsTheProgramItBecomes)
+{
+    // The records change the wave objects' arrays step by step (profiles,
+    // octave shifts, the sub-octave's sum, filter curves); whatever they
+    // leave must be what the voices play, exactly as a fresh instance plays
+    // the program the load became.
+    ASSERT_GT(importrig::loadProgram(plugin, brunholt::fourGeneratorSound()), 0);
+    void* data = nullptr;
+    const VstIntPtr size = plugin.dispatcher(effGetChunk, 1, 0, &data, 0.0f);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> program(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    const std::vector<float> imported = playNote(plugin);
+
+    Veltrana_c fresh{testsupport::FakeHost::callback()};
+    importrig::start(fresh);
+    ASSERT_GT(fresh.dispatcher(effSetChunk, 1, size, program.data(), 0.0f), 0);
+    const std::vector<float> converted = playNote(fresh);
+    fresh.close();
+
+    double energy = 0.0;
+    for (float x : imported)
+        energy += static_cast<double>(x) * x;
+    EXPECT_GT(energy, 1.0);
+    EXPECT_EQ(imported, converted);
 }
