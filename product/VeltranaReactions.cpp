@@ -126,6 +126,9 @@ char digitOf(const char* text)
 
 bool Veltrana_c::onUserInterfaceSide()
 {
+    // Host automation on the audio thread holds the user-interface lock when
+    // its try succeeded: it is still the audio side.
+    if (onAudioSide()) return false;
     return runningDeferred > 0 || getUiLock().isHeldByThisThread() || initialising.load() > 0;
 }
 

@@ -170,8 +170,10 @@ void Veltrana_c::setEffectType(int slot, int type)
     if (!hasResources()) return;
     slot = std::clamp(slot, 0, kFxSlots - 1);
     type = std::clamp(type, 0, kFxTypes - 1);
-    // Off the user-interface lock (the audio thread, a host thread calling
-    // setParameter) the switch waits for the idle flush, one record per slot.
+    // On the audio side (host automation or a learned controller, even one
+    // that holds the user-interface lock) and off that lock the switch waits
+    // for the idle flush: it sleeps, allocates rings and rebuilds menus. The
+    // slot's mark and one record per slot hand it over.
     if (onUserInterfaceSide())
     {
         switchPending_[static_cast<size_t>(slot)].store(false, std::memory_order_relaxed);

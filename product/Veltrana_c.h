@@ -75,6 +75,9 @@ public:
     // Hands the phase channels the rates of the LFOs in "Mon" mode.
     void onRateOrTempoChanged() override;
     void takeHandOvers(int part) override;
+    // Effect switches marked on the audio side whose record the full idle
+    // queue refused.
+    void takeIdleHandOvers() override { runPendingEffectSwitches(); }
     void refreshQuickParameter(int step) override;
 
     // Editor commands and the overrides beside them (VeltranaCommands.cpp).
@@ -297,7 +300,7 @@ public:
     void resetPatternStart();
     // Copy, paste or init of the module of "File IO" entry n (40..70).
     void runFileIoAction(int n);
-    // Holding the user-interface lock, or inside open.
+    // Holding the user-interface lock, or inside open; never on the audio side.
     bool onUserInterfaceSide();
     // Idle commands: the reaction's steps that waited for the user-interface
     // side (a = set, b = index, data = module), and the editor-state set's

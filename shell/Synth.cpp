@@ -199,7 +199,7 @@ bool Synth::allocateOpenTables()
     if (!figuresAccepted) return false;
     parameterMap.reset(new (std::nothrow) EPAS_c[static_cast<size_t>(totalParameters)]);
     parameterMapAllocated = parameterMap != nullptr;
-    if (!parameterMap) return false;
+    if (!parameterMap || !allocateHeldWrites()) return false;
     const size_t linkEntries = (static_cast<size_t>(totalParameters) + 1) * kLinksPerEntry;
     linkTable.reset(new (std::nothrow) int16_t[linkEntries]);
     if (!linkTable) return false;
@@ -465,7 +465,18 @@ void Synth::effectProgramsChanged(int start, int end)
 
 void Synth::setProgram(VstInt32 program)
 {
+    // Hosts read the program and its name back at once, while the load waits
+    // for the idle flush; a change that will be refused is not announced.
+    if (isOpen && systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram) &&
+        !hostProgramChangeHeldOff())
+        hostProgramAnswer.store(program, std::memory_order_relaxed);
     postIdleCommand(73, 0, program, nullptr, nullptr, kPushRemoveEqual);
+}
+
+VstInt32 Synth::getProgram()
+{
+    const int asked = hostProgramAnswer.load(std::memory_order_relaxed);
+    return asked >= 0 ? asked : curProgram;
 }
 
 void Synth::getProgramName(char* name)
@@ -474,7 +485,7 @@ void Synth::getProgramName(char* name)
     if (!isOpen) return;
     HostBusyScope busy(*this);
     if (hostKind == kHostKore) flushIdleQueue();
-    getProgramNameIndexed(0, curProgram, name);
+    getProgramNameIndexed(0, getProgram(), name);
 }
 
 void Synth::setProgramName(char* name)

@@ -106,7 +106,10 @@ public:
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
     VstInt32 processEvents(VstEvents* events) override;
+    // The change runs at the next idle flush; getProgram and getProgramName
+    // answer the requested program from the call on.
     void setProgram(VstInt32 program) override;
+    VstInt32 getProgram() override;
     void getProgramName(char* name) override;
     void setProgramName(char* name) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
@@ -164,6 +167,9 @@ public:
     static float learnedRelativeStep(int range, float speed, float parameterStep);
     void handleSystemMessage(int status, int data1, int data2);
     void hostProgramChange(int program);
+    // Whether hostProgramChange would change to a program now rather than
+    // only refresh the display (just after a host's setChunk, or early under one host).
+    bool hostProgramChangeHeldOff() const;
     virtual void stepProgram(int part, bool up);
     void sendMidiToHost(int channel, int controller, int value);
     void sendLearnedFeedback(int part, int localIndex);
@@ -248,6 +254,10 @@ public:
     void noteEditorIdle();
     void flushAudioQueue();
     virtual void executeIdleCommand(const CmdEntry& record);
+    // After an idle flush has run the queued commands: the product takes
+    // what the audio side marked for the user-interface side and whose
+    // command found the queue full.
+    virtual void takeIdleHandOvers() {}
     virtual void executeAudioCommand(const CmdEntry& record);
     virtual bool mapCommandType(int type);
     // Numbered editor commands (SynthCommands.cpp): part -1 is the current
@@ -418,6 +428,11 @@ public:
     {
         return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
     }
+    // True while the calling thread renders a block of this object or makes a
+    // parameter write for the audio side (host automation on the audio
+    // thread, a held write): work that belongs to the user-interface side is
+    // handed over then, even where the write holds the user-interface lock.
+    bool onAudioSide() const;
     // On the audio thread, holding the part's set lock, before a stretch of
     // sub-blocks: the product takes the state other threads handed over.
     virtual void takeHandOvers(int part) { (void)part; }
@@ -728,23 +743,48 @@ protected:
     std::atomic<std::thread::id> audioThread{};
 
     // Parameter writes made on the audio thread while a lock they need was
-    // held elsewhere: kept, the latest value per parameter, and made at the
-    // start of the next block that gets the locks. Owned by the audio thread.
+    // held elsewhere: one place per parameter (local index and part) keeps
+    // the latest value, listed once in the order first held, and the next
+    // block that gets the locks makes them. So a burst of any size keeps
+    // every parameter's last value in memory fixed at open.
+    //
+    // Every write carries an order number: a fresh write draws one when it
+    // has its locks, a held one keeps the number of its call. Each place
+    // records the number of the last write made to it, by any thread; a held
+    // write older than that is dropped, so it never undoes a newer write.
     struct HeldWrite
     {
-        bool hostCall; // a host setParameter (g, value) rather than a set-path write
-        int index;     // g for a host call, else the local index
-        Part_c* owner;
-        int part;
-        int parameterIndex;
         float value;
+        Part_c* owner;      // set-path writes
+        int parameterIndex; // set-path writes
+        uint64_t order;
+        bool hostCall;      // a host setParameter rather than a set-path write
         bool notifyLinks;
+        bool listed;        // in heldList
     };
-    static constexpr int kHeldWrites = 256;
-    HeldWrite heldWrites[kHeldWrites] = {};
-    int heldWriteCount = 0;
-    void holdWrite(const HeldWrite& write);
+    static constexpr uint64_t kFreshWrite = 0; // draws its number when made
+    // audio thread only (allocated at the first open, kept until destruction)
+    std::unique_ptr<HeldWrite[]> heldWrites;   // heldPlaces entries
+    std::unique_ptr<int[]> heldList, heldSpare; // places, in the order first held
+    int heldCount = 0;
+    int heldPlaces = 0;
+    // shared: atomics
+    std::unique_ptr<std::atomic<uint64_t>[]> madeOrder; // per place: last write made
+    std::atomic<uint64_t> writeOrder{0};
+    bool allocateHeldWrites();
+    // The place of a parameter, -1 for none.
+    int heldPlaceOf(int localIndex, int part) const;
+    uint64_t drawWriteOrder();
+    void markMade(int place, uint64_t order);
+    // Every parameter (of one part, or of all for -1) counts as written at
+    // order: a load that replaced them drew it when it began.
+    void markAllMade(uint64_t order, int part = -1);
+    void holdWrite(int place, const HeldWrite& write);
     void makeHeldWrites();
+    void holdHostWrite(int g, float value);
+    void setParameterOrdered(int g, float value, bool record, uint64_t order);
+    void writeParameter(int localIndex, Part_c* owner, int part, int parameterIndex, float value,
+                        bool notifyLinks, uint64_t order);
 
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
@@ -822,6 +862,9 @@ protected:
     std::string hostVendorText;        // at most 63 characters
     uint32_t openTime = 0;             // ms clock
     uint32_t lastSetChunkTime = 0;     // ms clock
+    // The program a host's setProgram asked for, answered until the idle
+    // flush has carried the change out; -1 for none.
+    std::atomic<int> hostProgramAnswer{-1};
     float ownSampleRate = -1.0f;       // Hz, -1 until the host sets one
     float sampleRateReciprocal = 0.0f; // s
     VstInt32 ownBlockSize = kSubBlockFrames;

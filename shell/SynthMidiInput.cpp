@@ -187,11 +187,16 @@ void Synth::handleSystemMessage(int status, int, int)
     }
 }
 
-void Synth::hostProgramChange(int program)
+bool Synth::hostProgramChangeHeldOff() const
 {
     const uint32_t now = os::milliseconds();
-    if (now - lastSetChunkTime < kAfterSetChunkMs ||
-        (hostKind == kHostFruity && now - openTime < kAfterOpenFruityMs))
+    return now - lastSetChunkTime < kAfterSetChunkMs ||
+           (hostKind == kHostFruity && now - openTime < kAfterOpenFruityMs);
+}
+
+void Synth::hostProgramChange(int program)
+{
+    if (hostProgramChangeHeldOff())
     {
         if (!gHostProgramDisplayBusy.exchange(true))
         {

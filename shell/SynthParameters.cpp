@@ -12,6 +12,10 @@
 // thread and the audio thread (learned controllers) never see each other's
 // depth or release each other's mutex. A write whose mutex cannot be had
 // within the lock's timeout is dropped rather than made unguarded.
+//
+// The audio thread never waits for a lock: a write that finds one busy is
+// held, the latest value per parameter, and made at the next block. Order
+// numbers keep a held write from undoing a newer one (see Synth.h).
 #include "shell/Synth.h"
 
 #include "instrument/Instrument_c.h"
@@ -109,7 +113,30 @@ bool isModule(const Part_c* owner, uint32_t tag)
     return owner && owner->getTypeId() == tag;
 }
 
+// How deep this thread is inside parameter writes made for the audio side.
+thread_local int audioSideWrites = 0;
+
+class AudioSideWrite
+{
+public:
+    AudioSideWrite() { ++audioSideWrites; }
+    ~AudioSideWrite() { --audioSideWrites; }
+    AudioSideWrite(const AudioSideWrite&) = delete;
+    AudioSideWrite& operator=(const AudioSideWrite&) = delete;
+};
+
+bool isNewer(uint64_t order, uint64_t than)
+{
+    return order > than;
+}
+
 } // namespace
+
+bool Synth::onAudioSide() const
+{
+    return audioSideWrites > 0 ||
+           renderingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
 
 EPAS_c* Synth::parameterMapEntry(int localIndex) const
 {
@@ -255,52 +282,112 @@ void Synth::setParameter(VstInt32 index, float value)
     if (hostKind == kHostSamplitude && samplesRendered.load(std::memory_order_acquire) == 0) return;
     // Host calls write the same sets as the editor, the dispatcher and the
     // idle work, all under the user-interface lock. The audio thread only
-    // tries it and keeps the write for its next block.
+    // tries it and holds the write for its next block.
     if (onAudioThread())
     {
+        AudioSideWrite audioSide;
         if (!uiLock.tryLock())
         {
-            holdWrite({true, index, nullptr, 0, 0, value, true});
+            holdHostWrite(index, value);
             return;
         }
-    }
-    else if (!uiLock.lock())
+        setParameterInternal(index, value, true);
+        uiLock.unlock();
         return;
+    }
+    if (!uiLock.lock()) return;
     setParameterInternal(index, value, true);
     uiLock.unlock();
 }
 
-void Synth::holdWrite(const HeldWrite& write)
+bool Synth::allocateHeldWrites()
 {
-    for (int i = 0; i < heldWriteCount; ++i)
+    if (heldWrites) return true;
+    const int places = totalParameters * std::max(1, partCount);
+    heldWrites.reset(new (std::nothrow) HeldWrite[static_cast<size_t>(places)]());
+    heldList.reset(new (std::nothrow) int[static_cast<size_t>(places)]);
+    heldSpare.reset(new (std::nothrow) int[static_cast<size_t>(places)]);
+    madeOrder.reset(new (std::nothrow) std::atomic<uint64_t>[static_cast<size_t>(places)]);
+    if (!heldWrites || !heldList || !heldSpare || !madeOrder)
     {
-        HeldWrite& held = heldWrites[i];
-        if (held.hostCall == write.hostCall && held.index == write.index && held.owner == write.owner &&
-            held.part == write.part && held.parameterIndex == write.parameterIndex)
-        {
-            held.value = write.value; // the latest value wins
-            return;
-        }
+        heldWrites.reset();
+        return false;
     }
-    if (heldWriteCount < kHeldWrites) heldWrites[heldWriteCount++] = write;
+    for (int i = 0; i < places; ++i)
+        madeOrder[i].store(0, std::memory_order_relaxed);
+    heldPlaces = places;
+    return true;
+}
+
+int Synth::heldPlaceOf(int localIndex, int part) const
+{
+    if (!heldWrites || localIndex < 0 || localIndex >= totalParameters) return -1;
+    return clampInto(part, std::max(1, partCount)) * totalParameters + localIndex;
+}
+
+uint64_t Synth::drawWriteOrder()
+{
+    return writeOrder.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void Synth::markMade(int place, uint64_t order)
+{
+    if (place < 0 || place >= heldPlaces) return;
+    std::atomic<uint64_t>& made = madeOrder[place];
+    uint64_t seen = made.load(std::memory_order_relaxed);
+    while (isNewer(order, seen) && !made.compare_exchange_weak(seen, order, std::memory_order_relaxed))
+    {
+    }
+}
+
+void Synth::markAllMade(uint64_t order, int part)
+{
+    const int first = part < 0 ? 0 : heldPlaceOf(0, part);
+    const int end = part < 0 ? heldPlaces : first + totalParameters;
+    for (int place = std::max(first, 0); place < end; ++place)
+        markMade(place, order);
+}
+
+void Synth::holdHostWrite(int g, float value)
+{
+    const int localIndex = g % parameterStride;
+    const EPAS_c* entry = isOpen ? parameterMapEntry(localIndex) : nullptr;
+    if (!entry) return; // never made either
+    const int part = entry->getPart() == -1 ? clampInto(g / parameterStride, partCount) : entry->getPart();
+    holdWrite(heldPlaceOf(localIndex, part), {value, nullptr, -1, drawWriteOrder(), true, true, false});
+}
+
+void Synth::holdWrite(int place, const HeldWrite& write)
+{
+    if (place < 0 || place >= heldPlaces) return;
+    HeldWrite& held = heldWrites[place];
+    const bool listed = held.listed;
+    held = write; // the latest value wins
+    held.listed = true;
+    if (!listed) heldList[heldCount++] = place;
 }
 
 void Synth::makeHeldWrites()
 {
-    if (heldWriteCount == 0 || !uiLock.tryLock()) return;
-    // A write that still finds its set busy holds itself again.
-    HeldWrite writes[kHeldWrites];
-    const int count = heldWriteCount;
-    std::copy(heldWrites, heldWrites + count, writes);
-    heldWriteCount = 0;
+    if (heldCount == 0 || !uiLock.tryLock()) return;
+    AudioSideWrite audioSide;
+    // A write that still finds its set busy holds itself again, into the
+    // list emptied here.
+    const int count = heldCount;
+    std::swap(heldList, heldSpare);
+    heldCount = 0;
     for (int i = 0; i < count; ++i)
     {
-        const HeldWrite& w = writes[i];
+        const int place = heldSpare[i];
+        HeldWrite& held = heldWrites[place];
+        held.listed = false;
+        const HeldWrite w = held;
+        const int localIndex = place % totalParameters;
+        const int part = place / totalParameters;
         if (w.hostCall)
-            setParameterInternal(w.index, w.value, true);
+            setParameterOrdered(localIndex + parameterStride * part, w.value, true, w.order);
         else
-            setParameterFromControllerCore(w.index, w.owner, w.part, w.parameterIndex, w.value,
-                                           w.notifyLinks);
+            writeParameter(localIndex, w.owner, part, w.parameterIndex, w.value, w.notifyLinks, w.order);
     }
     uiLock.unlock();
 }
@@ -440,6 +527,11 @@ void Synth::getParameterDisplayString(int displayId, float value, std::string& t
 
 void Synth::setParameterInternal(int g, float value, bool record)
 {
+    setParameterOrdered(g, value, record, kFreshWrite);
+}
+
+void Synth::setParameterOrdered(int g, float value, bool record, uint64_t order)
+{
     if (!isOpen || g < 0) return;
     const int part = clampInto(g / parameterStride, partCount);
     const int localIndex = g % parameterStride;
@@ -453,7 +545,7 @@ void Synth::setParameterInternal(int g, float value, bool record)
     // The history belongs to the user-interface side: automation on the
     // audio thread records no step.
     if (undoRecording && record && !onAudioThread()) recordUndo(g, owner, index, value);
-    setParameterFromControllerCore(localIndex, owner, target, index, value, true);
+    writeParameter(localIndex, owner, target, index, value, true, order);
     postAudioCommand('Y', target, localIndex, nullptr, nullptr, kPushAppend);
 }
 
@@ -473,20 +565,29 @@ Lock_c* Synth::paramSetLockOf(int moduleKind, int part)
 void Synth::setParameterFromControllerCore(int localIndex, Part_c* owner, int part,
                                            int parameterIndex, float value, bool notifyLinks)
 {
+    writeParameter(localIndex, owner, part, parameterIndex, value, notifyLinks, kFreshWrite);
+}
+
+void Synth::writeParameter(int localIndex, Part_c* owner, int part, int parameterIndex,
+                           float value, bool notifyLinks, uint64_t order)
+{
     if (!owner || !isOpen) return;
     const int kind = getModuleKindOfParaSet(owner->getParaSet());
+    const int place = heldPlaceOf(localIndex, part);
     {
         CoreScope scope(this);
         Lock_c* lock = kind == kModuleKindInstrument || kind == kModuleKindEffect
                            ? paramSetLockOf(kind, part)
                            : nullptr;
         // The audio thread (a learned controller, host automation) never
-        // waits: it only tries the locks and keeps the write when one is busy.
+        // waits: it only tries the locks and holds the write when one is busy.
         if (onAudioThread())
         {
             if (!scope.tryAcquire(lock))
             {
-                holdWrite({false, localIndex, owner, part, parameterIndex, value, notifyLinks});
+                holdWrite(place, {value, owner, parameterIndex,
+                                  order == kFreshWrite ? drawWriteOrder() : order, false,
+                                  notifyLinks, false});
                 return;
             }
         }
@@ -495,7 +596,14 @@ void Synth::setParameterFromControllerCore(int localIndex, Part_c* owner, int pa
             owner->askBeforeChange(part, parameterIndex, value); // never under the lock
             if (!scope.acquire(lock)) return;
         }
+        // A fresh write is the newest once it has its locks; a held one
+        // gives way to any write of the parameter made since its call.
+        if (order == kFreshWrite)
+            order = drawWriteOrder();
+        else if (place >= 0 && isNewer(madeOrder[place].load(std::memory_order_relaxed), order))
+            return;
         owner->setNormalized(part, parameterIndex, value);
+        markMade(place, order);
         notifyObjectsOfParameter(kNotifyChange, part, localIndex, parameterIndex);
         if (kind == kModuleKindEffect)
             onEffectParameterChanged(part, owner, parameterIndex);

@@ -439,7 +439,9 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     if (!isPreset) return setBankChunk(data, byteSize);
     HostBusyScope busy(*this);
     flushIdleQueue();
+    const uint64_t loadOrder = drawWriteOrder();
     const int result = setInstrumentProgramChunk(currentPart, data, byteSize, nullptr);
+    markAllMade(loadOrder, clampInto(currentPart, partCount));
     if (Part_c* settings = firstObjectOfTag(kPartSettingsTag))
         settings->setInt(clampInto(currentPart, partCount), SynGloIns_c::kNotesOn, 0);
     instrumentProgramChanged(currentPart);

@@ -104,6 +104,8 @@ void Synth::runIdleFlush(bool withCommands)
     CmdEntry e;
     while (withCommands && idleQueue.pop(&e))
         executeIdleCommand(e);
+    if (withCommands)
+        takeIdleHandOvers();
     if (editorSizeCountdown != kEditorSizeCountdownIdle)
     {
         if (editorSizeCountdown == 0)
@@ -157,6 +159,7 @@ bool Synth::tryAudioCommand(const CmdEntry& e)
 
 void Synth::discardQueuedCommands()
 {
+    hostProgramAnswer.store(-1, std::memory_order_relaxed);
     CmdEntry e;
     while (audioQueue.pop(&e))
         freeOwnedPayload(e);
@@ -216,9 +219,15 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         setGlobalParameterFromIdle(e.a, e.b);
         return;
     case 73:
+    {
         if (systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram))
             hostProgramChange(e.b);
+        // Loaded or refused, the program is answered as it now stands,
+        // unless a later request is still queued.
+        int asked = e.b;
+        hostProgramAnswer.compare_exchange_strong(asked, -1, std::memory_order_relaxed);
         return;
+    }
     case 74:
     case 77:
         selectProgram(e.a, e.b);

@@ -1,7 +1,12 @@
 // Effect-type changes that arrive off the user-interface lock: a learned
-// controller inside a rendered block, or a parameter change on a thread of
-// its own. Stopping an effect sleeps and starting one allocates, so the audio
-// thread only queues the switch, and the next idle flush makes it.
+// controller inside a rendered block, host automation on the rendering
+// thread (which may get the lock by its try), or a parameter change on a
+// thread of its own. Stopping an effect sleeps and starting one allocates, so
+// the audio thread only marks the switch, and the next idle flush makes it.
+#include "editor/VeltranaEditor_c.h"
+#include "platform/gui/OffscreenBackend.h"
+#include "platform/vst/AEffGUIEditor.h"
+#include "product/VeltranaEditorCreator.h"
 #include "product/Veltrana_c.h"
 #include "shell/SysGlo_c.h"
 #include "support/AudioThreadWatch.h"
@@ -9,9 +14,16 @@
 #include "support/MidiMessage.h"
 #include "support/RunningProduct.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -139,3 +151,169 @@ TEST_F(EffectSwitch, LearnedControllerOnAnEditorStateTagActsAtTheNextIdle)
     EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kLeftModSelect), 3);
     EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kRightModSelect), 3);
 }
+
+namespace
+{
+
+// Runs jobs on one thread of its own, one at a time, each while the caller
+// waits: the host's audio thread, kept the same from call to call.
+class AudioWorker
+{
+public:
+    AudioWorker() : thread_([this] { loop(); }) {}
+    ~AudioWorker()
+    {
+        run({});
+        thread_.join();
+    }
+    void run(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = std::move(job);
+        pending_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !pending_; });
+    }
+
+private:
+    void loop()
+    {
+        for (;;)
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return pending_; });
+            std::function<void()> job = std::move(job_);
+            if (job) job();
+            pending_ = false;
+            changed_.notify_all();
+            if (!job) return;
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool pending_ = false;
+    std::thread thread_;
+};
+
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The product with its editor offscreen, creatable before the plug-in exists.
+struct OffscreenEditorSlot
+{
+    OffscreenEditorSlot()
+    {
+        AEffGUIEditor::useWindowMakerForTests(
+            [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend>
+            { return std::make_unique<gui::OffscreenBackend>(frame); });
+        setVeltranaEditorCreator(&VeltranaEditor_c::create);
+    }
+    ~OffscreenEditorSlot()
+    {
+        AEffGUIEditor::useWindowMakerForTests(nullptr);
+        setVeltranaEditorCreator(nullptr);
+    }
+};
+
+class FxTypeAutomation : private OffscreenEditorSlot,
+                         public testsupport::RunningProduct,
+                         public ::testing::WithParamInterface<bool>
+{
+protected:
+    ~FxTypeAutomation() override { dispatch(effEditClose); }
+    VariatorInst_c* slot0() { return plugin->instrument().getCurrentEffect(0); }
+    // One tick of the idle timer, as the timer thread makes it, and with the
+    // editor open the host's editor idle beside it.
+    void tick()
+    {
+        if (GetParam()) dispatch(effEditIdle);
+        ASSERT_TRUE(plugin->getUiLock().lock());
+        Synth::timerCallback(plugin, Timer_c::kTimerMessage, 1, 0);
+        plugin->getUiLock().unlock();
+    }
+};
+
+constexpr int kSlot0On = 491; // host parameter: slot 0's "Fx On"
+
+} // namespace
+
+// Forty changes of slot 0's "Fx Type" from the host's automation on the
+// rendering thread, at real-time pace with a note held: no call allocates or
+// waits there, each new effect plays after the next tick, the audio stays finite.
+TEST_P(FxTypeAutomation, OnTheRenderingThreadSwitchesAtTheNextTick)
+{
+    constexpr int kChanges = 40;
+    constexpr auto kBlockTime = std::chrono::microseconds(1'000'000 * kFrames / 44100);
+    if (GetParam())
+    {
+        static int window;
+        ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, &window, 0.0f), 1);
+        dispatch(effEditIdle);
+    }
+    std::vector<float> left(kFrames), right(kFrames);
+    bool finite = true;
+    auto nextBlock = std::chrono::steady_clock::now();
+    const auto render = [&](int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            float* outputs[2] = {left.data(), right.data()};
+            effect->processReplacing(effect, nullptr, outputs, kFrames);
+            for (int i = 0; i < kFrames; ++i)
+                finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
+            nextBlock += kBlockTime;
+            std::this_thread::sleep_until(nextBlock); // the host's pace, outside every count
+        }
+    };
+    AudioWorker audio;
+    audio.run(
+        [&]
+        {
+            effect->setParameter(effect, kSlot0On, 1.0f);
+            testsupport::MidiMessage note(0x90, 60, 100);
+            effect->dispatcher(effect, effProcessEvents, 0, 0, note.events(), 0.0f);
+            render(4); // the first blocks' one-time work, unwatched
+        });
+    tick();
+
+    int type = plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType);
+    for (int change = 0; change < kChanges; ++change)
+    {
+        type = (type + 5) % Veltrana_c::kFxTypes; // every type in turn, each a change
+        int allocations = -1, sleeps = -1;
+        long waits = -1;
+        audio.run(
+            [&]
+            {
+                const long before = voluntarySwitches();
+                {
+                    testsupport::AudioThreadWatch watch;
+                    effect->setParameter(effect, kSlot0Type,
+                                         static_cast<float>(type) / static_cast<float>(kLastType));
+                    allocations = watch.allocations();
+                    sleeps = watch.sleeps();
+                }
+                waits = voluntarySwitches() - before;
+                render(1);
+            });
+        EXPECT_EQ(allocations, 0) << "change " << change;
+        EXPECT_EQ(sleeps, 0) << "change " << change;
+        EXPECT_EQ(waits, 0) << "change " << change;
+        EXPECT_EQ(plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType), type);
+
+        tick();
+        EXPECT_EQ(slot0(), plugin->effectModule(type, 0)) << "change " << change << " to " << type;
+        EXPECT_TRUE(slot0()->isEnabled());
+        audio.run([&] { render(2); });
+    }
+    EXPECT_TRUE(finite);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorClosedAndOpen, FxTypeAutomation, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "EditorOpen" : "EditorClosed"; });

@@ -1,0 +1,266 @@
+// Host automation on the audio thread while the user-interface lock is busy,
+// through the product's AEffect: every write is held, the latest value per
+// parameter, and made at the next block, so none is lost however many there
+// are, and a held write never undoes a newer one.
+#include "product/Veltrana_c.h"
+#include "shell/Timer_c.h"
+#include "support/FakeHost.h"
+#include "support/RunningProduct.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+using testsupport::FakeHost;
+
+namespace
+{
+
+constexpr int kHostParameters = 1229;
+
+// Runs jobs on one thread of its own, each while the caller waits: the
+// host's audio thread, the same from call to call.
+class AudioWorker
+{
+public:
+    AudioWorker() : thread_([this] { loop(); }) {}
+    ~AudioWorker()
+    {
+        run({});
+        thread_.join();
+    }
+    void run(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = std::move(job);
+        pending_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !pending_; });
+    }
+
+private:
+    void loop()
+    {
+        for (;;)
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return pending_; });
+            std::function<void()> job = std::move(job_);
+            if (job) job();
+            pending_ = false;
+            changed_.notify_all();
+            if (!job) return;
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool pending_ = false;
+    std::thread thread_;
+};
+
+class HeldAutomation : public testsupport::RunningProduct
+{
+protected:
+    void render(AEffect* e)
+    {
+        float* outputs[2] = {left.data(), right.data()};
+        e->processReplacing(e, nullptr, outputs, kFrames);
+    }
+    float get(AEffect* e, int index) { return e->getParameter(e, index); }
+    void set(AEffect* e, int index, float value) { e->setParameter(e, index, value); }
+
+    std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
+};
+
+// The product, which calls hook at the end of every bank load, still inside
+// the load and holding the user-interface lock: where a test makes the audio
+// thread's writes meet the load.
+class LoadWatchingProduct : public Veltrana_c
+{
+public:
+    using Veltrana_c::Veltrana_c;
+    void instrumentProgramsChanged(int start, int end) override
+    {
+        Veltrana_c::instrumentProgramsChanged(start, end);
+        if (hook) hook();
+    }
+    std::function<void()> hook;
+};
+
+// An instance started as a host starts one, driven through its AEffect.
+template <typename Product>
+struct Instance
+{
+    Instance()
+    {
+        plugin = new Product(FakeHost::callback());
+        effect = plugin->getAeffect();
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effSetBlockSize, 0, 256);
+        dispatch(effMainsChanged, 0, 1);
+    }
+    ~Instance()
+    {
+        dispatch(effMainsChanged, 0, 0);
+        dispatch(effClose);
+    }
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    Product* plugin = nullptr;
+    AEffect* effect = nullptr;
+};
+
+} // namespace
+
+// While the user-interface thread loads a bank, the audio thread sets each
+// host parameter once: after the load and one block every parameter reads
+// what the same writes give when made at once after the load.
+TEST_F(HeldAutomation, ABankLoadLosesNoneOfTheAutomationMadeDuringIt)
+{
+    std::vector<uint8_t> bank;
+    {
+        void* data = nullptr;
+        const VstIntPtr size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
+        ASSERT_GT(size, 0);
+        bank.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }
+    std::vector<float> values(kHostParameters);
+    std::mt19937 rng(11);
+    for (float& v : values)
+        v = static_cast<float>(rng() % 1001) / 1000.0f;
+
+    // Taking the process's free timer places leaves the two instances below
+    // without an idle timer: the work their writes hand to the idle side
+    // waits for the effIdle calls here, in both alike.
+    std::vector<std::unique_ptr<Timer_c>> placeTakers;
+    for (;;)
+    {
+        auto taker = std::make_unique<Timer_c>();
+        if (!taker->start([](void*, uint32_t, uintptr_t, uint32_t) {}, 3'600'000, nullptr)) break;
+        placeTakers.push_back(std::move(taker));
+    }
+    Instance<LoadWatchingProduct> loading;
+    AudioWorker audio;
+    audio.run([&] { render(loading.effect); });
+    bool wrote = false;
+    loading.plugin->hook = [&]
+    {
+        if (wrote) return;
+        wrote = true;
+        audio.run(
+            [&]
+            {
+                for (int i = 0; i < kHostParameters; ++i)
+                    set(loading.effect, i, values[static_cast<size_t>(i)]);
+            });
+    };
+    loading.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data());
+    ASSERT_TRUE(wrote);
+    audio.run([&] { render(loading.effect); });
+    loading.dispatch(effIdle);
+
+    // The same writes made after the load on the audio thread, each at once:
+    // in the same order, their idle-side work handed over alike.
+    Instance<Veltrana_c> reference;
+    reference.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data());
+    audio.run(
+        [&]
+        {
+            render(reference.effect);
+            for (int i = 0; i < kHostParameters; ++i)
+                set(reference.effect, i, values[static_cast<size_t>(i)]);
+            render(reference.effect);
+        });
+    reference.dispatch(effIdle);
+
+    int lost = 0, first = -1;
+    for (int i = 0; i < kHostParameters; ++i)
+        if (get(loading.effect, i) != get(reference.effect, i))
+        {
+            ++lost;
+            if (first < 0) first = i;
+
+        }
+    EXPECT_EQ(lost, 0) << "the first at host parameter " << first;
+}
+
+// Ramps of eight writes on the audio thread, the first ones while another
+// thread holds the user-interface lock and the rest after it let go: after
+// the next block every parameter reads the last value of its ramp.
+TEST_F(HeldAutomation, RampsAgainstABusyLockEndOnTheirLastValue)
+{
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kRamps = 10'000; // the checked tree runs some ten times slower
+#else
+    constexpr int kRamps = 100'000;
+#endif
+    constexpr int kRampWrites = 8;
+    // Parameters that read back what was written to a thousandth, so the
+    // steps of a ramp, a tenth apart, are told apart.
+    std::vector<int> ramped;
+    for (int i = 0; i < kHostParameters && ramped.size() < 64; ++i)
+    {
+        bool fine = true;
+        for (const float v : {0.25f, 0.7537f, 0.1234f})
+        {
+            set(effect, i, v);
+            fine = fine && std::fabs(get(effect, i) - v) < 0.001f;
+        }
+        if (fine) ramped.push_back(i);
+    }
+    ASSERT_GE(ramped.size(), 16u);
+
+    AudioWorker audio;
+    audio.run([&] { render(effect); });
+    std::mt19937 rng(5);
+    std::vector<float> last(ramped.size());
+    std::vector<int> held(ramped.size());
+    int stale = 0, ramps = 0, firstStale = -1;
+    while (ramps < kRamps)
+    {
+        for (size_t p = 0; p < ramped.size(); ++p)
+            held[p] = 1 + static_cast<int>(rng() % kRampWrites); // 1..8 writes while busy
+        const float base = static_cast<float>(rng() % 1000) / 10000.0f;
+        const auto value = [&](size_t p, int step)
+        { return base + 0.1f * static_cast<float>(step) + 0.001f * static_cast<float>(p); };
+
+        ASSERT_TRUE(plugin->getUiLock().lock()); // the host's user-interface thread, busy
+        audio.run(
+            [&]
+            {
+                for (int step = 0; step < kRampWrites; ++step)
+                    for (size_t p = 0; p < ramped.size(); ++p)
+                        if (step < held[p]) set(effect, ramped[p], value(p, step));
+            });
+        plugin->getUiLock().unlock();
+        audio.run(
+            [&]
+            {
+                for (int step = 0; step < kRampWrites; ++step)
+                    for (size_t p = 0; p < ramped.size(); ++p)
+                        if (step >= held[p]) set(effect, ramped[p], value(p, step));
+                render(effect);
+                for (size_t p = 0; p < ramped.size(); ++p)
+                    if (std::fabs(get(effect, ramped[p]) - value(p, kRampWrites - 1)) > 0.01f)
+                    {
+                        if (firstStale < 0) firstStale = ramped[p];
+                        ++stale;
+                    }
+            });
+        ramps += static_cast<int>(ramped.size());
+    }
+    EXPECT_EQ(stale, 0) << "of " << ramps << " ramps; the first on host parameter " << firstStale;
+}
