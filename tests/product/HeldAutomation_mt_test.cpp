@@ -78,6 +78,24 @@ protected:
     float get(AEffect* e, int index) { return e->getParameter(e, index); }
     void set(AEffect* e, int index, float value) { e->setParameter(e, index, value); }
 
+    // Up to count parameters that read back what was written to a
+    // thousandth, so values a tenth apart are told apart.
+    std::vector<int> finelyReadBack(AEffect* e, size_t count)
+    {
+        std::vector<int> found;
+        for (int i = 0; i < kHostParameters && found.size() < count; ++i)
+        {
+            bool fine = true;
+            for (const float v : {0.25f, 0.7537f, 0.1234f})
+            {
+                set(e, i, v);
+                fine = fine && std::fabs(get(e, i) - v) < 0.001f;
+            }
+            if (fine) found.push_back(i);
+        }
+        return found;
+    }
+
     std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
 };
 
@@ -123,6 +141,21 @@ struct Instance
     AEffect* effect = nullptr;
 };
 
+// Takes the process's free timer places, so instances made while they are
+// held start no idle timer: no idle flush takes their user-interface lock
+// unless a test asks for one.
+std::vector<std::unique_ptr<Timer_c>> takeFreeTimerPlaces()
+{
+    std::vector<std::unique_ptr<Timer_c>> takers;
+    for (;;)
+    {
+        auto taker = std::make_unique<Timer_c>();
+        if (!taker->start([](void*, uint32_t, uintptr_t, uint32_t) {}, 3'600'000, nullptr)) break;
+        takers.push_back(std::move(taker));
+    }
+    return takers;
+}
+
 } // namespace
 
 // While the user-interface thread loads a bank, the audio thread sets each
@@ -142,16 +175,9 @@ TEST_F(HeldAutomation, ABankLoadLosesNoneOfTheAutomationMadeDuringIt)
     for (float& v : values)
         v = static_cast<float>(rng() % 1001) / 1000.0f;
 
-    // Taking the process's free timer places leaves the two instances below
-    // without an idle timer: the work their writes hand to the idle side
-    // waits for the effIdle calls here, in both alike.
-    std::vector<std::unique_ptr<Timer_c>> placeTakers;
-    for (;;)
-    {
-        auto taker = std::make_unique<Timer_c>();
-        if (!taker->start([](void*, uint32_t, uintptr_t, uint32_t) {}, 3'600'000, nullptr)) break;
-        placeTakers.push_back(std::move(taker));
-    }
+    // The two instances below have no idle timer: the work their writes
+    // hand to the idle side waits for the effIdle calls here, in both alike.
+    const auto placeTakers = takeFreeTimerPlaces();
     Instance<LoadWatchingProduct> loading;
     AudioWorker audio;
     audio.run([&] { render(loading.effect); });
@@ -199,34 +225,26 @@ TEST_F(HeldAutomation, ABankLoadLosesNoneOfTheAutomationMadeDuringIt)
 
 // Ramps of eight writes on the audio thread, the first ones while another
 // thread holds the user-interface lock and the rest after it let go: after
-// the next block every parameter reads the last value of its ramp.
+// the next block every parameter reads the last value of its ramp. The
+// instance has no idle timer, so that block is sure to get the lock (an idle
+// flush holding it would leave the writes held for one more block).
 TEST_F(HeldAutomation, RampsAgainstABusyLockEndOnTheirLastValue)
 {
+    const auto placeTakers = takeFreeTimerPlaces();
+    Instance<Veltrana_c> instance;
+    AEffect* const e = instance.effect;
 #if defined(__SANITIZE_THREAD__)
     constexpr int kRamps = 10'000; // the checked tree runs some ten times slower
 #else
     constexpr int kRamps = 100'000;
 #endif
     constexpr int kRampWrites = 8;
-    // Parameters that read back what was written to a thousandth, so the
-    // steps of a ramp, a tenth apart, are told apart.
-    std::vector<int> ramped;
-    for (int i = 0; i < kHostParameters && ramped.size() < 64; ++i)
-    {
-        bool fine = true;
-        for (const float v : {0.25f, 0.7537f, 0.1234f})
-        {
-            set(effect, i, v);
-            fine = fine && std::fabs(get(effect, i) - v) < 0.001f;
-        }
-        if (fine) ramped.push_back(i);
-    }
+    const std::vector<int> ramped = finelyReadBack(e, 64);
     ASSERT_GE(ramped.size(), 16u);
 
     AudioWorker audio;
-    audio.run([&] { render(effect); });
+    audio.run([&] { render(e); });
     std::mt19937 rng(5);
-    std::vector<float> last(ramped.size());
     std::vector<int> held(ramped.size());
     int stale = 0, ramps = 0, firstStale = -1;
     while (ramps < kRamps)
@@ -237,24 +255,24 @@ TEST_F(HeldAutomation, RampsAgainstABusyLockEndOnTheirLastValue)
         const auto value = [&](size_t p, int step)
         { return base + 0.1f * static_cast<float>(step) + 0.001f * static_cast<float>(p); };
 
-        ASSERT_TRUE(plugin->getUiLock().lock()); // the host's user-interface thread, busy
+        ASSERT_TRUE(instance.plugin->getUiLock().lock()); // the host's user-interface thread, busy
         audio.run(
             [&]
             {
                 for (int step = 0; step < kRampWrites; ++step)
                     for (size_t p = 0; p < ramped.size(); ++p)
-                        if (step < held[p]) set(effect, ramped[p], value(p, step));
+                        if (step < held[p]) set(e, ramped[p], value(p, step));
             });
-        plugin->getUiLock().unlock();
+        instance.plugin->getUiLock().unlock();
         audio.run(
             [&]
             {
                 for (int step = 0; step < kRampWrites; ++step)
                     for (size_t p = 0; p < ramped.size(); ++p)
-                        if (step >= held[p]) set(effect, ramped[p], value(p, step));
-                render(effect);
+                        if (step >= held[p]) set(e, ramped[p], value(p, step));
+                render(e);
                 for (size_t p = 0; p < ramped.size(); ++p)
-                    if (std::fabs(get(effect, ramped[p]) - value(p, kRampWrites - 1)) > 0.01f)
+                    if (std::fabs(get(e, ramped[p]) - value(p, kRampWrites - 1)) > 0.01f)
                     {
                         if (firstStale < 0) firstStale = ramped[p];
                         ++stale;
@@ -263,4 +281,94 @@ TEST_F(HeldAutomation, RampsAgainstABusyLockEndOnTheirLastValue)
         ramps += static_cast<int>(ramped.size());
     }
     EXPECT_EQ(stale, 0) << "of " << ramps << " ramps; the first on host parameter " << firstStale;
+}
+
+// A write held on the audio thread against writes of the same parameter made
+// before or after it by the user-interface thread, or by a program load: after
+// the next block the parameter reads the write last in call order.
+TEST_F(HeldAutomation, AHeldWriteAndTheUserInterfaceThreadsWritesEndOnTheLastCall)
+{
+    const auto placeTakers = takeFreeTimerPlaces();
+    Instance<Veltrana_c> instance;
+    AEffect* const e = instance.effect;
+    const std::vector<int> fine = finelyReadBack(e, 1);
+    ASSERT_EQ(fine.size(), 1u);
+    const int p = fine[0];
+    Lock_c& uiLock = instance.plugin->getUiLock();
+    AudioWorker audio;
+    audio.run([&] { render(e); });
+
+    constexpr float kHeld = 0.25f, kUi = 0.7537f, kLoaded = 0.1234f; // values p reads back
+    const auto holdOnAudio = [&]
+    {
+        EXPECT_TRUE(uiLock.lock()); // busy, so the audio thread's write is held
+        audio.run([&] { set(e, p, kHeld); });
+    };
+    std::vector<uint8_t> program;
+    set(e, p, kLoaded);
+    {
+        void* data = nullptr;
+        const VstIntPtr size = instance.dispatch(effGetChunk, 1, 0, &data);
+        ASSERT_GT(size, 0);
+        program.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }
+    const auto load = [&]
+    { instance.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(program.size()), program.data()); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> calls;
+        float last;
+    };
+    const Case cases[] = {
+        {"the user-interface thread writes while it holds the lock, after the held write",
+         [&]
+         {
+             holdOnAudio();
+             set(e, p, kUi);
+             uiLock.unlock();
+         },
+         kUi},
+        {"the user-interface thread writes after letting go",
+         [&]
+         {
+             holdOnAudio();
+             uiLock.unlock();
+             set(e, p, kUi);
+         },
+         kUi},
+        {"the user-interface thread wrote before the held write",
+         [&]
+         {
+             set(e, p, kUi);
+             holdOnAudio();
+             uiLock.unlock();
+         },
+         kHeld},
+        {"a program load after the held write",
+         [&]
+         {
+             holdOnAudio();
+             uiLock.unlock();
+             load();
+         },
+         kLoaded},
+        {"a program load before the held write",
+         [&]
+         {
+             set(e, p, kUi);
+             load();
+             holdOnAudio();
+             uiLock.unlock();
+         },
+         kHeld},
+    };
+    for (const Case& c : cases)
+    {
+        set(e, p, 0.0f);
+        c.calls();
+        audio.run([&] { render(e); });
+        EXPECT_NEAR(get(e, p), c.last, 0.001f) << c.name;
+    }
 }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -304,7 +305,8 @@ TEST_P(FxTypeAutomation, OnTheRenderingThreadSwitchesAtTheNextTick)
         EXPECT_EQ(allocations, 0) << "change " << change;
         EXPECT_EQ(sleeps, 0) << "change " << change;
 #if !defined(__SANITIZE_THREAD__) // the checker's own runtime locks sleep
-        EXPECT_EQ(waits, 0) << "change " << change;
+        // Under a user-mode emulator the emulator's own locks sleep too.
+        if (std::string_view(VELTRANA_EMULATOR).empty()) EXPECT_EQ(waits, 0) << "change " << change;
 #endif
         EXPECT_EQ(plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType), type);
 
