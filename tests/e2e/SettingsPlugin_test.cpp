@@ -141,21 +141,8 @@ protected:
 
 TEST_F(SettingsPlugin, FifosInPlaceOfStoredValuesNeverHoldUpOpenOrResume)
 {
-    // What the same calls take without traps, so the bound holds under an
-    // emulator too.
-    auto openAndResume = [this](PluginInstance& plugin)
-    {
-        const auto began = std::chrono::steady_clock::now();
-        start(plugin);
-        plugin.dispatch(effMainsChanged, 0, 0);
-        plugin.dispatch(effMainsChanged, 0, 1);
-        return std::chrono::steady_clock::now() - began;
-    };
-    const auto untrapped = [&]
-    {
-        auto plugin = create();
-        return plugin ? openAndResume(*plugin) : std::chrono::steady_clock::duration{};
-    }();
+    // A FIFO that held up open or resume would be caught holding it open
+    // (the traps let it go only after their patience).
     std::vector<std::unique_ptr<testsupport::FifoTrap>> traps;
     for (const char* name : {"VeltranaSysGlo", "Veltrana_VPP", "VeltranaECS2"})
     {
@@ -164,9 +151,11 @@ TEST_F(SettingsPlugin, FifosInPlaceOfStoredValuesNeverHoldUpOpenOrResume)
     }
     auto plugin = create();
     ASSERT_TRUE(plugin);
-    EXPECT_LT(openAndResume(*plugin), std::chrono::seconds(2) + 2 * untrapped);
+    start(*plugin);
+    plugin->dispatch(effMainsChanged, 0, 0);
+    plugin->dispatch(effMainsChanged, 0, 1);
     for (const auto& trap : traps)
-        EXPECT_FALSE(trap->caughtAReader());
+        EXPECT_FALSE(trap->caughtAnOpener());
     // Defaults are in force: a note sounds and controller 7 at 0 silences it.
     send(*plugin, 0x90, 69, 100);
     const double playing = level(*plugin, 8);

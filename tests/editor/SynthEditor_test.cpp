@@ -6,6 +6,7 @@
 #include "platform/os/Clock.h"
 #include "shell/SysGlo_c.h"
 #include "shell/Synth.h"
+#include "support/AudioThreadWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ TEST_F(EditorTest, SwapMainFramesNeedsABackFrame)
 TEST_F(EditorTest, CloseWhileIdleAppliesRefreshesWaitsAtMost250Ms)
 {
     openEditor();
-    uint32_t closeMs = 0;
+    int closeSleeps = -1;
     int updatesAfterClose = 0;
     editor->onUpdate = [&](int) {
         if (!editor->areControlsBuilt())
@@ -203,15 +204,16 @@ TEST_F(EditorTest, CloseWhileIdleAppliesRefreshesWaitsAtMost250Ms)
             return;
         }
         // The host closes the window from inside a callback of the update.
-        const uint32_t start = os::milliseconds();
+        testsupport::AudioThreadWatch watch; // counts this thread's sleeps
         editor->close();
-        closeMs = os::msDifference(os::milliseconds(), start);
+        closeSleeps = watch.sleeps();
     };
     editor->queueParameterUpdate(1, false);
     editor->queueParameterUpdate(2, false);
     editor->idle();
-    EXPECT_GE(closeMs, 240u);
-    EXPECT_LT(closeMs, 1000u);
+    // It waited for the refresh it was called from, then gave up: five
+    // waits of 50 ms, counted rather than timed.
+    EXPECT_EQ(closeSleeps, SynthEditor_c::kRefreshWaitSteps);
     EXPECT_EQ(editor->updates.size(), 1u); // the update after the close did not run
     EXPECT_EQ(updatesAfterClose, 0);
     EXPECT_EQ(editor->kitFrame(), nullptr);

@@ -5,6 +5,7 @@
 // and that a replaced table lives until its last reader has ended.
 #include "engine/FilterCurveShaper.h"
 #include "engine/WavetableSet_c.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,7 @@ TEST(WavetablesThreaded, AReplacedTableLivesUntilItsReaderEnds)
             published.store(true);
         });
     // The swap shows in the rewrite count; the writer then waits for us.
-    for (int i = 0; i < 20000 && set.rewritesDone() == rewrites; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_NE(set.rewritesDone(), rewrites);
+    ASSERT_TRUE(testsupport::waitFor([&] { return set.rewritesDone() != rewrites; }));
     EXPECT_FALSE(published.load());
     EXPECT_EQ(std::memcmp(tables[2], kept.data(), sizeof(float) * Set::kStepFloats), 0);
     set.endReads(slot);

@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <string_view>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -62,18 +65,43 @@ TEST(OscDigital3Threads, PlaysOnWhileItsWavesAreMixedAndTheBlockRebuilt)
     EXPECT_TRUE(finite.load());
 }
 
+// Sleeps of the calling thread so far: every wait in the kernel counts one;
+// being preempted on a busy machine does not.
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 TEST(OscDigital3Threads, RendersWhileTheWaveTableLockIsHeldElsewhere)
 {
     ASSERT_NE(sWaveTableLock, nullptr);
     Rig rig;
     rig.start(60);
     ASSERT_TRUE(sWaveTableLock->lock());
-    auto rendered = std::async(std::launch::async, [&] { return rig.render(4 * Rig::kMaxBlock); });
-    // A render that waited for the lock would take its whole 5 s timeout.
-    const bool finished = rendered.wait_for(std::chrono::seconds(4)) == std::future_status::ready;
+    long slept = -1;
+    auto rendered = std::async(std::launch::async,
+                               [&]
+                               {
+                                   const long before = voluntarySwitches();
+                                   auto out = rig.render(4 * Rig::kMaxBlock);
+                                   slept = voluntarySwitches() - before;
+                                   return out;
+                               });
+    // The lock stays held until the render is done; the limit only guards
+    // against a hang.
+    const bool finished = rendered.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     sWaveTableLock->unlock();
-    EXPECT_TRUE(finished);
-    EXPECT_GT(testsupport::rms(rendered.get()), 0.1);
+    ASSERT_TRUE(finished);
+    const auto out = rendered.get();
+    // A render that waited for the lock would have slept on it (counted, not
+    // timed). The checker's runtime and a user-mode emulator sleep on locks
+    // of their own.
+#if !defined(__SANITIZE_THREAD__)
+    if (std::string_view(VELTRANA_EMULATOR).empty()) EXPECT_EQ(slept, 0);
+#endif
+    EXPECT_GT(testsupport::rms(out), 0.1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "instrument/NoteFreqTable_c.h"
 
 #include "shell/ParaSet_c.h"
+#include "support/FifoTrap.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -204,10 +205,10 @@ TEST_F(TuningTable, ProgramFormPathsReachTheFile)
 TEST_F(TuningTable, FifoDoesNotBlock)
 {
     const std::string fifo = (dir.path() / "pipe.tun").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto start = std::chrono::steady_clock::now();
+    testsupport::FifoTrap trap(fifo);
+    ASSERT_TRUE(trap.made());
     EXPECT_FALSE(table.loadTunFile(fifo.c_str()));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(trap.caughtAnOpener());
 }
 
 TEST_F(TuningTable, OversizedFileIsRefused)
@@ -334,12 +335,12 @@ TEST_F(TuningModule, LoadCommandBecomesThePath)
 TEST_F(TuningModule, FifoAsTheStoredPathDoesNotBlock)
 {
     const std::string fifo = (dir.path() / "bank.fifo").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::FifoTrap trap(fifo);
+    ASSERT_TRUE(trap.made());
     table.getParaSet()->setText(0, NoteFreqTable_c::kTunFilePath, fifo.c_str());
     const std::vector<float> before = snapshot();
-    const auto start = std::chrono::steady_clock::now();
     table.onParamChanged(0, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(trap.caughtAnOpener());
     EXPECT_EQ(snapshot(), before);
 }
 } // namespace

@@ -112,7 +112,7 @@ TEST_F(RegistryStore, WrongKindsAndForeignFilesReadAsAbsent)
     testsupport::FifoTrap fifo(user() / "Fifo");
     ASSERT_TRUE(fifo.made());
     EXPECT_FALSE(registry.readString("Fifo", text));
-    EXPECT_FALSE(fifo.caughtAReader());
+    EXPECT_FALSE(fifo.caughtAnOpener());
 }
 
 TEST_F(RegistryStore, MachineValueIsReadUntilTheUserHasOne)

@@ -9,6 +9,7 @@
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 #include "support/FakeHost.h"
+#include "support/FifoTrap.h"
 #include "shell/EPAS_c.h"
 #include "support/ModuleFixture.h"
 #include "support/ScopedEnv.h"
@@ -235,12 +236,12 @@ TEST_F(ProgramFiles, NoRecordOfTheInstrumentLoadsNothing)
 TEST_F(ProgramFiles, AFifoIsNeitherReadNorWritten)
 {
     const fs::path fifo = temp.path() / "x.fxp";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::FifoTrap trap(fifo);
+    ASSERT_TRUE(trap.made());
     synth.readPrograms = true;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(synth.loadProgramFile(0, path("x.fxp")), 0);
     synth.saveProgramFile(0, path("x.fxp"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(trap.caughtAnOpener()) << "a load or save waited on the FIFO";
     EXPECT_TRUE(synth.loaded.empty());
     EXPECT_TRUE(fs::is_fifo(fifo));
 }

@@ -5,6 +5,7 @@
 #include "support/FakeHost.h"
 #include "support/StandInSynth.h"
 
+#include "support/HangGuard.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -115,9 +116,8 @@ TEST(SynthTimer, ClosingWhileACallbackWaitsForTheLockNeitherDeadlocksNorStalls)
     ASSERT_TRUE(synth->idleTimer.isRunning());
     ASSERT_TRUE(synth->getUiLock().lock()); // as a host's own call would hold it
     std::this_thread::sleep_for(std::chrono::milliseconds(60)); // the callback is due and waits
-    const auto t0 = std::chrono::steady_clock::now();
+    testsupport::HangGuard guard("effClose while the idle callback waits for the lock");
     dispatch(*synth, effClose); // closes and deletes the object, lock and all
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
 }
 
 TEST(SynthTimer, ADispatcherCallThatCannotHaveTheLockFailsInsteadOfRunningUnlocked)

@@ -1,10 +1,13 @@
-// A FIFO where a file is expected. A reader that opens it and blocks is set
-// free after a few seconds, so a fault shows as caughtAReader() instead of
-// a test that hangs.
+// A FIFO where a file is expected. A reader or writer that opens it and
+// blocks is set free once the patience has passed, so a fault shows as
+// caughtAnOpener() instead of a test that hangs. The patience only guards
+// against a hang: a correct caller never opens the FIFO for long, however
+// slow the machine, so it is generous.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,7 +23,7 @@ class FifoTrap
 {
 public:
     explicit FifoTrap(std::filesystem::path path,
-                      std::chrono::milliseconds patience = std::chrono::milliseconds(3000))
+                      std::chrono::milliseconds patience = std::chrono::milliseconds(20000))
         : path_(std::move(path)), patience_(patience)
     {
         std::filesystem::create_directories(path_.parent_path());
@@ -41,7 +44,7 @@ public:
     FifoTrap& operator=(const FifoTrap&) = delete;
 
     bool made() const { return made_; }
-    bool caughtAReader() const { return caught_; }
+    bool caughtAnOpener() const { return caught_; }
 
 private:
     void watch()
@@ -53,10 +56,31 @@ private:
         while (!wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; }))
         {
             const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) continue;
-            caught_ = true;
-            ::close(fd);
+            if (fd >= 0)
+            {
+                caught_ = true;
+                ::close(fd);
+            }
+            releaseWriter(lock);
         }
+    }
+
+    // A writer's open waits for a reader. A read that would block, rather
+    // than end, finds a writer holding the FIFO: it is read until it lets go.
+    void releaseWriter(std::unique_lock<std::mutex>& lock)
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        char bytes[4096];
+        for (;;)
+        {
+            const ssize_t got = ::read(fd, bytes, sizeof bytes);
+            if (got == 0 || (got < 0 && errno != EAGAIN)) break;
+            caught_ = true;
+            if (got < 0 && wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; }))
+                break;
+        }
+        ::close(fd);
     }
 
     std::filesystem::path path_;
