@@ -487,3 +487,29 @@ void CMenuFreq::draw(CDrawContext* context)
     }
     setDirty(false);
 }
+
+// ---- CCommandMenuKb
+
+CCommandMenuKb::CCommandMenuKb(const CRect& size, int32_t tag, Synth* owner, const char* title,
+                               const Entry* entries, int32_t count)
+    : CMenuBase(size, this, tag, nullptr, nullptr, 0), owner(owner), title(title ? title : ""), entries(entries),
+      count(entries ? count : 0)
+{
+    setTransparency(false);
+    for (int32_t i = 0; i < this->count; ++i) addEntry(entries[i].text);
+}
+
+void CCommandMenuKb::draw(CDrawContext* context)
+{
+    // The title, not the last pick: the menu holds no value.
+    if (context) drawText(context, title);
+    setDirty(false);
+}
+
+void CCommandMenuKb::valueChanged(CControl*)
+{
+    int32_t i = -1;
+    getLastItemMenu(i);
+    if (!owner || i < 0 || i >= count) return;
+    owner->postIdleCommand(entries[i].command, entries[i].a, entries[i].b, nullptr, nullptr, Synth::kPushAppend);
+}

@@ -189,3 +189,32 @@ private:
     int32_t textOffsetX;
     VSTGUI::CBitmap* faceBackground; // not owned; two stacked states
 };
+
+// A menu of the plug-in's own editor commands, bound to no parameter: its
+// face is a button showing its title; each entry posts its command to the
+// plug-in's idle queue, and nothing stays chosen.
+class CCommandMenuKb : public CMenuBase, private VSTGUI::CControlListener
+{
+public:
+    struct Entry
+    {
+        const char* text;
+        int32_t command;
+        int32_t a;
+        int32_t b;
+    };
+
+    // entries: a table that outlives the menu.
+    CCommandMenuKb(const VSTGUI::CRect& size, int32_t tag, Synth* owner, const char* title, const Entry* entries,
+                   int32_t count);
+    void draw(VSTGUI::CDrawContext* context) override;
+    const char* getTitle() const { return title; }
+
+private:
+    void valueChanged(VSTGUI::CControl* control) override;
+
+    Synth* owner;
+    const char* title;
+    const Entry* entries;
+    int32_t count;
+};

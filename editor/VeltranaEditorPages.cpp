@@ -2,6 +2,7 @@
 // the controller rows' enables, the parameter display and the setup rows'
 // plus-minus display, and the matrix amount displays' units.
 #include "editor/CMIKnob.h"
+#include "editor/CMenuKb.h"
 #include "editor/CParaDisplay.h"
 #include "editor/TextDisplays.h"
 #include "editor/VeltranaEditor_c.h"
@@ -10,6 +11,8 @@
 #include "product/Veltrana_c.h"
 #include "services/FilePath_c.h"
 #include "shell/Lock_c.h"
+
+#include <iterator>
 
 namespace
 {
@@ -51,6 +54,16 @@ constexpr int kRowsPerColumn = 41;
 
 // Sound-identity page.
 constexpr int kFirstIdHistoryTag = 2530;
+
+// The product's tools that no control of the layout posts. A level check's
+// first pick plays its test notes, the second measures and asks.
+constexpr CCommandMenuKb::Entry kToolEntries[] = {
+    {"Clean Up Unused Modules", 25, 0, 0},
+    {"Level Check Mono", 48, 0, 0},
+    {"Level Check Poly", 49, 0, 0},
+    {"Export Program Folder", 127, 0, 0},
+    {"Sound Id Info", 160, 0, 0},
+};
 constexpr int kIdHistoryRows = 25;
 constexpr int kIdToolsCommand = 60;
 constexpr int kIdValueTag = 2557;
@@ -115,6 +128,21 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
     }
     for (int j = 0; j < 5; ++j) addStateButton(frame, kFirstSetupSwitchTag + j, 726, 328 + 24 * j, getImage(134));
     addStateButton(frame, kLeaveSetupTag, 1006, 652, getImage(141));
+    addToolsMenu(frame, 278, 420);
+}
+
+CCommandMenuKb* VeltranaEditor_c::addToolsMenu(CModulFrameKb* frame, int x, int y)
+{
+    if (!frame || !product) return nullptr;
+    auto* menu = new CCommandMenuKb(scaledSizeRect(x, y, 96, 22), -1, product, "Tools",
+                                    kToolEntries, int(std::size(kToolEntries)));
+    menu->setFont(getFont(int(scale(14))));
+    menu->setFontColor(textColour);
+    menu->setBackColor(VSTGUI::CColor{70, 76, 80, 255});
+    menu->setFrameColor(VSTGUI::CColor{128, 136, 140, 255});
+    menu->setHoriAlign(VSTGUI::kCenterText);
+    frame->addView(menu);
+    return menu;
 }
 
 void VeltranaEditor_c::buildEcsPage()
@@ -154,6 +182,8 @@ void VeltranaEditor_c::buildSoundIdPage(CModulFrameKb* frame)
     addTouchArea(frame, 2556, kIdToolsCommand, 0, 2556, 664, 134, 132, 32, false, nullptr, 0);
     addTouchArea(frame, 2558, kIdToolsCommand, 0, 2558, 664, 226, 132, 32, false, nullptr, 0);
     addValueDisplay(frame, kIdValueTag, 716, 168, 36, 24, VSTGUI::CColor{160, 160, 160, 255});
+    // Its "Sound Id Info" closes the page again.
+    addToolsMenu(frame, 664, 300);
 }
 
 void VeltranaEditor_c::updateControlEnables()

@@ -13,6 +13,7 @@
 #include <atomic>
 
 class CMIKnob;
+class CCommandMenuKb;
 class CSliderN5;
 class FileList_c;
 class CRadioInfo2;
@@ -179,6 +180,8 @@ protected:
     void buildSetupPage(CModulFrameKb* frame);
     void buildEcsPage();
     void buildSoundIdPage(CModulFrameKb* frame);
+    // The tools menu of the setup and sound-identity pages.
+    CCommandMenuKb* addToolsMenu(CModulFrameKb* frame, int x, int y);
     // A film-strip knob of the given picture count, sized by one picture.
     CMIKnob* placeKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures, bool inverted);
 

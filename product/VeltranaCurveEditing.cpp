@@ -327,12 +327,15 @@ bool Veltrana_c::curveCommand(int code, int a, int b)
         recordWaveUndo(osc, WaveROMVeltrana_c::kTargetFilter, true);
         wave->shiftFilterCurve(a);
         recordWaveUndo(osc, WaveROMVeltrana_c::kTargetFilter, false);
+        // The curve editor and the previews draw from the stored curve.
+        refreshEditor();
         return true;
     case 151:
         if (!wave) return true;
         recordWaveUndo(osc, target, true);
         wave->shiftOctaves(target, a);
         recordWaveUndo(osc, target, false);
+        refreshEditor();
         return true;
     case 154:
         if (wave) wave->finishBlend(std::clamp(target, -1, 1), a > 0);

@@ -118,6 +118,10 @@ void ParamHistory::apply(const Entry& entry, bool forward)
     }
     else
         owner_->setParameterFromValue(entry.parameter, text.c_str());
+    // The host still shows the value from before the replay otherwise: a host
+    // parameter goes out as the editor's changes do, with the value it now holds.
+    if (entry.parameter >= 0 && entry.parameter < owner_->getAeffect()->numParams)
+        owner_->setParameterAutomated(entry.parameter, owner_->getParameterRaw(entry.parameter));
 }
 
 void ParamHistory::undo()

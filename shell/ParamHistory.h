@@ -6,7 +6,8 @@
 // oldest still held. Consecutive changes of one parameter merge into one step
 // until markChanged (a control touched again) opens a new one. A change after
 // an undo drops the undone steps. Undo and redo replay a step through the
-// plug-in object's own set operations without recording it again.
+// plug-in object's own set operations without recording it again, and tell
+// the host of a host parameter they changed.
 #pragma once
 
 #include <cstdint>

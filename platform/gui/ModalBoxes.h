@@ -35,6 +35,7 @@ public:
     // Frame coordinates of button i (in the order the box shows them), of the close box.
     CRect getButtonRect(int32_t index) const;
     int32_t getNbButtons() const { return static_cast<int32_t>(buttons.size()); }
+    const std::string& getTitle() const { return title; }
     CRect getCloseBoxRect() const { return closeBox; }
 
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
@@ -87,6 +88,8 @@ public:
                                const std::string& text, os::MessageKind kind, int32_t index);
 
     int32_t onKeyDown(VstKeyCode& key) override;
+    // The text as the box shows it, line by line.
+    const std::vector<std::string>& getLines() const { return lines; }
 
 private:
     CMessageBox(const CRect& frameSize, const std::string& caption, const std::string& text,
