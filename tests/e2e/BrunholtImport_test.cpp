@@ -476,15 +476,19 @@ TEST_F(BrunholtImport, HandMadeClassicWavesPlayTheirPartials)
         ASSERT_GT(load(globals + brunholt::storedWaveSet(waveCell(c.wave), waveCell(c.wave), 0)), 0);
         const std::vector<float> heard = hold(1.5, kKey);
         const std::vector<float> steady(heard.begin() + 22050, heard.end());
-        const double first = testsupport::componentAmplitude(steady, kRateHz, fundamentalHz);
+        std::vector<double> harmonicsHz;
+        for (int n = 1; n <= 32; ++n)
+            harmonicsHz.push_back(n * fundamentalHz);
+        const std::vector<double> levels =
+            testsupport::componentAmplitudes(steady, kRateHz, harmonicsHz);
+        const double first = levels[0];
         ASSERT_GT(first, 1e-3) << c.wave;
         for (int n = 1; n <= 32; ++n)
         {
             double expected = 0.0;
             for (const Partial& p : c.partials)
                 if (p.n == n) expected = p.amplitude;
-            const double played =
-                testsupport::componentAmplitude(steady, kRateHz, n * fundamentalHz) / first;
+            const double played = levels[static_cast<size_t>(n - 1)] / first;
             // One step of the level table is half a decibel.
             const double tolerance = std::max(0.03, expected * (std::pow(10.0, 0.5 / 20.0) - 1.0));
             if (expected > 0.0)

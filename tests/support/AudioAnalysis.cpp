@@ -60,20 +60,31 @@ double peakFrequencyHz(const std::vector<float>& x, double rateHz, double loHz, 
     return (static_cast<double>(k) + delta) * binHz;
 }
 
-double componentAmplitude(const std::vector<float>& x, double rateHz, double hz)
+std::vector<double> componentAmplitudes(const std::vector<float>& x, double rateHz,
+                                        const std::vector<double>& hz)
 {
-    if (x.size() < 16) return 0.0;
+    std::vector<double> found(hz.size(), 0.0);
+    if (x.size() < 16) return found;
     const size_t n = paddedSize(x.size(), 4);
     const std::vector<double> mag = hannMagnitudes(x, n);
-    const double bin = hz * static_cast<double>(n) / rateHz;
     const double width = static_cast<double>(n) / static_cast<double>(x.size());
-    const size_t lo = static_cast<size_t>(std::max(1.0, bin - width));
-    const size_t hi = std::min(mag.size() - 1, static_cast<size_t>(bin + width + 1.0));
-    double best = 0.0;
-    for (size_t i = lo; i <= hi; ++i)
-        best = std::max(best, mag[i]);
-    // A Hann window passes half the amplitude; a real sine splits into two halves.
-    return best * 4.0 / static_cast<double>(x.size());
+    for (size_t k = 0; k < hz.size(); ++k)
+    {
+        const double bin = hz[k] * static_cast<double>(n) / rateHz;
+        const size_t lo = static_cast<size_t>(std::max(1.0, bin - width));
+        const size_t hi = std::min(mag.size() - 1, static_cast<size_t>(bin + width + 1.0));
+        double best = 0.0;
+        for (size_t i = lo; i <= hi; ++i)
+            best = std::max(best, mag[i]);
+        // A Hann window passes half the amplitude; a real sine splits into two halves.
+        found[k] = best * 4.0 / static_cast<double>(x.size());
+    }
+    return found;
+}
+
+double componentAmplitude(const std::vector<float>& x, double rateHz, double hz)
+{
+    return componentAmplitudes(x, rateHz, {hz})[0];
 }
 
 double rms(const std::vector<float>& x, size_t from, size_t to)

@@ -19,6 +19,10 @@ double peakFrequencyHz(const std::vector<float>& x, double rateHz, double loHz =
 // Peak amplitude of the component nearest hz (Hann window, the strongest bin
 // within one bin of it), corrected for the window's gain.
 double componentAmplitude(const std::vector<float>& x, double rateHz, double hz);
+// The same for several components from one transform (a transform per
+// component is slow under an emulator).
+std::vector<double> componentAmplitudes(const std::vector<float>& x, double rateHz,
+                                        const std::vector<double>& hz);
 
 double rms(const std::vector<float>& x, size_t from = 0, size_t to = static_cast<size_t>(-1));
 
