@@ -185,6 +185,9 @@ bool ChunkPacker::expand(const uint8_t*& data, int32_t& length)
         if (i < s && o >= c)
             return false;
     }
+    // A stream that ends short of the length it names was cut off.
+    if (o < c)
+        return false;
     unpacked_ = std::move(buffer);
     data = unpacked_.get();
     length = o;

@@ -8,17 +8,30 @@ ChunkRecordReader::ChunkRecordReader(const uint8_t* data, int64_t size)
 {
 }
 
+namespace
+{
+
+// The size (signed) and order words of the header at `at`, unscrambled.
+int64_t headerSize(const uint8_t* at, int32_t* orderOut = nullptr)
+{
+    int32_t order = static_cast<int32_t>(ParaSet_c::getWord(at + 8));
+    uint32_t size = ParaSet_c::getWord(at + 4);
+    ParaSetMCFACT_c::unscrambleHeader(order, size);
+    if (orderOut) *orderOut = order;
+    return static_cast<int32_t>(size);
+}
+
+} // namespace
+
 bool ChunkRecordReader::next(Record& record) const
 {
     const int64_t start = bytePosition;
     if (byteCount - start < kHeaderBytes) return false;
     const uint8_t* at = bytes + start;
-    int32_t order = static_cast<int32_t>(ParaSet_c::getWord(at + 8));
-    uint32_t size = ParaSet_c::getWord(at + 4);
-    ParaSetMCFACT_c::unscrambleHeader(order, size);
     // A size word is signed; 0 or less ends the walk, and so does one that
     // would never move past its own header or runs past the end.
-    const int64_t signedSize = static_cast<int32_t>(size);
+    int32_t order = 0;
+    const int64_t signedSize = headerSize(at, &order);
     if (signedSize < kHeaderBytes || signedSize > byteCount - start) return false;
     record.tag = ParaSet_c::getWord(at);
     record.order = order;
@@ -33,4 +46,15 @@ void ChunkRecordReader::skip(int64_t bytes)
         bytePosition += bytes;
     else
         bytePosition = byteCount;
+}
+
+bool ChunkRecordReader::holdsWholeRecords(const uint8_t* data, int64_t size)
+{
+    ChunkRecordReader reader(data, size);
+    Record record;
+    if (!reader.next(record)) return false;
+    while (reader.next(record))
+        reader.skip(record.size);
+    const int64_t left = reader.byteCount - reader.bytePosition;
+    return left < kHeaderBytes || headerSize(reader.bytes + reader.bytePosition) <= left;
 }

@@ -32,6 +32,11 @@ public:
     void skip(int64_t bytes);
     int64_t position() const { return bytePosition; }
 
+    // True when the bytes begin with a record and no record reaches past
+    // their end: a chunk cut short ends inside its last record. A header
+    // whose size ends the walk (0, or below the header) counts as an end.
+    static bool holdsWholeRecords(const uint8_t* data, int64_t size);
+
 private:
     const uint8_t* bytes;
     int64_t byteCount;

@@ -256,6 +256,9 @@ VstInt32 Synth::getBankChunk(void** data)
 
 VstInt32 Synth::setBankChunk(void* data, VstInt32 size)
 {
+    // A bank cut short is refused before anything is reset, so the sound
+    // stays as it was.
+    if (!ChunkRecordReader::holdsWholeRecords(static_cast<const uint8_t*>(data), size)) return 0;
     HostBusyScope busy(*this);
     flushIdleQueue();
     // Automation held before the load is older than the values it brings.

@@ -107,3 +107,28 @@ TEST_F(StateChunks, TheBankComesBackByteForByteWithItsRecordsInOrder)
     EXPECT_EQ(setChunk(false, loaded), static_cast<VstIntPtr>(loaded.size()));
     EXPECT_EQ(chunk(false), loaded);
 }
+
+// A chunk cut short anywhere is refused whole: the host is told nothing was
+// loaded and the sound stays as it was, for the program and for the bank.
+TEST_F(StateChunks, AChunkCutShortIsRefusedAndChangesNothing)
+{
+    for (const bool program : {true, false})
+    {
+        SCOPED_TRACE(program ? "program" : "bank");
+        changeParameters();
+        const Bytes other = chunk(program);
+        ASSERT_GE(setChunk(program, chunk(program)), 1);
+        // A second sound to cut: the first with every seventh parameter moved again.
+        changeParameters();
+        const Bytes whole = chunk(program);
+        ASSERT_NE(whole, other);
+        ASSERT_GT(setChunk(program, other), 0);
+        const Bytes before = chunk(program);
+        for (const size_t keep : {size_t{3}, whole.size() / 4, whole.size() / 2, whole.size() - 1})
+        {
+            SCOPED_TRACE(keep);
+            EXPECT_LE(setChunk(program, Bytes(whole.begin(), whole.begin() + static_cast<long>(keep))), 0);
+            EXPECT_EQ(chunk(program), before);
+        }
+    }
+}

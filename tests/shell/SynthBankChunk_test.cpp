@@ -125,7 +125,7 @@ TEST_F(BankChunk, TheStoredEditInsSelectsItsPartClampedToThePartsThatExist)
     }
 }
 
-TEST_F(BankChunk, MalformedBanksStopWhereTheyStand)
+TEST_F(BankChunk, MalformedBanksStopWhereTheyStandAndCutOnesAreRefused)
 {
     const uint32_t syg1 = typeCode("SYG1");
     const Bytes first = record(syg1, 1, {100, 0, 0, 0, 0, 55});
@@ -137,6 +137,7 @@ TEST_F(BankChunk, MalformedBanksStopWhereTheyStand)
         bool laterRead;
         bool reselected;
         const char* box; // null: none
+        bool refused = false; // nothing read, nothing reset
     };
     // Every bank is read over defaults; these carry "Edit Ins" = part 1 first.
     const Bytes editIns = record(typeCode("SYG0"), 0, {100, 1});
@@ -151,14 +152,13 @@ TEST_F(BankChunk, MalformedBanksStopWhereTheyStand)
         {"an unknown last record still skips the re-selection",
          editIns + first + later + record(typeCode("ZZZ8"), 4, {1}), true, false,
          "format mismatch ZZZ8 Order 4 Size 16"},
-        {"three bytes read nothing and select the default part", Bytes{1, 2, 3}, false, false,
-         nullptr},
+        {"three bytes are no bank", Bytes{1, 2, 3}, false, false, nullptr, true},
         {"size 0", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 0), false, true,
          nullptr},
         {"size 2", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 2), false, true,
          nullptr},
-        {"past the end", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 4096), false,
-         true, nullptr},
+        {"a bank cut inside its last record", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 4096), false,
+         false, nullptr, true},
     };
     for (const Case& c : cases)
     {
@@ -167,8 +167,10 @@ TEST_F(BankChunk, MalformedBanksStopWhereTheyStand)
         synth.setCurrentPart(0);
         synth.partSettings.storeInt(1, 5, 0);
         synth.partSettings.storeInt(2, 5, 0);
-        EXPECT_EQ(setHostBank(c.bytes), static_cast<VstIntPtr>(c.bytes.size()));
-        const bool firstRead = c.bytes.size() > 3;
+        synth.partSettings.storeInt(1, 6, 7); // reset by any load
+        EXPECT_EQ(setHostBank(c.bytes), c.refused ? 0 : static_cast<VstIntPtr>(c.bytes.size()));
+        EXPECT_EQ(synth.partSettings.getInt(1, 6), c.refused ? 7 : 0);
+        const bool firstRead = !c.refused;
         EXPECT_EQ(synth.partSettings.getInt(1, 5), firstRead ? 55 : 0);
         EXPECT_EQ(synth.partSettings.getInt(2, 5), c.laterRead ? 66 : 0);
         EXPECT_EQ(synth.getCurrentPart(), c.reselected ? 1 : 0);
