@@ -22,6 +22,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "support/EditorViews.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,9 @@ using testsupport::FakeHost;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 using testsupport::X11Host;
+using testsupport::libraryEditor;
+using testsupport::inWindow;
+using testsupport::moveTo;
 using VSTGUI::CRect;
 
 namespace
@@ -62,24 +66,6 @@ constexpr int kLfo3SyncTag = 388 + 2 * 11;
 constexpr int kFirstModSourceTag = 1570;
 constexpr int kFirstSlotFrame = 89; // one frame per effect slot, the selected one shown
 constexpr int kSlotTypeTag(int slot) { return 492 + 117 * slot; }
-
-SynthEditor_c* libraryEditor(AEffect* effect)
-{
-    return static_cast<SynthEditor_c*>(static_cast<AudioEffect*>(effect->object)->getEditor());
-}
-
-CRect inWindow(const VSTGUI::CView& view)
-{
-    CRect r = view.getViewSize();
-    for (const VSTGUI::CView* up = view.getParentView(); up; up = up->getParentView())
-        r.offset(up->getViewSize().left, up->getViewSize().top);
-    return r;
-}
-
-std::vector<std::string> moveTo(unsigned long window, int x, int y)
-{
-    return {"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "sleep", "0.1"};
-}
 
 std::string trimmed(const char* text)
 {

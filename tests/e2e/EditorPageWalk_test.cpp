@@ -21,6 +21,7 @@
 #include "support/OwnSettings.h"
 #include "support/PluginLibrary.h"
 #include "support/TestPng.h"
+#include "support/EditorViews.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ using testsupport::FakeHost;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 using testsupport::X11Host;
+using testsupport::libraryEditor;
 using VSTGUI::CRect;
 
 namespace
@@ -57,11 +59,6 @@ constexpr int kEditPages = 10;
 constexpr int kCurveEditorTag = 1232; // -2 closed, -1 filter curve, 0 waveform
 constexpr int kGlobalDisplayTag = 1235; // the name bar: program names or the parameter display
 constexpr double kMinContrast = 4.5;
-
-SynthEditor_c* libraryEditor(AEffect* effect)
-{
-    return static_cast<SynthEditor_c*>(static_cast<AudioEffect*>(effect->object)->getEditor());
-}
 
 // The base picture id of a view's background, 0 without one.
 int baseImage(const VSTGUI::CView& view, int size)

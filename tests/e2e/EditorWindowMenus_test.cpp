@@ -19,6 +19,7 @@
 #include "support/PluginLibrary.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/EditorViews.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ using testsupport::FakeHost;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 using testsupport::X11Host;
+using testsupport::libraryEditor;
+using testsupport::inWindow;
+using testsupport::moveTo;
 using VSTGUI::CRect;
 
 namespace
@@ -45,24 +49,6 @@ constexpr int kGuiResolutionTag = 1231;
 constexpr int kLearnModeTag = 1278;
 constexpr int kVersionTag = 1472;
 constexpr int kVolume = VeltranaEditor_c::kMainVolumeTag;
-
-SynthEditor_c* libraryEditor(AEffect* effect)
-{
-    return static_cast<SynthEditor_c*>(static_cast<AudioEffect*>(effect->object)->getEditor());
-}
-
-CRect inWindow(const VSTGUI::CView& view)
-{
-    CRect r = view.getViewSize();
-    for (const VSTGUI::CView* up = view.getParentView(); up; up = up->getParentView())
-        r.offset(up->getViewSize().left, up->getViewSize().top);
-    return r;
-}
-
-std::vector<std::string> moveTo(unsigned long window, int x, int y)
-{
-    return {"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "sleep", "0.1"};
-}
 
 std::vector<std::string> clickAt(unsigned long window, const CRect& r, int button = 1)
 {

@@ -12,6 +12,7 @@
 #include "support/FakeHost.h"
 #include "support/OwnSettings.h"
 #include "support/PluginLibrary.h"
+#include "support/EditorViews.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ using testsupport::FakeHost;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 using testsupport::X11Host;
+using testsupport::libraryEditor;
+using testsupport::inWindow;
 
 namespace
 {
@@ -31,19 +34,6 @@ constexpr int kVoicesTag = 1225;
 constexpr int kSetupTag = 1236;
 
 // The library's editor, read through the classes this program shares with it.
-SynthEditor_c* libraryEditor(AEffect* effect)
-{
-    return static_cast<SynthEditor_c*>(static_cast<AudioEffect*>(effect->object)->getEditor());
-}
-
-VSTGUI::CRect inWindow(const VSTGUI::CView& view)
-{
-    VSTGUI::CRect r = view.getViewSize();
-    for (const VSTGUI::CView* up = view.getParentView(); up; up = up->getParentView())
-        r.offset(up->getViewSize().left, up->getViewSize().top);
-    return r;
-}
-
 std::vector<std::string> clickAt(unsigned long window, const VSTGUI::CRect& r)
 {
     return {"mousemove", "--window", std::to_string(window), std::to_string(int(r.left + r.getWidth() / 2)),

@@ -13,6 +13,7 @@
 #include "support/FakeHost.h"
 #include "support/OwnSettings.h"
 #include "support/PluginLibrary.h"
+#include "support/EditorViews.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ using testsupport::FakeHost;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 using testsupport::X11Host;
+using testsupport::inWindow;
 using VSTGUI::CRect;
 
 namespace
@@ -70,14 +72,6 @@ std::vector<std::string> listed(FileList_c* list)
     std::vector<std::string> out;
     for (int i = 0; list && i < list->count(); ++i) out.push_back(list->entryStem(i).text());
     return out;
-}
-
-CRect inWindow(const VSTGUI::CView& view)
-{
-    CRect r = view.getViewSize();
-    for (const VSTGUI::CView* up = view.getParentView(); up; up = up->getParentView())
-        r.offset(up->getViewSize().left, up->getViewSize().top);
-    return r;
 }
 
 // Pages come and go by attaching their frames to the window's.

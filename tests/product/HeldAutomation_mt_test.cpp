@@ -4,6 +4,7 @@
 // are, and a held write never undoes a newer one.
 #include "product/Veltrana_c.h"
 #include "shell/Timer_c.h"
+#include "support/AudioWorker.h"
 #include "support/FakeHost.h"
 #include "support/RunningProduct.h"
 
@@ -26,46 +27,7 @@ namespace
 
 constexpr int kHostParameters = 1229;
 
-// Runs jobs on one thread of its own, each while the caller waits: the
-// host's audio thread, the same from call to call.
-class AudioWorker
-{
-public:
-    AudioWorker() : thread_([this] { loop(); }) {}
-    ~AudioWorker()
-    {
-        run({});
-        thread_.join();
-    }
-    void run(std::function<void()> job)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        job_ = std::move(job);
-        pending_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return !pending_; });
-    }
-
-private:
-    void loop()
-    {
-        for (;;)
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return pending_; });
-            std::function<void()> job = std::move(job_);
-            if (job) job();
-            pending_ = false;
-            changed_.notify_all();
-            if (!job) return;
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::function<void()> job_;
-    bool pending_ = false;
-    std::thread thread_;
-};
+using testsupport::AudioWorker;
 
 class HeldAutomation : public testsupport::RunningProduct
 {
