@@ -57,14 +57,23 @@ std::vector<uint8_t> fileBytes(const fs::path& file)
 class Commands : public ::testing::Test
 {
 protected:
+    bool held = false;
+    // The test calls the product as a host's dispatcher does, holding the
+    // user-interface lock, so the timer's idle flush never runs halfway
+    // beside a command or an effIdle of the test's own.
     Commands()
     {
+        held = plugin.getUiLock().lock();
         plugin.open();
         plugin.setSampleRate(44100.0f);
         plugin.setBlockSize(256);
         plugin.resume();
     }
-    ~Commands() override { plugin.close(); }
+    ~Commands() override
+    {
+        plugin.close();
+        if (held) plugin.getUiLock().unlock();
+    }
 
     bool command(int code, int a = 0, int b = 0)
     {
