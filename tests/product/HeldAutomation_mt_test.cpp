@@ -6,6 +6,7 @@
 #include "shell/Timer_c.h"
 #include "support/AudioWorker.h"
 #include "support/FakeHost.h"
+#include "support/IdleTimerPlaces.h"
 #include "support/RunningProduct.h"
 
 #include <gtest/gtest.h>
@@ -103,20 +104,6 @@ struct Instance
     AEffect* effect = nullptr;
 };
 
-// Takes the process's free timer places, so instances made while they are
-// held start no idle timer: no idle flush takes their user-interface lock
-// unless a test asks for one.
-std::vector<std::unique_ptr<Timer_c>> takeFreeTimerPlaces()
-{
-    std::vector<std::unique_ptr<Timer_c>> takers;
-    for (;;)
-    {
-        auto taker = std::make_unique<Timer_c>();
-        if (!taker->start([](void*, uint32_t, uintptr_t, uint32_t) {}, 3'600'000, nullptr)) break;
-        takers.push_back(std::move(taker));
-    }
-    return takers;
-}
 
 } // namespace
 
@@ -139,7 +126,7 @@ TEST_F(HeldAutomation, ABankLoadLosesNoneOfTheAutomationMadeDuringIt)
 
     // The two instances below have no idle timer: the work their writes
     // hand to the idle side waits for the effIdle calls here, in both alike.
-    const auto placeTakers = takeFreeTimerPlaces();
+    const testsupport::IdleTimerPlacesTaken placeTakers;
     Instance<LoadWatchingProduct> loading;
     AudioWorker audio;
     audio.run([&] { render(loading.effect); });
@@ -192,7 +179,7 @@ TEST_F(HeldAutomation, ABankLoadLosesNoneOfTheAutomationMadeDuringIt)
 // flush holding it would leave the writes held for one more block).
 TEST_F(HeldAutomation, RampsAgainstABusyLockEndOnTheirLastValue)
 {
-    const auto placeTakers = takeFreeTimerPlaces();
+    const testsupport::IdleTimerPlacesTaken placeTakers;
     Instance<Veltrana_c> instance;
     AEffect* const e = instance.effect;
 #if defined(__SANITIZE_THREAD__)
@@ -250,7 +237,7 @@ TEST_F(HeldAutomation, RampsAgainstABusyLockEndOnTheirLastValue)
 // the next block the parameter reads the write last in call order.
 TEST_F(HeldAutomation, AHeldWriteAndTheUserInterfaceThreadsWritesEndOnTheLastCall)
 {
-    const auto placeTakers = takeFreeTimerPlaces();
+    const testsupport::IdleTimerPlacesTaken placeTakers;
     Instance<Veltrana_c> instance;
     AEffect* const e = instance.effect;
     const std::vector<int> fine = finelyReadBack(e, 1);

@@ -12,6 +12,7 @@
 #include "support/AudioThreadWatch.h"
 #include "support/AudioWorker.h"
 #include "support/FakeHost.h"
+#include "support/IdleTimerPlaces.h"
 #include "support/MidiMessage.h"
 #include "support/RunningProduct.h"
 
@@ -183,7 +184,11 @@ struct OffscreenEditorSlot
     }
 };
 
+// The instance has no idle timer: the test makes each tick itself, so no
+// idle flush holds the user-interface lock while the audio thread's write
+// waits for the next block (it would stay held one block more).
 class FxTypeAutomation : private OffscreenEditorSlot,
+                         private testsupport::IdleTimerPlacesTaken,
                          public testsupport::RunningProduct,
                          public ::testing::WithParamInterface<bool>
 {
