@@ -19,6 +19,48 @@
 namespace testsupport
 {
 
+// The offscreen window whose input arrives as a window system's events do:
+// inside the host's idle call, so holding the plug-in's user-interface lock.
+// Without it a press would run beside the idle timer's flush.
+class LockedScreen : public gui::OffscreenBackend
+{
+public:
+    LockedScreen(VSTGUI::CFrame& frame, Lock_c& uiLock) : gui::OffscreenBackend(frame), uiLock(uiLock) {}
+
+    VSTGUI::CMouseEventResult press(int x, int y, VSTGUI::CButtonState buttons = VSTGUI::kLButton)
+    {
+        return held([&] { return OffscreenBackend::press(x, y, buttons); });
+    }
+    VSTGUI::CMouseEventResult move(int x, int y, VSTGUI::CButtonState buttons = VSTGUI::kLButton)
+    {
+        return held([&] { return OffscreenBackend::move(x, y, buttons); });
+    }
+    VSTGUI::CMouseEventResult release(int x, int y, VSTGUI::CButtonState buttons = VSTGUI::kLButton)
+    {
+        return held([&] { return OffscreenBackend::release(x, y, buttons); });
+    }
+    bool wheel(int x, int y, float distance, VSTGUI::CButtonState buttons = 0)
+    {
+        return held([&] { return OffscreenBackend::wheel(x, y, distance, buttons); });
+    }
+    bool keyDown(VstKeyCode key) { return held([&] { return OffscreenBackend::keyDown(key); }); }
+    bool keyUp(VstKeyCode key) { return held([&] { return OffscreenBackend::keyUp(key); }); }
+
+private:
+    template <class Input> auto held(Input input) -> decltype(input())
+    {
+        if (!uiLock.lock())
+        {
+            ADD_FAILURE() << "the user-interface lock stayed taken";
+            return {};
+        }
+        const auto result = input();
+        uiLock.unlock();
+        return result;
+    }
+    Lock_c& uiLock;
+};
+
 struct ProductEditorRig : ::testing::Test
 {
     static constexpr int kGuiResolutionTag = 1231;
@@ -30,7 +72,7 @@ struct ProductEditorRig : ::testing::Test
     FakeHost host;
     Veltrana_c* plugin = nullptr;
     AEffect* effect = nullptr;
-    gui::OffscreenBackend* screen = nullptr;
+    LockedScreen* screen = nullptr;
     inline static ProductEditorRig* current = nullptr;
 
     void SetUp() override
@@ -38,7 +80,7 @@ struct ProductEditorRig : ::testing::Test
         current = this;
         AEffGUIEditor::useWindowMakerForTests(
             [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
-                auto backend = std::make_unique<gui::OffscreenBackend>(frame);
+                auto backend = std::make_unique<LockedScreen>(frame, current->plugin->getUiLock());
                 current->screen = backend.get();
                 return backend;
             });
