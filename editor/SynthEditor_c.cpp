@@ -116,6 +116,8 @@ bool SynthEditor_c::openEditor(void* window)
         parentWindow = window;
         frame = new CFrame(CRect(0, 0, editBitmap->getWidth(), editBitmap->getHeight()), window, this);
     }
+    // The kit's message and value boxes grow with the panels.
+    if (frame) frame->setBoxScalePercent(scale(100));
     if (frame && !mainEditFrame)
     {
         frame->setBackground(nullptr);

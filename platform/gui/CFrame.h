@@ -65,6 +65,11 @@ public:
     // The frame owns its modal view: taking it out releases it even without withForget.
     bool removeView(CView* view, bool withForget = true) override;
     CView* getModalView() const { return modalView; }
+    // How large the kit's own boxes (messages, text entry) and their fonts
+    // are drawn, in percent of the base size: the editor's size, so they grow
+    // with its panels. Whole percent keeps the pixel arithmetic exact.
+    void setBoxScalePercent(int32_t percent) { boxScalePercent = percent > 0 ? percent : 100; }
+    int32_t getBoxScalePercent() const { return boxScalePercent; }
 
     // The old focus view is told it lost the focus, the new one that it has it.
     void setFocusView(CView* view);
@@ -96,6 +101,7 @@ private:
     CView* focusView = nullptr;
     CView* mouseOverView = nullptr;
     CView* modalView = nullptr; // a child of the frame while set
+    int32_t boxScalePercent = 100; // > 0
     bool inIdle = false;
     // Double-click detection: the last left press.
     bool havePress = false;

@@ -29,13 +29,19 @@ constexpr CCoord kButtonGap = 10;
 constexpr CCoord kMargin = 12;
 constexpr int32_t kNestedPassMs = 25;
 
+// A base-size measure at a box's scale (percent).
+CCoord scaledBy(CCoord v, int32_t percent) { return v * percent / 100; }
+
+// The kit's standard font at a box's scale.
+CCoord fontSize(int32_t percent) { return scaledBy(kNormalFont->getSize(), percent); }
+
 // Text widths in the kit's standard font, measured without a window.
 class Measure
 {
 public:
-    Measure() : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), context(surface)
+    explicit Measure(int32_t percent) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), context(surface)
     {
-        context.setFont(kNormalFont);
+        context.setFont(kNormalFont, fontSize(percent));
     }
     ~Measure() { cairo_surface_destroy(surface); }
     CCoord width(const std::string& s) { return context.getStringWidthUTF8(s.c_str()); }
@@ -54,9 +60,10 @@ CRect centred(const CRect& frameSize, CCoord width, CCoord height)
     return CRect(left, top, left + width, top + height);
 }
 
-CRect closeBoxIn(const CRect& panel)
+CRect closeBoxIn(const CRect& panel, int32_t percent)
 {
-    return CRect(panel.right - 18, panel.top + 3, panel.right - 4, panel.top + 17);
+    auto s = [percent](CCoord v) { return scaledBy(v, percent); };
+    return CRect(panel.right - s(18), panel.top + s(3), panel.right - s(4), panel.top + s(17));
 }
 
 std::vector<std::string> splitLines(const std::string& text)
@@ -102,24 +109,27 @@ struct MessageLayout
 };
 
 MessageLayout layoutMessage(const CRect& frameSize, const std::string& caption,
-                            const std::string& text, os::MessageKind kind)
+                            const std::string& text, os::MessageKind kind, int32_t percent)
 {
+    auto s = [percent](CCoord v) { return scaledBy(v, percent); };
     MessageLayout layout;
     layout.lines = splitLines(text);
     const size_t count = buttonsOf(kind).size();
-    Measure measure;
-    CCoord inner = measure.width(caption) + 30;
+    Measure measure(percent);
+    const CCoord margin = s(kMargin), buttonWidth = s(kButtonWidth), gap = s(kButtonGap);
+    const CCoord buttonHeight = s(CModalBox::kButtonHeight);
+    CCoord inner = measure.width(caption) + s(30);
     for (const std::string& line : layout.lines) inner = std::max(inner, measure.width(line));
-    const CCoord row = CCoord(count) * kButtonWidth + CCoord(count - 1) * kButtonGap;
+    const CCoord row = CCoord(count) * buttonWidth + CCoord(count - 1) * gap;
     inner = std::max(inner, row);
-    const CCoord width = std::max<CCoord>(200, inner + 2 * kMargin + 8);
-    const CCoord height = CModalBox::kTitleHeight + kMargin + CCoord(layout.lines.size()) * kLineHeight +
-                          kMargin + CModalBox::kButtonHeight + kMargin;
+    const CCoord width = std::max<CCoord>(s(200), inner + 2 * margin + s(8));
+    const CCoord height = s(CModalBox::kTitleHeight) + margin + CCoord(layout.lines.size()) * s(kLineHeight) +
+                          margin + buttonHeight + margin;
     layout.panel = centred(frameSize, width, height);
     CCoord x = layout.panel.left + (layout.panel.width() - row) / 2;
-    const CCoord y = layout.panel.bottom - kMargin - CModalBox::kButtonHeight;
-    for (size_t i = 0; i < count; ++i, x += kButtonWidth + kButtonGap)
-        layout.buttons.push_back(CRect(x, y, x + kButtonWidth, y + CModalBox::kButtonHeight));
+    const CCoord y = layout.panel.bottom - margin - buttonHeight;
+    for (size_t i = 0; i < count; ++i, x += buttonWidth + gap)
+        layout.buttons.push_back(CRect(x, y, x + buttonWidth, y + buttonHeight));
     return layout;
 }
 
@@ -128,11 +138,13 @@ MessageLayout layoutMessage(const CRect& frameSize, const std::string& caption,
 // ------------------------------------------------------------------ CModalBox
 
 CModalBox::CModalBox(const CRect& frameSize, const CRect& panel, std::string title,
-                     bool withCloseBox)
-    : CViewContainer(CRect(0, 0, frameSize.width(), frameSize.height()), nullptr),
-      panel(panel), closeBox(withCloseBox ? closeBoxIn(panel) : CRect()), title(std::move(title))
+                     bool withCloseBox, int32_t scalePercent)
+    : CViewContainer(CRect(0, 0, frameSize.width(), frameSize.height()), nullptr), scalePercent(scalePercent),
+      panel(panel), closeBox(withCloseBox ? closeBoxIn(panel, scalePercent) : CRect()), title(std::move(title))
 {
 }
+
+CCoord CModalBox::scaled(CCoord v) const { return scaledBy(v, scalePercent); }
 
 CRect CModalBox::getButtonRect(int32_t index) const
 {
@@ -171,17 +183,17 @@ void CModalBox::drawRect(CDrawContext* context, const CRect& updateRect)
         context->setFillColor(kPanelBack);
         context->fillRect(panel);
         CRect bar = panel;
-        bar.bottom = bar.top + kTitleHeight;
+        bar.bottom = bar.top + scaled(kTitleHeight);
         context->setFillColor(kTitleBack);
         context->fillRect(bar);
         context->setFrameColor(kPanelBorder);
         context->setLineWidth(1);
         context->drawRect(panel);
-        context->setFont(kNormalFont);
+        context->setFont(kNormalFont, fontSize(scalePercent));
         context->setFontColor(kWhiteCColor);
         CRect titleText = bar;
-        titleText.left += 6;
-        titleText.right = closeBox.isEmpty() ? bar.right - 4 : closeBox.left - 2;
+        titleText.left += scaled(6);
+        titleText.right = closeBox.isEmpty() ? bar.right - scaled(4) : closeBox.left - scaled(2);
         context->drawStringUTF8(title.c_str(), titleText, kLeftText);
         if (!closeBox.isEmpty())
         {
@@ -189,7 +201,7 @@ void CModalBox::drawRect(CDrawContext* context, const CRect& updateRect)
             context->fillRect(closeBox);
             context->setFrameColor(kInk);
             CRect x = closeBox;
-            x.inset(3, 3);
+            x.inset(scaled(3), scaled(3));
             context->drawLine(CPoint(x.left, x.top), CPoint(x.right, x.bottom));
             context->drawLine(CPoint(x.left, x.bottom - 1), CPoint(x.right, x.top - 1));
         }
@@ -262,12 +274,13 @@ CMouseEventResult CModalBox::onMouseUp(CPoint& where, const CButtonState& state)
 // ---------------------------------------------------------------- CMessageBox
 
 CMessageBox::CMessageBox(const CRect& frameSize, const std::string& caption,
-                         const std::string& text, os::MessageKind kind, Completion completion)
-    : CModalBox(frameSize, layoutMessage(frameSize, caption, text, kind).panel, caption,
-                kind != os::MessageKind::YesNo),
+                         const std::string& text, os::MessageKind kind, Completion completion,
+                         int32_t scalePercent)
+    : CModalBox(frameSize, layoutMessage(frameSize, caption, text, kind, scalePercent).panel, caption,
+                kind != os::MessageKind::YesNo, scalePercent),
       kind(kind), completion(std::move(completion))
 {
-    MessageLayout layout = layoutMessage(frameSize, caption, text, kind);
+    MessageLayout layout = layoutMessage(frameSize, caption, text, kind, scalePercent);
     lines = std::move(layout.lines);
     const std::vector<ButtonSpec> specs = buttonsOf(kind);
     for (size_t i = 0; i < specs.size(); ++i)
@@ -275,10 +288,11 @@ CMessageBox::CMessageBox(const CRect& frameSize, const std::string& caption,
 }
 
 CRect CMessageBox::buttonRectFor(const CRect& frameSize, const std::string& caption,
-                                 const std::string& text, os::MessageKind kind, int32_t index)
+                                 const std::string& text, os::MessageKind kind, int32_t index,
+                                 int32_t scalePercent)
 {
-    const MessageLayout layout = layoutMessage(
-        CRect(0, 0, frameSize.width(), frameSize.height()), caption, text, kind);
+    const MessageLayout layout = layoutMessage(CRect(0, 0, frameSize.width(), frameSize.height()), caption,
+                                               text, kind, scalePercent > 0 ? scalePercent : 100);
     if (index < 0 || size_t(index) >= layout.buttons.size()) return {};
     return layout.buttons[size_t(index)];
 }
@@ -286,7 +300,8 @@ CRect CMessageBox::buttonRectFor(const CRect& frameSize, const std::string& capt
 CMessageBox* CMessageBox::open(CFrame& frame, const std::string& caption, const std::string& text,
                                os::MessageKind kind, Completion completion)
 {
-    auto* box = new CMessageBox(frame.getViewSize(), caption, text, kind, std::move(completion));
+    auto* box = new CMessageBox(frame.getViewSize(), caption, text, kind, std::move(completion),
+                                frame.getBoxScalePercent());
     return show(frame, box) ? box : nullptr;
 }
 
@@ -294,14 +309,14 @@ void CMessageBox::drawRect(CDrawContext* context, const CRect& updateRect)
 {
     CModalBox::drawRect(context, updateRect);
     if (!panel.rectOverlap(updateRect)) return;
-    context->setFont(kNormalFont);
+    context->setFont(kNormalFont, fontSize(scalePercent));
     context->setFontColor(kInk);
-    CCoord y = panel.top + kTitleHeight + kMargin;
+    CCoord y = panel.top + scaled(kTitleHeight) + scaled(kMargin);
     for (const std::string& line : lines)
     {
-        const CRect row(panel.left + kMargin, y, panel.right - kMargin, y + kLineHeight);
+        const CRect row(panel.left + scaled(kMargin), y, panel.right - scaled(kMargin), y + scaled(kLineHeight));
         context->drawStringUTF8(line.c_str(), row, kLeftText);
-        y += kLineHeight;
+        y += scaled(kLineHeight);
     }
 }
 
@@ -373,15 +388,22 @@ constexpr CCoord kEntryHeight = CModalBox::kTitleHeight + 2 * kMargin + CModalBo
 
 CTextEntryBox::CTextEntryBox(const CRect& frameSize, const std::string& title,
                              const std::string& text, const std::string& buttonText,
-                             Completion completion)
-    : CModalBox(frameSize, centred(frameSize, kEntryWidth, kEntryHeight), title, true),
+                             Completion completion, int32_t scalePercent)
+    : CModalBox(frameSize,
+                centred(frameSize, scaledBy(kEntryWidth, scalePercent),
+                        scaledBy(kEntryHeight, scalePercent)),
+                title, true, scalePercent),
       line(nullptr), given(text), completion(std::move(completion))
 {
-    const CCoord top = panel.top + kTitleHeight + kMargin;
-    const CRect lineRect(panel.left + kMargin, top, panel.left + 140, top + kButtonHeight);
-    const CRect buttonRect(panel.left + 150, top, panel.right - kMargin, top + kButtonHeight);
+    const CCoord top = panel.top + scaled(kTitleHeight) + scaled(kMargin);
+    const CRect lineRect(panel.left + scaled(kMargin), top, panel.left + scaled(140), top + scaled(kButtonHeight));
+    const CRect buttonRect(panel.left + scaled(150), top, panel.right - scaled(kMargin),
+                           top + scaled(kButtonHeight));
     buttons.push_back({buttonText, buttonRect, 1});
     line = new CTextEdit(lineRect, nullptr, 0, text.c_str());
+    auto* font = new CFontDesc(kNormalFont->getName().c_str(), fontSize(scalePercent), kNormalFont->getStyle());
+    line->setFont(font);
+    font->forget();
     line->setBackColor(kWhiteCColor);
     line->setFontColor(kInk);
     line->setFrameColor(kPanelBorder);
@@ -394,8 +416,8 @@ CTextEntryBox* CTextEntryBox::open(CFrame& frame, const std::string& title,
                                    const std::string& text, const std::string& buttonText,
                                    Completion completion)
 {
-    auto* box =
-        new CTextEntryBox(frame.getViewSize(), title, text, buttonText, std::move(completion));
+    auto* box = new CTextEntryBox(frame.getViewSize(), title, text, buttonText, std::move(completion),
+                                  frame.getBoxScalePercent());
     return show(frame, box) ? box : nullptr;
 }
 

@@ -28,6 +28,8 @@ class CTextEdit;
 class CModalBox : public CViewContainer
 {
 public:
+    // At the base size; a box scales every measure and its font by its
+    // frame's box scale.
     static constexpr CCoord kTitleHeight = 20;
     static constexpr CCoord kButtonHeight = 24;
 
@@ -51,7 +53,8 @@ protected:
         CRect rect; // frame coordinates
         int32_t id;
     };
-    CModalBox(const CRect& frameSize, const CRect& panel, std::string title, bool withCloseBox);
+    CModalBox(const CRect& frameSize, const CRect& panel, std::string title, bool withCloseBox,
+              int32_t scalePercent);
     // Shows the box on frame; false (and the box released) when the frame
     // shows another modal view.
     static bool show(CFrame& frame, CModalBox* box);
@@ -60,6 +63,10 @@ protected:
     virtual void buttonClicked(int32_t id) = 0;
     virtual void closeBoxClicked() = 0;
 
+    // A base-size measure at the box's scale.
+    CCoord scaled(CCoord v) const;
+
+    int32_t scalePercent; // > 0, the frame's box scale when the box opened
     CRect panel;
     CRect closeBox; // empty without one
     std::string title;
@@ -83,9 +90,11 @@ public:
     static os::MessageAnswer waitForAnswer(CFrame& frame, const std::string& caption,
                                            const std::string& text, os::MessageKind kind,
                                            const std::function<void()>& idleHook);
-    // Where button index will lie in a box of this text on a frame of this size.
+    // Where button index will lie in a box of this text on a frame of this
+    // size and box scale.
     static CRect buttonRectFor(const CRect& frameSize, const std::string& caption,
-                               const std::string& text, os::MessageKind kind, int32_t index);
+                               const std::string& text, os::MessageKind kind, int32_t index,
+                               int32_t scalePercent = 100);
 
     int32_t onKeyDown(VstKeyCode& key) override;
     // The text as the box shows it, line by line.
@@ -93,7 +102,7 @@ public:
 
 private:
     CMessageBox(const CRect& frameSize, const std::string& caption, const std::string& text,
-                os::MessageKind kind, Completion completion);
+                os::MessageKind kind, Completion completion, int32_t scalePercent);
     void buttonClicked(int32_t id) override;
     void closeBoxClicked() override;
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
@@ -120,7 +129,7 @@ public:
 
 private:
     CTextEntryBox(const CRect& frameSize, const std::string& title, const std::string& text,
-                  const std::string& buttonText, Completion completion);
+                  const std::string& buttonText, Completion completion, int32_t scalePercent);
     void buttonClicked(int32_t id) override;
     void closeBoxClicked() override;
     void finish(bool set);

@@ -16,10 +16,13 @@
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CControl.h"
 #include "platform/gui/CFrame.h"
+#include "platform/gui/ModalBoxes.h"
 #include "platform/vst/AudioEffect.h"
 #include "support/FakeHost.h"
 #include "support/OwnSettings.h"
 #include "support/PluginLibrary.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/TestPng.h"
 #include "support/EditorViews.h"
 #include "support/X11Host.h"
@@ -333,6 +336,52 @@ protected:
         }
     }
 
+    double shotScale() const { return (2 + size) / 2.0; }
+
+    // The kit's boxes grow with the editor: a message box (the setup page's
+    // Open without a file chooser installed) draws its title bar and its
+    // text in proportion to the size.
+    void checkMessageBoxGrows(double scale)
+    {
+        constexpr int kStartupDialogTag = 1624;
+        VSTGUI::CFrame* frame = editor->getFrame();
+        ASSERT_EQ(frame->getModalView(), nullptr);
+        {
+            testsupport::TempDir bin;
+            std::filesystem::create_symlink("/usr/bin/xdotool", bin.path() / "xdotool");
+            testsupport::ScopedEnv path("PATH", bin.str());
+            press(kStartupDialogTag);
+            x->idleFor(300);
+        }
+        const auto* box = dynamic_cast<const VSTGUI::CModalBox*>(frame->getModalView());
+        ASSERT_NE(box, nullptr) << "a message box is shown";
+        Shot shot;
+        ASSERT_TRUE(x->screenshot(window, shot.w, shot.h, shot.rgb));
+        writePng("message-box", shot);
+        const CRect panel = box->getPanel();
+        auto at = [&](int px, int py) { return shot.rgb[size_t(py) * size_t(shot.w) + size_t(px)]; };
+        // The title bar: the rows below the panel's edge in the bar's colour.
+        const uint32_t bar = at(int(panel.left) + 3, int(panel.top) + 2);
+        int barRows = 0;
+        while (int(panel.top) + 1 + barRows < shot.h && at(int(panel.left) + 3, int(panel.top) + 1 + barRows) == bar)
+            ++barRows;
+        EXPECT_GE(barRows, int(18 * scale)) << "title bar rows";
+        // The title's glyphs: rows of the bar holding light ink.
+        int inkRows = 0;
+        for (int py = int(panel.top) + 1; py < int(panel.top) + 1 + barRows; ++py)
+        {
+            bool ink = false;
+            for (int px = int(panel.left) + 2; px < int(panel.right) - 2 && !ink; ++px)
+                ink = contrast(at(px, py), bar) > 3.0;
+            inkRows += ink;
+        }
+        EXPECT_GE(inkRows, int(7 * scale)) << "title text rows";
+        const CRect ok = box->getButtonRect(0);
+        ASSERT_TRUE(x->xdotool(clickAt(window, ok.left + ok.getWidth() / 2, ok.top + ok.getHeight() / 2)));
+        x->idleFor(100);
+        EXPECT_EQ(frame->getModalView(), nullptr) << "a click on OK closes it";
+    }
+
     void writePng(const std::string& name, const Shot& shot)
     {
         std::vector<testsupport::Rgba> pixels(shot.rgb.size());
@@ -456,6 +505,7 @@ TEST_P(PageWalk, EveryPageIsCaptionedTidyAndReadable)
     // The setup page.
     press(kSetupTag);
     checkPage("setup");
+    checkMessageBoxGrows(shotScale());
     // The controller page, the six file pages and the sound-identity page.
     static const char* const kPages[] = {"main", "setup", "controllers", "banks", "sounds", "load-waveform",
                                          "load-filter", "blend-waveform", "blend-filter", "sound-identity"};
