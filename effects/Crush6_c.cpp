@@ -257,35 +257,31 @@ void Crush6_c::quantiseAutoVolume(const Settings& s, const float* inL, const flo
     float q = s.levels;
     float qi = 1.0f / q;
     float envelope = envelope_;
-    // Left, then right over the same envelope; the right loop reads the bit
-    // input from its start again while the tick count runs on.
-    int counter = 0;
-    for (int channel = 0; channel < 2; ++channel)
+    // One envelope for both channels, stepped once per frame by the louder
+    // one: running the channels one after the other over a pass would hand
+    // each the envelope the other ended the pass with, and make the sound
+    // depend on where the host splits its blocks.
+    for (int i = 0; i < n; ++i)
     {
-        const float* in = channel == 0 ? inL : inR;
-        float* work = channel == 0 ? workL_ : workR_;
-        Channel& c = channel == 0 ? left_ : right_;
-        int cursor = 0;
-        for (int i = 0; i < n; ++i, ++counter)
+        if (bitBound && (i & 7) == 0)
         {
-            if (bitBound && (counter & 7) == 0)
-            {
-                const int m =
-                    std::max(saturatingInt(powf(2.0f, s.bits + 7.5f * bitInput[std::min(cursor, 7)]) + 0.25f), 2) | 1;
-                ++cursor;
-                q = static_cast<float>(m - 1) * 0.5f;
-                qi = 1.0f / q;
-            }
-            const float x = in[i];
-            const float a = std::fabs(x);
-            if (a > envelope)
-                envelope = a;
-            else
-                envelope = std::max(envelope * s.envelopeDecay, 0.01f);
+            const int m = std::max(saturatingInt(powf(2.0f, s.bits + 7.5f * bitInput[i >> 3]) + 0.25f), 2) | 1;
+            q = static_cast<float>(m - 1) * 0.5f;
+            qi = 1.0f / q;
+        }
+        const float a = std::max(std::fabs(inL[i]), std::fabs(inR[i]));
+        if (a > envelope)
+            envelope = a;
+        else
+            envelope = std::max(envelope * s.envelopeDecay, 0.01f);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const float x = channel == 0 ? inL[i] : inR[i];
+            Channel& c = channel == 0 ? left_ : right_;
             const float e = x / envelope + d * c.error;
             const float y = quantiseSample(e, q, qi);
             c.error = x - y;
-            work[i] = envelope * (y - c.dc);
+            (channel == 0 ? workL_ : workR_)[i] = envelope * (y - c.dc);
             c.dc = c.dc + s.dcCoef * (y - c.dc);
         }
     }

@@ -1,12 +1,13 @@
 // The crusher of the effect slots: a bit-depth quantiser (plain, or with a
-// level-following gain that keeps quiet signals on the full scale, and with
-// optional error feedback), a DC blocker for the offset the quantiser adds,
-// a sample-rate divider that holds ("STP"), slides ("SLD") or averages
-// ("AVG"), and a 12 dB state-variable filter before or after the divider,
-// then the wet/dry mix. Each stage is a loop of its own over the sub-block
-// through two work arrays; each stage's control tick comes on its first
-// sample and every 8th. Active at every rate. Older blocks (indicator not 2)
-// have their cutoff and divider converted once.
+// level-following gain that keeps quiet signals on the full scale, one for
+// both channels following the louder, and with optional error feedback), a DC
+// blocker for the offset the quantiser adds, a sample-rate divider that holds
+// ("STP"), slides ("SLD") or averages ("AVG"), and a 12 dB state-variable
+// filter before or after the divider, then the wet/dry mix. Each stage is a
+// loop of its own over the sub-block through two work arrays; each stage's
+// control tick comes on its first sample and every 8th. Active at every rate.
+// Older blocks (indicator not 2) have their cutoff and divider converted
+// once.
 #pragma once
 
 #include "effects/EffectPass.h"

@@ -155,11 +155,16 @@ void Flanger6_c::updateControls(const float* m, int samplesLeft)
     timeDepth_ = std::clamp(timeDepthBase_.load(kRelaxed) + 0.5f * m[5], 0.0f, 1.0f);
     panDepth_ = std::clamp(panDepthBase_.load(kRelaxed) + 0.5f * m[6], 0.0f, 1.0f);
 
-    lfo_.advance(std::min(samplesLeft, 8));
+    // A whole tick steps an eighth of the way; a shorter one, at the end of
+    // a pass, gets to the same point of the sweep in its fewer samples.
+    const int samples = std::min(samplesLeft, 8);
+    lfo_.advance(samples);
     const double tL = lfo_.triangle(0.0);
     const double tR = lfo_.triangle(0.5 * stereo_);
-    readStepL_ = (writeIndex_ - (tL * timeDepth_ + 1.0) * delay_ - readPosL_) * 0.125;
-    readStepR_ = (writeIndex_ - (tR * timeDepth_ + 1.0) * delay_ - readPosR_) * 0.125;
+    const double share = 1.0 / samples;
+    const int end = writeIndex_ + samples - 8;
+    readStepL_ = (end - (tL * timeDepth_ + 1.0) * delay_ - readPosL_) * share;
+    readStepR_ = (end - (tR * timeDepth_ + 1.0) * delay_ - readPosR_) * share;
 }
 
 void Flanger6_c::renderEffect(int n)

@@ -7,9 +7,10 @@
 //
 // The rings hold the input scaled by 0.1 and clamp every value to +-4, so a
 // runaway feedback loop stays within 40 at the signal's own scale. Each
-// control tick sets the read steps so that the positions reach the target 8
-// samples later: the steady distance behind the write index is the
-// modulated delay plus 8 samples.
+// control tick sets the read steps so that the positions reach, at the
+// tick's end, the modulated delay plus 8 samples behind the write index;
+// a tick cut short by the end of a pass gets there in fewer samples, so the
+// sweep does not depend on how the host splits its blocks.
 #pragma once
 
 #include "effects/EffectPass.h"
