@@ -3,6 +3,7 @@
 #include "ProductEditorRig.h"
 
 #include "instrument/ECS3_c.h"
+#include "support/UiLockHeld.h"
 
 #include <thread>
 
@@ -19,15 +20,20 @@ TEST_F(EditorEnables, EnablesAskedForOffTheInterfaceSideFollowAtTheNextIdle)
     openEditor();
     setTag(1242, 1);
     idle();
-    ASSERT_TRUE(controlIn(4, 1629)->getMouseEnabled());
+    // The views are read as the window system reads them, beside no idle flush.
+    const auto mouseEnabled = [this](int tag) {
+        testsupport::UiLockHeld held(*plugin);
+        return controlIn(4, tag)->getMouseEnabled();
+    };
+    ASSERT_TRUE(mouseEnabled(1629));
 
     std::thread([this] {
         plugin->getMidiLearnMap()->deleteEntry(0);
         editor()->updateControlEnables();
     }).join();
-    EXPECT_TRUE(controlIn(4, 1629)->getMouseEnabled()) << "views are not touched off the interface side";
+    EXPECT_TRUE(mouseEnabled(1629)) << "views are not touched off the interface side";
     idle();
-    for (int tag = 1629; tag <= 1632; ++tag) EXPECT_FALSE(controlIn(4, tag)->getMouseEnabled()) << tag;
+    for (int tag = 1629; tag <= 1632; ++tag) EXPECT_FALSE(mouseEnabled(tag)) << tag;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/gui/ModalBoxes.h"
 #include "platform/gui/OffscreenBackend.h"
 #include "services/MessageBoxes.h"
+#include "shell/EditorIdleClock.h"
 #include "support/ScriptedPresenter.h"
 
 #include <gtest/gtest.h>
@@ -73,17 +74,27 @@ struct Instance
     VSTGUI::CView* box() { return editor->kitFrame()->getModalView(); }
 };
 
+// The editor-idle clock stands still: once the editor has idled it counts as
+// idling, however long the test takes, so the idle timer always leaves the
+// queued commands (and their questions) to the editor's idle.
+uint32_t stoppedEditorIdleClock() { return 1000; }
+
 class EditorPresenterTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        editoridle::setClock(&stoppedEditorIdleClock);
         AEffGUIEditor::useWindowMakerForTests(
             [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
                 return std::make_unique<gui::OffscreenBackend>(frame);
             });
     }
-    void TearDown() override { AEffGUIEditor::useWindowMakerForTests(nullptr); }
+    void TearDown() override
+    {
+        AEffGUIEditor::useWindowMakerForTests(nullptr);
+        editoridle::setClock(nullptr);
+    }
 
     testsupport::FakeHost host;
     testsupport::ScriptedPresenter before; // the presenter installed before any editor opens

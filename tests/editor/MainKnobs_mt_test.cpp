@@ -4,6 +4,7 @@
 #include "ProductEditorRig.h"
 
 #include "editor/CMIKnob.h"
+#include "support/UiLockHeld.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ struct MainKnobs : testsupport::ProductEditorRig
     // The knob's rectangle in the window equals picture n of its strip.
     ::testing::AssertionResult showsPicture(int tag, int n)
     {
+        testsupport::UiLockHeld held(*plugin); // the idle timer's flush may update the views
         const VSTGUI::CRect r = knob(tag)->getViewSize();
         VSTGUI::CBitmap* strip = editor()->getImage(tag == kVolume ? 106 : 100);
         cairo_surface_t* image = strip->getSurface();
@@ -91,7 +93,10 @@ TEST_F(MainKnobs, DraggingTheVolumeKnobIsOneHostEditAndTheKnobFollowsThePlugin)
     const int cx = static_cast<int>(r.left + r.getWidth() / 2), cy = static_cast<int>(r.top + r.getHeight() / 2);
     host.clearCalls();
     screen->press(cx, cy);
-    EXPECT_EQ(plugin->getTouchedParameter(), kVolume);
+    {
+        testsupport::UiLockHeld held(*plugin);
+        EXPECT_EQ(plugin->getTouchedParameter(), kVolume);
+    }
     for (int dy = 10; dy <= 30; dy += 10) screen->move(cx, cy - dy);
     screen->release(cx, cy - 30);
     const auto calls = edits();

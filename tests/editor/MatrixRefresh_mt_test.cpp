@@ -4,6 +4,7 @@
 #include "ProductEditorRig.h"
 
 #include "editor/CMenuKb.h"
+#include "support/UiLockHeld.h"
 
 #include <atomic>
 #include <thread>
@@ -24,7 +25,11 @@ TEST_F(MatrixRefresh, RefreshesFromAnotherThreadWaitForTheIdlePass)
     idle();
     auto* source = dynamic_cast<CMenuWithSub*>(editor()->getTagEntry(1570).secondary);
     ASSERT_NE(source, nullptr);
-    const VSTGUI::CColor used = source->getFontColor();
+    VSTGUI::CColor used;
+    {
+        testsupport::UiLockHeld held(*plugin);
+        used = source->getFontColor();
+    }
 
     std::atomic<bool> done{false};
     std::thread other([&] {
@@ -38,6 +43,7 @@ TEST_F(MatrixRefresh, RefreshesFromAnotherThreadWaitForTheIdlePass)
     while (!done) idle();
     other.join();
     idle();
+    testsupport::UiLockHeld held(*plugin); // read beside no idle flush
     EXPECT_EQ(source->getFontColor(), used);
     EXPECT_GT(source->getNbEntries(), 0);
 }

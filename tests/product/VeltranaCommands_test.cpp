@@ -15,16 +15,15 @@
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 using testsupport::FakeHost;
@@ -332,8 +331,8 @@ TEST_F(Commands, TheLibraryFolderIsShownInTheFileManager)
                                         FilePath_c(*os::programPath(library.string())));
 
     EXPECT_TRUE(command(58));
-    for (int i = 0; i < 500 && !fs::exists(log); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The file manager runs as a process of its own: its log appears whole, once.
+    EXPECT_TRUE(testsupport::waitFor([&] { return fs::exists(log); }));
     std::ifstream in(log);
     std::string opened;
     std::getline(in, opened);

@@ -6,6 +6,7 @@
 #include "support/MidiMessage.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,15 @@ TEST(VeltranaConstruction, DestructionWritesNothingToTheStoreOrTheFolders)
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
     renderBlocks(effect, 2);
-    plugin->setParameterAutomated(3, 0.25f);
+    {
+        testsupport::UiLockHeld held(*plugin); // as the editor's knob holds it
+        plugin->setParameterAutomated(3, 0.25f);
+    }
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-    plugin->close();
+    {
+        testsupport::UiLockHeld held(*plugin); // as the host's close call holds it
+        plugin->close();
+    }
     const auto before = folderState(home.path());
     delete plugin;
     EXPECT_EQ(folderState(home.path()), before);

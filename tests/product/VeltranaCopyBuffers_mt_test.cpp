@@ -8,6 +8,7 @@
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,9 @@ TEST(SharedCopies, TwoInstancesCopyAndPasteOnTwoThreads)
     for (int i = 0; i < 2; ++i)
     {
         plugins[i] = std::make_unique<Veltrana_c>(FakeHost::callback());
+        // Each instance's calls hold its own user-interface lock, as its host
+        // and editor make them: only the copies shared across instances meet.
+        testsupport::UiLockHeld held(*plugins[i]);
         plugins[i]->open();
         plugins[i]->setSampleRate(44100.0f);
         LevelArray_c wave(257, true), curve(241, false);
@@ -51,6 +55,7 @@ TEST(SharedCopies, TwoInstancesCopyAndPasteOnTwoThreads)
     {
         for (int round = 0; round < 10; ++round)
         {
+            testsupport::UiLockHeld held(*plugins[i]);
             plugins[i]->oscillatorCopyPaste(0, 2);
             plugins[i]->filterCopyPaste(0, 2);
             plugins[i]->oscillatorCopyPaste(1, 3);
@@ -62,6 +67,7 @@ TEST(SharedCopies, TwoInstancesCopyAndPasteOnTwoThreads)
     other.join();
     for (auto& plugin : plugins)
     {
+        testsupport::UiLockHeld held(*plugin);
         const std::string wave = waveText(*plugin, 1, 2), curve = waveText(*plugin, 1, 1);
         EXPECT_TRUE(wave == waves[0] || wave == waves[1]);
         EXPECT_TRUE(curve == curves[0] || curve == curves[1]);

@@ -13,6 +13,7 @@
 #include "support/AudioWorker.h"
 #include "support/FakeHost.h"
 #include "support/IdleTimerPlaces.h"
+#include "support/UiLockHeld.h"
 #include "support/MidiMessage.h"
 #include "support/RunningProduct.h"
 
@@ -57,8 +58,11 @@ protected:
 TEST_F(EffectSwitch, LearnedControllerInARenderedBlockSwitchesAtTheNextIdle)
 {
     ASSERT_TRUE(plugin->isOpen);
-    ASSERT_LT(plugin->getMidiLearnMap()->assign(0, kController, 0, kSlot0Type, false),
-              ECS3_c::kEntries);
+    {
+        testsupport::UiLockHeld held(*plugin); // as the editor's learn menu holds it
+        ASSERT_LT(plugin->getMidiLearnMap()->assign(0, kController, 0, kSlot0Type, false),
+                  ECS3_c::kEntries);
+    }
     VariatorInst_c* before = slot0();
     ASSERT_NE(before, plugin->effectModule(kLastType, 0));
     render(); // the first block's one-time work happens unwatched
@@ -124,11 +128,14 @@ TEST_F(EffectSwitch, ParameterChangeOnAThreadWithoutTheLockSwitchesAtTheNextFlus
 TEST_F(EffectSwitch, LearnedControllerOnAnEditorStateTagActsAtTheNextIdle)
 {
     constexpr int kOscFilSelectTag = 1246;
-    plugin->getSystemSettings()->setBool(0, SysGlo_c::kSwitchEnvWithGen, true);
     VeltranaTmp_c& state = plugin->editorState();
-    state.setInt(0, VeltranaTmp_c::kLeftModSelect, 7);
-    ASSERT_LT(plugin->getMidiLearnMap()->assign(0, kController, 0, kOscFilSelectTag, false),
-              ECS3_c::kEntries);
+    {
+        testsupport::UiLockHeld held(*plugin); // as the editor's pages hold it
+        plugin->getSystemSettings()->setBool(0, SysGlo_c::kSwitchEnvWithGen, true);
+        state.setInt(0, VeltranaTmp_c::kLeftModSelect, 7);
+        ASSERT_LT(plugin->getMidiLearnMap()->assign(0, kController, 0, kOscFilSelectTag, false),
+                  ECS3_c::kEntries);
+    }
     render();
 
     ASSERT_TRUE(plugin->getUiLock().lock());

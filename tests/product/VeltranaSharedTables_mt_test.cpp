@@ -10,6 +10,7 @@
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
 #include "support/RunningProduct.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ protected:
         for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
         {
             effect->setParameter(effect, 15 * k, 1.0f); // oscillator on
+            testsupport::UiLockHeld held(*plugin); // as the editor's wave page holds it
             WaveROMVeltrana_c* wave = plugin->waveObject(k);
             wave->loadBuiltinProfile(0, (seed * 7 + k * 13) % 100 + 1);
             wave->loadBuiltinProfile(1, (seed * 11 + k * 5) % 100 + 1);

@@ -12,6 +12,8 @@
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
 #include "support/RunningProduct.h"
+#include "support/UiLockHeld.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -97,9 +99,13 @@ TEST_F(ProductThreads, TheTimerLoadsProgramsAndUndoesWhileTheHostSetsParameters)
     {
         effect->setParameter(effect, kWatched, k == 0 ? 0.25f : 0.75f);
         values[k] = effect->getParameter(effect, kWatched);
+        testsupport::UiLockHeld held(*plugin); // as the editor's file page holds it
         plugin->saveProgramFile(0, path(k == 0 ? "Lib/B/one.fxp" : "Lib/B/two.fxp"));
     }
-    ASSERT_EQ(plugin->getProgramList(0)->count(), 2);
+    {
+        testsupport::UiLockHeld held(*plugin);
+        ASSERT_EQ(plugin->getProgramList(0)->count(), 2);
+    }
 
     startAudio();
     std::atomic<bool> hostRunning{true};
@@ -117,10 +123,7 @@ TEST_F(ProductThreads, TheTimerLoadsProgramsAndUndoesWhileTheHostSetsParameters)
     repeatFor(kRunTime, [&](int i) {
         const int file = i % 2;
         plugin->postIdleCommand(74, 0, file, nullptr, nullptr, Synth::kPushUnlessQueued);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (effect->getParameter(effect, kWatched) != values[file] && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        loads += effect->getParameter(effect, kWatched) == values[file];
+        loads += testsupport::waitFor([&] { return effect->getParameter(effect, kWatched) == values[file]; });
         plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushUnlessQueued);
     });
     hostRunning = false;
@@ -214,10 +217,8 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
     ASSERT_NEAR(afterAutomation, automated, 0.01f);
     plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushAppend);
     dispatch(effIdle);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (effect->getParameter(effect, 2) != before && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(effect->getParameter(effect, 2), before) << "the host's change is the step undone";
+    EXPECT_TRUE(testsupport::waitFor([&] { return effect->getParameter(effect, 2) == before; }))
+        << "the host's change is the step undone";
     EXPECT_EQ(effect->getParameter(effect, 7), afterAutomation);
 }
 

@@ -3,6 +3,7 @@
 #include "shell/Synth.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,13 @@ TEST(SynthLoading, ResumeNeverOverlapsABlockOrEventDelivery)
 {
     FakeHost host;
     WatchedSynth synth(FakeHost::callback());
-    synth.resume();
+    // Each resume holds the user-interface lock, as the host's dispatcher
+    // call does, so the idle timer's flush never runs beside it.
+    const auto resume = [&synth] {
+        testsupport::UiLockHeld held(synth);
+        synth.resume();
+    };
+    resume();
     std::atomic<bool> stop{false};
     std::thread audio(
         [&]
@@ -92,7 +99,7 @@ TEST(SynthLoading, ResumeNeverOverlapsABlockOrEventDelivery)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 40; ++i)
     {
-        synth.resume();
+        resume();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     stop = true;

@@ -170,11 +170,23 @@ public:
     static constexpr int kEffectEntry = 80;
     static constexpr int kFar = 576; // where 1,000,000 lands
 
-    explicit MapSynth(audioMasterCallback host, int parts = 1, bool acceptFigures = true)
+    // By default the test's thread plays the host's user-interface thread and
+    // holds the user-interface lock for the object's life, as the dispatcher
+    // would around each call, so the idle timer runs no flush beside the
+    // test's direct calls.
+    enum class UiLock
+    {
+        held,
+        free
+    };
+
+    explicit MapSynth(audioMasterCallback host, int parts = 1, bool acceptFigures = true,
+                      UiLock uiLockMode = UiLock::held)
         : Synth(host, parts, 1, 8, acceptFigures ? kTotal : 1, kHost, 4096, parts, 4, 0, 1, 0, 0,
                 "MapSynth", "MAP1", "1.0.0", true, true),
           settings(typeCode("SYG0")), partSettings(typeCode("SYG1")), product(typeCode("TST0")),
-          longText(typeCode("TST1")), effect(typeCode("VEQ5"))
+          longText(typeCode("TST1")), effect(typeCode("VEQ5")),
+          holdsUiLock(uiLockMode == UiLock::held && getUiLock().lock())
     {
         longText.valueText = "a value text far longer than twenty-three characters";
         for (int p = 0; p < parts; ++p)
@@ -182,7 +194,11 @@ public:
     }
 
     // Closing first stops the idle timer before this object's part of it goes.
-    ~MapSynth() override { close(); }
+    ~MapSynth() override
+    {
+        close();
+        if (holdsUiLock) getUiLock().unlock();
+    }
 
     void open() override
     {
@@ -293,6 +309,9 @@ protected:
     {
         return overrideLock ? lockOverride : Synth::paramSetLockOf(kind, part);
     }
+
+private:
+    bool holdsUiLock;
 };
 
 } // namespace testsupport
