@@ -23,6 +23,7 @@
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 #include "support/EditorViews.h"
+#include "support/EditorWindow.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -74,58 +75,11 @@ std::string trimmed(const char* text)
     return s;
 }
 
-// The plug-in and its editor in a host's window at size M.
-struct Window
+// The plug-in, started, and its editor in a host's window at size M.
+struct Window : testsupport::EditorWindow
 {
-    testsupport::OwnSettings settings;
-    PluginLibrary library;
-    FakeHost host;
-    std::unique_ptr<PluginInstance> instance;
-    AEffect* effect = nullptr;
-    std::unique_ptr<X11Host> x;
-    unsigned long window = 0;
-
-    Window()
-    {
-        instance = testsupport::newInstance(library);
-        if (!instance) return;
-        effect = instance->get();
-        instance->dispatch(effOpen);
-        instance->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        instance->dispatch(effSetBlockSize, 0, 256);
-        instance->dispatch(effMainsChanged, 0, 1);
-        x = std::make_unique<X11Host>(effect, 1056, 680);
-        if (!x->ready() || x->openEditor() != 1) return;
-        x->idleFor(200);
-        const std::vector<unsigned long> windows = x->children();
-        if (windows.size() == 1) window = windows[0];
-    }
-    ~Window()
-    {
-        if (x) x->closeEditor();
-    }
-    bool ready() const { return window != 0; }
-    SynthEditor_c* editor() const { return libraryEditor(effect); }
-    Synth* synth() const { return static_cast<Synth*>(static_cast<AudioEffect*>(effect->object)); }
-    CControlKb* control(int tag) const { return editor()->getTagEntry(tag).primary; }
+    Window() : EditorWindow(Setup{.started = true}) {}
     float parameter(int tag) const { return effect->getParameter(effect, tag); }
-    VSTGUI::CView* modal() const
-    {
-        VSTGUI::CFrame* frame = editor()->getFrame();
-        return frame ? frame->getModalView() : nullptr;
-    }
-    VSTGUI::CMenuPopup* popup() const { return static_cast<VSTGUI::CMenuPopup*>(modal()); }
-    bool click(const CRect& r)
-    {
-        std::vector<std::string> steps = moveTo(window, int(r.left + r.getWidth() / 2), int(r.top + r.getHeight() / 2));
-        for (const char* s : {"click", "1", "sleep", "0.1"}) steps.emplace_back(s);
-        return x->xdotool(steps);
-    }
-    bool clickTag(int tag)
-    {
-        const CControlKb* c = control(tag);
-        return c && c->isAttached() && click(inWindow(*c));
-    }
     // Drags the knob bound to tag up by dy pixels in one press.
     bool drag(int tag, int dy)
     {
@@ -139,17 +93,6 @@ struct Window
         for (const std::string& s : moveTo(window, cx, cy - dy)) steps.push_back(s);
         for (const char* s : {"mouseup", "1", "sleep", "0.1"}) steps.emplace_back(s);
         return x->xdotool(steps);
-    }
-    // Idles the editor until done holds; the limit only guards against a
-    // hang (fewer, longer rounds for a check that photographs the window).
-    bool idleUntil(const std::function<bool()>& done, int rounds = 600, int ms = 50)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            if (done()) return true;
-            x->idleFor(ms);
-        }
-        return done();
     }
     // The window's pixels inside r.
     std::vector<uint32_t> pixels(const CRect& r)

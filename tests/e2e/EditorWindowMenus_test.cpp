@@ -20,6 +20,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/EditorViews.h"
+#include "support/EditorWindow.h"
 #include "support/X11Host.h"
 
 #include <gtest/gtest.h>
@@ -50,16 +51,6 @@ constexpr int kLearnModeTag = 1278;
 constexpr int kVersionTag = 1472;
 constexpr int kVolume = VeltranaEditor_c::kMainVolumeTag;
 
-std::vector<std::string> clickAt(unsigned long window, const CRect& r, int button = 1)
-{
-    std::vector<std::string> steps =
-        moveTo(window, int(r.left + r.getWidth() / 2), int(r.top + r.getHeight() / 2));
-    for (const std::string& s : {std::string("click"), std::to_string(button), std::string("sleep"),
-                                 std::string("0.1")})
-        steps.push_back(s);
-    return steps;
-}
-
 std::string trimmed(const char* text)
 {
     std::string s = text ? text : "";
@@ -75,53 +66,14 @@ int automatesOf(const FakeHost& host, int tag)
     return n;
 }
 
-// The plug-in and its editor in a host's window of the given size.
-struct Window
+// The plug-in and its editor in a host's window of the given size; before
+// runs in the fresh settings, before the plug-in exists.
+struct Window : testsupport::EditorWindow
 {
-    testsupport::OwnSettings settings;
-    PluginLibrary library;
-    FakeHost host;
-    std::unique_ptr<PluginInstance> instance;
-    AEffect* effect = nullptr;
-    std::unique_ptr<X11Host> x;
-    unsigned long window = 0;
-
-    // before: runs in the fresh settings, before the plug-in exists.
     explicit Window(int width = 1056, int height = 680, const std::function<void()>& before = {})
+        : EditorWindow(Setup{.width = width, .height = height, .before = before})
     {
-        if (before) before();
-        instance = testsupport::newInstance(library);
-        if (!instance) return;
-        effect = instance->get();
-        instance->dispatch(effOpen);
-        x = std::make_unique<X11Host>(effect, width, height);
-        if (!x->ready() || x->openEditor() != 1) return;
-        x->idleFor(200);
-        const std::vector<unsigned long> windows = x->children();
-        if (windows.size() == 1) window = windows[0];
     }
-    ~Window()
-    {
-        if (x) x->closeEditor(); // the editor goes before the host's window
-    }
-    bool ready() const { return window != 0; }
-    SynthEditor_c* editor() const { return libraryEditor(effect); }
-    VSTGUI::CControl* menuOf(int tag) const { return editor()->getTagEntry(tag).secondary; }
-    VSTGUI::CMenuPopup* popup() const
-    {
-        VSTGUI::CFrame* frame = editor()->getFrame();
-        return frame ? static_cast<VSTGUI::CMenuPopup*>(frame->getModalView()) : nullptr;
-    }
-    // A change made the way a control of the editor makes it (under the UI lock).
-    void setEditorParameter(int tag, float value)
-    {
-        auto* synth = static_cast<Synth*>(static_cast<AudioEffect*>(effect->object));
-        ASSERT_TRUE(synth->getUiLock().lock());
-        synth->setParameterAutomated(tag, value);
-        synth->getUiLock().unlock();
-        x->idleFor(200);
-    }
-    bool click(const CRect& r, int button = 1) { return x->xdotool(clickAt(window, r, button)); }
 };
 
 // A shown, pickable top-level entry of the open list other than the current one.

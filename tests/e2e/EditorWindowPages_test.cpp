@@ -9,11 +9,8 @@
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CFrame.h"
 #include "platform/vst/AudioEffect.h"
-#include "support/FakeHost.h"
-#include "support/OwnSettings.h"
-#include "support/PluginLibrary.h"
 #include "support/EditorViews.h"
-#include "support/X11Host.h"
+#include "support/EditorWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +18,7 @@
 #include <vector>
 
 using testsupport::FakeHost;
-using testsupport::PluginInstance;
-using testsupport::PluginLibrary;
 using testsupport::X11Host;
-using testsupport::libraryEditor;
 using testsupport::inWindow;
 
 namespace
@@ -32,13 +26,6 @@ namespace
 
 constexpr int kVoicesTag = 1225;
 constexpr int kSetupTag = 1236;
-
-// The library's editor, read through the classes this program shares with it.
-std::vector<std::string> clickAt(unsigned long window, const VSTGUI::CRect& r)
-{
-    return {"mousemove", "--window", std::to_string(window), std::to_string(int(r.left + r.getWidth() / 2)),
-            std::to_string(int(r.top + r.getHeight() / 2)), "sleep", "0.1", "click", "1", "sleep", "0.1"};
-}
 
 // Pixels of the window that differ from picture; a loaded machine may show a
 // change a moment late, so it looks again before answering.
@@ -59,42 +46,28 @@ int differingPixels(X11Host& x, unsigned long window, const std::vector<uint32_t
 
 TEST(EditorWindowPages, VoicesPickSetupPageAndReopeningInARealWindow)
 {
-    testsupport::OwnSettings settings;
-    PluginLibrary library;
-    FakeHost host;
-    const auto instance = testsupport::newInstance(library);
-    ASSERT_NE(instance, nullptr);
-    PluginInstance& plugin = *instance;
-    AEffect* effect = plugin.get();
-    plugin.dispatch(effOpen);
-
-    // The setup page as the product draws it offscreen in this process.
+    // The setup page as the product draws it offscreen in this process, in
+    // the window's own settings.
     int pw = 0, ph = 0;
-    const std::vector<uint32_t> setupPage = testsupport::offscreenEditorPicture(
-        pw, ph, [](Veltrana_c& p) { p.setParameterAutomated(kSetupTag, 1.0f); });
+    std::vector<uint32_t> setupPage;
+    testsupport::EditorWindow w({.before = [&] {
+        setupPage = testsupport::offscreenEditorPicture(
+            pw, ph, [](Veltrana_c& p) { p.setParameterAutomated(kSetupTag, 1.0f); });
+    }});
     ASSERT_EQ(pw, 1056);
     ASSERT_EQ(ph, 680);
-
-    X11Host x(effect, 1056, 680);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    ASSERT_EQ(x.openEditor(), 1);
-    // The editor goes before the host's window, also when a check below gives up.
-    struct CloseFirst
-    {
-        X11Host& x;
-        ~CloseFirst() { x.closeEditor(); }
-    } closeFirst{x};
-    x.idleFor(200);
-    std::vector<unsigned long> windows = x.children();
-    ASSERT_EQ(windows.size(), 1u);
-    SynthEditor_c* editor = libraryEditor(effect);
+    ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
+    X11Host& x = *w.x;
+    FakeHost& host = w.host;
+    AEffect* effect = w.effect;
+    SynthEditor_c* editor = w.editor();
     ASSERT_NE(editor, nullptr);
 
     // Voices: the menu opens its list in the window; the entry "8" is a host edit.
     VSTGUI::CControl* voices = editor->getTagEntry(kVoicesTag).secondary;
     ASSERT_NE(voices, nullptr);
     host.clearCalls();
-    ASSERT_TRUE(x.xdotool(clickAt(windows[0], inWindow(*voices))));
+    ASSERT_TRUE(w.click(inWindow(*voices)));
     auto* popup = static_cast<VSTGUI::CMenuPopup*>(voices->getFrame()->getModalView());
     ASSERT_NE(popup, nullptr) << "the menu's list is open";
     VSTGUI::COptionMenu* list = popup->getMenu(0);
@@ -103,7 +76,7 @@ TEST(EditorWindowPages, VoicesPickSetupPageAndReopeningInARealWindow)
     for (int i = 0; i < list->getNbEntries(); ++i)
         if (const char* entry = list->getEntry(i); entry && std::string(entry) == "  8") eight = i; // right-aligned
     ASSERT_EQ(eight, 7);
-    ASSERT_TRUE(x.xdotool(clickAt(windows[0], popup->itemRect(0, eight))));
+    ASSERT_TRUE(w.click(popup->itemRect(0, eight)));
     bool automated = false;
     for (const auto& call : host.calls())
         if (call.opcode == audioMasterAutomate && call.index == kVoicesTag)
@@ -117,15 +90,15 @@ TEST(EditorWindowPages, VoicesPickSetupPageAndReopeningInARealWindow)
     // The setup button: the window shows the setup page as drawn offscreen.
     const CControlKb* setup = editor->getTagEntry(kSetupTag).primary;
     ASSERT_NE(setup, nullptr);
-    ASSERT_TRUE(x.xdotool(clickAt(windows[0], inWindow(*setup))));
-    EXPECT_EQ(differingPixels(x, windows[0], setupPage), 0) << "the window shows the setup page";
+    ASSERT_TRUE(w.click(inWindow(*setup)));
+    EXPECT_EQ(differingPixels(x, w.window, setupPage), 0) << "the window shows the setup page";
 
     // Closed and opened again, the window shows the page that was open.
     x.closeEditor();
     EXPECT_TRUE(x.children().empty());
     ASSERT_EQ(x.openEditor(), 1);
     x.idleFor(200);
-    windows = x.children();
+    const std::vector<unsigned long> windows = x.children();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(differingPixels(x, windows[0], setupPage), 0) << "the reopened window shows the setup page";
 }

@@ -5,30 +5,23 @@
 // page on that bank's sounds, and the first oscillator's waveform and filter
 // load buttons open load pages listing the shipped shape files.
 #include "editor/CFileTable_c.h"
-#include "editor/SynthEditor_c.h"
-#include "platform/gui/CFrame.h"
-#include "platform/vst/AudioEffect.h"
 #include "product/Veltrana_c.h"
 #include "services/FileList_c.h"
-#include "support/FakeHost.h"
-#include "support/OwnSettings.h"
-#include "support/PluginLibrary.h"
 #include "support/EditorViews.h"
-#include "support/X11Host.h"
+#include "support/EditorWindow.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
-using testsupport::FakeHost;
 using testsupport::PluginInstance;
-using testsupport::PluginLibrary;
-using testsupport::X11Host;
 using testsupport::inWindow;
 using VSTGUI::CRect;
 
@@ -92,47 +85,21 @@ CRect cellOf(const CFileTable_c& table, int index)
 
 TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks)
 {
-    testsupport::OwnSettings settings;
-    PluginLibrary library((kImage / "Veltrana.so").string());
-    ASSERT_TRUE(library.loaded()) << library.error();
-    FakeHost host;
-    const auto instance = testsupport::startInstance(library);
-    ASSERT_NE(instance, nullptr);
-    PluginInstance& plugin = *instance;
-    AEffect* effect = plugin.get();
-    auto* product = static_cast<Veltrana_c*>(static_cast<AudioEffect*>(effect->object));
+    testsupport::EditorWindow w({.started = true, .libraryPath = (kImage / "Veltrana.so").string()});
+    ASSERT_TRUE(w.library.loaded()) << w.library.error();
+    ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
+    PluginInstance& plugin = *w.instance;
+    auto* product = static_cast<Veltrana_c*>(w.synth());
 
-    X11Host x(effect, 1056, 680);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    ASSERT_EQ(x.openEditor(), 1);
-    struct CloseFirst
-    {
-        X11Host& x;
-        ~CloseFirst() { x.closeEditor(); }
-    } closeFirst{x};
-    x.idleFor(200);
-    const std::vector<unsigned long> windows = x.children();
-    ASSERT_EQ(windows.size(), 1u);
-    auto* editor = static_cast<SynthEditor_c*>(product->getEditor());
-    ASSERT_NE(editor, nullptr);
-
-    auto control = [&](int tag) { return editor->getTagEntry(tag).primary; };
-    auto click = [&](const CRect& r)
-    {
-        return x.xdotool({"mousemove", "--window", std::to_string(windows[0]),
-                          std::to_string(int(r.left + r.getWidth() / 2)), std::to_string(int(r.top + r.getHeight() / 2)),
-                          "sleep", "0.1", "click", "1", "sleep", "0.1"});
-    };
-    auto clickTag = [&](int tag)
-    {
-        VSTGUI::CControl* c = control(tag);
-        return shown(c) && click(inWindow(*c));
-    };
+    auto control = [&](int tag) { return w.control(tag); };
+    auto click = [&](const CRect& r) { return w.click(r); };
+    auto clickTag = [&](int tag) { return w.clickTag(tag); };
     // The editor idles until the change shows; the limit only guards a hang.
-    auto idleUntil = [&](auto done)
-    {
-        for (int i = 0; i < 1500 && !done(); ++i) x.idleFor(20);
-        return done();
+    auto idleUntil = [&](const std::function<bool()>& done) { return w.idleUntil(done, 1500, 20); };
+    // The plug-in's lists are read as its editor reads them, beside no idle flush.
+    auto listedNow = [&](FileList_c* list) {
+        testsupport::UiLockHeld held(*product);
+        return listed(list);
     };
     auto programIs = [&](const std::string& name)
     { return idleUntil([&] { return plugin.text(effGetProgramName) == name; }); };
@@ -166,10 +133,10 @@ TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks
     // page on its sounds, and the host's program names are that bank's.
     ASSERT_TRUE(clickTag(kBankPageTag));
     ASSERT_TRUE(tableShows(kBankTableTag, banks.size())) << "the bank page shows every bank";
-    EXPECT_EQ(listed(product->getBankList(0)), banks);
+    EXPECT_EQ(listedNow(product->getBankList(0)), banks);
     ASSERT_TRUE(click(cellOf(*static_cast<CFileTable_c*>(control(kBankTableTag)), 1)));
     ASSERT_TRUE(tableShows(kSoundTableTag, secondBank.size())) << "the sounds page shows the chosen bank";
-    EXPECT_EQ(listed(product->getProgramList(0)), secondBank);
+    EXPECT_EQ(listedNow(product->getProgramList(0)), secondBank);
     EXPECT_TRUE(programIs(secondBank[0])) << "a chosen bank starts on its first sound";
     for (size_t i = 0; i < secondBank.size(); ++i)
         EXPECT_EQ(plugin.text(effGetProgramNameIndexed, int(i)), secondBank[i]);
@@ -210,7 +177,7 @@ TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks
         ASSERT_GE(files.size(), 8u);
         ASSERT_TRUE(clickTag(page.button));
         ASSERT_TRUE(tableShows(page.table, files.size()));
-        EXPECT_EQ(listed(&page.list), files);
+        EXPECT_EQ(listedNow(&page.list), files);
         ASSERT_TRUE(clickTag(page.table + kCloseOffset));
         ASSERT_TRUE(idleUntil([&] { return !shown(control(page.table)); }));
     }
