@@ -12,7 +12,7 @@
 // an added instance under 32 MiB (default program) and under 48 MiB (rich),
 // eight instances of one rich program under 160 MiB in all, a rich program
 // loaded in under 50 ms and the default one in under 15 ms.
-#include "product/Veltrana_c.h"
+#include "bench/BenchInstance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,10 +32,7 @@
 namespace
 {
 
-VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+using bench::Instance;
 
 // The heap gives back what earlier cases freed first, so that a case's
 // instances do not settle into memory the process already holds.
@@ -50,37 +47,6 @@ double residentMiB()
     return 0.0;
 }
 
-struct Instance
-{
-    std::unique_ptr<Veltrana_c> plugin = std::make_unique<Veltrana_c>(&host);
-    AEffect* e = plugin->getAeffect();
-
-    Instance()
-    {
-        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        e->dispatcher(e, effSetBlockSize, 0, 512, nullptr, 0.0f);
-        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    }
-    ~Instance()
-    {
-        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
-        plugin->close();
-    }
-    std::vector<uint8_t> program()
-    {
-        void* data = nullptr;
-        const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        return size > 0 && bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>{};
-    }
-    void load(std::vector<uint8_t> bytes)
-    {
-        if (!bytes.empty())
-            e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(bytes.size()), bytes.data(), 0.0f);
-    }
-};
-
 // Built-in profiles 1..100; `variant` picks another set of them.
 std::vector<uint8_t> richProgram(int variant, bool shaped)
 {
@@ -89,11 +55,12 @@ std::vector<uint8_t> richProgram(int variant, bool shaped)
     for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
     {
         e->setParameter(e, 15 * k, 1.0f); // oscillator on
-        WaveROMVeltrana_c* wave = maker.plugin->waveObject(k);
-        wave->loadBuiltinProfile(0, 1 + (variant * 17 + k * 23) % 100);
-        wave->loadBuiltinProfile(1, 1 + (variant * 31 + k * 11 + 50) % 100);
-        if (shaped)
-            wave->loadFilterPreset(2); // lowpass 12 dB/oct
+        maker.editWave(k, [&](WaveROMVeltrana_c& wave) {
+            wave.loadBuiltinProfile(0, 1 + (variant * 17 + k * 23) % 100);
+            wave.loadBuiltinProfile(1, 1 + (variant * 31 + k * 11 + 50) % 100);
+            if (shaped)
+                wave.loadFilterPreset(2); // lowpass 12 dB/oct
+        });
     }
     for (int s = 0; s < 6; ++s)
     {
@@ -120,7 +87,8 @@ void instances(benchmark::State& state, const std::vector<uint8_t>& program, dou
         for (int i = 0; i < 8; ++i)
         {
             all.push_back(std::make_unique<Instance>());
-            all.back()->load(program);
+            std::vector<uint8_t> bytes = program;
+            all.back()->load(bytes);
             if (i == 0)
                 afterFirst = residentMiB();
         }
@@ -165,10 +133,11 @@ void loads(benchmark::State& state, const std::vector<uint8_t>& program, const s
         std::vector<double> cpuMs;
         for (int i = 0; i < 7; ++i)
         {
-            instance.load(other);
+            std::vector<uint8_t> otherBytes = other, bytes = program; // copied outside the timing
+            instance.load(otherBytes);
             const double cpuStart = processCpuMs();
             const auto start = std::chrono::steady_clock::now();
-            instance.load(program);
+            instance.load(bytes);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             cpuMs.push_back(processCpuMs() - cpuStart);
         }

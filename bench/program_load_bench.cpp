@@ -9,47 +9,18 @@
 // A load of the same program again finds its tables in the table cache (the
 // instance holds them); a cold load comes after another program, so it
 // renders its own tables as a first load does.
-#include "product/Veltrana_c.h"
+#include "bench/BenchInstance.h"
 #include "tests/import/BrunholtRecords.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace
 {
 
-VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-struct Instance
-{
-    std::unique_ptr<Veltrana_c> plugin = std::make_unique<Veltrana_c>(&host);
-    AEffect* e = plugin->getAeffect();
-
-    Instance()
-    {
-        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    }
-    ~Instance() { plugin->close(); }
-    bool load(std::vector<uint8_t>& bytes)
-    {
-        return e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(bytes.size()), bytes.data(), 0.0f) > 0;
-    }
-    std::vector<uint8_t> program()
-    {
-        void* data = nullptr;
-        const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        return size > 0 && bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>{};
-    }
-};
+using bench::Instance;
 
 // Times loads of `program`; with `before` given, each load follows an
 // untimed load of it, so the load is cold.
@@ -81,12 +52,12 @@ void loadProgram(benchmark::State& state, int filterPreset)
 {
     Instance instance;
     for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
-    {
-        instance.plugin->waveObject(k)->loadBuiltinProfile(0, 1);
-        instance.plugin->waveObject(k)->loadBuiltinProfile(1, 1);
-        if (filterPreset != 0)
-            instance.plugin->waveObject(k)->loadFilterPreset(filterPreset);
-    }
+        instance.editWave(k, [&](WaveROMVeltrana_c& wave) {
+            wave.loadBuiltinProfile(0, 1);
+            wave.loadBuiltinProfile(1, 1);
+            if (filterPreset != 0)
+                wave.loadFilterPreset(filterPreset);
+        });
     timeLoads(state, instance, instance.program());
 }
 void BM_ProgramLoad(benchmark::State& state) { loadProgram(state, 0); }
