@@ -12,6 +12,7 @@
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,18 @@ protected:
     {
         os::usePluginFolder(temp.str(), true);
         plugin = std::make_unique<Veltrana_c>(testsupport::FakeHost::callback());
+        // The test's thread plays the host's user-interface thread and holds
+        // the lock throughout, so the idle timer's flush never runs beside a
+        // direct call.
+        held = std::make_unique<testsupport::UiLockHeld>(*plugin);
         plugin->open();
         plugin->setSampleRate(44100.0f);
         plugin->setBlockSize(256);
     }
     ~SoundIdTools() override
     {
+        plugin->close();
+        held.reset();
         plugin.reset();
         os::usePluginFolder(std::string(), true);
     }
@@ -101,6 +108,7 @@ protected:
     testsupport::FakeHost host;
     testsupport::ScriptedPresenter presenter;
     std::unique_ptr<Veltrana_c> plugin;
+    std::unique_ptr<testsupport::UiLockHeld> held;
 };
 
 TEST_F(SoundIdTools, RemovingUnknownIdsKeepsKnownOnesAndTheLastAndSavesBack)

@@ -12,6 +12,7 @@
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,10 @@ protected:
     testsupport::ScriptedPresenter presenter;
     FakeHost host;
     RecordingEditor plugin{FakeHost::callback()};
+    // The test's thread plays the host's user-interface thread and holds the
+    // user-interface lock throughout, as the dispatcher holds it around each
+    // call, so the idle timer's flush never runs beside a direct call.
+    testsupport::UiLockHeld held{plugin};
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 #include "support/FakeHost.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,10 @@ protected:
 
     FakeHost host;
     Veltrana_c plugin{FakeHost::callback()};
+    // The test's thread plays the host's user-interface thread and holds the
+    // user-interface lock throughout, as the dispatcher holds it around each
+    // call, so the idle timer's flush never runs beside a direct call.
+    testsupport::UiLockHeld held{plugin};
 };
 
 TEST_F(Hover, CurveDisplaysShowTheEntryUnderTheMouse)

@@ -12,6 +12,7 @@
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,10 @@ protected:
     testsupport::ScriptedPresenter presenter;
     FakeHost host;
     Veltrana_c plugin{FakeHost::callback()};
+    // The test's thread plays the host's user-interface thread and holds the
+    // user-interface lock throughout, as the dispatcher holds it around each
+    // call, so the idle timer's flush never runs beside a direct call.
+    testsupport::UiLockHeld held{plugin};
 };
 
 // A copy of the bank with its "SYG1" record left out, or cut after
@@ -146,6 +151,7 @@ TEST_F(Plugin, ArpeggiatorStepsTravelByClipboardAndByModuleFile)
     // Copy here, paste into another instance.
     seq.setInt(0, StepSeq2_c::kFileIo, 2);
     Veltrana_c other(FakeHost::callback());
+    testsupport::UiLockHeld otherHeld{other};
     start(other);
     arp(other).setInt(0, StepSeq2_c::kFileIo, 3);
     EXPECT_EQ(stepText(other, 3).substr(2), step.substr(2));
@@ -193,6 +199,7 @@ TEST(VeltranaArpeggiator, TheRunningStepIsReportedAsThePatternPlays)
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
     FakeHost host;
     StepWatch plugin(FakeHost::callback());
+    testsupport::UiLockHeld held{plugin}; // as the host's dispatcher holds it
     plugin.open();
     plugin.setSampleRate(44100.0f);
     plugin.setBlockSize(256);

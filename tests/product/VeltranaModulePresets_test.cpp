@@ -9,6 +9,7 @@
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ TEST(VeltranaModulePresets, TheFirstUseSeedsTheFolderBelowTheProductNameAndKeeps
     testsupport::ScriptedPresenter presenter; // every dialog is cancelled
     FakeHost host;
     Veltrana_c plugin(FakeHost::callback());
+    testsupport::UiLockHeld held{plugin}; // as the host's dispatcher and the editor hold it
     plugin.resume();
     EnvAHDSFR_c& envelope = plugin.voice(0).envelope(2);
 
@@ -47,6 +49,7 @@ TEST(VeltranaModulePresets, AModuleSaveLeavesTheBankBytesTheHostHoldsAlone)
     testsupport::ScriptedPresenter presenter;
     FakeHost host;
     Veltrana_c plugin(FakeHost::callback());
+    testsupport::UiLockHeld held{plugin}; // as the host's dispatcher and the editor hold it
     plugin.resume();
 
     void* data = nullptr;

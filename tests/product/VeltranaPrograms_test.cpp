@@ -14,6 +14,7 @@
 #include "support/ScriptedPresenter.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,10 @@ protected:
     FakeHost host;
     testsupport::ScriptedPresenter presenter;
     Veltrana_c plugin{FakeHost::callback()};
+    // The test's thread plays the host's user-interface thread and holds the
+    // user-interface lock throughout, as the dispatcher holds it around each
+    // call, so the idle timer's flush never runs beside a direct call.
+    testsupport::UiLockHeld held{plugin};
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // program membership, and where each effect slot sends its output.
 #include "product/Veltrana_c.h"
 #include "support/FakeHost.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,10 @@ protected:
 
     FakeHost host;
     std::unique_ptr<Veltrana_c> plugin;
+    // The test's thread plays the host's user-interface thread and holds the
+    // user-interface lock throughout, as the dispatcher holds it around each
+    // call, so the idle timer's flush never runs beside a direct call.
+    testsupport::UiLockHeld held{*plugin};
 };
 
 } // namespace
