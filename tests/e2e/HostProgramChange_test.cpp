@@ -10,6 +10,7 @@
 #include "support/PluginLibrary.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ protected:
         fs::create_directories(bank);
         {
             Veltrana_c source(FakeHost::callback());
+            testsupport::UiLockHeld held{source}; // as the editor's file page holds it
             source.resume();
             for (int p = 0; p < kPrograms; ++p)
             {

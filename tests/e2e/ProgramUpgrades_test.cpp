@@ -5,6 +5,7 @@
 #include "product/Veltrana_c.h"
 #include "support/FakeHost.h"
 #include "support/PluginLibrary.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ constexpr int kFirstMatrixAmountParameter = 443;
 std::vector<uint8_t> version950Program()
 {
     Veltrana_c maker(FakeHost::callback());
+    testsupport::UiLockHeld held{maker}; // as the host's dispatcher and the editor hold it
     maker.open();
     maker.setSampleRate(44100.0f);
     Part_c& matrix = *maker.matrixModule();

@@ -16,6 +16,7 @@
 #include "engine/GenVeltrana_c.h"
 #include "support/FakeHost.h"
 #include "support/ScriptedPresenter.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,9 @@ protected:
     testsupport::ScriptedPresenter presenter;
     testsupport::FakeHost host;
     Veltrana_c plugin{testsupport::FakeHost::callback()};
+    // The test's thread plays the host's user-interface thread and holds the
+    // lock throughout, so the idle timer's flush never runs beside a direct call.
+    testsupport::UiLockHeld held{plugin};
     const std::string name = uniqueName("SoundMapper");
 };
 

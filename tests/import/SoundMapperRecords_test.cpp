@@ -8,6 +8,7 @@
 #include "effects/DelayMd6_c.h"
 #include "import/ImportRig.h"
 #include "support/MidiMessage.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,7 @@ TEST_F(SoundMapperRecords, AConvertedSoundPlaysAsTheProgramItBecomes)
     const std::vector<float> imported = playNote(plugin);
 
     Veltrana_c fresh{testsupport::FakeHost::callback()};
+    testsupport::UiLockHeld freshHeld{fresh}; // as the host's dispatcher holds it
     importrig::start(fresh);
     ASSERT_GT(fresh.dispatcher(effSetChunk, 1, size, program.data(), 0.0f), 0);
     const std::vector<float> converted = playNote(fresh);

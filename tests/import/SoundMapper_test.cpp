@@ -6,6 +6,7 @@
 #include "engine/GenVeltrana_c.h"
 #include "engine/LFO5_c.h"
 #include "import/ImportRig.h"
+#include "support/UiLockHeld.h"
 #include "instrument/Matrix_c.h"
 #include "instrument/StepSeq2_c.h"
 #include "platform/os/Clock.h"
@@ -35,6 +36,7 @@ TEST(ImportModel, RefusesRecordsUntilTheProductIsOpen)
 {
     FakeHost host;
     Veltrana_c plugin(FakeHost::callback());
+    testsupport::UiLockHeld held{plugin}; // as the host's dispatcher holds it
     Patch p;
     const Bytes record = p.bytes();
     EXPECT_FALSE(plugin.importModel().isBound());

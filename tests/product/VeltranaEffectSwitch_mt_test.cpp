@@ -280,7 +280,10 @@ TEST_P(FxTypeAutomation, OnTheRenderingThreadSwitchesAtTheNextTick)
         EXPECT_EQ(sleeps, 0) << "change " << change;
 #if !defined(__SANITIZE_THREAD__) // the checker's own runtime locks sleep
         // Under a user-mode emulator the emulator's own locks sleep too.
-        if (std::string_view(VELTRANA_EMULATOR).empty()) EXPECT_EQ(waits, 0) << "change " << change;
+        if (std::string_view(VELTRANA_EMULATOR).empty())
+        {
+            EXPECT_EQ(waits, 0) << "change " << change;
+        }
 #endif
         EXPECT_EQ(plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType), type);
 

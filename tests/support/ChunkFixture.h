@@ -1,8 +1,8 @@
 // A plug-in object for tests of the program and bank chunks: the module
 // fixture with hooks that upgrade "OLD0" to "TST0", skip "GOI2" and read
 // "XTR0" blocks, helpers that build raw blocks and records, and a walk over
-// the records of a chunk. The test thread holds the user-interface lock, so
-// only the test flushes the idle queue.
+// the records of a chunk. The test thread holds the user-interface lock (as
+// every MapSynth does), so only the test flushes the idle queue.
 #pragma once
 
 #include "shell/ChunkRecordReader.h"
@@ -89,15 +89,8 @@ public:
 class ChunkSynth : public MapSynth
 {
 public:
-    explicit ChunkSynth(audioMasterCallback host, int parts = 1) : MapSynth(host, parts)
-    {
-        getUiLock().lock();
-    }
-    ~ChunkSynth() override
-    {
-        close();
-        getUiLock().unlock();
-    }
+    explicit ChunkSynth(audioMasterCallback host, int parts = 1) : MapSynth(host, parts) {}
+    ~ChunkSynth() override { close(); }
 
     uint32_t upgradeModuleTypeId(uint32_t tag) override
     {
