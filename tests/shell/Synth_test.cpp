@@ -21,7 +21,10 @@ public:
     TestSynth(audioMasterCallback host, int pairs, int mono, const char* version = "1.1.1 64 bit",
               int total = 100, int automatable = 50, int parts = 1)
         : Synth(host, 1, 0, 8, total, automatable, 4096, parts, 4, 0, pairs, mono, 0, "TestSynth",
-                "TSY1", version, true, true)
+                "TSY1", version, true, true),
+          // Held as the dispatcher holds it around each call, so the idle
+          // timer runs no flush beside the test's direct calls.
+          holdsUiLock(getUiLock().lock())
     {
     }
     void open() override
@@ -31,10 +34,17 @@ public:
         if (instruments) standInForMissingInstruments();
         isOpen = hasResources();
     }
-    ~TestSynth() override { close(); }
+    ~TestSynth() override
+    {
+        close();
+        if (holdsUiLock) getUiLock().unlock();
+    }
     void outputsChanged() override { ++outputChanges; }
     using Synth::setOutputConfiguration;
     int outputChanges = 0;
+
+private:
+    bool holdsUiLock;
 };
 
 struct Pin
