@@ -10,6 +10,10 @@
 // later, and not at all once the timer has been stopped. So stop may be
 // called by a thread that holds the lock, and stop and the destructor wait
 // only for a callback that is already running.
+//
+// The timer thread sleeps between due times, so an idle timer costs the
+// process one wake-up per interval, shared with every other timer of that
+// interval.
 #pragma once
 
 #include <atomic>
@@ -17,6 +21,7 @@
 #include <cstdint>
 
 class Lock_c;
+class TimerThread;
 
 class Timer_c
 {
@@ -27,6 +32,9 @@ public:
     static constexpr uint32_t kTimerMessage = 0x0113; // the system's timer message number
 
     Timer_c();
+    // A timer of the given thread rather than the process-wide one (tests
+    // drive a thread of their own on a clock of their own).
+    explicit Timer_c(TimerThread& thread);
     virtual ~Timer_c();
     Timer_c(const Timer_c&) = delete;
     Timer_c& operator=(const Timer_c&) = delete;
@@ -36,7 +44,9 @@ public:
     bool start(Callback callback, int intervalMs, void* user);
     void stop();
     // The same start, done soon by the timer thread. Never waits and never
-    // allocates: the audio thread may call it.
+    // allocates: the audio thread may call it. A request that finds every
+    // place taken stays pending until a place is given back; asking again
+    // meanwhile neither repeats it nor wakes the timer thread.
     void requestStart(Callback callback, int intervalMs, void* user);
 
     // Set before the timer starts; the lock must outlive the timer's running.
@@ -47,6 +57,8 @@ public:
 
 private:
     friend class TimerThread;
+
+    TimerThread& thread_;
 
     // Fields below are guarded by the timer thread's mutex.
     int intervalMs_ = 50;         // ms, >= 1
