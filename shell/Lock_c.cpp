@@ -1,10 +1,26 @@
-// Lock_c: a recursive timed mutex built from a short guard lock and a
-// condition variable, so every wait is bounded and a release by a thread that
-// does not hold the mutex is refused, as the system mutex refuses it.
+// Lock_c: the three-state futex mutex (free, held, held with sleepers) with
+// an owner word and a depth for re-entry. A try is one compare-and-swap; a
+// timed lock marks the word contended and sleeps on it until the deadline; a
+// release stores free and, only when the word said contended, wakes one
+// sleeper. A wait that times out may leave the word contended with nobody
+// asleep, which costs the next release one needless wake call and nothing else.
 #include "shell/Lock_c.h"
+
+#include "platform/os/Futex.h"
 
 #include <chrono>
 #include <new>
+
+namespace
+{
+
+constexpr uint32_t kFree = 0;
+constexpr uint32_t kHeld = 1;
+constexpr uint32_t kContended = 2;
+
+std::atomic<uint32_t> gThreadNumbers{0};
+
+} // namespace
 
 Lock_c::Lock_c() : state_(new (std::nothrow) State) {}
 
@@ -12,38 +28,63 @@ Lock_c::Lock_c(NoMutex) {}
 
 Lock_c::~Lock_c() = default;
 
-bool Lock_c::lockFor(int timeoutMs)
+uint32_t Lock_c::thisThread()
+{
+    thread_local uint32_t number = 0;
+    while (number == 0)
+        number = gThreadNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
+    return number;
+}
+
+bool Lock_c::takeFree(uint32_t self)
+{
+    state_->owner.store(self, std::memory_order_relaxed);
+    state_->depth = 1;
+    return true;
+}
+
+bool Lock_c::tryLock()
 {
     if (!state_)
         return false;
-    const std::thread::id self = std::this_thread::get_id();
-    std::unique_lock<std::mutex> guard(state_->guard);
-    const auto available = [&] { return state_->depth == 0 || state_->owner == self; };
-    if (!available())
+    const uint32_t self = thisThread();
+    if (state_->owner.load(std::memory_order_relaxed) == self)
     {
-        if (timeoutMs <= 0)
-            return false;
-        if (!state_->released.wait_for(guard, std::chrono::milliseconds(timeoutMs), available))
-            return false;
+        ++state_->depth;
+        return true;
     }
-    state_->owner = self;
-    state_->heldBy.store(self, std::memory_order_release);
-    ++state_->depth;
-    return true;
+    uint32_t expected = kFree;
+    if (!state_->word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                              std::memory_order_relaxed))
+        return false;
+    return takeFree(self);
+}
+
+bool Lock_c::lockFor(int timeoutMs)
+{
+    if (tryLock())
+        return true;
+    if (!state_ || timeoutMs <= 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Whoever takes the word by the exchange holds the lock; it stays marked
+    // contended, since other sleepers may remain.
+    while (state_->word.exchange(kContended, std::memory_order_acquire) != kFree)
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        os::futexWaitUntil(state_->word, kContended, deadline);
+    }
+    return takeFree(thisThread());
 }
 
 void Lock_c::unlock()
 {
-    if (!state_)
+    if (!state_ || state_->owner.load(std::memory_order_relaxed) != thisThread())
         return;
-    std::unique_lock<std::mutex> guard(state_->guard);
-    if (state_->depth == 0 || state_->owner != std::this_thread::get_id())
+    if (--state_->depth > 0)
         return;
-    if (--state_->depth == 0)
-    {
-        state_->owner = std::thread::id();
-        state_->heldBy.store(std::thread::id(), std::memory_order_release);
-        guard.unlock();
-        state_->released.notify_one();
-    }
+    state_->owner.store(0, std::memory_order_relaxed);
+    if (state_->word.exchange(kFree, std::memory_order_release) == kContended)
+        os::futexWake(state_->word, 1);
 }

@@ -2,13 +2,15 @@
 // it may take it again. The audio thread only ever tries it (0 ms). A lock
 // whose mutex could not be created answers every lock and try-lock with false,
 // and its owners skip the work the lock guards.
+//
+// A try and a release never sleep: both are a few atomic operations on one
+// word, and a release that finds a waiter wakes it without waiting itself, so
+// the audio thread may try and release while other threads wait for the lock.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class Lock_c
 {
@@ -29,7 +31,7 @@ public:
     // Waits at most 5000 ms; true when the mutex is held afterwards.
     bool lock() { return lockFor(kLockTimeoutMs); }
     // Does not wait; true when the mutex is held afterwards.
-    bool tryLock() { return lockFor(0); }
+    bool tryLock();
     // Waits at most timeoutMs (0 = just try).
     bool lockFor(int timeoutMs);
     // Releases one hold. A thread that does not hold the mutex releases nothing.
@@ -40,18 +42,22 @@ public:
     // audio thread may ask.
     bool isHeldByThisThread() const
     {
-        return state_ && state_->heldBy.load(std::memory_order_acquire) == std::this_thread::get_id();
+        return state_ && state_->owner.load(std::memory_order_relaxed) == thisThread();
     }
 
 private:
-    // The mutex proper: who holds it and how often, guarded by a short lock.
+    // A number of the calling thread's own, never 0.
+    static uint32_t thisThread();
+
     struct State
     {
-        std::mutex guard;
-        std::condition_variable released;
-        std::thread::id owner; // no thread when free
-        int depth = 0;         // holds by owner, > 0 exactly when owned
-        std::atomic<std::thread::id> heldBy{}; // owner, readable without the guard
+        // kFree, kHeld, or kContended (held, and a thread may sleep on it).
+        std::atomic<uint32_t> word{0};
+        // The holder's thread number, 0 when free. Only the holder writes
+        // its own number, so a thread that reads its own number holds the lock.
+        std::atomic<uint32_t> owner{0};
+        int depth = 0; // holds by the owner; touched by the owner only
     };
+    bool takeFree(uint32_t self);
     std::unique_ptr<State> state_; // null when creation failed
 };

@@ -1,13 +1,18 @@
 // Lock_c between threads: try-lock and timed lock give up while another
-// thread holds the mutex, a non-holder cannot release it, and the full lock
-// waits its 5000 ms before it gives up.
+// thread holds the mutex, a non-holder cannot release it, the full lock
+// waits its 5000 ms before it gives up, and a try or a release never sleeps
+// however busy the lock is.
 #include "shell/Lock_c.h"
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -108,4 +113,64 @@ TEST(Lock_c, KnowsWhetherTheCallingThreadHoldsIt)
     lock.unlock();
     EXPECT_FALSE(lock.isHeldByThisThread());
     EXPECT_FALSE(Lock_c(Lock_c::NoMutex{}).isHeldByThisThread());
+}
+
+namespace
+{
+
+// Sleeps of the calling thread so far: every wait in the kernel (a futex, a
+// sleep) counts one; being preempted on a busy machine does not.
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+} // namespace
+
+// The audio thread's side: a million tries, each released when it succeeds,
+// while three threads take the lock with waits and sleep on it.
+TEST(Lock_cThreads, TriesAndReleasesNeverSleepWhileOthersWaitForTheLock)
+{
+    Lock_c lock;
+    std::atomic<bool> stop{false};
+    std::atomic<long> lockerHolds{0};
+    std::vector<std::thread> lockers;
+    for (int i = 0; i < 3; ++i)
+        lockers.emplace_back(
+            [&]
+            {
+                while (!stop.load(std::memory_order_relaxed))
+                {
+                    if (!lock.lock()) continue;
+                    lockerHolds.fetch_add(1, std::memory_order_relaxed);
+                    lock.unlock();
+                }
+            });
+    while (lockerHolds.load() < 100)
+        std::this_thread::yield();
+
+    constexpr int kTries = 1'000'000;
+    int taken = 0;
+    const long before = voluntarySwitches();
+    for (int i = 0; i < kTries; ++i)
+        if (lock.tryLock())
+        {
+            ++taken;
+            lock.unlock();
+        }
+    const long slept = voluntarySwitches() - before;
+    stop = true;
+    for (std::thread& t : lockers)
+        t.join();
+
+#if defined(__SANITIZE_THREAD__)
+    (void)slept; // the checker's own runtime locks sleep on every atomic it watches
+#else
+    // Under a user-mode emulator the emulator's own locks sleep too.
+    if (std::string_view(VELTRANA_EMULATOR).empty())
+        EXPECT_EQ(slept, 0) << taken << " of " << kTries << " tries took the lock";
+#endif
+    EXPECT_GT(lockerHolds.load(), 100) << "the lockers took the lock meanwhile";
 }
