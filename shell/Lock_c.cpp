@@ -8,6 +8,8 @@
 
 #include "platform/os/Futex.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <new>
 
@@ -18,8 +20,6 @@ constexpr uint32_t kFree = 0;
 constexpr uint32_t kHeld = 1;
 constexpr uint32_t kContended = 2;
 
-std::atomic<uint32_t> gThreadNumbers{0};
-
 } // namespace
 
 Lock_c::Lock_c() : state_(new (std::nothrow) State) {}
@@ -28,15 +28,12 @@ Lock_c::Lock_c(NoMutex) {}
 
 Lock_c::~Lock_c() = default;
 
-uint32_t Lock_c::thisThread()
+uintptr_t Lock_c::thisThread()
 {
-    thread_local uint32_t number = 0;
-    while (number == 0)
-        number = gThreadNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
-    return number;
+    return static_cast<uintptr_t>(pthread_self());
 }
 
-bool Lock_c::takeFree(uint32_t self)
+bool Lock_c::takeFree(uintptr_t self)
 {
     state_->owner.store(self, std::memory_order_relaxed);
     state_->depth = 1;
@@ -47,7 +44,7 @@ bool Lock_c::tryLock()
 {
     if (!state_)
         return false;
-    const uint32_t self = thisThread();
+    const uintptr_t self = thisThread();
     if (state_->owner.load(std::memory_order_relaxed) == self)
     {
         ++state_->depth;

@@ -46,18 +46,20 @@ public:
     }
 
 private:
-    // A number of the calling thread's own, never 0.
-    static uint32_t thisThread();
+    // The calling thread's handle, never 0. Read from the thread pointer
+    // rather than a thread_local: in a loaded library a thread_local costs a
+    // call and, at a thread's first use, an allocation (on the audio thread too).
+    static uintptr_t thisThread();
 
     struct State
     {
         // kFree, kHeld, or kContended (held, and a thread may sleep on it).
         std::atomic<uint32_t> word{0};
-        // The holder's thread number, 0 when free. Only the holder writes
-        // its own number, so a thread that reads its own number holds the lock.
-        std::atomic<uint32_t> owner{0};
+        // The holder's thread handle, 0 when free. Only the holder writes
+        // its own handle, so a thread that reads its own handle holds the lock.
+        std::atomic<uintptr_t> owner{0};
         int depth = 0; // holds by the owner; touched by the owner only
     };
-    bool takeFree(uint32_t self);
+    bool takeFree(uintptr_t self);
     std::unique_ptr<State> state_; // null when creation failed
 };
