@@ -616,6 +616,22 @@ void Synth::writeParameter(int localIndex, Part_c* owner, int part, int paramete
 void Synth::setParameterFromController(int localIndex, Part_c* owner, int part, int parameterIndex,
                                        float value)
 {
+    // On the audio thread a learned controller writes as host automation
+    // there does: holding the user-interface lock, which it only tries, so
+    // a write never lands in the middle of a load or an edit on the other
+    // side. A busy lock holds the write for the next block.
+    if (onAudioThread())
+    {
+        if (!uiLock.tryLock())
+        {
+            holdWrite(heldPlaceOf(localIndex, part),
+                      {value, owner, parameterIndex, drawWriteOrder(), false, false, false});
+            return;
+        }
+        setParameterFromControllerCore(localIndex, owner, part, parameterIndex, value, false);
+        uiLock.unlock();
+        return;
+    }
     setParameterFromControllerCore(localIndex, owner, part, parameterIndex, value, false);
 }
 

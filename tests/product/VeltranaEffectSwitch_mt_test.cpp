@@ -40,7 +40,10 @@ constexpr int kSlot0Type = 492; // host parameter: slot 0's "Fx Type"
 constexpr int kController = 20;
 constexpr int kLastType = Veltrana_c::kFxTypes - 1;
 
-class EffectSwitch : public testsupport::RunningProduct
+// Without an idle timer: a flush of the timer's own could take the
+// user-interface lock at the block the test renders, or make the switch
+// before the test has looked.
+class EffectSwitch : private testsupport::IdleTimerPlacesTaken, public testsupport::RunningProduct
 {
 protected:
     void render()
@@ -85,11 +88,15 @@ TEST_F(EffectSwitch, LearnedControllerInARenderedBlockSwitchesAtTheNextIdle)
     audio.join();
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(sleeps, 0);
+    // The user-interface side held its lock: the write waits for a block
+    // that finds it free.
+    EXPECT_NE(plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType), kLastType);
+    plugin->getUiLock().unlock();
+    std::thread([&] { render(); }).join();
     EXPECT_EQ(plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType), kLastType)
         << "the controller reached the parameter";
     EXPECT_EQ(slot0(), before);
     EXPECT_TRUE(before->isEnabled());
-    plugin->getUiLock().unlock();
 
     dispatch(effIdle);
     EXPECT_EQ(slot0(), plugin->effectModule(kLastType, 0));
@@ -153,9 +160,11 @@ TEST_F(EffectSwitch, LearnedControllerOnAnEditorStateTagActsAtTheNextIdle)
     audio.join();
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(sleeps, 0);
+    EXPECT_NE(state.getInt(0, VeltranaTmp_c::kOscFilSelect), 3) << "held while the lock is taken";
+    plugin->getUiLock().unlock();
+    std::thread([&] { render(); }).join();
     EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kOscFilSelect), 3) << "the controller arrived";
     EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kLeftModSelect), 7);
-    plugin->getUiLock().unlock();
 
     dispatch(effIdle);
     EXPECT_EQ(state.getInt(0, VeltranaTmp_c::kLeftModSelect), 3);
