@@ -441,7 +441,8 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     flushIdleQueue();
     const uint64_t loadOrder = drawWriteOrder();
     const int result = setInstrumentProgramChunk(currentPart, data, byteSize, nullptr);
-    markAllMade(loadOrder, clampInto(currentPart, partCount));
+    // A refused chunk changed nothing: automation held before it still holds.
+    if (result > 0) markAllMade(loadOrder, clampInto(currentPart, partCount));
     if (Part_c* settings = firstObjectOfTag(kPartSettingsTag))
         settings->setInt(clampInto(currentPart, partCount), SynGloIns_c::kNotesOn, 0);
     instrumentProgramChanged(currentPart);

@@ -263,6 +263,12 @@ TEST_F(HeldAutomation, AHeldWriteAndTheUserInterfaceThreadsWritesEndOnTheLastCal
     }
     const auto load = [&]
     { instance.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(program.size()), program.data()); };
+    const auto loadCutShort = [&]
+    {
+        EXPECT_EQ(instance.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(program.size() / 2),
+                                    program.data()),
+                  0);
+    };
 
     struct Case
     {
@@ -303,6 +309,14 @@ TEST_F(HeldAutomation, AHeldWriteAndTheUserInterfaceThreadsWritesEndOnTheLastCal
              load();
          },
          kLoaded},
+        {"a program chunk refused after the held write",
+         [&]
+         {
+             holdOnAudio();
+             uiLock.unlock();
+             loadCutShort();
+         },
+         kHeld},
         {"a program load before the held write",
          [&]
          {
