@@ -13,6 +13,7 @@
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ namespace testsupport
 class LockedScreen : public gui::OffscreenBackend
 {
 public:
-    LockedScreen(VSTGUI::CFrame& frame, Lock_c& uiLock) : gui::OffscreenBackend(frame), uiLock(uiLock) {}
+    LockedScreen(VSTGUI::CFrame& frame, Synth& synth) : gui::OffscreenBackend(frame), synth(synth) {}
 
     VSTGUI::CMouseEventResult press(int x, int y, VSTGUI::CButtonState buttons = VSTGUI::kLButton)
     {
@@ -49,16 +50,10 @@ public:
 private:
     template <class Input> auto held(Input input) -> decltype(input())
     {
-        if (!uiLock.lock())
-        {
-            ADD_FAILURE() << "the user-interface lock stayed taken";
-            return {};
-        }
-        const auto result = input();
-        uiLock.unlock();
-        return result;
+        const UiLockHeld hold(synth);
+        return input();
     }
-    Lock_c& uiLock;
+    Synth& synth;
 };
 
 struct ProductEditorRig : ::testing::Test
@@ -80,7 +75,7 @@ struct ProductEditorRig : ::testing::Test
         current = this;
         AEffGUIEditor::useWindowMakerForTests(
             [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
-                auto backend = std::make_unique<LockedScreen>(frame, current->plugin->getUiLock());
+                auto backend = std::make_unique<LockedScreen>(frame, *current->plugin);
                 current->screen = backend.get();
                 return backend;
             });

@@ -8,6 +8,7 @@
 #include "shell/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/StandInSynth.h"
+#include "support/StereoSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,9 @@
 
 namespace fxrig
 {
-struct Stereo
-{
-    std::vector<float> left, right;
-    explicit Stereo(size_t n = 0) : left(n, 0.0f), right(n, 0.0f) {}
-    size_t size() const { return left.size(); }
-};
+using teststereo::Stereo;
+using teststereo::noise;
+using teststereo::allFinite;
 
 class Rig
 {
@@ -97,23 +95,6 @@ inline Stereo impulse(size_t n, size_t at, float left, float right)
     return s;
 }
 
-// Reproducible noise of the given peak.
-inline Stereo noise(size_t n, float peak, uint32_t seed = 1)
-{
-    Stereo s(n);
-    uint32_t x = seed;
-    auto next = [&x, peak] {
-        x = x * 1664525u + 1013904223u;
-        return (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * peak;
-    };
-    for (size_t i = 0; i < n; ++i)
-    {
-        s.left[i] = next();
-        s.right[i] = next();
-    }
-    return s;
-}
-
 // Where an impulse arrives within [from, to): the centre of its magnitude, so
 // a fractional delay split over two samples reads as the fraction.
 inline double arrival(const std::vector<float>& x, size_t from, size_t to)
@@ -153,13 +134,5 @@ inline size_t peakAt(const std::vector<float>& x, size_t from, size_t to)
         if (std::fabs(x[i]) > std::fabs(x[at]))
             at = i;
     return at;
-}
-
-inline bool allFinite(const Stereo& s)
-{
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!std::isfinite(s.left[i]) || !std::isfinite(s.right[i]))
-            return false;
-    return true;
 }
 } // namespace fxrig

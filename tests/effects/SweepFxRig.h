@@ -11,6 +11,7 @@
 #include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 #include "shell/Synth.h"
+#include "support/StereoSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,19 +22,12 @@
 
 namespace sweepfx
 {
-constexpr double kPi = 3.14159265358979323846;
+using teststereo::Stereo;
+using teststereo::noise;
+using teststereo::constant;
+using teststereo::allFinite;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-    explicit Stereo(size_t n = 0) : left(n, 0.0f), right(n, 0.0f) {}
-    size_t size() const { return left.size(); }
-    void append(const Stereo& more)
-    {
-        left.insert(left.end(), more.left.begin(), more.left.end());
-        right.insert(right.end(), more.right.begin(), more.right.end());
-    }
-};
+constexpr double kPi = 3.14159265358979323846;
 
 // An effect whose modulation inputs a test may bind to constant streams.
 template <class Fx> class Bound : public Fx
@@ -114,44 +108,11 @@ inline Stereo tone(size_t n, double hz, double rateHz, float level)
     return s;
 }
 
-inline Stereo constant(size_t n, float left, float right)
-{
-    Stereo s(n);
-    std::fill(s.left.begin(), s.left.end(), left);
-    std::fill(s.right.begin(), s.right.end(), right);
-    return s;
-}
-
 inline Stereo impulse(size_t n, float level)
 {
     Stereo s(n);
     s.left[0] = s.right[0] = level;
     return s;
-}
-
-// Reproducible noise of the given peak.
-inline Stereo noise(size_t n, float peak, uint32_t seed = 1)
-{
-    Stereo s(n);
-    uint32_t x = seed;
-    auto next = [&x, peak] {
-        x = x * 1664525u + 1013904223u;
-        return (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * peak;
-    };
-    for (size_t i = 0; i < n; ++i)
-    {
-        s.left[i] = next();
-        s.right[i] = next();
-    }
-    return s;
-}
-
-inline bool allFinite(const Stereo& s)
-{
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!std::isfinite(s.left[i]) || !std::isfinite(s.right[i]))
-            return false;
-    return true;
 }
 
 inline std::vector<float> slice(const std::vector<float>& x, size_t from, size_t to)

@@ -14,6 +14,7 @@
 #include "shell/Parameter_c.h"
 #include "shell/Synth.h"
 #include "support/StandInSynth.h"
+#include "support/StereoSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +23,9 @@
 
 namespace effectrig
 {
-
-struct Stereo
-{
-    std::vector<float> left, right;
-    explicit Stereo(size_t n = 0) : left(n, 0.0f), right(n, 0.0f) {}
-    size_t size() const { return left.size(); }
-};
+using teststereo::Stereo;
+using teststereo::noise;
+using teststereo::constant;
 
 // How the rack runs a processor.
 enum class Drive
@@ -158,31 +155,6 @@ private:
     float limiterGain_ = 1.0f;
     float streams_[VariatorInst_c::kMaxInputs][InBuffer2_c::kBlockFrames] = {};
 };
-
-// Reproducible noise of the given peak, different on each channel.
-inline Stereo noise(size_t n, float peak, uint32_t seed = 1)
-{
-    Stereo s(n);
-    uint32_t x = seed;
-    auto next = [&x, peak] {
-        x = x * 1664525u + 1013904223u;
-        return (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * peak;
-    };
-    for (size_t i = 0; i < n; ++i)
-    {
-        s.left[i] = next();
-        s.right[i] = next();
-    }
-    return s;
-}
-
-inline Stereo constant(size_t n, float left, float right)
-{
-    Stereo s(n);
-    std::fill(s.left.begin(), s.left.end(), left);
-    std::fill(s.right.begin(), s.right.end(), right);
-    return s;
-}
 
 inline Stereo impulse(size_t n, float left, float right)
 {
