@@ -99,7 +99,10 @@ TEST(OscDigital3Threads, RendersWhileTheWaveTableLockIsHeldElsewhere)
     // timed). The checker's runtime and a user-mode emulator sleep on locks
     // of their own.
 #if !defined(__SANITIZE_THREAD__)
-    if (std::string_view(VELTRANA_EMULATOR).empty()) EXPECT_EQ(slept, 0);
+    if (std::string_view(VELTRANA_EMULATOR).empty())
+    {
+        EXPECT_EQ(slept, 0);
+    }
 #endif
     EXPECT_GT(testsupport::rms(out), 0.1);
 }

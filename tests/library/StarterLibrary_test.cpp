@@ -477,7 +477,9 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
             effectUsers[shown].push_back(s.bank + "/" + s.name);
         }
         if (arpeggiated.count(s.bank + "/" + s.name))
+        {
             EXPECT_GE(noteStarts(mono), 6) << "the arpeggiator plays the held chord as notes";
+        }
         measured.push_back(m);
     }
     std::printf("Effect types and the sounds that use them:\n");

@@ -170,7 +170,9 @@ TEST(Lock_cThreads, TriesAndReleasesNeverSleepWhileOthersWaitForTheLock)
 #else
     // Under a user-mode emulator the emulator's own locks sleep too.
     if (std::string_view(VELTRANA_EMULATOR).empty())
+    {
         EXPECT_EQ(slept, 0) << taken << " of " << kTries << " tries took the lock";
+    }
 #endif
     EXPECT_GT(lockerHolds.load(), 100) << "the lockers took the lock meanwhile";
 }
