@@ -85,6 +85,13 @@ void loadBrunholt(benchmark::State& state, bool converted, bool cold)
         }
         program = instance.program();
     }
+    // Loaded again means its tables are already held: one untimed load
+    // first, or a short run would time only the first, cold load.
+    if (!cold && !instance.load(program))
+    {
+        state.SkipWithError("the program was refused");
+        return;
+    }
     timeLoads(state, instance, program, cold ? plain : std::vector<uint8_t>{});
 }
 void BM_BrunholtLoad(benchmark::State& state) { loadBrunholt(state, false, false); }

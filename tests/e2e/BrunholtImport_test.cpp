@@ -135,6 +135,14 @@ protected:
     {
         return plugin->text(effGetParamDisplay, param(name));
     }
+    // The display without the padding of its cell, to compare whole.
+    std::string shownText(const std::string& name) const
+    {
+        std::string shown = display(name);
+        shown.erase(0, shown.find_first_not_of(' '));
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        return shown;
+    }
 
     // The left output from the note-on of `key` while it is held for
     // `seconds`; the release is rendered afterwards.
@@ -250,12 +258,12 @@ TEST_F(BrunholtImport, OlderPatchGlobalsGiveTheSameProgramAsTheCurrentLayout)
     {
         ASSERT_GT(load(*sound), 0);
         for (const char* name : names)
-            shown[k].push_back(display(name));
+            shown[k].push_back(shownText(name));
         ++k;
     }
     EXPECT_EQ(shown[0], shown[1]);
     for (size_t n = 0; n < 4; ++n)
-        EXPECT_NE(shown[0][n].find(expected[n]), std::string::npos) << names[n] << ": " << shown[0][n];
+        EXPECT_EQ(shown[0][n], expected[n]) << names[n];
 }
 
 TEST_F(BrunholtImport, ADelayOfEitherLayoutAnswersAfterItsTimeOrNoteValue)
@@ -323,7 +331,7 @@ TEST_F(BrunholtImport, AnLfoWithSyncOffRunsAtItsFreeRate)
         Stored lfo = brunholt::storedLfo();
         lfo.text(ml01::kWaveform, "Sine  ").num(ml01::kFrequency, 250).num(ml01::kSync, c.sync);
         ASSERT_GT(load(globals.bytes() + lfo), 0);
-        EXPECT_NE(display("LFO 1 Sync").find(c.shown), std::string::npos) << display("LFO 1 Sync");
+        EXPECT_EQ(shownText("LFO 1 Sync"), c.shown);
         const std::vector<float> heard = hold(4.0, 57);
         EXPECT_NEAR(vibratoHz(std::vector<float>(heard.begin() + 22050, heard.end()), 150.0, 300.0),
                     c.hz, 0.1) << c.shown;
@@ -336,8 +344,8 @@ TEST_F(BrunholtImport, APanLeavesASilentGeneratorSilent)
     EXPECT_LT(testsupport::rms(hold(0.5)), 1e-7);
     // An audible one moves towards the second filter: factors 0.7 and 1.3.
     ASSERT_GT(load(storedGenerator(0, kAnalog, 2, -30) + brunholt::storedPan(30)), 0);
-    EXPECT_NE(display("Fil 1 Volume").find("-9.0"), std::string::npos) << display("Fil 1 Volume");
-    EXPECT_NE(display("Fil 2 Volume").find("-3.8"), std::string::npos) << display("Fil 2 Volume");
+    EXPECT_EQ(shownText("Fil 1 Volume"), "-9.0");
+    EXPECT_EQ(shownText("Fil 2 Volume"), "-3.8");
 }
 
 // ------------------------------------------------------- LFOs and waves
@@ -359,7 +367,7 @@ TEST_F(BrunholtImport, AnLfoStartsAtItsStoredPhase)
         Stored lfo = brunholt::storedLfo();
         lfo.text(ml01::kWaveform, "Sine  ").text(ml01::kNoteValue, noteCell(-13)).num(ml01::kPhase, c.phase);
         ASSERT_GT(load(globals.bytes() + lfo), 0);
-        EXPECT_EQ(display("LFO 1 Phase").rfind(c.shown, 0), 0u) << display("LFO 1 Phase");
+        EXPECT_EQ(shownText("LFO 1 Phase"), c.shown);
         // Pitch over the first 200 ms, window centres 23 ms and 203 ms.
         const std::vector<double> track = pitchTrack(hold(0.3, 57), 150.0, 300.0);
         ASSERT_GT(track.size(), 18u);
@@ -392,10 +400,7 @@ TEST_F(BrunholtImport, ARandomLfosNoteValueStepsFourTimesAsOftenUpToTheFastestVa
         Stored lfo = brunholt::storedLfo();
         lfo.text(ml01::kWaveform, c.wave).text(ml01::kNoteValue, noteCell(c.stored));
         ASSERT_GT(load(globals + lfo), 0);
-        std::string shown = display("LFO 1 Sync");
-        shown.erase(0, shown.find_first_not_of(' '));
-        shown.erase(shown.find_last_not_of(' ') + 1);
-        EXPECT_EQ(shown, c.shown) << c.wave << " " << c.stored;
+        EXPECT_EQ(shownText("LFO 1 Sync"), c.shown) << c.wave << " " << c.stored;
     }
 }
 
