@@ -2,9 +2,12 @@
 // library beside it, and a home of its own) in a host's window under Xvfb,
 // used by clicks alone: the name bar's arrows step through the first bank's
 // sounds, the bank page lists the banks and a click on one opens the sounds
-// page on that bank's sounds, and the first oscillator's waveform and filter
-// load buttons open load pages listing the shipped shape files.
+// page on that bank's sounds, the first oscillator's waveform and filter
+// load buttons open load pages listing the shipped shape files, and the
+// setup page shows the library's path.
 #include "editor/CFileTable_c.h"
+#include "editor/TextDisplays.h"
+#include "editor/VeltranaEditor_c.h"
 #include "product/Veltrana_c.h"
 #include "services/FileList_c.h"
 #include "support/EditorViews.h"
@@ -41,6 +44,7 @@ constexpr int kFilterLoadTag = 1320;
 constexpr int kWaveformTableTag = 1340;
 constexpr int kFilterTableTag = 1351;
 constexpr int kCloseOffset = 2; // a file page's close button, after its table's tag
+constexpr int kLibraryPathTag = 1625; // the setup page's library path
 
 std::string lower(std::string s)
 {
@@ -181,6 +185,13 @@ TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks
         ASSERT_TRUE(clickTag(page.table + kCloseOffset));
         ASSERT_TRUE(idleUntil([&] { return !shown(control(page.table)); }));
     }
+
+    // The setup page shows the library path a fresh install points at: the
+    // Library folder the install put beside the plug-in.
+    ASSERT_TRUE(clickTag(VeltranaEditor_c::kSetupVisibleTag));
+    const auto* libraryPath = static_cast<const CLabelKb*>(control(kLibraryPathTag));
+    ASSERT_TRUE(idleUntil([&] { return shown(libraryPath); })) << "the setup page shows";
+    EXPECT_EQ(libraryPath->shownText(), libraryFolder.lexically_normal().string());
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 // are stepped through the host's program calls and the banks through the
 // bank-step controller; every sound is rendered and measured.
 #include "platform/os/FileSystem.h"
+#include "platform/vst/AudioEffect.h"
 #include "product/Veltrana_c.h"
 #include "services/FileList_c.h"
 #include "support/AudioAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/PluginLibrary.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 #include <kiss_fftr.h>
@@ -75,6 +77,13 @@ std::vector<uint8_t> chunkOf(const std::vector<uint8_t>& file)
                      static_cast<size_t>(file[58]) << 8 | file[59];
     if (file.size() < 60 + n) return {};
     return std::vector<uint8_t>(file.begin() + 60, file.begin() + 60 + static_cast<long>(n));
+}
+
+// A column of the sound-identity page.
+std::string pad36(std::string text)
+{
+    text.resize(std::max<size_t>(text.size(), 36), ' ');
+    return text;
 }
 
 std::vector<uint8_t> currentChunk(const PluginInstance& p)
@@ -175,11 +184,13 @@ TEST_F(StarterLibrary, HoldsEnoughSoundsInBanksAndShapeFiles)
 
 // A fresh install starts on the first sound of the first bank; the host's
 // program calls then reach every sound of a bank by name, and the
-// bank-step controller (NRPN 1027) the next bank.
+// bank-step controller (NRPN 1027) the next bank. Each sound keeps the
+// identity rules of any saved program.
 TEST_F(StarterLibrary, AFreshInstallStepsThroughEverySoundByName)
 {
     auto plugin = start();
     ASSERT_TRUE(plugin);
+    auto* product = static_cast<Veltrana_c*>(static_cast<AudioEffect*>(plugin->get()->object));
     const auto banks = entries(kLibrary, true);
     ASSERT_FALSE(banks.empty());
     std::vector<float> left, right;
@@ -206,6 +217,19 @@ TEST_F(StarterLibrary, AFreshInstallStepsThroughEverySoundByName)
             EXPECT_EQ(plugin->dispatch(effGetProgram), static_cast<VstIntPtr>(i));
             EXPECT_EQ(plugin->text(effGetProgramName), programs[i].stem().string());
             EXPECT_EQ(currentChunk(*plugin), chunkOf(readBytes(programs[i]))) << programs[i];
+            // The sound-identity page of a starter sound: one id, no history
+            // made up, its file's name and sound set 0, the catalogue's
+            // factory entry rather than an invented name.
+            testsupport::UiLockHeld held(*product);
+            std::string ids, sets, shown;
+            product->globalSet().getString(0, VeltranaGlo_c::kSoundId, ids);
+            product->globalSet().getString(0, VeltranaGlo_c::kSoundBankId, sets);
+            product->showSoundInfo();
+            product->editorState().getString(0, VeltranaTmp_c::kFirstSoundInfo, shown);
+            EXPECT_EQ(sets, "0");
+            EXPECT_FALSE(ids.empty());
+            EXPECT_EQ(ids.find(';'), std::string::npos) << ids;
+            EXPECT_EQ(shown, pad36(ids) + pad36(programs[i].stem().string()) + "FACTORY OR UNKNOWN");
         }
     }
 }
@@ -329,6 +353,25 @@ double db(double x)
     return 20.0 * std::log10(std::max(x, 1e-12));
 }
 
+double mean(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += v;
+    return x.empty() ? 0.0 : sum / static_cast<double>(x.size());
+}
+
+// The largest sample-to-sample step of either channel from sample `from` up
+// to `to`.
+double largestStep(const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t to)
+{
+    double step = 0.0;
+    for (size_t i = std::max<size_t>(from, 1); i < std::min(to, left.size()); ++i)
+        step = std::max({step, static_cast<double>(std::fabs(left[i] - left[i - 1])),
+                         static_cast<double>(std::fabs(right[i] - right[i - 1]))});
+    return step;
+}
+
 // A host that restores its own state before the first resume keeps it: the
 // factory start-up sound loads only into an instance nothing was set on.
 // Each case sets its state on an opened instance that has not been resumed;
@@ -423,19 +466,34 @@ TEST_F(StarterLibrary, AHostsOwnStateBeforeTheFirstResumeWins)
 
 // Every sound plays a chord of three notes for two seconds and is let ring
 // out: finite, below -0.3 dBFS, within 6 dB of its bank's median level and
-// not a copy of another sound of its bank. Every effect type is switched on
+// not a copy of another sound of its bank. It is heard within its first
+// 200 ms (unless its bank may fade in), carries no DC and starts without a
+// click. Every effect type is switched on
 // in at least one sound (read back through the host parameters), and the
 // sounds that run the arpeggiator play the chord as a run of notes; the test
 // prints which sounds use which.
 TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
 {
     constexpr double kMinDistanceDb = 2.0;
+    // A held chord is heard within 200 ms except on the banks whose sounds
+    // may fade in slowly.
+    constexpr size_t kStart = static_cast<size_t>(0.2 * kRate);
+    constexpr double kSilentDb = -60.0;
+    const std::set<std::string> slowStarts = {"Pad"};
+    // The note start's steepest step against the steepest step of the rest
+    // of the held chord: a click stands out of the sound's own steps. It is
+    // measured on a second chord, once the loaded sound has settled: the
+    // first block after a load can still glide from the program before.
+    constexpr size_t kClickWindow = 64;
+    constexpr double kClickMarginDb = 6.0;
     constexpr int kHeld = static_cast<int>(2 * kRate), kRelease = static_cast<int>(3 * kRate);
+    constexpr int kAgain = static_cast<int>(kRate);
     struct Measured
     {
         Sound sound;
         double peak = 0.0, rmsDb = 0.0;
-        std::vector<double> bands;
+        std::vector<double> bands = {};
+        double startDb = 0.0, dcDb = 0.0, startStepDb = 0.0;
     };
     std::vector<Measured> measured;
     std::map<std::string, std::vector<std::string>> effectUsers;
@@ -453,6 +511,11 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
         renderInto(*plugin, kHeld, left, right);
         sendMidi(*plugin, {{{0x80, 57, 0}}, {{0x80, 60, 0}}, {{0x80, 64, 0}}});
         renderInto(*plugin, kRelease, left, right);
+        // The chord again, on the sound as it stands once loaded, for the
+        // click check.
+        std::vector<float> againLeft, againRight;
+        sendMidi(*plugin, {{{0x90, 57, 100}}, {{0x90, 60, 100}}, {{0x90, 64, 100}}});
+        renderInto(*plugin, kAgain, againLeft, againRight);
         Measured m{s};
         bool finite = true;
         for (size_t i = 0; i < left.size(); ++i)
@@ -468,6 +531,16 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
         m.rmsDb = db(rms(mono));
         EXPECT_GT(m.rmsDb, -40.0) << "the sound is heard";
         m.bands = bandLevels(mono);
+        m.startDb = db(rms(mono, 0, kStart));
+        if (m.startDb < kSilentDb)
+        {
+            EXPECT_TRUE(slowStarts.count(s.bank)) << "silent for the first 200 ms: " << m.startDb << " dBFS";
+        }
+        m.dcDb = std::max(db(std::fabs(mean(left))), db(std::fabs(mean(right))));
+        EXPECT_LE(m.dcDb, -40.0) << "DC offset";
+        m.startStepDb = db(largestStep(againLeft, againRight, 1, kClickWindow)) -
+                        db(largestStep(againLeft, againRight, kClickWindow, againLeft.size()));
+        EXPECT_LE(m.startStepDb, kClickMarginDb) << "a click at the note start";
         for (int slot = 0; slot < 6; ++slot)
         {
             const VstInt32 on = 491 + 117 * slot, type = 492 + 117 * slot;
@@ -510,7 +583,9 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
         for (const Measured* m : list)
         {
             EXPECT_NEAR(m->rmsDb, median, 6.0) << bank << "/" << m->sound.name;
-            std::printf("%-9s %-14s peak %6.1f dB  rms %6.1f dB\n", bank.c_str(), m->sound.name.c_str(), db(m->peak), m->rmsDb);
+            std::printf("%-9s %-14s peak %6.1f dB  rms %6.1f dB  first 200 ms %6.1f dB  dc %6.1f dB  start step %+5.1f dB\n",
+                        bank.c_str(), m->sound.name.c_str(), db(m->peak), m->rmsDb, m->startDb, m->dcDb,
+                        m->startStepDb);
         }
         for (size_t i = 0; i < list.size(); ++i)
             for (size_t j = i + 1; j < list.size(); ++j)
