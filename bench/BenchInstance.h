@@ -8,10 +8,20 @@
 #include "product/Veltrana_c.h"
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace bench
 {
+
+// CPU time of the whole process (every thread) in milliseconds: beside the
+// wall time, it shows the work apart from the waits a busy machine adds.
+inline double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 inline VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {

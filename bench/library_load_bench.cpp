@@ -1,8 +1,12 @@
 // Loading each starter-library sound as a host does (effSetChunk with the
 // program chunk of its file), the library the build made beside the install
-// image's plug-in. Reports the wall time of one load per sound in
-// milliseconds; the goal is every load in under 100 ms.
-#include "product/Veltrana_c.h"
+// image's plug-in. Each timed load follows an untimed load of another sound,
+// so it renders its own wavetables as a program change does (a load of the
+// same sound again would find them in the instance's table cache). Reports
+// the wall time of one load per sound in milliseconds and the CPU time the
+// process spent on it (process_cpu_ms, every thread: the wavetables render
+// on several), beside the goal of every load in under 100 ms (goal_ms).
+#include "bench/BenchInstance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +24,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+constexpr double kGoalMs = 100.0;
 
 std::vector<uint8_t> programChunk(const fs::path& file)
 {
@@ -35,23 +36,32 @@ std::vector<uint8_t> programChunk(const fs::path& file)
     return std::vector<uint8_t>(bytes.begin() + 60, bytes.begin() + 60 + static_cast<long>(n));
 }
 
-void loadSound(benchmark::State& state, const fs::path& file)
+void loadSound(benchmark::State& state, const fs::path& file, const fs::path& other)
 {
-    std::vector<uint8_t> program = programChunk(file);
-    if (program.empty())
+    std::vector<uint8_t> program = programChunk(file), before = programChunk(other);
+    if (program.empty() || before.empty())
     {
         state.SkipWithError("no program chunk");
         return;
     }
-    auto plugin = std::make_unique<Veltrana_c>(&host);
-    AEffect* e = plugin->getAeffect();
-    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    bench::Instance instance;
+    double cpuMs = 0.0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(program.size()), program.data(), 0.0f));
-    plugin->close();
+    {
+        state.PauseTiming();
+        const bool otherLoaded = instance.load(before);
+        const double cpuStart = bench::processCpuMs();
+        state.ResumeTiming();
+        const bool loaded = otherLoaded && instance.load(program);
+        cpuMs += bench::processCpuMs() - cpuStart;
+        if (!loaded)
+        {
+            state.SkipWithError("the program was refused");
+            return;
+        }
+    }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["goal_ms"] = kGoalMs;
 }
 
 // The library sits below the build tree's install image, one folder above
@@ -64,12 +74,15 @@ int registerSounds()
         for (const auto& entry : fs::recursive_directory_iterator(library))
             if (entry.path().extension() == ".fxp") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (const fs::path& file : files)
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const fs::path file = files[i], other = files[(i + 1) % files.size()];
         benchmark::RegisterBenchmark(
             ("BM_LibraryLoad/" + file.parent_path().filename().string() + "/" + file.stem().string()).c_str(),
-            [file](benchmark::State& state) { loadSound(state, file); })
+            [file, other](benchmark::State& state) { loadSound(state, file, other); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    }
     return 0;
 }
 

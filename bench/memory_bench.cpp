@@ -107,13 +107,6 @@ void BM_InstancesRich(benchmark::State& state) { instances(state, richProgram(0,
 void BM_InstancesRichShaped(benchmark::State& state) { instances(state, richProgram(0, true), 48.0, 160.0); }
 
 // CPU time of the whole process (the load's workers too), in ms.
-double processCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
 double median7(std::vector<double> v)
 {
     std::nth_element(v.begin(), v.begin() + 3, v.end());
@@ -135,11 +128,11 @@ void loads(benchmark::State& state, const std::vector<uint8_t>& program, const s
         {
             std::vector<uint8_t> otherBytes = other, bytes = program; // copied outside the timing
             instance.load(otherBytes);
-            const double cpuStart = processCpuMs();
+            const double cpuStart = bench::processCpuMs();
             const auto start = std::chrono::steady_clock::now();
             instance.load(bytes);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            cpuMs.push_back(processCpuMs() - cpuStart);
+            cpuMs.push_back(bench::processCpuMs() - cpuStart);
         }
         state.counters["median_ms"] = median7(ms);
         state.counters["median_cpu_ms"] = median7(cpuMs);
