@@ -587,10 +587,22 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
                         bank.c_str(), m->sound.name.c_str(), db(m->peak), m->rmsDb, m->startDb, m->dcDb,
                         m->startStepDb);
         }
+        double closest = 1e9;
+        std::string pair;
         for (size_t i = 0; i < list.size(); ++i)
             for (size_t j = i + 1; j < list.size(); ++j)
-                EXPECT_GT(distanceDb(list[i]->bands, list[j]->bands), kMinDistanceDb)
+            {
+                const double d = distanceDb(list[i]->bands, list[j]->bands);
+                EXPECT_GT(d, kMinDistanceDb)
                     << bank << ": " << list[i]->sound.name << " and " << list[j]->sound.name << " sound alike";
+                if (d < closest)
+                {
+                    closest = d;
+                    pair = list[i]->sound.name + " and " + list[j]->sound.name;
+                }
+            }
+        std::printf("%-9s median rms %6.1f dB, closest spectra %.1f dB apart (%s)\n", bank.c_str(), median,
+                    closest, pair.c_str());
     }
 }
 
