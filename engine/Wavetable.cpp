@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -27,6 +28,8 @@ namespace wavetable
 {
 namespace
 {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 constexpr int kDecimation[kMipLevels] = {1, 1, 1, 2, 2, 2, 4, 4, 4, 8, 8, 8, 16, 16, 16, 32, 32, 32, 32, 32, 32};
 constexpr int kPartialCount[kMipLevels] = {256, 203, 161, 128, 101, 80, 64, 50, 40, 32, 25,
@@ -282,13 +285,27 @@ bool PageFloats::allocate(std::size_t count)
         return false;
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t bytes = (count * sizeof(float) + page - 1) / page * page;
-    // Pages made present at once: one call costs far less than a fault per
-    // page, and a table writes all of its pages anyway.
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    // A table of 2 MB or more starts on a 2 MB boundary, so that the system
+    // can hold all of it in large pages: a virtual machine that maps guest
+    // pages on first use pays once per large page instead of once per small
+    // one, which cost more than the sums themselves.
+    const std::size_t slack = bytes >= kLargePage && page < kLargePage ? kLargePage - page : 0;
+    void* p = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return false;
-    data_ = static_cast<float*>(p);
+    const auto mapped = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = slack != 0 ? (mapped + kLargePage - 1) & ~static_cast<uintptr_t>(kLargePage - 1) : mapped;
+    if (start > mapped)
+        munmap(p, start - mapped);
+    if (mapped + bytes + slack > start + bytes)
+        munmap(reinterpret_cast<void*>(start + bytes), mapped + bytes + slack - (start + bytes));
+    data_ = reinterpret_cast<float*>(start);
     bytes_ = bytes;
+    // Pages made present at once: one call costs far less than a fault per
+    // page, and a table writes all of its pages anyway. A system without
+    // either advice faults the pages in as they are written.
+    madvise(data_, bytes_, MADV_HUGEPAGE);
+    madvise(data_, bytes_, MADV_POPULATE_WRITE);
     return true;
 }
 

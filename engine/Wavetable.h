@@ -68,8 +68,9 @@ struct Inputs
     uint64_t hash() const;
 };
 
-// Floats in whole pages of their own, straight from the system, so that a
-// freed table always gives its memory back (a heap keeps large blocks).
+// Floats in whole pages of their own (large pages where the system gives
+// them), straight from the system, so that a freed table always gives its
+// memory back (a heap keeps large blocks).
 class PageFloats
 {
 public:
