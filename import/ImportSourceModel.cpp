@@ -17,6 +17,11 @@ ImportSourceModel::ImportSourceModel()
 // own buffers; the parameter sets go with the modules that own them.
 ImportSourceModel::~ImportSourceModel() = default;
 
+std::unique_ptr<ForeignSoundImport> ImportSourceModel::make()
+{
+    return std::make_unique<ImportSourceModel>();
+}
+
 void ImportSourceModel::bindImportSource(Veltrana_c* owner, VeltranaTone_c* voice)
 {
     plugin = owner;

@@ -35,9 +35,11 @@
 #include "import/Pan_c.h"
 #include "import/WaveROM3C_c.h"
 #include "instrument/StepSeq_c.h"
+#include "product/ForeignSoundImport.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ class Part_c;
 class Veltrana_c;
 class VeltranaTone_c;
 
-class ImportSourceModel
+class ImportSourceModel : public ForeignSoundImport
 {
 public:
     static constexpr int kRoutes = 8;      // route table entries
@@ -61,7 +63,9 @@ public:
     static constexpr int kSilentVolume = -999;
 
     ImportSourceModel();
-    ~ImportSourceModel();
+    ~ImportSourceModel() override;
+    // The maker the plug-in's entry puts into the product's slot.
+    static std::unique_ptr<ForeignSoundImport> make();
     ImportSourceModel(const ImportSourceModel&) = delete;
     ImportSourceModel& operator=(const ImportSourceModel&) = delete;
 
@@ -69,11 +73,11 @@ public:
     // arpeggiators: attaches the modules that need the plug-in and lets
     // every module declare its parameters. Foreign records are refused
     // until this has run.
-    void bindImportSource(Veltrana_c* plugin, VeltranaTone_c* voice);
+    void bindImportSource(Veltrana_c* plugin, VeltranaTone_c* voice) override;
     // Converts one foreign record (header included, `size` bytes) into the
     // program of instrument `part`: size when a module of the model bears
     // the tag, -1 otherwise (and when the structure cannot be mapped).
-    int mapForeignSound(uint32_t tag, int order, const uint8_t* data, int size, int part);
+    int mapForeignSound(uint32_t tag, int order, const uint8_t* data, int size, int part) override;
     // Appends "<seconds> <soundName, 40> <message>" to "Mapper.log" in the
     // plug-in's folder; a file that cannot be opened loses the line.
     void writeMapperLog(const char* message) const;
@@ -101,6 +105,8 @@ public:
     int filterRoute(int v, int n) const;
 
     bool isBound() const { return bound; }
+
+    std::string& soundLabel() override { return soundName; }
 
     std::string soundName;
     bool bound = false;

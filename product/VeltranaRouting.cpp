@@ -6,7 +6,7 @@
 // routes follow that parameter whenever the routes are evaluated.
 #include "product/Veltrana_c.h"
 
-#include "import/ImportSourceModel.h"
+#include "product/ForeignSoundImport.h"
 
 #include "shell/SynthEditorLink.h"
 #include "shell/RowIndexTable.h"
@@ -60,7 +60,7 @@ void Veltrana_c::rebuildRouting()
     rack_.init(this, &glo_);
     // Foreign records convert into the first voice, whose module sets every
     // voice shares.
-    importModel_->bindImportSource(this, &tones_[0]);
+    if (importModel_) importModel_->bindImportSource(this, &tones_[0]);
 }
 
 void Veltrana_c::buildAudioRouting()

@@ -5,7 +5,7 @@
 // framework's selection, so the last program visited stays loaded.
 #include "product/Veltrana_c.h"
 
-#include "import/ImportSourceModel.h"
+#include "product/ForeignSoundImport.h"
 
 #include "platform/os/NumberText.h"
 #include "services/FileList_c.h"
@@ -162,8 +162,9 @@ void Veltrana_c::exportSoundBank()
     {
         createFolder(target.c_str());
         setImportComplete(true);
-        importModel_->soundName = name.substr(0, kLabelFolderChars) + "/" +
-                            file.fileName().withoutExtension().text().substr(0, kLabelTitleChars);
+        if (importModel_)
+            importModel_->soundLabel() = name.substr(0, kLabelFolderChars) + "/" +
+                                         file.fileName().withoutExtension().text().substr(0, kLabelTitleChars);
         // A file that does not load would leave the previous program to be
         // written under its name: it is skipped instead.
         if (loadProgramFile(0, file) > 0)

@@ -9,7 +9,7 @@
 // react to a loaded program, its wave tables are made on worker threads.
 #include "product/Veltrana_c.h"
 
-#include "import/ImportSourceModel.h"
+#include "product/ForeignSoundImport.h"
 
 #include "platform/os/NumberText.h"
 #include "services/GloLog_c.h"
@@ -167,7 +167,7 @@ uint32_t Veltrana_c::upgradeModuleTypeId(uint32_t tag)
 
 int Veltrana_c::readExtraRecord(uint32_t tag, int order, const uint8_t* record, int size, int index)
 {
-    if (importModel_->mapForeignSound(tag, order, record, size, index) == size) return size;
+    if (importModel_ && importModel_->mapForeignSound(tag, order, record, size, index) == size) return size;
     importComplete_ = 0;
     return 0;
 }

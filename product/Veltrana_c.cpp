@@ -1,9 +1,8 @@
 // Construction, opening and the framework overrides of the product's
 // plug-in object.
 #include "product/Veltrana_c.h"
+#include "product/ForeignSoundImport.h"
 #include "product/VeltranaEditorCreator.h"
-
-#include "import/ImportSourceModel.h"
 
 #include "platform/os/NumberText.h"
 #include "services/FileList_c.h"
@@ -50,7 +49,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     undoRecording = true;
     setOutputConfiguration(1, 0, 0);
     lastQuickStep_ = -1;
-    importModel_ = std::make_unique<ImportSourceModel>();
+    if (ForeignSoundImportMaker make = getForeignSoundImportMaker()) importModel_ = make();
     // Last: the editor takes the images of its layout and registers itself.
     if (VeltranaEditorCreator create = getVeltranaEditorCreator()) create(*this);
     initialising = 0;
@@ -262,5 +261,6 @@ void Veltrana_c::selectShownWave(int shown)
 
 const std::string& Veltrana_c::importSoundLabel() const
 {
-    return importModel_->soundName;
+    static const std::string none;
+    return importModel_ ? importModel_->soundLabel() : none;
 }

@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-class ImportSourceModel;
+class ForeignSoundImport;
 
 class Veltrana_c : public Synth, public VoiceHost_c, public VeltranaMatrix_c::Host
 {
@@ -210,9 +210,8 @@ public:
     // The label the legacy importer gives its log entries for the sound
     // being exported.
     const std::string& importSoundLabel() const;
-    // The legacy importer: its Brunholt modules and the mapping state of the
-    // last converted sound.
-    ImportSourceModel& importModel() { return *importModel_; }
+    // The legacy importer the entry's maker made; null without one.
+    ForeignSoundImport* importModel() { return importModel_.get(); }
 
     // Hover status texts (VeltranaHover.cpp): the mouse resting over the
     // waveform or filter-curve display shows the entry under it, over a few
@@ -433,5 +432,5 @@ private:
     int64_t loadSnapshotLength_ = 0;
     // Built after the voices, the matrix and the sound-identity database;
     // goes first, before the instrument its arpeggiator model refers to.
-    std::unique_ptr<ImportSourceModel> importModel_;
+    std::unique_ptr<ForeignSoundImport> importModel_;
 };

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,14 @@ inline Bytes rawRecord(const char (&tag)[5], int32_t order, std::initializer_lis
 }
 
 
+// The importer every test program's product gets from the entry's hook-up.
+inline ImportSourceModel& model(Veltrana_c& p)
+{
+    ForeignSoundImport* importer = p.importModel();
+    if (!importer) throw std::logic_error("the product was built without its importer");
+    return dynamic_cast<ImportSourceModel&>(*importer);
+}
+
 inline void start(Veltrana_c& p)
 {
     p.open();
@@ -150,7 +159,7 @@ protected:
     }
     ~ProductRig() override { plugin.close(); }
 
-    ImportSourceModel& model() { return plugin.importModel(); }
+    ImportSourceModel& model() { return importrig::model(plugin); }
     GenVeltrana_c& gen() { return plugin.voice(0).generator(); }
     int genInt(int index) { return gen().getInt(0, index); }
     int gloInt(int index) { return plugin.globalSet().getInt(0, index); }

@@ -39,19 +39,43 @@ TEST(ImportModel, RefusesRecordsUntilTheProductIsOpen)
     testsupport::UiLockHeld held{plugin}; // as the host's dispatcher holds it
     Patch p;
     const Bytes record = p.bytes();
-    EXPECT_FALSE(plugin.importModel().isBound());
+    EXPECT_FALSE(importrig::model(plugin).isBound());
     plugin.setImportComplete(true);
     EXPECT_EQ(plugin.readExtraRecord(p.module.getTypeId(), 0, record.data(),
                                      static_cast<int>(record.size()), 0),
               0);
     EXPECT_FALSE(plugin.isImportComplete());
     importrig::start(plugin);
-    EXPECT_TRUE(plugin.importModel().isBound());
+    EXPECT_TRUE(importrig::model(plugin).isBound());
     plugin.setImportComplete(true);
     EXPECT_EQ(plugin.readExtraRecord(p.module.getTypeId(), 0, record.data(),
                                      static_cast<int>(record.size()), 0),
               static_cast<int>(record.size()));
     EXPECT_TRUE(plugin.isImportComplete());
+    plugin.close();
+}
+
+// Built while no importer is hooked up, the product stays whole: open, it
+// refuses a foreign record as an unbound importer does and its exports carry
+// no sound label.
+TEST(ImportModel, WithoutAnImporterTheOpenProductRefusesForeignRecords)
+{
+    FakeHost host;
+    const ForeignSoundImportMaker hookedUp = getForeignSoundImportMaker();
+    setForeignSoundImportMaker(nullptr);
+    Veltrana_c plugin(FakeHost::callback());
+    setForeignSoundImportMaker(hookedUp);
+    testsupport::UiLockHeld held{plugin};
+    importrig::start(plugin);
+    EXPECT_EQ(plugin.importModel(), nullptr);
+    Patch p;
+    const Bytes record = p.bytes();
+    plugin.setImportComplete(true);
+    EXPECT_EQ(plugin.readExtraRecord(p.module.getTypeId(), 0, record.data(),
+                                     static_cast<int>(record.size()), 0),
+              0);
+    EXPECT_FALSE(plugin.isImportComplete());
+    EXPECT_EQ(plugin.importSoundLabel(), "");
     plugin.close();
 }
 
