@@ -4,6 +4,8 @@
 
 #include "engine/VeltranaTone_c.h"
 
+#include "effects/SlotEffectFactory.h"
+
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "platform/os/Rand15.h"
@@ -33,8 +35,10 @@ VeltranaInst_c::VeltranaInst_c() : InstrumentWithSeq2_c(6, true)
     setSequencer(0, std::make_unique<StepSeq2_c>(100));
     attachSequencers();
     getSequencer(0)->setGateModulation(true);
-    for (Chorus2Kind& chorus : chorus2_)
-        chorus.setMode(true);
+    static_assert(kEffectTypes == SlotEffectFactory::kTypes);
+    for (int type = 0; type < kEffectTypes; ++type)
+        for (auto& effect : effects_[static_cast<size_t>(type)])
+            effect = SlotEffectFactory::make(type, this);
     // Child modules in their fixed order: the decimators, each slot's effects
     // in type order, the master equaliser and the limiter.
     int place = 0;
@@ -43,8 +47,6 @@ VeltranaInst_c::VeltranaInst_c() : InstrumentWithSeq2_c(6, true)
     for (int slot = 0; slot < kSlots; ++slot)
         for (int type = 0; type < kEffectTypes; ++type)
             addChild(place++, effectObject(type, slot));
-    for (Gator6_c& g : gator_)
-        g.setTimeSource(this);
     addChild(place++, &masterEq_);
     addChild(place++, &limiter_);
     for (auto& pair : lfoPairs_)
@@ -63,24 +65,8 @@ Downsample_c& VeltranaInst_c::decimator(int i)
 
 VariatorInst_c* VeltranaInst_c::effectObject(int type, int slot)
 {
-    const size_t s = static_cast<size_t>(std::clamp(slot, 0, kSlots - 1));
-    switch (std::clamp(type, 0, kEffectTypes - 1))
-    {
-    case 0: return &chorus_[s];
-    case 1: return &chorus2_[s];
-    case 2: return &compressor_[s];
-    case 3: return &crush_[s];
-    case 4: return &delayMd_[s];
-    case 5: return &delayPP_[s];
-    case 6: return &delaySt_[s];
-    case 7: return &eq6_[s];
-    case 8: return &gloFil_[s];
-    case 9: return &flanger_[s];
-    case 10: return &gator_[s];
-    case 11: return &phaser_[s];
-    case 12: return &reverb_[s];
-    default: return &wahWah_[s];
-    }
+    const size_t t = static_cast<size_t>(std::clamp(type, 0, kEffectTypes - 1));
+    return effects_[t][static_cast<size_t>(std::clamp(slot, 0, kSlots - 1))].get();
 }
 
 void VeltranaInst_c::bindBuses(InBuffer2_c* const voiceBuses[kDecimators], InBuffer2_c* hostOutput)
@@ -121,8 +107,10 @@ bool VeltranaInst_c::updateSyncPhases()
 {
     const bool synced = InstrumentWithSeq2_c::updateSyncPhases();
     // Every gator hears of the note-on, whichever effect its slot shows.
-    for (Gator6_c& g : gator_)
-        g.raiseResync();
+    for (int type = 0; type < kEffectTypes; ++type)
+        if (SlotEffectFactory::NoteStartHook hook = SlotEffectFactory::noteStartHook(type))
+            for (auto& effect : effects_[static_cast<size_t>(type)])
+                hook(*effect);
     return synced;
 }
 

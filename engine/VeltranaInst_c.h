@@ -13,46 +13,19 @@
 // the arpeggiator's gate modulation.
 #pragma once
 
-#include "effects/Chorus6_c.h"
-#include "effects/Compressor6_c.h"
-#include "effects/Crush6_c.h"
-#include "effects/DelayMd6_c.h"
-#include "effects/DelayPP6_c.h"
-#include "effects/DelaySt6_c.h"
 #include "effects/Downsample_c.h"
-#include "effects/EQ6_c.h"
 #include "effects/EQ4R_c.h"
-#include "effects/Flanger6_c.h"
-#include "effects/Gator6_c.h"
-#include "effects/GloFil6_c.h"
 #include "effects/LimiterR_c.h"
-#include "effects/Phaser6_c.h"
-#include "effects/Reverb6_c.h"
-#include "effects/WahWah6_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "instrument/InstrumentWithSeq2_c.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class Parameter_c;
-
-// The class of each effect kind's array.
-using DelayMdKind = DelayMd6_c;
-using DelayStKind = DelaySt6_c;
-using DelayPPKind = DelayPP6_c;
-using ChorusKind = Chorus6_c;
-using Chorus2Kind = Chorus6_c; // in "Chorus 2" mode
-using FlangerKind = Flanger6_c;
-using PhaserKind = Phaser6_c;
-using ReverbKind = Reverb6_c;
-using CrushKind = Crush6_c;
-using GloFilKind = GloFil6_c;
-using WahWahKind = WahWah6_c;
-using CompressorKind = Compressor6_c;
-using GatorKind = Gator6_c;
-using EQ6Kind = EQ6_c;
+class VariatorInst_c;
 
 class VeltranaInst_c : public InstrumentWithSeq2_c, public LfoRandomSource_c
 {
@@ -111,21 +84,9 @@ protected:
 
 private:
     Downsample_c decimators_[kDecimators];
-    // One object of every effect kind per slot, in construction order.
-    std::array<DelayMdKind, kSlots> delayMd_;
-    std::array<DelayStKind, kSlots> delaySt_;
-    std::array<DelayPPKind, kSlots> delayPP_;
-    std::array<ChorusKind, kSlots> chorus_;
-    std::array<Chorus2Kind, kSlots> chorus2_;
-    std::array<FlangerKind, kSlots> flanger_;
-    std::array<PhaserKind, kSlots> phaser_;
-    std::array<ReverbKind, kSlots> reverb_;
-    std::array<CrushKind, kSlots> crush_;
-    std::array<GloFilKind, kSlots> gloFil_;
-    std::array<WahWahKind, kSlots> wahWah_;
-    std::array<CompressorKind, kSlots> compressor_;
-    std::array<GatorKind, kSlots> gator_;
-    std::array<EQ6Kind, kSlots> eq6_;
+    // One object of every effect type per slot, by type, from the slot-effect
+    // factory.
+    std::array<std::array<std::unique_ptr<VariatorInst_c>, kSlots>, kEffectTypes> effects_;
     EQ4R_c masterEq_;
     LimiterR_c limiter_;
     // Written by effect switches on the user-interface side, read by every

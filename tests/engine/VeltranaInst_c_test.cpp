@@ -3,6 +3,7 @@
 // random pairs. A tone written into voice bus 0 at twice the host rate
 // stands in for a voice.
 #include "engine/VeltranaInst_c.h"
+#include "effects/Gator6_c.h"
 #include "instrument/NoteC_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"

@@ -18,6 +18,7 @@
 #include "product/Veltrana_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "shell/ParaInfo.h"
+#include "shell/ParaSet_c.h"
 #include "shell/Parameter_c.h"
 
 #include <algorithm>
