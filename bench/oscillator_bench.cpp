@@ -1,5 +1,6 @@
 // Oscillator speed: one generator (one voice) rendering one second at a host
-// rate of 44.1 kHz (88.2 kHz inside the generator) in 32-sample calls.
+// rate of 44.1 kHz (88.2 kHz inside the generator) in calls of 32 samples
+// and, for the heavy voice, of each host block size from 16 to 4096.
 // Light: one oscillator with one spread voice. Heavy: four oscillators with
 // six spread voices each, the filter curve, LP+24 and resonance. Reports the
 // real-time factor (seconds of audio per second of CPU) of one voice; the
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -20,13 +22,12 @@ namespace
 {
 
 using G = GenVeltrana_c;
-constexpr int kHostBlock = 32;
 constexpr int kStride = 10;
 constexpr int kHostRate = 44100;
 
 struct Voice
 {
-    explicit Voice(bool heavy)
+    Voice(bool heavy, int hostBlock) : block(hostBlock), stride(std::max(kStride, (hostBlock + 7) / 8))
     {
         for (int k = 0; k < G::kPairs; ++k)
         {
@@ -38,12 +39,13 @@ struct Voice
         }
         for (int b = 0; b < G::kBuses; ++b)
         {
-            buses[b].init("bus", 2 * kHostBlock, 2, Synth::silenceBlock(), false, true);
+            buses[b].init("bus", 2 * block, 2, Synth::silenceBlock(), false, true);
             busPointers[b] = &buses[b];
         }
         gen.declareParameters(holder, 1);
         gen.setSampleRate(static_cast<float>(kHostRate));
-        gen.bindInputs(nullptr, wavePointers, streams.data(), kStride, busPointers, flags);
+        streams.assign(static_cast<size_t>(G::kInputs * stride), 0.0f);
+        gen.bindInputs(nullptr, wavePointers, streams.data(), stride, busPointers, flags);
         for (int k = 0; k < G::kPairs; ++k)
         {
             const bool on = heavy || k == 0;
@@ -71,45 +73,53 @@ struct Voice
         }
         set(G::kMainLevelInput, 1.0f);
     }
-    void set(int stream, float v) { std::fill_n(streams.begin() + stream * kStride, kStride, v); }
-    void renderSecond()
+    void set(int stream, float v) { std::fill_n(streams.begin() + stream * stride, stride, v); }
+    // Whole calls up to a second; answers the samples rendered.
+    int renderSecond()
     {
-        for (int done = 0; done < kHostRate; done += kHostBlock)
+        int done = 0;
+        for (; done < kHostRate; done += block)
         {
             for (auto& b : buses)
-                b.beginBlock(2 * kHostBlock);
-            gen.render(kHostBlock);
+                b.beginBlock(2 * block);
+            gen.render(block);
         }
+        return done;
     }
 
+    int block;  // host samples per call
+    int stride; // ticks per input stream: a call reads (block + 7) / 8
     std::array<std::unique_ptr<WaveROMVeltrana_c>, G::kPairs> waves;
     WaveROMVeltrana_c* wavePointers[G::kPairs] = {};
     ParaSet_c* waveHolders[G::kPairs] = {};
     ParaSet_c editorState{Part_c::makeTypeCode("STG3"), 1, 1};
     std::array<InBuffer2_c, G::kBuses> buses;
     InBuffer2_c* busPointers[G::kBuses] = {};
-    std::vector<float> streams = std::vector<float>(G::kInputs * kStride);
+    std::vector<float> streams;
     uint8_t flags[16] = {};
     G gen;
     ParaSet_c* holder = nullptr;
 };
 
-void renderOneSecond(benchmark::State& state, bool heavy)
+void renderOneSecond(benchmark::State& state, bool heavy, int block = 32)
 {
-    Voice voice(heavy);
+    Voice voice(heavy, block);
+    double seconds = 0.0;
     for (auto _ : state)
     {
-        voice.renderSecond();
+        seconds += static_cast<double>(voice.renderSecond()) / kHostRate;
         benchmark::DoNotOptimize(voice.buses[0].getArray(0)[0]);
     }
-    // One iteration is one second of audio: iterations per second = real-time factor.
-    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Seconds of audio per second of time: the real-time factor.
+    state.counters["realtime_x"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 
 void OscillatorLight(benchmark::State& state) { renderOneSecond(state, false); }
 void OscillatorHeavy(benchmark::State& state) { renderOneSecond(state, true); }
+void OscillatorHeavyBlock(benchmark::State& state) { renderOneSecond(state, true, static_cast<int>(state.range(0))); }
 
 } // namespace
 
 BENCHMARK(OscillatorLight)->Unit(benchmark::kMillisecond);
 BENCHMARK(OscillatorHeavy)->Unit(benchmark::kMillisecond);
+BENCHMARK(OscillatorHeavyBlock)->Arg(16)->Arg(32)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);

@@ -59,16 +59,17 @@ double cpuSeconds()
 class Plugin
 {
 public:
-    Plugin() : effect(static_cast<AEffect*>(veltranaPluginMain(reinterpret_cast<void*>(&host))))
+    explicit Plugin(int blockSize = kBlock)
+        : effect(static_cast<AEffect*>(veltranaPluginMain(reinterpret_cast<void*>(&host)))), block(blockSize)
     {
         if (!effect) return;
         dispatch(effOpen);
         dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRateHz));
-        dispatch(effSetBlockSize, 0, kBlock);
+        dispatch(effSetBlockSize, 0, block);
         dispatch(effMainsChanged, 0, 1);
         effect->setParameter(effect, kVoicesParameter, 1.0f);
-        left.resize(kBlock);
-        right.resize(kBlock);
+        left.resize(static_cast<size_t>(block));
+        right.resize(static_cast<size_t>(block));
     }
     ~Plugin()
     {
@@ -102,10 +103,11 @@ public:
     void renderBlock()
     {
         float* outputs[2] = {left.data(), right.data()};
-        effect->processReplacing(effect, nullptr, outputs, kBlock);
+        effect->processReplacing(effect, nullptr, outputs, block);
     }
 
     AEffect* effect;
+    int block; // host samples per call
     std::vector<float> left, right;
     std::vector<VstMidiEvent> events;
 };
@@ -237,10 +239,20 @@ BENCHMARK(BM_WholePlugin32Voices)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
-// Renders `seconds` of audio and reports the real-time factor.
-void renderFor(benchmark::State& state, Plugin& plugin, int seconds)
+// The 32 notes at the host block sizes hosts use (16 to 4096 samples per
+// call): the cost per sample shows what a small block costs over a large one.
+void BM_WholePluginBlock(benchmark::State& state)
 {
-    const int blocks = seconds * kRateHz / kBlock;
+    const int block = static_cast<int>(state.range(0));
+    Plugin plugin(block);
+    if (!plugin.effect)
+    {
+        state.SkipWithError("the plug-in did not build");
+        return;
+    }
+    plugin.playChord(kNotes);
+    constexpr int kBlockSeconds = 4;
+    const int blocks = kBlockSeconds * kRateHz / block;
     double cpu = 0.0;
     for (auto _ : state)
     {
@@ -250,7 +262,32 @@ void renderFor(benchmark::State& state, Plugin& plugin, int seconds)
         cpu += cpuSeconds() - start;
         benchmark::DoNotOptimize(plugin.left.data());
     }
-    const double audioSeconds = static_cast<double>(blocks) * kBlock / kRateHz * static_cast<double>(state.iterations());
+    const double audioSeconds = static_cast<double>(blocks) * block / kRateHz * static_cast<double>(state.iterations());
+    state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
+}
+BENCHMARK(BM_WholePluginBlock)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Renders `seconds` of audio and reports the real-time factor.
+void renderFor(benchmark::State& state, Plugin& plugin, int seconds)
+{
+    const int blocks = seconds * kRateHz / plugin.block;
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        const double start = cpuSeconds();
+        for (int b = 0; b < blocks; ++b)
+            plugin.renderBlock();
+        cpu += cpuSeconds() - start;
+        benchmark::DoNotOptimize(plugin.left.data());
+    }
+    const double audioSeconds = static_cast<double>(blocks) * plugin.block / kRateHz * static_cast<double>(state.iterations());
     state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
 }
 
