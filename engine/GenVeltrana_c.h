@@ -297,6 +297,14 @@ private:
     // n generator samples (at most one tick) of every active pair with routes
     // in use; blockEnd when they end the render call.
     void renderRun(int n, bool blockEnd);
+    // A render call's start: each pair's settings of the call, its buses
+    // opened (false, with none left open, when one is missing or short), its
+    // wave object's read bracket begun and its kept table pointers renewed,
+    // the first call's start values.
+    void takePairSettings(const Parameter_c* row);
+    bool openBuses(int samples);
+    void beginPairReads();
+    void takeFirstValues();
     // The FM high-pass coefficient of n samples for `count` active pairs
     // (out[j x count + a]); false when it has settled and out[0] serves all.
     bool fmCoefficients(float* out, int n, int count);
@@ -359,6 +367,20 @@ private:
     // side, sample by sample, so that their serial chains overlap; each bus
     // element still takes its additions in pair order.
     void filterPairs(const int* pairs, int count, int n, const float* dest, const float* levels);
+    // The output stage's settings of pair k at a tick of the pass (the
+    // kernels' own type, so only the generator's file calls it).
+    auto tickSettings(int k, int tick, const float* dest) const;
+    // Whether pair k's output stage carries state from sample to sample at a tick.
+    bool chained(int k, int tick, const float* dest) const;
+    // Samples from..to of pair k's output stage on its own.
+    void filterAlone(int k, int from, int to, const float* dest, const float* levels);
+    struct FilterGroup;
+    void bindLane(FilterGroup& g, int i, int k) const;
+    // Four spread pairs whose stages fit 256-bit registers in every tick of
+    // the pass, in one call; false (nothing done) otherwise.
+    bool filterFourWide(const int* pairs, int n, const float* dest, const float* levels, FilterGroup& g);
+    // The `used` stateful pairs from pairs on over tick t, side by side.
+    void filterGroup(const int* pairs, int used, int t, int n, const float* dest, const float* levels, FilterGroup& g);
 
     // Per-sample values of one pass, with room for a last group of four.
     // Left uninitialised: a pass writes every lane whose value it uses.
@@ -389,6 +411,36 @@ private:
         // over all its lanes; only the first of each is written.
         bool heldReads;
     };
+
+    struct Running;
+    struct PassTerms;
+    struct TickContext;
+    static PassTerms passTerms(const float* dest);
+    // The settings the table reads of a stretch hold fixed, from pair k's tick.
+    template <bool kFilterOn> void takeReadSettings(int k, ReadSettings& rs, bool tablesOk) const;
+    // A pass whose every tick repeats the held last tick's inputs and note values.
+    template <bool kFilterOn, bool kSpread>
+    void heldPass(int k, int firstTick, int n, const PassTerms& terms, float* levels, bool leadLevels,
+                  ReadSettings& rs);
+    // The lead pair's main level over samples from..n of the pass, tick by tick.
+    void stepMainLevels(float* levels, int firstTick, int from, int n);
+    // A held tick ending at end whose inputs repeat over the rest of the
+    // pass: the rest takes its values, the phases and main level step on.
+    template <bool kSpread>
+    bool holdOn(int k, int t0, int end, int n, const TickContext& c, const PassTerms& terms, const Running& r,
+                double detuneStep, float* levels, bool leadLevels);
+    // The tick's step fractions and table changes; read renders the samples
+    // before a change with the old tables.
+    template <class Read>
+    void pitchLanes(int k, int t0, int end, double pitchStep, double pitchShift, Running& r, ReadSettings& rs,
+                    int& from, Read& read);
+    static bool valuesHeld(const Running& r, const Pair& p, const TickContext& before);
+    // One tick's lanes of pair k from t0; true when the rest of the pass was
+    // filled from it as held.
+    template <bool kFilterOn, bool kSpread, class Read>
+    bool renderTick(int k, int t0, int n, TickContext& c, const PassTerms& terms, float* levels, bool leadLevels,
+                    const float* coefficients, int coefficientStride, bool keptLevel, ReadSettings& rs, int& from,
+                    Read& read);
 
     // A held tick at t0 repeated over the pass's samples from..to (its
     // next `ticks` ticks): the lanes and filter values but the phases.
