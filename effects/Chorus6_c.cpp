@@ -96,15 +96,8 @@ void Chorus6_c::setSampleRate(float rateHz)
     const int size = nextPowerOfTwo(1 + static_cast<int>(reach) + 10);
 
     deactivateAndWait(); // no pass reads the rings while they change
-    ringL_.reset();
-    ringR_.reset();
-    ringL_ = allocSampleBuffer(size);
-    if (chorus2_ && ringL_)
-        ringR_ = allocSampleBuffer(size);
-    if (!ringL_ || (chorus2_ && !ringR_))
+    if (!rings_.allocate(size, chorus2_ ? 2 : 1))
         return; // stays inactive, at its previous rate
-    ringSize_ = size;
-    ringMask_ = size - 1;
     maxTimeSamples_ = maxTime;
     clearRings();
     clearPending_.store(false);
@@ -113,7 +106,7 @@ void Chorus6_c::setSampleRate(float rateHz)
 
 void Chorus6_c::activate()
 {
-    active_ = getSampleRate() > kActiveAboveHz && ringL_ && (!chorus2_ || ringR_);
+    active_ = getSampleRate() > kActiveAboveHz && rings_.holds() && (!chorus2_ || rings_.channels() == 2);
 }
 
 void Chorus6_c::markInitialised()
@@ -131,11 +124,8 @@ void Chorus6_c::onSuspend()
 
 void Chorus6_c::clearRings()
 {
-    if (ringL_)
-        std::fill(ringL_.get(), ringL_.get() + ringSize_, 0.0f);
-    if (ringR_)
-        std::fill(ringR_.get(), ringR_.get() + ringSize_, 0.0f);
-    writeIndex_ = ringSize_;
+    rings_.clear();
+    writeIndex_ = rings_.size();
     for (double& p : tapPos_)
         p = 0.0;
 }
@@ -210,7 +200,7 @@ void Chorus6_c::beginPass()
 // start of the pass after the one that reached the limit.
 void Chorus6_c::rebase()
 {
-    const int rebased = (writeIndex_ % ringSize_) + 2 * ringSize_;
+    const int rebased = (writeIndex_ % rings_.size()) + 2 * rings_.size();
     for (double& p : tapPos_)
     {
         p = rebased - (writeIndex_ - p);
@@ -273,9 +263,9 @@ void Chorus6_c::renderEffect(int n)
     int mask = 0;
     auto onPass = [&] {
         beginPass();
-        ringL = ringL_.get();
-        ringR = ringR_.get();
-        mask = ringMask_;
+        ringL = rings_.channel(0);
+        ringR = chorus2_ ? rings_.channel(1) : nullptr;
+        mask = rings_.mask();
     };
     auto onTick = [&](const EffectTick& t) {
         updateControls(t);

@@ -15,12 +15,12 @@
 // (about four semitones), so time changes bend the pitch instead of clicking.
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "effects/EffectPass.h"
 #include "instrument/LfoPhase_c.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
-#include <memory>
 
 class Chorus6_c : public VariatorInst_c
 {
@@ -61,7 +61,7 @@ public:
     int speedIndex() const { return speedIndex_; }
     int wetIndex() const { return wetIndex_; }
     int stereoIndex() const { return stereoIndex_; }
-    int ringSize() const { return ringSize_; }
+    int ringSize() const { return rings_.size(); }
 
 private:
     const Parameter_c* row() const;
@@ -96,11 +96,9 @@ private:
 
     EffectWetDry wetDry_; // "Chorus Wet" x 0.01 as its target
 
-    // Rings and limits, changed only with the pass shut out (rate change).
-    std::unique_ptr<float[]> ringL_;
-    std::unique_ptr<float[]> ringR_; // "Chorus 2" only
-    int ringSize_ = 0;
-    int ringMask_ = 0;
+    // Rings and limits, changed only with the pass shut out (rate change):
+    // the mono ring, or the left and the right one of "Chorus 2".
+    DelayRing rings_;
     float maxTimeSamples_ = 0.0f;
 
     // Audio thread only.

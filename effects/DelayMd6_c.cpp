@@ -44,8 +44,7 @@ DelayMd6_c::DelayMd6_c()
 DelayMd6_c::~DelayMd6_c()
 {
     active_ = false;
-    ringL_.reset();
-    ringR_.reset();
+    rings_.release();
 }
 
 void DelayMd6_c::declareParameters(ParaSet_c*& holder, int setCount)
@@ -79,13 +78,9 @@ void DelayMd6_c::declareParameters(ParaSet_c*& holder, int setCount)
 void DelayMd6_c::allocateRings(float rateHz)
 {
     const int count = static_cast<int>(static_cast<double>(std::max(rateHz, kMinRingRateHz)) * kRingSeconds);
-    ringSize_ = nextPowerOfTwo(count);
-    ringMask_ = ringSize_ - 1;
-    timeLimit_ = ringSize_ / 2 - 16;
-    ringL_.reset();
-    ringR_.reset();
-    ringL_ = allocSampleBuffer(ringSize_);
-    ringR_ = allocSampleBuffer(ringSize_);
+    const int size = nextPowerOfTwo(count);
+    timeLimit_ = size / 2 - 16;
+    rings_.allocate(size, 2);
     clearNow();
 }
 
@@ -93,9 +88,8 @@ void DelayMd6_c::clearNow()
 {
     if (!hasRings())
         return;
-    std::fill(ringL_.get(), ringL_.get() + ringSize_, 0.0f);
-    std::fill(ringR_.get(), ringR_.get() + ringSize_, 0.0f);
-    writeIndex_ = ringSize_;
+    rings_.clear();
+    writeIndex_ = rings_.size();
     readPosL_ = readPosR_ = 0.0;
     readStepL_ = readStepR_ = 1.0;
 }
@@ -128,13 +122,12 @@ void DelayMd6_c::stopAndWait()
 {
     active_ = false;
     Part_c::stopAndWait();
-    ringL_.reset();
-    ringR_.reset();
+    rings_.release();
 }
 
 void DelayMd6_c::activate()
 {
-    active_ = hasRings() && ringSize_ > 0 && getSampleRate() > kLowestUsableRateHz && getParamRow(0) != nullptr;
+    active_ = hasRings() && getSampleRate() > kLowestUsableRateHz && getParamRow(0) != nullptr;
 }
 
 void DelayMd6_c::markInitialised()
@@ -198,7 +191,7 @@ void DelayMd6_c::onParamChanged(int set, int parameter)
 
 void DelayMd6_c::takeRequests()
 {
-    rebaseRingPositions(ringSize_, writeIndex_, readPosL_, readPosR_);
+    rings_.rebase(writeIndex_, readPosL_, readPosR_);
     if (clearRequest_.exchange(false, std::memory_order_relaxed))
         clearNow();
     const float wetTarget = wetTarget_.load(std::memory_order_relaxed);
@@ -257,8 +250,8 @@ void DelayMd6_c::tick(const EffectTick& t)
         readPosL_ = tL - 8.0;
         readPosR_ = tR - 8.0;
     }
-    readStepL_ = std::clamp(((tL - readPosL_) * 0.125 + readStepL_) * 0.5, 0.25, 4.0);
-    readStepR_ = std::clamp(((tR - readPosR_) * 0.125 + readStepR_) * 0.5, 0.25, 4.0);
+    readStepL_ = tapGlide(tL, readPosL_, readStepL_);
+    readStepR_ = tapGlide(tR, readPosR_, readStepR_);
     modPhase_ += static_cast<float>(t.samples) * modRateNow_;
     if (modPhase_ >= 4.0f)
         modPhase_ -= 4.0f;
@@ -273,8 +266,8 @@ void DelayMd6_c::renderEffect(int n)
             wet_ += wetStep_;
             dry_ += dryStep_;
             feedback_ += feedbackStep_;
-            const float tapL = readRingInterpolated(ringL_.get(), readPosL_, ringMask_);
-            const float tapR = readRingInterpolated(ringR_.get(), readPosR_, ringMask_);
+            const float tapL = rings_.readInterpolated(0, readPosL_);
+            const float tapR = rings_.readInterpolated(1, readPosR_);
             outL = inL * dry_ + tapL * wet_;
             outR = inR * dry_ + tapR * wet_;
             const float xL = feedback_ * tapL + inL - hpStateL_;
@@ -283,9 +276,8 @@ void DelayMd6_c::renderEffect(int n)
             hpStateR_ += highPassCoef_ * xR;
             lpStateL_ += (xL - lpStateL_) * lowPassCoef_;
             lpStateR_ += (xR - lpStateR_) * lowPassCoef_;
-            const int w = writeIndex_ & ringMask_;
-            ringL_[w] = std::clamp(lpStateL_, -kRingBound, kRingBound);
-            ringR_[w] = std::clamp(lpStateR_, -kRingBound, kRingBound);
+            rings_.write(0, writeIndex_, std::clamp(lpStateL_, -kRingBound, kRingBound));
+            rings_.write(1, writeIndex_, std::clamp(lpStateR_, -kRingBound, kRingBound));
             ++writeIndex_;
             readPosL_ += readStepL_;
             readPosR_ += readStepR_;

@@ -16,11 +16,11 @@
 // (stopAndWait), both off the audio thread.
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "effects/EffectPass.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
-#include <memory>
 
 class DelayMd6_c : public VariatorInst_c
 {
@@ -69,8 +69,8 @@ public:
     void idle(int n) override;
 
     // Inspection.
-    bool hasRings() const { return ringL_ != nullptr && ringR_ != nullptr; }
-    int getRingSize() const { return ringSize_; }
+    bool hasRings() const { return rings_.holds(); }
+    int getRingSize() const { return rings_.size(); }
     int getTimeLimit() const { return timeLimit_; }
     int getTimeSamples() const { return timeSamples_.load(std::memory_order_relaxed); }
     float getModRate() const { return modRate_.load(std::memory_order_relaxed); }
@@ -82,10 +82,7 @@ private:
     void takeRequests();
     void tick(const EffectTick& t);
 
-    std::unique_ptr<float[]> ringL_;
-    std::unique_ptr<float[]> ringR_;
-    int ringSize_ = 0; // power of two; 0 without rings
-    int ringMask_ = 0;
+    DelayRing rings_;   // left, right
     int timeLimit_ = 0; // longest delay in samples: ring size / 2 - 16
 
     // shared: atomics written by the parameter reactions and the resets

@@ -64,31 +64,14 @@ void DelayPP6_c::allocateRings(float rateHz, bool activateAfter)
     const double r = std::max(rateHz, kLowestRingRateHz);
     const int size = nextPowerOfTwo(static_cast<int>(r * 1.3));
     deactivateAndWait();
-    ringInL_.reset();
-    ringInR_.reset();
-    ringLeft_.reset();
-    ringRight_.reset();
-    ringSize_ = size;
-    ringMask_ = size - 1;
     maxDelay_ = static_cast<float>(size - 16);
-    ringInL_ = allocSampleBuffer(size);
-    ringInR_ = allocSampleBuffer(size);
-    ringLeft_ = allocSampleBuffer(size);
-    ringRight_ = allocSampleBuffer(size);
+    rings_.allocate(size, 4);
     writeIndex_ = size;
     centrePos_ = leftPos_ = rightPos_ = 0.0;
     centreSpeed_ = leftSpeed_ = rightSpeed_ = 1.0;
-    clearRings();
     clearPending_.store(false);
     if (activateAfter)
         activateAndNotify(kNotifyInit);
-}
-
-void DelayPP6_c::clearRings()
-{
-    for (std::unique_ptr<float[]>* ring : {&ringInL_, &ringInR_, &ringLeft_, &ringRight_})
-        if (*ring)
-            std::fill(ring->get(), ring->get() + ringSize_, 0.0f);
 }
 
 void DelayPP6_c::setSampleRate(float rateHz)
@@ -109,16 +92,12 @@ void DelayPP6_c::stopAndWait()
 {
     active_ = false;
     Part_c::stopAndWait(); // no pass runs from here on: the rings can go
-    ringInL_.reset();
-    ringInR_.reset();
-    ringLeft_.reset();
-    ringRight_.reset();
+    rings_.release();
 }
 
 void DelayPP6_c::activate()
 {
-    active_ = ringInL_ && ringInR_ && ringLeft_ && ringRight_ && ringSize_ > 0 &&
-              getSampleRate() > kLowestUsableRateHz && row();
+    active_ = rings_.holds() && getSampleRate() > kLowestUsableRateHz && row();
 }
 
 void DelayPP6_c::markInitialised()
@@ -158,7 +137,7 @@ void DelayPP6_c::notify(int kind, int, int)
 void DelayPP6_c::beginPass()
 {
     if (clearPending_.exchange(false))
-        clearRings();
+        rings_.clear();
     if (restartPending_.exchange(false))
     {
         restart_ = true;
@@ -166,7 +145,8 @@ void DelayPP6_c::beginPass()
         panRight_ = panLeft_ = balance_ = feedback_ = dry_ = wet_ = 0.0f;
         wetBase_ = settings_.wetTarget.load(std::memory_order_relaxed);
     }
-    rebase();
+    // Done at the start of the pass after the one that went past the limit.
+    rings_.rebase(writeIndex_, centrePos_, leftPos_, rightPos_);
     centreBase_ = settings_.centreBase.load(std::memory_order_relaxed);
     leftBase_ = settings_.leftBase.load(std::memory_order_relaxed);
     rightBase_ = settings_.rightBase.load(std::memory_order_relaxed);
@@ -223,21 +203,6 @@ void DelayPP6_c::updateSample()
     panRight_ += panRightStep_;
 }
 
-// Keeps the positions small: past 128 ring lengths the write index and the
-// three read positions move back by 126 lengths, which address the same
-// samples. Done at the start of the pass after the one that went past.
-void DelayPP6_c::rebase()
-{
-    if (writeIndex_ > 128 * ringSize_)
-    {
-        const double shift = 126.0 * ringSize_;
-        writeIndex_ -= 126 * ringSize_;
-        centrePos_ -= shift;
-        leftPos_ -= shift;
-        rightPos_ -= shift;
-    }
-}
-
 void DelayPP6_c::renderEffect(int n)
 {
     // The rings are taken inside the pass, where no rate change replaces them.
@@ -247,11 +212,11 @@ void DelayPP6_c::renderEffect(int n)
         *this, n,
         [&] {
             beginPass();
-            inL = ringInL_.get();
-            inR = ringInR_.get();
-            lineL = ringLeft_.get();
-            lineR = ringRight_.get();
-            mask = ringMask_;
+            inL = rings_.channel(0);
+            inR = rings_.channel(1);
+            lineL = rings_.channel(2);
+            lineR = rings_.channel(3);
+            mask = rings_.mask();
         },
         [&](const EffectTick& t) {
             updateControls(t);

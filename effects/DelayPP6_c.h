@@ -12,11 +12,11 @@
 // while the delay is a slot's active effect.
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "effects/EffectPass.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
-#include <memory>
 
 class DelayPP6_c : public VariatorInst_c
 {
@@ -60,20 +60,18 @@ public:
     void renderEffect(int n) override;
     void idle(int n) override;
 
-    int ringSize() const { return ringSize_; }
-    bool holdsRings() const { return ringInL_ || ringInR_ || ringLeft_ || ringRight_; }
+    int ringSize() const { return rings_.size(); }
+    bool holdsRings() const { return rings_.holds(); }
 
 private:
     const Parameter_c* row() const;
     // Shuts the pass out while the rings change; activates again unless the
     // caller's base rate change does so once its own fields are written.
     void allocateRings(float rateHz, bool activateAfter = true);
-    void clearRings();
     void beginPass();
     void updateControls(const EffectTick& t);
     void updateTaps();
     void updateSample();
-    void rebase();
 
     // Settings derived from the parameters by notify, on whichever thread
     // changed them; each pass reads them into locals.
@@ -92,10 +90,9 @@ private:
     std::atomic<bool> restartPending_{false};
     std::atomic<bool> clearPending_{false};
 
-    // Rings, changed only with the pass shut out.
-    std::unique_ptr<float[]> ringInL_, ringInR_, ringLeft_, ringRight_;
-    int ringSize_ = 0;
-    int ringMask_ = 0;
+    // Rings, changed only with the pass shut out: the pre-delay's left and
+    // right input, then the left and the right line.
+    DelayRing rings_;
     float maxDelay_ = 0.0f; // ringSize - 16
 
     // Audio thread only.

@@ -64,28 +64,14 @@ void DelaySt6_c::allocateRings(float rateHz, bool activateAfter)
     const double r = std::max(rateHz, kLowestRingRateHz);
     const int size = nextPowerOfTwo(static_cast<int>(r * 1.3));
     deactivateAndWait(); // no pass reads the rings while they change
-    ringL_.reset();
-    ringR_.reset();
-    ringSize_ = size;
-    ringMask_ = size - 1;
     maxDelay_ = static_cast<float>(size - 16);
-    ringL_ = allocSampleBuffer(size);
-    ringR_ = allocSampleBuffer(size);
+    rings_.allocate(size, 2);
     writeIndex_ = size;
     leftPos_ = rightPos_ = 0.0;
     leftSpeed_ = rightSpeed_ = 1.0;
-    clearRings();
     clearPending_.store(false);
     if (activateAfter)
         activateAndNotify(kNotifyInit);
-}
-
-void DelaySt6_c::clearRings()
-{
-    if (ringL_)
-        std::fill(ringL_.get(), ringL_.get() + ringSize_, 0.0f);
-    if (ringR_)
-        std::fill(ringR_.get(), ringR_.get() + ringSize_, 0.0f);
 }
 
 void DelaySt6_c::setSampleRate(float rateHz)
@@ -99,12 +85,12 @@ void DelaySt6_c::stopAndWait()
     const bool wasEnabled = isEnabled();
     Part_c::stopAndWait();
     if (wasEnabled && isActive())
-        clearRings(); // no pass runs now: the next switch-on starts silent
+        rings_.clear(); // no pass runs now: the next switch-on starts silent
 }
 
 void DelaySt6_c::activate()
 {
-    active_ = ringL_ && ringR_ && ringSize_ > 0 && getSampleRate() > kLowestUsableRateHz && row();
+    active_ = rings_.holds() && getSampleRate() > kLowestUsableRateHz && row();
 }
 
 void DelaySt6_c::markInitialised()
@@ -143,7 +129,7 @@ void DelaySt6_c::notify(int kind, int, int)
 void DelaySt6_c::beginPass()
 {
     if (clearPending_.exchange(false))
-        clearRings();
+        rings_.clear();
     if (restartPending_.exchange(false))
     {
         restart_ = true;
@@ -153,7 +139,7 @@ void DelaySt6_c::beginPass()
         wetBase_ = settings_.wetTarget.load(std::memory_order_relaxed);
     }
     // Done at the start of the pass after the one that went past the limit.
-    rebaseRingPositions(ringSize_, writeIndex_, leftPos_, rightPos_);
+    rings_.rebase(writeIndex_, leftPos_, rightPos_);
     leftBase_ = settings_.leftBase.load(std::memory_order_relaxed);
     rightBase_ = settings_.rightBase.load(std::memory_order_relaxed);
     feedbackBase_ = settings_.feedbackBase.load(std::memory_order_relaxed);
@@ -228,9 +214,9 @@ void DelaySt6_c::renderEffect(int n)
         *this, n,
         [&] {
             beginPass();
-            ringL = ringL_.get();
-            ringR = ringR_.get();
-            mask = ringMask_;
+            ringL = rings_.channel(0);
+            ringR = rings_.channel(1);
+            mask = rings_.mask();
         },
         [&](const EffectTick& t) {
             updateControls(t);

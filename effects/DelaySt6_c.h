@@ -11,11 +11,11 @@
 // off, it keeps them and clears them, so the next switch-on starts silent.
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "effects/EffectPass.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
-#include <memory>
 
 class DelaySt6_c : public VariatorInst_c
 {
@@ -59,14 +59,13 @@ public:
     void renderEffect(int n) override;
     void idle(int n) override;
 
-    int ringSize() const { return ringSize_; }
+    int ringSize() const { return rings_.size(); }
 
 private:
     const Parameter_c* row() const;
     // Shuts the pass out while the rings change; activates again unless the
     // caller's base rate change does so once its own fields are written.
     void allocateRings(float rateHz, bool activateAfter = true);
-    void clearRings();
     void beginPass();
     void updateControls(const EffectTick& t);
     void updateTaps();
@@ -89,10 +88,8 @@ private:
     std::atomic<bool> restartPending_{false};
     std::atomic<bool> clearPending_{false};
 
-    // Rings, changed only with the pass shut out.
-    std::unique_ptr<float[]> ringL_, ringR_;
-    int ringSize_ = 0;
-    int ringMask_ = 0;
+    // Rings (left, right), changed only with the pass shut out.
+    DelayRing rings_;
     float maxDelay_ = 0.0f; // ringSize - 16
 
     // Audio thread only.

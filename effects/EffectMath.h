@@ -1,5 +1,6 @@
-// Small numeric helpers the slot effects share: ring sizes and interpolated
-// ring reads, the per-pass smoothing step, the polynomial powers that stand in
+// Small numeric helpers the slot effects share: ring sizes, the two ring
+// reads (interpolated and truncating), ring rebasing, the tap glide, the
+// per-pass smoothing step, the polynomial powers that stand in
 // for exp() in control ticks, and the logarithmic 20 Hz .. 20480 Hz scale that
 // the filtering effects place their cutoffs on. Every step keeps the precision
 // written here (float or double), so both architectures compute the same
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 // The smallest power of two that is at least n, starting from 1 (1 for n <= 1).
 // Capped at 2^30 so the doubling never overflows.
@@ -52,6 +54,16 @@ inline float readRingInterpolated(const float* buffer, double position, int mask
     return static_cast<float>(a * (1.0 - f) + b * f);
 }
 
+// The sample at a fractional position of a power-of-two ring, the position
+// cut towards zero, so a negative one leans on the next sample up. Mixed and
+// returned in double.
+inline double readRingTruncated(const float* buffer, double position, int mask)
+{
+    const int32_t k = fastTrunc(position);
+    const double g = position - static_cast<double>(k);
+    return (1.0 - g) * buffer[k & mask] + g * buffer[(k + 1) & mask];
+}
+
 // The speed of a delay tap following its target: a quarter to four times
 // normal while it glides.
 inline double tapGlide(double target, double position, double speed)
@@ -66,17 +78,17 @@ inline float smoothTowards(float& state, float target)
     return state;
 }
 
-// Keeps a ring's ever-growing write index and its two read positions small:
-// past 128 ring lengths all three move back by 126 lengths, which addresses
+// Keeps a ring's ever-growing write index and its read positions small:
+// past 128 ring lengths all of them move back by 126 lengths, which addresses
 // the same samples through the mask.
-inline void rebaseRingPositions(int size, int& writeIndex, double& left, double& right)
+template <class... Positions>
+inline void rebaseRingPositions(int size, int& writeIndex, Positions&... positions)
 {
     if (writeIndex > 128 * size)
     {
         const int shift = 126 * size;
         writeIndex -= shift;
-        left -= shift;
-        right -= shift;
+        ((positions -= shift), ...);
     }
 }
 

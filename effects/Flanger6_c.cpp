@@ -73,8 +73,7 @@ void Flanger6_c::stopAndWait()
 {
     deactivateAndWait();
     Part_c::stopAndWait();
-    ringL_.reset();
-    ringR_.reset();
+    rings_.release();
 }
 
 void Flanger6_c::allocateRings(float rateHz)
@@ -82,13 +81,9 @@ void Flanger6_c::allocateRings(float rateHz)
     const double rate = std::max(static_cast<double>(rateHz), 11025.0);
     const int n = 2 * (1 - static_cast<int>(-0.085 * rate));
     deactivateAndWait();
-    ringSize_ = nextPowerOfTwo(n);
-    ringMask_ = ringSize_ - 1;
-    maxDelay_ = ringSize_ / 2 - 16;
-    ringL_.reset();
-    ringR_.reset();
-    ringL_ = allocSampleBuffer(ringSize_);
-    ringR_ = allocSampleBuffer(ringSize_);
+    const int size = nextPowerOfTwo(n);
+    maxDelay_ = size / 2 - 16;
+    rings_.allocate(size, 2);
     clearRings();
     activateAndNotify(kNotifyInit);
 }
@@ -96,18 +91,15 @@ void Flanger6_c::allocateRings(float rateHz)
 void Flanger6_c::clearRings()
 {
     clearPending_.store(false);
-    if (ringL_)
-        std::fill(ringL_.get(), ringL_.get() + ringSize_, 0.0f);
-    if (ringR_)
-        std::fill(ringR_.get(), ringR_.get() + ringSize_, 0.0f);
-    writeIndex_ = ringSize_;
+    rings_.clear();
+    writeIndex_ = rings_.size();
     readPosL_ = readPosR_ = 0.0;
     readStepL_ = readStepR_ = 1.0;
 }
 
 void Flanger6_c::activate()
 {
-    active_ = ringL_ && ringR_ && ringSize_ > 0 && getSampleRate() > kLowestUsableRateHz && row_;
+    active_ = rings_.holds() && getSampleRate() > kLowestUsableRateHz && row_;
 }
 
 void Flanger6_c::markInitialised()
@@ -183,7 +175,7 @@ void Flanger6_c::renderEffect(int n)
                 panDepth_ = timeDepth_ = lfoRate_ = stereo_ = feedback_ = 0.0f;
             }
             // Keeps the positions small; the ring addresses the same samples.
-            rebaseRingPositions(ringSize_, writeIndex_, readPosL_, readPosR_);
+            rings_.rebase(writeIndex_, readPosL_, readPosR_);
             wet_.pass();
             polarity = polarity_.load(kRelaxed);
         },
@@ -199,15 +191,14 @@ void Flanger6_c::renderEffect(int n)
             feedback_ += feedbackStep_;
             const float xL = inL * 0.1f;
             const float xR = inR * 0.1f;
-            const float rL = readRingInterpolated(ringL_.get(), readPosL_, ringMask_);
-            const float rR = readRingInterpolated(ringR_.get(), readPosR_, ringMask_);
+            const float rL = rings_.readInterpolated(0, readPosL_);
+            const float rR = rings_.readInterpolated(1, readPosR_);
             const float wet = wet_.wet();
             const float dry = wet_.dry();
             outL = static_cast<float>(((1.0 + t * panDepth_) * (wet * polarity * rL) + xL * dry) * 10.0);
             outR = static_cast<float>(((1.0 - t * panDepth_) * (wet * polarity * rR) + xR * dry) * 10.0);
-            const int w = writeIndex_ & ringMask_;
-            ringL_[w] = std::clamp(feedback_ * polarity * rL + xL, -4.0f, 4.0f);
-            ringR_[w] = std::clamp(feedback_ * polarity * rR + xR, -4.0f, 4.0f);
+            rings_.write(0, writeIndex_, std::clamp(feedback_ * polarity * rL + xL, -4.0f, 4.0f));
+            rings_.write(1, writeIndex_, std::clamp(feedback_ * polarity * rR + xR, -4.0f, 4.0f));
             ++writeIndex_;
             readPosL_ += readStepL_;
             readPosR_ += readStepR_;

@@ -13,12 +13,12 @@
 // sweep does not depend on how the host splits its blocks.
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "effects/EffectPass.h"
 #include "instrument/LfoPhase_c.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
-#include <memory>
 
 class Flanger6_c : public VariatorInst_c
 {
@@ -59,7 +59,7 @@ public:
     void notify(int kind, int set, int parameter) override;
     void renderEffect(int n) override;
 
-    int getRingSize() const { return ringSize_; }
+    int getRingSize() const { return rings_.size(); }
     int getMaxDelay() const { return maxDelay_; }
 
 private:
@@ -84,10 +84,7 @@ private:
 
     // Audio thread only, or while the render pass is shut out.
     LfoPhase_c lfo_;
-    std::unique_ptr<float[]> ringL_;
-    std::unique_ptr<float[]> ringR_;
-    int ringSize_ = 0;
-    int ringMask_ = 0;
+    DelayRing rings_; // left, right
     int maxDelay_ = 0; // ringSize / 2 - 16
     int writeIndex_ = 0;
     double readPosL_ = 0.0, readPosR_ = 0.0;

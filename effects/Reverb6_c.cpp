@@ -94,7 +94,7 @@ void Reverb6_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 bool Reverb6_c::hasBuffers() const
 {
-    if (!ring_)
+    if (!ring_.holds())
         return false;
     for (int c = 0; c < 2; ++c)
     {
@@ -118,13 +118,11 @@ void Reverb6_c::allocateBuffers(float rateHz)
         for (ReverbAllpass_c& ap : allpasses_[c])
             ap.setSampleRate(x);
     }
-    ringSize_ = nextPowerOfTwo(static_cast<int>(0.3f * x));
-    ringMask_ = ringSize_ - 1;
+    const int size = nextPowerOfTwo(static_cast<int>(0.3f * x));
     // The read position may reach back the whole ring but for the
     // interpolation's neighbour and a margin.
-    maxPredelay_ = static_cast<float>(ringSize_ - 16);
-    ring_.reset();
-    ring_ = allocSampleBuffer(ringSize_);
+    maxPredelay_ = static_cast<float>(size - 16);
+    ring_.allocate(size);
     appliedModDepth_ = -1; // steps follow the new rate at the next pass
     clearNow();
 }
@@ -138,7 +136,7 @@ void Reverb6_c::freeBuffers()
         for (ReverbAllpass_c& ap : allpasses_[c])
             ap.freeBuffer();
     }
-    ring_.reset();
+    ring_.release();
 }
 
 void Reverb6_c::clearNow()
@@ -152,8 +150,8 @@ void Reverb6_c::clearNow()
         for (ReverbAllpass_c& ap : allpasses_[c])
             ap.clear();
     }
-    std::fill(ring_.get(), ring_.get() + ringSize_, 0.0f);
-    writeCounter_ = ringSize_;
+    ring_.clear();
+    writeCounter_ = ring_.size();
     readPos_ = 0.0;
     readStep_ = 1.0;
 }
@@ -250,7 +248,7 @@ void Reverb6_c::setCombModDepth(int d)
 
 void Reverb6_c::takeRequests()
 {
-    wrapCounter();
+    ring_.rebase(writeCounter_, readPos_);
     if (clearRequest_.exchange(false, std::memory_order_relaxed))
         clearNow();
     if (restartPending_.exchange(false, std::memory_order_relaxed))
@@ -302,17 +300,7 @@ void Reverb6_c::tick(const EffectTick& t)
         restart_ = false;
         readPos_ = static_cast<double>(target) - 8.0;
     }
-    readStep_ = std::clamp(((static_cast<double>(target) - readPos_) * 0.125 + readStep_) * 0.5, 0.25, 4.0);
-}
-
-void Reverb6_c::wrapCounter()
-{
-    if (writeCounter_ > ringSize_ * 128)
-    {
-        const int shift = ringSize_ * 126;
-        writeCounter_ -= shift;
-        readPos_ -= shift;
-    }
+    readStep_ = tapGlide(static_cast<double>(target), readPos_, readStep_);
 }
 
 void Reverb6_c::renderEffect(int n)
@@ -325,9 +313,8 @@ void Reverb6_c::renderEffect(int n)
             wet_.sample();
             const float dry = wet_.dry();
             const float wet = wet_.wet();
-            float* ring = ring_.get();
-            const float d = readRingInterpolated(ring, readPos_, ringMask_) * inputGainNow_;
-            ring[writeCounter_ & ringMask_] = inL + inR;
+            const float d = ring_.readInterpolated(0, readPos_) * inputGainNow_;
+            ring_.write(0, writeCounter_, inL + inR);
             ++writeCounter_;
             readPos_ += readStep_;
             const float wetGain = (dry * 0.55f + 0.75f) * wet;

@@ -11,6 +11,7 @@
 // switched off (stopAndWait), both off the audio thread.
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "effects/EffectPass.h"
 #include "effects/ReverbAllpass_c.h"
 #include "effects/ReverbComb_c.h"
@@ -18,7 +19,6 @@
 #include "instrument/VariatorInst_c.h"
 
 #include <atomic>
-#include <memory>
 
 class Reverb6_c : public SlotEffect_c
 {
@@ -76,7 +76,7 @@ public:
     bool hasBuffers() const;
     const ReverbComb_c& comb(int channel, int k) const { return combs_[channel][k]; }
     const ReverbAllpass_c& allpass(int channel, int k) const { return allpasses_[channel][k]; }
-    int getPredelaySize() const { return ringSize_; }
+    int getPredelaySize() const { return ring_.size(); }
     float getMaxPredelay() const { return maxPredelay_; }
     float getFeedback() const { return feedback_; }
     float getInputGain() const { return inputGain_.load(std::memory_order_relaxed); }
@@ -92,13 +92,10 @@ private:
     // of the previous one, then what other threads asked for since.
     void takeRequests();
     void tick(const EffectTick& t);
-    void wrapCounter();
 
     ReverbComb_c combs_[2][kCombs];
     ReverbAllpass_c allpasses_[2][kAllpasses];
-    std::unique_ptr<float[]> ring_; // predelay ring, ringSize_ (+17) floats
-    int ringSize_ = 0;              // power of two, 0 without a ring
-    int ringMask_ = 0;
+    DelayRing ring_; // predelay ring
     float maxPredelay_ = 0.0f; // samples: ring size - 16
 
     // shared: atomics written by the parameter reactions and the resets

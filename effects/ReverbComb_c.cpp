@@ -1,34 +1,21 @@
-// ReverbComb_c: buffer allocation at a rate, clearing, and the modulation
-// settings.
+// ReverbComb_c: its line at a rate, clearing, and the modulation settings.
 #include "effects/ReverbComb_c.h"
-
-#include <algorithm>
-#include <new>
 
 ReverbComb_c::ReverbComb_c() { recomputeStep(); }
 
 bool ReverbComb_c::setSampleRate(float rateHz)
 {
-    sampleRate_ = rateHz;
-    buffer_.reset();
-    length_ = std::max(1, reverbScaledLength(baseLength_, rateHz));
-    // A position at or beyond the new end would run past the buffer.
-    if (position_ >= length_)
-        position_ = 0;
-    buffer_.reset(new (std::nothrow) float[static_cast<size_t>(length_) + kSpareFloats]);
+    const bool allocated = allocate(rateHz);
     recomputeStep();
-    if (!buffer_)
+    if (!allocated)
         return false;
     clear();
     return true;
 }
 
-void ReverbComb_c::freeBuffer() { buffer_.reset(); }
-
 void ReverbComb_c::clear()
 {
-    if (buffer_)
-        std::fill(buffer_.get(), buffer_.get() + length_, 0.0f);
+    clearSamples();
     filterState_ = 0.0f;
 }
 

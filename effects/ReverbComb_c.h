@@ -1,4 +1,4 @@
-// One lowpass-feedback comb of the reverb. The buffer holds `length` samples;
+// One lowpass-feedback comb of the reverb. Its line holds `length` samples;
 // each sample the comb reads its oldest value (or, modulated, a value a
 // fractional offset later, which shortens the loop by up to `depth` samples),
 // damps it through a one-pole lowpass and writes it back times the feedback
@@ -7,35 +7,19 @@
 // moving read rather than one that starts from rest.
 #pragma once
 
+#include "effects/ReverbLine_c.h"
+
 #include <cmath>
-#include <memory>
 
-// A 44.1 kHz length scaled to `rateHz`, rounded, in single precision with the
-// rate ratio taken first (multiplying the length by the rate first rounds
-// some lengths one sample short at 22.05 kHz).
-inline int reverbScaledLength(int samplesAt44k, float rateHz)
-{
-    const float ratio = rateHz * 2.2675737e-5f; // 1 / 44100
-    return static_cast<int>(static_cast<float>(samplesAt44k) * ratio + 0.5f);
-}
-
-class ReverbComb_c
+class ReverbComb_c : public ReverbLine_c
 {
 public:
-    static constexpr float kReferenceRateHz = 44100.0f;
-    static constexpr int kSpareFloats = 10; // allocated beyond the length, never addressed
-
     ReverbComb_c();
-    ReverbComb_c(const ReverbComb_c&) = delete;
-    ReverbComb_c& operator=(const ReverbComb_c&) = delete;
 
-    void setBaseLength(int samplesAt44k) { baseLength_ = samplesAt44k; }
     // Frees the buffer and takes one for the length at this rate (cleared);
     // false when the allocation failed (the comb then has no buffer).
     bool setSampleRate(float rateHz);
-    void freeBuffer();
     void clear();
-    bool hasBuffer() const { return buffer_ != nullptr; }
 
     float process(float x, bool modulated)
     {
@@ -55,8 +39,7 @@ public:
         stepOffset();
         filterState_ = (1.0f - damping_) * y + damping_ * filterState_;
         buffer_[position_] = filterState_ * feedback_ + x;
-        if (++position_ >= length_)
-            position_ = 0;
+        advance();
         return y;
     }
     // The comb's current output without writing or stepping.
@@ -69,9 +52,6 @@ public:
     void setDamping(float d) { damping_ = d; }
     void setFeedback(float g) { feedback_ = g; }
 
-    int getLength() const { return length_; }
-    int getBaseLength() const { return baseLength_; }
-    int getPosition() const { return position_; }
     int getModOffset() const { return modOffset_; }
     float getModStep() const { return modStep_; }
     int getModDepth() const { return modDepth_; }
@@ -110,11 +90,6 @@ private:
     }
     void recomputeStep() { modStep_ = static_cast<float>(modDepth_) * modRate_ * 2.0f / sampleRate_; }
 
-    std::unique_ptr<float[]> buffer_;
-    int length_ = -1;    // samples at the current rate; -1 before the first allocation
-    int baseLength_ = 0; // samples at 44.1 kHz
-    int position_ = 0;   // read and write index, 0 .. length - 1
-    float sampleRate_ = kReferenceRateHz;
     float feedback_ = 0.0f;
     float filterState_ = 0.0f;
     float damping_ = 0.0f;    // lowpass coefficient, 0 .. 0.95

@@ -31,13 +31,7 @@ void Chorus2_c::setSampleRate(float rateHz)
     const float rate = std::max(rateHz, kLowestRateHz);
     const int length = nextPowerOfTwo(static_cast<int>(std::floor(rate / 100.0f)) + 1);
     deactivateAndWait();
-    left_.reset();
-    right_.reset();
-    lineLength_ = length;
-    mask_ = length - 1;
-    left_ = allocSampleBuffer(length);
-    right_ = allocSampleBuffer(length);
-    if (!left_ || !right_)
+    if (!lines_.allocate(length, 2))
         return;
     onSuspend();
     for (LFOSimp_c& l : lfo_)
@@ -91,7 +85,7 @@ void Chorus2_c::notify(int kind, int, int parameter)
 
 void Chorus2_c::activate()
 {
-    active_ = getSampleRate() > kActiveAboveHz && left_ && right_;
+    active_ = getSampleRate() > kActiveAboveHz && lines_.holds();
 }
 
 void Chorus2_c::declareParameters(ParaSet_c*& holder, int setCount)
@@ -113,12 +107,9 @@ void Chorus2_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 void Chorus2_c::onSuspend()
 {
-    writePosition_ = lineLength_;
+    writePosition_ = lines_.size();
     std::fill(std::begin(position_), std::end(position_), 0.0);
-    if (left_)
-        std::fill(left_.get(), left_.get() + lineLength_, 0.0f);
-    if (right_)
-        std::fill(right_.get(), right_.get() + lineLength_, 0.0f);
+    lines_.clear();
     restart_ = true;
 }
 
@@ -169,9 +160,9 @@ void Chorus2_c::renderEffect(int n)
     if (isActive() && in && out && in->getStereoRead(&xl, &xr) && out->getStereoWrite(&yl, &yr))
     {
         const float g = std::clamp(yl == yr ? 0.5f - 0.3f * wet_ : 1.0f - 0.6f * wet_, 0.1f, 1.0001f);
-        float* left = left_.get();
-        float* right = right_.get();
-        const int mask = mask_;
+        float* left = lines_.channel(0);
+        float* right = lines_.channel(1);
+        const int mask = lines_.mask();
         const float wet = wet_;
         for (int i = 0; i < n; ++i)
         {
@@ -194,7 +185,7 @@ void Chorus2_c::renderEffect(int n)
         // the same samples; a tap that would fall below 0 stops there.
         if (writePosition_ >= kWrapAt)
         {
-            const int moved = lineLength_ + writePosition_ % lineLength_;
+            const int moved = lines_.size() + writePosition_ % lines_.size();
             const int shift = writePosition_ - moved;
             writePosition_ = moved;
             for (double& position : position_)

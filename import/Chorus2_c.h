@@ -12,6 +12,7 @@
 // declares their parameters.
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "import/LFOSimp_c.h"
 #include "instrument/VariatorInst_c.h"
 
@@ -46,7 +47,7 @@ public:
     void renderEffect(int n) override;
 
     LFOSimp_c& lfo(int i) { return lfo_[i]; }
-    int lineLength() const { return lineLength_; }
+    int lineLength() const { return lines_.size(); }
     float depth() const { return depth_; }
     float wet() const { return wet_; }
     int writePosition() const { return writePosition_; }
@@ -81,8 +82,5 @@ private:
     double step_[kTaps] = {};     // per-sample advance, 0.7937..1.26
     bool restart_ = true;         // the next tick places the taps
     int32_t writePosition_ = 0;   // counts up; the lines are addressed with & mask
-    int lineLength_ = 0;          // power of two, 0 without lines
-    int mask_ = 0;
-    std::unique_ptr<float[]> left_; // lineLength + 17 floats each
-    std::unique_ptr<float[]> right_;
+    DelayRing lines_;             // left, right
 };

@@ -2,8 +2,6 @@
 // three loop variants.
 #include "import/Delay2_c.h"
 
-#include "import/SampleLine.h"
-
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
 #include "services/SafeDivide.h"
@@ -23,7 +21,7 @@ constexpr int kSineMask = Delay2_c::kSineEntries - 1;
 
 inline float readTap(const float* line, double position, int mask)
 {
-    return static_cast<float>(readLineTruncated(line, position, mask));
+    return static_cast<float>(readRingTruncated(line, position, mask));
 }
 } // namespace
 
@@ -39,7 +37,7 @@ void Delay2_c::buildLine()
 {
     const float rate = getSampleRate();
     deactivateAndWait();
-    if (!allocateLine(line_, lineLength_, mask_, nextPowerOfTwo(static_cast<int>(rate * kLineSeconds))))
+    if (!line_.allocate(nextPowerOfTwo(static_cast<int>(rate * kLineSeconds))))
         return;
     onSuspend();
     sine_.reset();
@@ -77,7 +75,7 @@ void Delay2_c::init()
 
 void Delay2_c::activate()
 {
-    active_ = line_ && sine_ && getSampleRate() > kLowestRateHz && paraSet_ && lineLength_ > 0;
+    active_ = line_.holds() && sine_ && getSampleRate() > kLowestRateHz && paraSet_;
 }
 
 double Delay2_c::delaySeconds() const
@@ -89,8 +87,9 @@ double Delay2_c::delaySeconds() const
     double seconds = note > kDelayNoteOff ? noteSyncSeconds(note) : row[kTime].getScaled() * 0.001f;
     const float rate = getSampleRate();
     // Without a line there is nothing to fit into.
-    if (lineLength_ > 0 && rate > 0.0f)
-        for (int halvings = 0; rate * seconds >= lineLength_ && halvings < 64; ++halvings)
+    const int length = line_.size();
+    if (length > 0 && rate > 0.0f)
+        for (int halvings = 0; rate * seconds >= length && halvings < 64; ++halvings)
             seconds *= 0.5;
     return seconds;
 }
@@ -128,12 +127,12 @@ void Delay2_c::notify(int kind, int, int)
 
 void Delay2_c::onSuspend()
 {
-    if (!line_)
+    if (!line_.holds())
         return;
     tapL_ = tapR_ = 0.0;
     stepL_ = stepR_ = 0.0;
-    writePosition_ = lineLength_ + lineLength_ / 2;
-    std::fill(line_.get(), line_.get() + lineLength_, 0.0f);
+    writePosition_ = line_.size() + line_.size() / 2;
+    line_.clear();
 }
 
 void Delay2_c::requestReset()
@@ -147,7 +146,7 @@ void Delay2_c::stopAndWait()
 {
     active_ = false;
     Part_c::stopAndWait();
-    line_.reset();
+    line_.release();
     sine_.reset();
     active_ = false;
 }
@@ -199,9 +198,9 @@ void Delay2_c::controlTick(int i, int n)
 template <Delay2_c::Loop kLoop>
 void Delay2_c::renderLoop(int n, const float* xl, const float* xr, float* yl, float* yr)
 {
-    const float* line = line_.get();
-    float* write = line_.get();
-    const int mask = mask_;
+    const float* line = line_.channel(0);
+    float* write = line_.channel(0);
+    const int mask = line_.mask();
     const float wet = wet_, feedback = feedback_, x = coefficient_;
     for (int i = 0; i < n; ++i)
     {
@@ -243,9 +242,9 @@ void Delay2_c::renderEffect(int n)
     if (isActive())
     {
         // Whole line lengths off all three positions address the same samples.
-        if (writePosition_ >= 32 * lineLength_)
+        if (writePosition_ >= 32 * line_.size())
         {
-            const int shift = 30 * lineLength_;
+            const int shift = 30 * line_.size();
             writePosition_ -= shift;
             tapL_ -= shift;
             tapR_ -= shift;

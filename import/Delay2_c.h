@@ -15,6 +15,7 @@
 // index 10 and the delay note value.
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "instrument/VariatorInst_c.h"
 
 #include <cstdint>
@@ -65,7 +66,7 @@ public:
     // The delay time in seconds: the synced note value at the host tempo, or
     // "Time"; halved until it fits the line.
     double delaySeconds() const;
-    int lineLength() const { return lineLength_; }
+    int lineLength() const { return line_.size(); }
     float delaySamples() const { return delay_; }
     float coefficient() const { return coefficient_; }
     float modulationRate() const { return modRate_; }
@@ -105,9 +106,7 @@ private:
     float feedback_ = 0.0f; // "Feed" x 0.5
     bool noFilter_ = true;
     bool lowpass_ = false;
-    std::unique_ptr<float[]> line_; // lineLength + 17 floats
+    DelayRing line_;
     std::unique_ptr<float[]> sine_; // kSineEntries (+ 17)
-    int lineLength_ = 0;  // power of two, 0 without a line
-    int mask_ = 0;
     int shortTicks_ = 0;  // samples that short ticks at the ends of calls lacked
 };

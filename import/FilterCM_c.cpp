@@ -1,8 +1,6 @@
 // FilterCM_c: parameters, the line, the note start and the comb loop.
 #include "import/FilterCM_c.h"
 
-#include "import/SampleLine.h"
-
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
 #include "shell/ParaSet_c.h"
@@ -33,7 +31,7 @@ void FilterCM_c::setSampleRate(float rateHz)
     deactivateAndWait();
     smoothing_ = smoothingAt(rateHz);
     span_ = rateHz * 0.05f;
-    if (!allocateLine(line_, lineLength_, mask_, nextPowerOfTwo(static_cast<int>(span_) + 1)))
+    if (!line_.allocate(nextPowerOfTwo(static_cast<int>(span_) + 1)))
         return;
     VariatorTone_c::setSampleRate(rateHz);
 }
@@ -51,7 +49,7 @@ void FilterCM_c::notify(int kind, int, int)
 
 void FilterCM_c::activate()
 {
-    active_ = streamsBound() && getSampleRate() > kActiveAboveHz && line_;
+    active_ = streamsBound() && getSampleRate() > kActiveAboveHz && line_.holds();
 }
 
 void FilterCM_c::declareParameters(ParaSet_c*& holder, int setCount)
@@ -88,18 +86,19 @@ void FilterCM_c::startNote(int row, Note_c note, int legato)
     level_ = 0.0f;
     panState_ = 1.0f;
     // Without a line or a cutoff stream there is nothing to place.
-    if (!cutoff_ || !line_ || !(getSampleRate() > 0.0f))
+    if (!cutoff_ || !line_.holds() || !(getSampleRate() > 0.0f))
         return;
     const float c = std::clamp(cutoff_[0], 0.0f, 1.0f);
     frequency_ = static_cast<float>(fastPow2((0.795 * c + 0.205) * 10.0 - 5.0) * 0.03125) *
                  getSampleRateReciprocal() * 44100.0f;
-    writePosition_ = lineLength_;
+    const int length = line_.size();
+    writePosition_ = length;
     tapA_ = writePosition_ - delayA();
     tapB_ = writePosition_ - delayB();
     // Clear what the taps read first.
     const double lowest = std::min(std::trunc(tapA_) - 1.0, std::trunc(tapB_) - 1.0);
-    const int from = static_cast<int>(std::clamp(lowest, 0.0, static_cast<double>(lineLength_)));
-    std::fill(line_.get() + from, line_.get() + lineLength_, 0.0f);
+    const int from = static_cast<int>(std::clamp(lowest, 0.0, static_cast<double>(length)));
+    std::fill(line_.channel(0) + from, line_.channel(0) + length, 0.0f);
 }
 
 void FilterCM_c::renderEffect(int n)
@@ -110,8 +109,8 @@ void FilterCM_c::renderEffect(int n)
     float* y = nullptr;
     if (!openMonoBuses(x, y))
         return;
-    float* line = line_.get();
-    const int mask = mask_;
+    float* line = line_.channel(0);
+    const int mask = line_.mask();
     double feedback = 0.0;
     for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
     {
@@ -134,7 +133,7 @@ void FilterCM_c::renderEffect(int n)
         {
             level_ += levelIncrement_;
             const float dry = x[i];
-            const double m = (readLineTruncated(line, tapA_, mask) + readLineTruncated(line, tapB_, mask)) * 0.5;
+            const double m = (readRingTruncated(line, tapA_, mask) + readRingTruncated(line, tapB_, mask)) * 0.5;
             const double fed = -(0.25 * dry) - m * feedback;
             line[writePosition_ & mask] = static_cast<float>(fed - fed * fed * fed * 0.166666);
             ++writePosition_;
@@ -146,9 +145,9 @@ void FilterCM_c::renderEffect(int n)
     // The write position only grows; moving it and the taps back by whole
     // line lengths keeps the float targets fine-grained and addresses the
     // same samples.
-    if (writePosition_ >= 4 * lineLength_)
+    if (writePosition_ >= 4 * line_.size())
     {
-        const int shift = 2 * lineLength_;
+        const int shift = 2 * line_.size();
         writePosition_ -= shift;
         tapA_ -= shift;
         tapB_ -= shift;

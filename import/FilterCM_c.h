@@ -12,6 +12,7 @@
 // feedback puts the comb's peaks at odd multiples of rate / (2 delay).
 #pragma once
 
+#include "effects/DelayRing.h"
 #include "import/BrunholtVoiceFilter_c.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     void startNote(int row, Note_c note, int legato) override;
     void renderEffect(int n) override;
 
-    int lineLength() const { return lineLength_; }
+    int lineLength() const { return line_.size(); }
     float lineSpan() const { return span_; }
     float spread() const { return spread_; }
     float frequency() const { return frequency_; }
@@ -64,9 +65,7 @@ private:
     float spread_ = 1.0f;         // s: 1 - "Stereo" x 0.29289323, 1 .. 0.7071
     int writePosition_ = 0;       // counts up; the line is addressed with & mask
     float span_ = 0.0f;           // D: rate x 0.05 samples
-    int lineLength_ = 0;          // power of two, 0 without a line
-    int mask_ = 0;
-    std::unique_ptr<float[]> line_; // lineLength + 17 floats
+    DelayRing line_;
     double tapA_ = 0.0;           // absolute positions in the line
     double tapB_ = 0.0;
     double stepA_ = 0.0;          // per-sample advance
