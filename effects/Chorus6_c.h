@@ -51,6 +51,7 @@ public:
     void setSampleRate(float rateHz) override;
     void activate() override;
     void markInitialised() override;
+    void settleAfterLoad() override { wetDry_.settle(); }
     void onSuspend() override;
     void notify(int kind, int set, int parameter) override;
     void renderEffect(int n) override;

@@ -91,7 +91,9 @@ inline float wetRampStep(float goal, float current, float limit = 0.01f)
 // parameter reaction on any thread; the base follows it by 1 % per pass; each
 // control tick aims the wet level at base + 0.5 x modulation (clamped to 0..1)
 // in steps of at most 0.01 per sample; dry is 1 - wet. A restart starts the
-// wet level at 0 with the base at the target, so the effect fades in.
+// wet level at 0 with the base at the target, so the effect fades in. A
+// settle (a program load) puts base and wet level at the target at once: the
+// first note after a load hears the program as it stays, not a fade from dry.
 class EffectWetDry
 {
 public:
@@ -99,6 +101,7 @@ public:
     void setTarget(float wet) { target_.store(wet, std::memory_order_relaxed); }
     float getTarget() const { return target_.load(std::memory_order_relaxed); }
     void restart() { restart_.store(true, std::memory_order_relaxed); }
+    void settle() { settle_.store(true, std::memory_order_relaxed); }
 
     // Audio thread: once per pass, before the first tick.
     void pass()
@@ -110,6 +113,15 @@ public:
             wet_ = 0.0f;
             dry_ = 1.0f;
             step_ = 0.0f;
+        }
+        // Taken after a restart of the same load, which it overrides.
+        if (settle_.load(std::memory_order_relaxed) && settle_.exchange(false, std::memory_order_relaxed))
+        {
+            base_ = target;
+            wet_ = std::clamp(target, 0.0f, 1.0f);
+            dry_ = 1.0f - wet_;
+            step_ = 0.0f;
+            return;
         }
         smoothTowards(base_, target);
     }
@@ -132,6 +144,7 @@ private:
     // shared: atomics
     std::atomic<float> target_{0.0f};
     std::atomic<bool> restart_{true};
+    std::atomic<bool> settle_{false};
     // audio thread only
     float base_ = 0.0f;
     float wet_ = 0.0f;

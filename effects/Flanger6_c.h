@@ -55,6 +55,7 @@ public:
     void stopAndWait() override;
     void activate() override;
     void markInitialised() override;
+    void settleAfterLoad() override { wet_.settle(); }
     void onSuspend() override;
     void notify(int kind, int set, int parameter) override;
     void renderEffect(int n) override;

@@ -57,6 +57,7 @@ public:
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     void activate() override;
     void markInitialised() override;
+    void settleAfterLoad() override { wet_.settle(); }
     void notify(int kind, int set, int parameter) override;
     void onParamChanged(int set, int parameter) override;
     void renderEffect(int n) override;

@@ -33,6 +33,9 @@ public:
     // returns the envelope to 0.1; suspend only returns the envelope.
     void startNote(int row, Note_c note, int flag) override;
     void onSuspend() override;
+    // The same hand-over as startNote for a program load on any thread: the
+    // next pass starts at the new program's gain instead of gliding to it.
+    void restartGain() { restartRequested_.store(true); }
 
     // Reads its stereo input bus and writes its stereo output bus with the
     // gliding gain and the limiting applied.

@@ -19,6 +19,7 @@ public:
         wet_.restart();
         restartPending_.store(true);
     }
+    void settleAfterLoad() override { wet_.settle(); }
 
 protected:
     // restartPending: whether the first pass already counts as a restart.

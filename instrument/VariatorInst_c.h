@@ -28,6 +28,9 @@ public:
     {
         if (meter_) meter_->tick(n);
     }
+    // Handed to the audio thread after a program load: levels that glide or
+    // fade in on a change start at their targets at the next pass.
+    virtual void settleAfterLoad() {}
     // Work done while the variator is switched on but the rack is silent.
     virtual void idle(int n) { (void)n; }
     virtual void accumulateSum(float*& sample, float a, float b) { *sample++ += a + b; }

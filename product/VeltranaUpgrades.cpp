@@ -156,6 +156,11 @@ void Veltrana_c::initInstrumentAfterProgram(int part)
     for (std::thread& t : workers)
         t.join();
     Synth::initInstrumentAfterProgram(part);
+    // The effects switched and read above; the next block renders the
+    // loaded program whole: output gain and wet levels at the program's own.
+    rack_.limiter().restartGain();
+    for (int slot = 0; slot < kFxSlots; ++slot)
+        if (VariatorInst_c* effect = rack_.getCurrentEffect(slot)) effect->settleAfterLoad();
 }
 
 uint32_t Veltrana_c::upgradeModuleTypeId(uint32_t tag)

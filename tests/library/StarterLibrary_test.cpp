@@ -482,8 +482,8 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
     const std::set<std::string> slowStarts = {"Pad"};
     // The note start's steepest step against the steepest step of the rest
     // of the held chord: a click stands out of the sound's own steps. It is
-    // measured on a second chord, once the loaded sound has settled: the
-    // first block after a load can still glide from the program before.
+    // measured on a second chord, once the loaded sound has settled (the
+    // first chord after a load is compared with a settled one further down).
     constexpr size_t kClickWindow = 64;
     constexpr double kClickMarginDb = 6.0;
     constexpr int kHeld = static_cast<int>(2 * kRate), kRelease = static_cast<int>(3 * kRate);
@@ -603,6 +603,100 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
             }
         std::printf("%-9s median rms %6.1f dB, closest spectra %.1f dB apart (%s)\n", bank.c_str(), median,
                     closest, pair.c_str());
+    }
+}
+
+// A host that loads a program and sends a chord in the very next block hears
+// the new program whole: its effects, its level. Each case loads sound B on
+// the user-interface side (the dispatcher holds its lock) of an instance that
+// played sound A, or of a fresh one, and plays the chord in the first block
+// after the load; the same chord on an instance that loaded B and settled
+// (idle and a few silent blocks) is the reference. The start's steepest step
+// stays within a few dB of the reference's (no click through the effects of
+// the program before) and the peak within 1 dB of the reference's (no glide
+// down from the volume before).
+TEST_F(StarterLibrary, ANoteInTheFirstBlockAfterALoadPlaysTheNewProgram)
+{
+    constexpr VstInt32 kMainVolume = 1222;
+    constexpr size_t kClickWindow = 64;
+    constexpr double kStepMarginDb = 3.0, kPeakMarginDb = 1.0;
+    constexpr int kChord = static_cast<int>(0.5 * kRate);
+    struct Case
+    {
+        const char* before; // empty: a fresh instance
+        const char* after;
+        bool volumeAtTop;   // Main Volume at its top before the load
+    };
+    const Case cases[] = {
+        {"", "Effects/Bit Storm", false},
+        {"Bass/Saw Bass", "Effects/Bit Storm", false},
+        {"Bass/Saw Bass", "Lead/Hard Lead", false},
+        {"Bass/Saw Bass", "Effects/Bit Storm", true},
+        {"", "Effects/Bit Storm", true},
+    };
+    auto load = [&](const PluginInstance& p, const std::string& sound)
+    {
+        auto chunk = chunkOf(readBytes(kLibrary / (sound + ".fxp")));
+        ASSERT_FALSE(chunk.empty()) << sound;
+        ASSERT_GT(p.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+    };
+    // The chord from the next block on; left and right.
+    auto chord = [&](const PluginInstance& p, std::vector<float>& left, std::vector<float>& right)
+    {
+        position = 0.0;
+        sendMidi(p, {{{0x90, 57, 100}}, {{0x90, 60, 100}}, {{0x90, 64, 100}}});
+        renderInto(p, kChord, left, right);
+    };
+    auto peakOf = [](const std::vector<float>& left, const std::vector<float>& right)
+    {
+        double peak = 0.0;
+        for (size_t i = 0; i < left.size(); ++i)
+            peak = std::max({peak, static_cast<double>(std::fabs(left[i])), static_cast<double>(std::fabs(right[i]))});
+        return peak;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(*c.before ? c.before : "fresh") + " -> " + c.after +
+                     (c.volumeAtTop ? ", Main Volume at its top" : ""));
+        std::vector<float> settledL, settledR, loadedL, loadedR, scratchL, scratchR;
+        {
+            auto settled = start();
+            ASSERT_TRUE(settled);
+            load(*settled, c.after);
+            settled->dispatch(effIdle);
+            renderInto(*settled, 4 * kBlock, scratchL, scratchR);
+            chord(*settled, settledL, settledR);
+        }
+        auto plugin = start();
+        ASSERT_TRUE(plugin);
+        if (*c.before)
+        {
+            // Sound A plays a chord and rings out.
+            load(*plugin, c.before);
+            plugin->dispatch(effIdle);
+            sendMidi(*plugin, {{{0x90, 45, 100}}, {{0x90, 52, 100}}});
+            renderInto(*plugin, static_cast<int>(0.3 * kRate), scratchL, scratchR);
+            sendMidi(*plugin, {{{0x80, 45, 0}}, {{0x80, 52, 0}}});
+            renderInto(*plugin, static_cast<int>(2.0 * kRate), scratchL, scratchR);
+        }
+        if (c.volumeAtTop)
+        {
+            plugin->get()->setParameter(plugin->get(), kMainVolume, 1.0f);
+            plugin->dispatch(effIdle);
+            renderInto(*plugin, kBlock, scratchL, scratchR);
+        }
+        load(*plugin, c.after);
+        chord(*plugin, loadedL, loadedR);
+
+        const double settledStep = db(largestStep(settledL, settledR, 1, kClickWindow));
+        const double loadedStep = db(largestStep(loadedL, loadedR, 1, kClickWindow));
+        const double settledPeak = db(peakOf(settledL, settledR));
+        const double loadedPeak = db(peakOf(loadedL, loadedR));
+        std::printf("%-14s -> %-18s %-4s start step %+6.1f dB (settled %+6.1f)  peak %+6.1f dBFS (settled %+6.1f)\n",
+                    *c.before ? c.before : "fresh", c.after, c.volumeAtTop ? "vol+" : "", loadedStep, settledStep,
+                    loadedPeak, settledPeak);
+        EXPECT_LE(loadedStep, settledStep + kStepMarginDb) << "a click at the first note after the load";
+        EXPECT_LE(loadedPeak, settledPeak + kPeakMarginDb) << "the first note is louder than the program plays";
     }
 }
 
