@@ -516,7 +516,7 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
         std::vector<float> againLeft, againRight;
         sendMidi(*plugin, {{{0x90, 57, 100}}, {{0x90, 60, 100}}, {{0x90, 64, 100}}});
         renderInto(*plugin, kAgain, againLeft, againRight);
-        Measured m{s};
+        Measured m{s, 0.0, 0.0, {}, 0.0, 0.0, 0.0};
         bool finite = true;
         for (size_t i = 0; i < left.size(); ++i)
         {
