@@ -53,13 +53,15 @@ struct Instance
         void* data = nullptr;
         const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &data, 0.0f);
         const auto* bytes = static_cast<const uint8_t*>(data);
-        return size > 0 && bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>{};
+        return size > 0 && bytes ? std::vector<uint8_t>(bytes, bytes + size)
+                                 : std::vector<uint8_t>{};
     }
     // False when the program was refused (or there was none).
     bool load(std::vector<uint8_t>& bytes)
     {
         return !bytes.empty() &&
-               e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(bytes.size()), bytes.data(), 0.0f) > 0;
+               e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(bytes.size()), bytes.data(),
+                             0.0f) > 0;
     }
     // The wave object k, edited under the user-interface lock.
     template <class Edit> void editWave(int k, Edit edit)

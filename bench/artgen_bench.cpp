@@ -23,8 +23,7 @@ void DrawAllImages(benchmark::State& state)
             for (int size = 0; size < 3; ++size)
             {
                 const art::Surface surface = art::paint(spec, size);
-                if (encode)
-                    bytes += art::encodePng(surface.get(), art::kPngLevel).size();
+                if (encode) bytes += art::encodePng(surface.get(), art::kPngLevel).size();
                 ++images;
             }
         benchmark::DoNotOptimize(bytes);
@@ -32,7 +31,11 @@ void DrawAllImages(benchmark::State& state)
     state.counters["images"] = images;
     state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(DrawAllImages)->Arg(0)->Arg(1)->ArgNames({"encode"})->Unit(benchmark::kMillisecond)
+BENCHMARK(DrawAllImages)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"encode"})
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-}  // namespace
+} // namespace

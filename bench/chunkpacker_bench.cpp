@@ -22,10 +22,20 @@ std::vector<uint8_t> programLikeChunk(size_t bytes)
         uint32_t word = 0;
         switch ((i / 64) % 4)
         {
-        case 0: break;                                   // unused parameters
-        case 1: word = 1 + rng() % 3; break;             // switches and enumerations
-        case 2: { float v = (rng() % 1000) / 999.0f; std::memcpy(&word, &v, 4); } break;
-        default: word = 0x61746C65u; break;              // text
+        case 0:
+            break; // unused parameters
+        case 1:
+            word = 1 + rng() % 3;
+            break; // switches and enumerations
+        case 2:
+        {
+            float v = (rng() % 1000) / 999.0f;
+            std::memcpy(&word, &v, 4);
+        }
+        break;
+        default:
+            word = 0x61746C65u;
+            break; // text
         }
         std::memcpy(&chunk[i], &word, 4);
     }

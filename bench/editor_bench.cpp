@@ -28,7 +28,8 @@ void editorOpenAndFirstDraw(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
     AEffGUIEditor::useWindowMakerForTests(
-        [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
+        [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend>
+        {
             auto backend = std::make_unique<gui::OffscreenBackend>(frame);
             screen = backend.get();
             return backend;
@@ -39,8 +40,10 @@ void editorOpenAndFirstDraw(benchmark::State& state)
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     if (plugin->getUiLock().lock())
     {
-        const int lo = plugin->getParameterMin(kGuiResolutionTag), hi = plugin->getParameterMax(kGuiResolutionTag);
-        plugin->setParameterAutomated(kGuiResolutionTag, hi > lo ? float(size - lo) / float(hi - lo) : 0.0f);
+        const int lo = plugin->getParameterMin(kGuiResolutionTag),
+                  hi = plugin->getParameterMax(kGuiResolutionTag);
+        plugin->setParameterAutomated(kGuiResolutionTag,
+                                      hi > lo ? float(size - lo) / float(hi - lo) : 0.0f);
         plugin->getUiLock().unlock();
     }
     static int window;

@@ -83,7 +83,8 @@ public:
     }
 
     // Renders 10 s per iteration; renderSubBlock() renders one sub-block.
-    template <class RenderSubBlock> void run(benchmark::State& state, RenderSubBlock&& renderSubBlock)
+    template <class RenderSubBlock>
+    void run(benchmark::State& state, RenderSubBlock&& renderSubBlock)
     {
         for (auto _ : state)
         {
@@ -94,8 +95,8 @@ public:
             }
             benchmark::DoNotOptimize(out_.getArray(0));
         }
-        state.counters["x realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSeconds,
-                                                          benchmark::Counter::kIsRate);
+        state.counters["x realtime"] = benchmark::Counter(
+            static_cast<double>(state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
     }
 
 private:
@@ -104,8 +105,7 @@ private:
         in_.beginBlock(inputFrames_);
         out_.beginBlock(kSubBlock);
         float *l = nullptr, *r = nullptr;
-        if (!in_.getStereoWrite(&l, &r))
-            return;
+        if (!in_.getStereoWrite(&l, &r)) return;
         const size_t at = static_cast<size_t>(b) * static_cast<size_t>(inputFrames_);
         std::copy(left_.begin() + static_cast<std::ptrdiff_t>(at),
                   left_.begin() + static_cast<std::ptrdiff_t>(at) + inputFrames_, l);
@@ -129,10 +129,12 @@ void BM_SevenDecimators(benchmark::State& state)
     std::array<Downsample_c, 7> decimators;
     for (Downsample_c& d : decimators)
         rig.prepare(d);
-    rig.run(state, [&] {
-        for (Downsample_c& d : decimators)
-            d.renderEffect(kSubBlock);
-    });
+    rig.run(state,
+            [&]
+            {
+                for (Downsample_c& d : decimators)
+                    d.renderEffect(kSubBlock);
+            });
 }
 BENCHMARK(BM_SevenDecimators)->Unit(benchmark::kMillisecond);
 
@@ -143,8 +145,9 @@ void BM_MasterEqualiserAllStages(benchmark::State& state)
     EffectRig rig(1, true);
     EQ4R_c eq;
     rig.prepare(eq);
-    const int settings[][2] = {{EQ4_c::kFreqLo, 80},   {EQ4_c::kStagesLo, 8}, {EQ4_c::kGain1, 60},
-                               {EQ4_c::kGain2, -60},   {EQ4_c::kFreqHi, 12000}, {EQ4_c::kStagesHi, 8}};
+    const int settings[][2] = {{EQ4_c::kFreqLo, 80},    {EQ4_c::kStagesLo, 8},
+                               {EQ4_c::kGain1, 60},     {EQ4_c::kGain2, -60},
+                               {EQ4_c::kFreqHi, 12000}, {EQ4_c::kStagesHi, 8}};
     for (const auto& s : settings)
     {
         eq.setInt(0, s[0], s[1]);
@@ -163,7 +166,6 @@ void BM_Limiter(benchmark::State& state)
     rig.run(state, [&] { limiter.processWithGainGlide(kSubBlock, 2.0f); });
 }
 BENCHMARK(BM_Limiter)->Unit(benchmark::kMillisecond);
-
 
 // The compressor with the envelope above its threshold all the time (the
 // per-sample logarithm and power) and below it (the tick's gain).
@@ -203,7 +205,11 @@ void BM_Crusher(benchmark::State& state)
     crusher.notify(PartGroup_c::kNotifyListenedChange, 0, -1);
     rig.run(state, [&] { crusher.renderEffect(kSubBlock); });
 }
-BENCHMARK(BM_Crusher)->Arg(Crush6_c::kAverage)->Arg(Crush6_c::kStep)->Arg(Crush6_c::kSlide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crusher)
+    ->Arg(Crush6_c::kAverage)
+    ->Arg(Crush6_c::kStep)
+    ->Arg(Crush6_c::kSlide)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -290,20 +296,35 @@ void run(benchmark::State& state, std::initializer_list<Setting> settings,
     state.counters["realtime_x"] = cpu > 0.0 ? static_cast<double>(samples) / kRate / cpu : 0.0;
 }
 
-void EqDefaults(benchmark::State& s) { run<EQ6_c>(s, {}); }
+void EqDefaults(benchmark::State& s)
+{
+    run<EQ6_c>(s, {});
+}
 void EqModulated(benchmark::State& s)
 {
     run<EQ6_c>(s, {{EQ6_c::kGain1, 120}, {EQ6_c::kGain2, -120}, {EQ6_c::kQ1, 400}},
                {{0}, {1}, {2}, {3}, {4}, {5}, {6}});
 }
-void FlangerDefaults(benchmark::State& s) { run<Flanger6_c>(s, {}); }
+void FlangerDefaults(benchmark::State& s)
+{
+    run<Flanger6_c>(s, {});
+}
 void FlangerAt85ms(benchmark::State& s)
 {
-    run<Flanger6_c>(s, {{Flanger6_c::kTime, 8500}, {Flanger6_c::kFeed, 900}, {Flanger6_c::kTimeDepth, 999},
-                        {Flanger6_c::kPanDepth, 999}, {Flanger6_c::kWet, 100}});
+    run<Flanger6_c>(s, {{Flanger6_c::kTime, 8500},
+                        {Flanger6_c::kFeed, 900},
+                        {Flanger6_c::kTimeDepth, 999},
+                        {Flanger6_c::kPanDepth, 999},
+                        {Flanger6_c::kWet, 100}});
 }
-void GatorDefaults(benchmark::State& s) { run<Gator6_c>(s, {}); }
-void FilterDefaults(benchmark::State& s) { run<GloFil6_c>(s, {}); }
+void GatorDefaults(benchmark::State& s)
+{
+    run<Gator6_c>(s, {});
+}
+void FilterDefaults(benchmark::State& s)
+{
+    run<GloFil6_c>(s, {});
+}
 // Full resonance on the band-pass tap, saturated and swept at full depth.
 void FilterHeavy(benchmark::State& s)
 {
@@ -312,13 +333,24 @@ void FilterHeavy(benchmark::State& s)
                        {GloFil6_c::kSat, 100},
                        {GloFil6_c::kModDepth, 100}});
 }
-void PhaserDefaults(benchmark::State& s) { run<Phaser6_c>(s, {}); }
+void PhaserDefaults(benchmark::State& s)
+{
+    run<Phaser6_c>(s, {});
+}
 void PhaserHeavy(benchmark::State& s)
 {
-    run<Phaser6_c>(s, {{Phaser6_c::kStages, Phaser6_c::kMaxStages}, {Phaser6_c::kFeedback, 99}, {Phaser6_c::kDepth, 100}});
+    run<Phaser6_c>(s, {{Phaser6_c::kStages, Phaser6_c::kMaxStages},
+                       {Phaser6_c::kFeedback, 99},
+                       {Phaser6_c::kDepth, 100}});
 }
-void WahDefaults(benchmark::State& s) { run<WahWah6_c>(s, {}); }
-void WahHeavy(benchmark::State& s) { run<WahWah6_c>(s, {{WahWah6_c::kResonance, 100}, {WahWah6_c::kAttack, 5}}); }
+void WahDefaults(benchmark::State& s)
+{
+    run<WahWah6_c>(s, {});
+}
+void WahHeavy(benchmark::State& s)
+{
+    run<WahWah6_c>(s, {{WahWah6_c::kResonance, 100}, {WahWah6_c::kAttack, 5}});
+}
 
 BENCHMARK(EqDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqModulated)->Unit(benchmark::kMillisecond);
@@ -344,7 +376,8 @@ constexpr int kSeconds = 10;
 constexpr int kRate = 44100;
 
 template <class Fx>
-void tenSecondsOfNoise(benchmark::State& state, Fx& fx, std::initializer_list<std::pair<int, int>> settings)
+void tenSecondsOfNoise(benchmark::State& state, Fx& fx,
+                       std::initializer_list<std::pair<int, int>> settings)
 {
     constexpr int samples = kSeconds * kRate;
     InBuffer2_c in, out;
@@ -383,7 +416,8 @@ void tenSecondsOfNoise(benchmark::State& state, Fx& fx, std::initializer_list<st
         benchmark::DoNotOptimize(out.getArray(0));
     }
     // Seconds of audio per second of processing.
-    state.counters["realtime_x"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Chorus(benchmark::State& state)
@@ -413,8 +447,12 @@ void BM_PingPongDelay(benchmark::State& state)
     DelayPP6_c fx;
     if (state.range(0))
         tenSecondsOfNoise(state, fx,
-                          {{DelayPP6_c::kSyncCenter, 3}, {DelayPP6_c::kTimeCenter, 1300}, {DelayPP6_c::kSyncLeft, 3},
-                           {DelayPP6_c::kTimeLeft, 1300}, {DelayPP6_c::kSyncRight, 3}, {DelayPP6_c::kTimeRight, 1300}});
+                          {{DelayPP6_c::kSyncCenter, 3},
+                           {DelayPP6_c::kTimeCenter, 1300},
+                           {DelayPP6_c::kSyncLeft, 3},
+                           {DelayPP6_c::kTimeLeft, 1300},
+                           {DelayPP6_c::kSyncRight, 3},
+                           {DelayPP6_c::kTimeRight, 1300}});
     else
         tenSecondsOfNoise(state, fx, {});
 }
@@ -425,7 +463,9 @@ void BM_StereoDelay(benchmark::State& state)
     DelaySt6_c fx;
     if (state.range(0))
         tenSecondsOfNoise(state, fx,
-                          {{DelaySt6_c::kSyncL, 3}, {DelaySt6_c::kTimeL, 1300}, {DelaySt6_c::kSyncR, 3},
+                          {{DelaySt6_c::kSyncL, 3},
+                           {DelaySt6_c::kTimeL, 1300},
+                           {DelaySt6_c::kSyncR, 3},
                            {DelaySt6_c::kTimeR, 1300}});
     else
         tenSecondsOfNoise(state, fx, {});
@@ -501,13 +541,19 @@ void run(benchmark::State& state, std::initializer_list<std::pair<int, int>> set
     state.counters["realtime_x"] = cpu > 0.0 ? static_cast<double>(samples) / kRate / cpu : 0.0;
 }
 
-void ReverbDefaults(benchmark::State& state) { run<Reverb6_c>(state, {}); }
+void ReverbDefaults(benchmark::State& state)
+{
+    run<Reverb6_c>(state, {});
+}
 // Six diffusors and the comb modulation on.
 void ReverbHeavy(benchmark::State& state)
 {
     run<Reverb6_c>(state, {{Reverb6_c::kDiffusors, 6}, {Reverb6_c::kModulationOn, 1}});
 }
-void DelayModDefaults(benchmark::State& state) { run<DelayMd6_c>(state, {}); }
+void DelayModDefaults(benchmark::State& state)
+{
+    run<DelayMd6_c>(state, {});
+}
 // Deepest sweep with the longest feedback.
 void DelayModHeavy(benchmark::State& state)
 {

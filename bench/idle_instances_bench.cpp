@@ -30,7 +30,8 @@ VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 class IdleInstance
 {
 public:
-    IdleInstance() : effect(static_cast<AEffect*>(veltranaPluginMain(reinterpret_cast<void*>(&host))))
+    IdleInstance()
+        : effect(static_cast<AEffect*>(veltranaPluginMain(reinterpret_cast<void*>(&host))))
     {
         if (!effect) return;
         dispatch(effOpen);
@@ -44,8 +45,8 @@ public:
         dispatch(effMainsChanged, 0, 0);
         dispatch(effClose);
     }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0)
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0)
     {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }

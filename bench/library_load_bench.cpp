@@ -29,9 +29,11 @@ constexpr double kGoalMs = 100.0;
 std::vector<uint8_t> programChunk(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (bytes.size() < 60) return {};
-    const size_t n = size_t(bytes[56]) << 24 | size_t(bytes[57]) << 16 | size_t(bytes[58]) << 8 | bytes[59];
+    const size_t n =
+        size_t(bytes[56]) << 24 | size_t(bytes[57]) << 16 | size_t(bytes[58]) << 8 | bytes[59];
     if (bytes.size() < 60 + n) return {};
     return std::vector<uint8_t>(bytes.begin() + 60, bytes.begin() + 60 + static_cast<long>(n));
 }
@@ -60,7 +62,8 @@ void loadSound(benchmark::State& state, const fs::path& file, const fs::path& ot
             return;
         }
     }
-    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["process_cpu_ms"] =
+        benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.counters["goal_ms"] = kGoalMs;
 }
 
@@ -68,7 +71,8 @@ void loadSound(benchmark::State& state, const fs::path& file, const fs::path& ot
 // this program's.
 int registerSounds()
 {
-    const fs::path library = fs::canonical("/proc/self/exe").parent_path().parent_path() / "install" / "Veltrana" / "Library";
+    const fs::path library = fs::canonical("/proc/self/exe").parent_path().parent_path() /
+                             "install" / "Veltrana" / "Library";
     std::vector<fs::path> files;
     if (fs::is_directory(library))
         for (const auto& entry : fs::recursive_directory_iterator(library))
@@ -77,9 +81,11 @@ int registerSounds()
     for (size_t i = 0; i < files.size(); ++i)
     {
         const fs::path file = files[i], other = files[(i + 1) % files.size()];
-        benchmark::RegisterBenchmark(
-            ("BM_LibraryLoad/" + file.parent_path().filename().string() + "/" + file.stem().string()).c_str(),
-            [file, other](benchmark::State& state) { loadSound(state, file, other); })
+        benchmark::RegisterBenchmark(("BM_LibraryLoad/" + file.parent_path().filename().string() +
+                                      "/" + file.stem().string())
+                                         .c_str(),
+                                     [file, other](benchmark::State& state)
+                                     { loadSound(state, file, other); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

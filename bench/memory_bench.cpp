@@ -42,8 +42,7 @@ double residentMiB()
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0.0;
 }
 
@@ -55,16 +54,17 @@ std::vector<uint8_t> richProgram(int variant, bool shaped)
     for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
     {
         e->setParameter(e, 15 * k, 1.0f); // oscillator on
-        maker.editWave(k, [&](WaveROMVeltrana_c& wave) {
-            wave.loadBuiltinProfile(0, 1 + (variant * 17 + k * 23) % 100);
-            wave.loadBuiltinProfile(1, 1 + (variant * 31 + k * 11 + 50) % 100);
-            if (shaped)
-                wave.loadFilterPreset(2); // lowpass 12 dB/oct
-        });
+        maker.editWave(k,
+                       [&](WaveROMVeltrana_c& wave)
+                       {
+                           wave.loadBuiltinProfile(0, 1 + (variant * 17 + k * 23) % 100);
+                           wave.loadBuiltinProfile(1, 1 + (variant * 31 + k * 11 + 50) % 100);
+                           if (shaped) wave.loadFilterPreset(2); // lowpass 12 dB/oct
+                       });
     }
     for (int s = 0; s < 6; ++s)
     {
-        e->setParameter(e, 491 + 117 * s, 1.0f);                                 // slot on
+        e->setParameter(e, 491 + 117 * s, 1.0f);                                  // slot on
         e->setParameter(e, 492 + 117 * s, static_cast<float>(s * 2 + 1) / 13.0f); // its type
     }
     return maker.program();
@@ -77,7 +77,8 @@ std::vector<uint8_t> defaultProgram()
 }
 
 // RSS added by the first instance, by each further one, and by eight in all.
-void instances(benchmark::State& state, const std::vector<uint8_t>& program, double goalAdded, double goalEight)
+void instances(benchmark::State& state, const std::vector<uint8_t>& program, double goalAdded,
+               double goalEight)
 {
     for (auto _ : state)
     {
@@ -89,22 +90,29 @@ void instances(benchmark::State& state, const std::vector<uint8_t>& program, dou
             all.push_back(std::make_unique<Instance>());
             std::vector<uint8_t> bytes = program;
             all.back()->load(bytes);
-            if (i == 0)
-                afterFirst = residentMiB();
+            if (i == 0) afterFirst = residentMiB();
         }
         const double eight = residentMiB() - before;
         state.counters["first_MiB"] = afterFirst - before;
         state.counters["further_MiB"] = (eight - (afterFirst - before)) / 7.0;
         state.counters["eight_MiB"] = eight;
         state.counters["goal_added_MiB"] = goalAdded;
-        if (goalEight > 0.0)
-            state.counters["goal_eight_MiB"] = goalEight;
+        if (goalEight > 0.0) state.counters["goal_eight_MiB"] = goalEight;
     }
 }
 
-void BM_InstancesDefault(benchmark::State& state) { instances(state, defaultProgram(), 32.0, 0.0); }
-void BM_InstancesRich(benchmark::State& state) { instances(state, richProgram(0, false), 48.0, 160.0); }
-void BM_InstancesRichShaped(benchmark::State& state) { instances(state, richProgram(0, true), 48.0, 160.0); }
+void BM_InstancesDefault(benchmark::State& state)
+{
+    instances(state, defaultProgram(), 32.0, 0.0);
+}
+void BM_InstancesRich(benchmark::State& state)
+{
+    instances(state, richProgram(0, false), 48.0, 160.0);
+}
+void BM_InstancesRichShaped(benchmark::State& state)
+{
+    instances(state, richProgram(0, true), 48.0, 160.0);
+}
 
 // CPU time of the whole process (the load's workers too), in ms.
 double median7(std::vector<double> v)
@@ -116,8 +124,8 @@ double median7(std::vector<double> v)
 // Median of 7 cold loads of `program`, each after a load of `other`: wall
 // time, and the CPU time the process spent on it, which a busy machine
 // shows apart from the waits.
-void loads(benchmark::State& state, const std::vector<uint8_t>& program, const std::vector<uint8_t>& other,
-           double goalMs)
+void loads(benchmark::State& state, const std::vector<uint8_t>& program,
+           const std::vector<uint8_t>& other, double goalMs)
 {
     Instance instance;
     for (auto _ : state)
@@ -131,7 +139,9 @@ void loads(benchmark::State& state, const std::vector<uint8_t>& program, const s
             const double cpuStart = bench::processCpuMs();
             const auto start = std::chrono::steady_clock::now();
             instance.load(bytes);
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
             cpuMs.push_back(bench::processCpuMs() - cpuStart);
         }
         state.counters["median_ms"] = median7(ms);
@@ -140,9 +150,18 @@ void loads(benchmark::State& state, const std::vector<uint8_t>& program, const s
     }
 }
 
-void BM_LoadRich(benchmark::State& state) { loads(state, richProgram(0, false), richProgram(1, false), 50.0); }
-void BM_LoadRichShaped(benchmark::State& state) { loads(state, richProgram(0, true), richProgram(1, true), 50.0); }
-void BM_LoadDefault(benchmark::State& state) { loads(state, defaultProgram(), richProgram(1, false), 15.0); }
+void BM_LoadRich(benchmark::State& state)
+{
+    loads(state, richProgram(0, false), richProgram(1, false), 50.0);
+}
+void BM_LoadRichShaped(benchmark::State& state)
+{
+    loads(state, richProgram(0, true), richProgram(1, true), 50.0);
+}
+void BM_LoadDefault(benchmark::State& state)
+{
+    loads(state, defaultProgram(), richProgram(1, false), 15.0);
+}
 
 // One pass each: the figures are the counters, not the iteration time.
 BENCHMARK(BM_InstancesDefault)->Iterations(1)->Unit(benchmark::kMillisecond);

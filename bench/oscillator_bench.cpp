@@ -27,7 +27,8 @@ constexpr int kHostRate = 44100;
 
 struct Voice
 {
-    Voice(bool heavy, int hostBlock) : block(hostBlock), stride(std::max(kStride, (hostBlock + 7) / 8))
+    Voice(bool heavy, int hostBlock)
+        : block(hostBlock), stride(std::max(kStride, (hostBlock + 7) / 8))
     {
         for (int k = 0; k < G::kPairs; ++k)
         {
@@ -114,12 +115,26 @@ void renderOneSecond(benchmark::State& state, bool heavy, int block = 32)
     state.counters["realtime_x"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 
-void OscillatorLight(benchmark::State& state) { renderOneSecond(state, false); }
-void OscillatorHeavy(benchmark::State& state) { renderOneSecond(state, true); }
-void OscillatorHeavyBlock(benchmark::State& state) { renderOneSecond(state, true, static_cast<int>(state.range(0))); }
+void OscillatorLight(benchmark::State& state)
+{
+    renderOneSecond(state, false);
+}
+void OscillatorHeavy(benchmark::State& state)
+{
+    renderOneSecond(state, true);
+}
+void OscillatorHeavyBlock(benchmark::State& state)
+{
+    renderOneSecond(state, true, static_cast<int>(state.range(0)));
+}
 
 } // namespace
 
 BENCHMARK(OscillatorLight)->Unit(benchmark::kMillisecond);
 BENCHMARK(OscillatorHeavy)->Unit(benchmark::kMillisecond);
-BENCHMARK(OscillatorHeavyBlock)->Arg(16)->Arg(32)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(OscillatorHeavyBlock)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond);

@@ -60,7 +60,8 @@ class Plugin
 {
 public:
     explicit Plugin(int blockSize = kBlock)
-        : effect(static_cast<AEffect*>(veltranaPluginMain(reinterpret_cast<void*>(&host)))), block(blockSize)
+        : effect(static_cast<AEffect*>(veltranaPluginMain(reinterpret_cast<void*>(&host)))),
+          block(blockSize)
     {
         if (!effect) return;
         dispatch(effOpen);
@@ -77,7 +78,8 @@ public:
         dispatch(effMainsChanged, 0, 0);
         dispatch(effClose);
     }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0)
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0)
     {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
@@ -126,8 +128,8 @@ public:
     {
         for (size_t t = 0; t < tables.size(); ++t)
             for (int i = 0; i < kTableSize; ++i)
-                tables[t][static_cast<size_t>(i)] =
-                    static_cast<float>(std::sin(6.283185307179586 * (t + 1) * i / kTableSize) / (t + 1));
+                tables[t][static_cast<size_t>(i)] = static_cast<float>(
+                    std::sin(6.283185307179586 * (t + 1) * i / kTableSize) / (t + 1));
         for (int v = 0; v < kNotes; ++v)
         {
             Voice& voice = voices[static_cast<size_t>(v)];
@@ -152,19 +154,20 @@ public:
                 if (i % kTick == 0)
                 {
                     for (int m = 0; m < kModulators; ++m)
-                        v.modulators[static_cast<size_t>(m)] += v.increments[static_cast<size_t>(m)];
+                        v.modulators[static_cast<size_t>(m)] +=
+                            v.increments[static_cast<size_t>(m)];
                     v.levelStep = (0.5f + 0.1f * v.modulators[0] - v.level) * (1.0f / kTick);
                 }
                 v.phase += v.increment;
-                if (v.phase >= kTableSize)
-                    v.phase -= kTableSize;
+                if (v.phase >= kTableSize) v.phase -= kTableSize;
                 const int i0 = static_cast<int>(v.phase);
                 const int i1 = (i0 + 1) & (kTableSize - 1);
                 const float r = static_cast<float>(v.phase - i0);
                 float read[6];
                 for (size_t t = 0; t < 6; ++t)
                     read[t] = tables[t][static_cast<size_t>(i0)] +
-                              r * (tables[t][static_cast<size_t>(i1)] - tables[t][static_cast<size_t>(i0)]);
+                              r * (tables[t][static_cast<size_t>(i1)] -
+                                   tables[t][static_cast<size_t>(i0)]);
                 const float a = 0.5f * (read[0] + read[1]);
                 const float b = 0.5f * (read[2] + read[3]);
                 const float c = 0.5f * (read[4] + read[5]);
@@ -225,7 +228,8 @@ void BM_WholePlugin32Voices(benchmark::State& state)
         peak = peakResidentMiB();
         benchmark::DoNotOptimize(plugin.left.data());
     }
-    const double audioSeconds = static_cast<double>(blocks) * kBlock / kRateHz * static_cast<double>(state.iterations());
+    const double audioSeconds =
+        static_cast<double>(blocks) * kBlock / kRateHz * static_cast<double>(state.iterations());
     state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
     state.counters["reference_realtime_x"] = referenceCpu > 0.0 ? audioSeconds / referenceCpu : 0.0;
     state.counters["x_reference"] = referenceCpu > 0.0 ? cpu / referenceCpu : 0.0;
@@ -262,7 +266,8 @@ void BM_WholePluginBlock(benchmark::State& state)
         cpu += cpuSeconds() - start;
         benchmark::DoNotOptimize(plugin.left.data());
     }
-    const double audioSeconds = static_cast<double>(blocks) * block / kRateHz * static_cast<double>(state.iterations());
+    const double audioSeconds =
+        static_cast<double>(blocks) * block / kRateHz * static_cast<double>(state.iterations());
     state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
 }
 BENCHMARK(BM_WholePluginBlock)
@@ -287,7 +292,8 @@ void renderFor(benchmark::State& state, Plugin& plugin, int seconds)
         cpu += cpuSeconds() - start;
         benchmark::DoNotOptimize(plugin.left.data());
     }
-    const double audioSeconds = static_cast<double>(blocks) * plugin.block / kRateHz * static_cast<double>(state.iterations());
+    const double audioSeconds = static_cast<double>(blocks) * plugin.block / kRateHz *
+                                static_cast<double>(state.iterations());
     state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
 }
 
@@ -304,7 +310,12 @@ void BM_IdleInstance(benchmark::State& state)
         plugin.renderBlock();
     renderFor(state, plugin, kSeconds);
 }
-BENCHMARK(BM_IdleInstance)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_IdleInstance)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // One held note of the default program: compare with OscillatorLight.
 void BM_OneNote(benchmark::State& state)
@@ -318,6 +329,11 @@ void BM_OneNote(benchmark::State& state)
     plugin.playChord(1);
     renderFor(state, plugin, kSeconds);
 }
-BENCHMARK(BM_OneNote)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_OneNote)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 } // namespace

@@ -52,16 +52,23 @@ void loadProgram(benchmark::State& state, int filterPreset)
 {
     Instance instance;
     for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
-        instance.editWave(k, [&](WaveROMVeltrana_c& wave) {
-            wave.loadBuiltinProfile(0, 1);
-            wave.loadBuiltinProfile(1, 1);
-            if (filterPreset != 0)
-                wave.loadFilterPreset(filterPreset);
-        });
+        instance.editWave(k,
+                          [&](WaveROMVeltrana_c& wave)
+                          {
+                              wave.loadBuiltinProfile(0, 1);
+                              wave.loadBuiltinProfile(1, 1);
+                              if (filterPreset != 0) wave.loadFilterPreset(filterPreset);
+                          });
     timeLoads(state, instance, instance.program());
 }
-void BM_ProgramLoad(benchmark::State& state) { loadProgram(state, 0); }
-void BM_ProgramLoadShapedFilter(benchmark::State& state) { loadProgram(state, 2); } // lowpass 12 dB/oct
+void BM_ProgramLoad(benchmark::State& state)
+{
+    loadProgram(state, 0);
+}
+void BM_ProgramLoadShapedFilter(benchmark::State& state)
+{
+    loadProgram(state, 2);
+} // lowpass 12 dB/oct
 
 BENCHMARK(BM_ProgramLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgramLoadShapedFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -94,10 +101,22 @@ void loadBrunholt(benchmark::State& state, bool converted, bool cold)
     }
     timeLoads(state, instance, program, cold ? plain : std::vector<uint8_t>{});
 }
-void BM_BrunholtLoad(benchmark::State& state) { loadBrunholt(state, false, false); }
-void BM_BrunholtConvertedLoad(benchmark::State& state) { loadBrunholt(state, true, false); }
-void BM_BrunholtLoadCold(benchmark::State& state) { loadBrunholt(state, false, true); }
-void BM_BrunholtConvertedLoadCold(benchmark::State& state) { loadBrunholt(state, true, true); }
+void BM_BrunholtLoad(benchmark::State& state)
+{
+    loadBrunholt(state, false, false);
+}
+void BM_BrunholtConvertedLoad(benchmark::State& state)
+{
+    loadBrunholt(state, true, false);
+}
+void BM_BrunholtLoadCold(benchmark::State& state)
+{
+    loadBrunholt(state, false, true);
+}
+void BM_BrunholtConvertedLoadCold(benchmark::State& state)
+{
+    loadBrunholt(state, true, true);
+}
 
 BENCHMARK(BM_BrunholtLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BrunholtConvertedLoad)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -53,7 +53,9 @@ void WaveObjectFullRender(benchmark::State& state)
         ++round;
         set.updateMix(0.5f);
         benchmark::ClobberMemory();
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
     }
     setCounters(state, set);
     // A program load renders all four wave objects; goal: 200 ms.
@@ -67,7 +69,8 @@ void EditingChunk(benchmark::State& state)
     wavetable::Inputs inputs;
     const auto draft = wavetable::Draft::create();
     const auto scratch = WavetableCache::borrowScratch();
-    if (!draft || !scratch || !wavetable::Inputs::make(a, curve, inputs) || !SharedSineTables::acquire())
+    if (!draft || !scratch || !wavetable::Inputs::make(a, curve, inputs) ||
+        !SharedSineTables::acquire())
     {
         state.SkipWithError("no memory");
         return;

@@ -62,8 +62,8 @@ void COnOffButtonKb::draw(CDrawContext* context)
 COnOffButtonFile::COnOffButtonFile(const CRect& size, CControlListenerKb* listener, int32_t tag,
                                    CBitmap* bitmap, int32_t pathParameter, Synth* plugin,
                                    bool nameOnly, bool stepZones)
-    : COnOffButtonKb(size, listener, tag, bitmap, 2), pathParameter(pathParameter),
-      plugin(plugin), nameOnly(nameOnly), stepZones(stepZones)
+    : COnOffButtonKb(size, listener, tag, bitmap, 2), pathParameter(pathParameter), plugin(plugin),
+      nameOnly(nameOnly), stepZones(stepZones)
 {
     setHoriAlign(0);
 }
@@ -74,7 +74,8 @@ CMouseEventResult COnOffButtonFile::onMouseDown(CPoint& where, const CButtonStat
 {
     if (!stepZones || !plugin) return COnOffButtonKb::onMouseDown(where, buttons);
     const CCoord half = size.height() / 2;
-    auto inside = [&where](const CRect& zone) {
+    auto inside = [&where](const CRect& zone)
+    {
         return where.x >= zone.left && where.y >= zone.top && where.x < zone.right &&
                where.y < zone.bottom;
     };

@@ -95,7 +95,7 @@ public:
 
 private:
     FileDialog_c* fileDialog = nullptr; // owned; goes after the timer
-    std::string title;                   // the dialog points at these
+    std::string title;                  // the dialog points at these
     std::string description;
     Synth* plugin = nullptr;
     VSTGUI::CBitmap* bitmap = nullptr;

@@ -11,13 +11,13 @@
 
 using namespace VSTGUI;
 
-CFileTable_c::CFileTable_c(const CRect& size, CControlListenerKb* listener, int32_t tag, Synth* plugin,
-                           int32_t columns, int32_t rows, FileList_c* list, CFontDesc* font,
-                           const CColor& normalColour, const CColor& selectedColour, int32_t alignment,
-                           bool cornerClose)
+CFileTable_c::CFileTable_c(const CRect& size, CControlListenerKb* listener, int32_t tag,
+                           Synth* plugin, int32_t columns, int32_t rows, FileList_c* list,
+                           CFontDesc* font, const CColor& normalColour,
+                           const CColor& selectedColour, int32_t alignment, bool cornerClose)
     : CControlKb(size, listener, tag), plugin(plugin), columns(std::max(columns, int32_t(1))),
-      rows(std::max(rows, int32_t(1))), list(list), normalColour(normalColour), selectedColour(selectedColour),
-      cornerClose(cornerClose)
+      rows(std::max(rows, int32_t(1))), list(list), normalColour(normalColour),
+      selectedColour(selectedColour), cornerClose(cornerClose)
 {
     cellWidth = int32_t(size.width()) / this->columns;
     cellHeight = int32_t(size.height()) / this->rows;
@@ -64,7 +64,8 @@ CMouseEventResult CFileTable_c::onMouseDown(CPoint& where, const CButtonState& b
     {
         if (!quick)
         {
-            if (cornerClose && where.x - size.left < kCornerWidth && where.y - size.top < kCornerHeight && plugin)
+            if (cornerClose && where.x - size.left < kCornerWidth &&
+                where.y - size.top < kCornerHeight && plugin)
                 plugin->postIdleCommand(kCommand, -1, tag, nullptr, nullptr, Synth::kPushAppend);
             else if (selectAt(where))
                 redrawIfDirty();
@@ -85,14 +86,16 @@ void CFileTable_c::draw(CDrawContext* context)
         const int32_t selected = selectedIndex();
         shownCount = list->count();
         context->setFont(getFont());
-        const CHoriTxtAlign align = CHoriTxtAlign(std::clamp(getHoriAlign(), int32_t(0), int32_t(2)));
+        const CHoriTxtAlign align =
+            CHoriTxtAlign(std::clamp(getHoriAlign(), int32_t(0), int32_t(2)));
         for (int32_t i = 0; i < columns; ++i)
             for (int32_t j = 0; j < rows; ++j)
             {
                 const int32_t index = i * rows + j;
                 CCoord left = size.left + i * cellWidth + kTextInset;
                 if (cornerClose && i == 0 && j == 0) left += kCornerTextShift;
-                const CRect place(left, size.top + j * cellHeight, size.left + (i + 1) * cellWidth - kTextInset,
+                const CRect place(left, size.top + j * cellHeight,
+                                  size.left + (i + 1) * cellWidth - kTextInset,
                                   size.top + (j + 1) * cellHeight - 1);
                 context->setFontColor(index == selected ? selectedColour : normalColour);
                 context->drawStringUTF8(list->entryStem(index).c_str(), place, align);

@@ -28,12 +28,14 @@ public:
     static constexpr int32_t kCornerHeight = 14;
     static constexpr int32_t kCornerTextShift = 22;
 
-    CFileTable_c(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, Synth* plugin, int32_t columns,
-                 int32_t rows, FileList_c* list, VSTGUI::CFontDesc* font, const VSTGUI::CColor& normalColour,
+    CFileTable_c(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
+                 Synth* plugin, int32_t columns, int32_t rows, FileList_c* list,
+                 VSTGUI::CFontDesc* font, const VSTGUI::CColor& normalColour,
                  const VSTGUI::CColor& selectedColour, int32_t alignment, bool cornerClose);
     ~CFileTable_c() override;
 
-    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
     // True, and reported, when a name lies under the point.
     bool selectAt(const VSTGUI::CPoint& where);
     void draw(VSTGUI::CDrawContext* context) override;

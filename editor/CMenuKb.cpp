@@ -13,8 +13,8 @@ using namespace VSTGUI;
 
 // ---- CMenuBase
 
-CMenuBase::CMenuBase(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
-                     CBitmap* clickBackground, int32_t style)
+CMenuBase::CMenuBase(const CRect& size, CControlListener* listener, int32_t tag,
+                     CBitmap* background, CBitmap* clickBackground, int32_t style)
     : COptionMenu(size, listener, tag, background, clickBackground, style), menuListener(listener),
       menuBackground(background)
 {
@@ -47,12 +47,14 @@ CMouseEventResult CMenuBase::onMouseDown(CPoint& where, const CButtonState& butt
     {
         if (leftWidth >= 0 && where.x <= size.left + leftWidth)
         {
-            edgeOwner->postIdleCommand(leftCommand, leftValue, -1, nullptr, nullptr, Synth::kPushAppend);
+            edgeOwner->postIdleCommand(leftCommand, leftValue, -1, nullptr, nullptr,
+                                       Synth::kPushAppend);
             hitEdge = true;
         }
         if (rightWidth >= 0 && where.x >= size.right - rightWidth)
         {
-            edgeOwner->postIdleCommand(rightCommand, rightValue, -1, nullptr, nullptr, Synth::kPushAppend);
+            edgeOwner->postIdleCommand(rightCommand, rightValue, -1, nullptr, nullptr,
+                                       Synth::kPushAppend);
             hitEdge = true;
         }
     }
@@ -77,14 +79,16 @@ int32_t trimTrailingBlanks(char* text)
 }
 
 CMenuSimple::CMenuSimple(const CRect& size, CControlListener* listener, int32_t tag, Synth* owner,
-                         const CColor& fontColour, bool showText, CBitmap* background, CBitmap* clickBackground,
-                         int32_t style, bool fillNow, int32_t alignment)
-    : CMenuBase(size, listener, tag, background, clickBackground, style), owner(owner), showText(showText)
+                         const CColor& fontColour, bool showText, CBitmap* background,
+                         CBitmap* clickBackground, int32_t style, bool fillNow, int32_t alignment)
+    : CMenuBase(size, listener, tag, background, clickBackground, style), owner(owner),
+      showText(showText)
 {
     if (!owner) return;
     // The declared width is a 16-bit field, sign-extended.
     setEnumeration(owner->getParameterMin(tag), owner->getParameterMax(tag),
-                   static_cast<int16_t>(owner->getParameterWidth(tag)), owner->getParameterNames(tag));
+                   static_cast<int16_t>(owner->getParameterWidth(tag)),
+                   owner->getParameterNames(tag));
     COptionMenu::setFont(kNormalFont);
     COptionMenu::setFontColor(fontColour);
     COptionMenu::setHoriAlign(static_cast<CHoriTxtAlign>(alignment));
@@ -126,7 +130,8 @@ std::string CMenuSimple::entryText(int32_t entry, int32_t charOffset) const
 {
     if (!usable() || entry < 0 || entry > max - min || charOffset < 0) return {};
     char buffer[kMaxCell];
-    const size_t start = static_cast<size_t>(entry) * static_cast<size_t>(cellWidth) + static_cast<size_t>(charOffset);
+    const size_t start = static_cast<size_t>(entry) * static_cast<size_t>(cellWidth) +
+                         static_cast<size_t>(charOffset);
     size_t length = 0;
     const size_t wanted = charOffset < cellWidth ? static_cast<size_t>(cellWidth - charOffset) : 0;
     // The texts may end early: a cell reads no further than they go.
@@ -141,7 +146,8 @@ std::string CMenuSimple::entryText(int32_t entry, int32_t charOffset) const
     return buffer;
 }
 
-void CMenuSimple::addItemText(COptionMenu* menu, int32_t entry, int32_t position, int32_t charOffset)
+void CMenuSimple::addItemText(COptionMenu* menu, int32_t entry, int32_t position,
+                              int32_t charOffset)
 {
     if (!menu || entry < 0 || position < 0 || entry > max - min) return;
     menu->addEntry(entryText(entry, charOffset).c_str(), position);
@@ -171,9 +177,9 @@ void CMenuSimple::draw(CDrawContext* context)
 
 // ---- CSubMenuKb
 
-CSubMenuKb::CSubMenuKb(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
-                       CBitmap* clickBackground, const CColor& fontColour, int32_t style, int32_t first,
-                       int32_t span)
+CSubMenuKb::CSubMenuKb(const CRect& size, CControlListener* listener, int32_t tag,
+                       CBitmap* background, CBitmap* clickBackground, const CColor& fontColour,
+                       int32_t style, int32_t first, int32_t span)
     : CMenuBase(size, listener, tag, background, clickBackground, style), span(span)
 {
     firstEntry = first;
@@ -190,10 +196,11 @@ float CSubMenuKb::getValue() const
 // ---- CMenuWithSub
 
 CMenuWithSub::CMenuWithSub(const CRect& size, CControlListener* listener, int32_t tag, Synth* owner,
-                           const CColor& fontColour, bool showText, CBitmap* background, CBitmap* clickBackground,
-                           int32_t style, bool stripPrefix, int32_t alignment)
-    : CMenuSimple(size, listener, tag, owner, fontColour, showText, background, clickBackground, style & ~1024,
-                  false, alignment),
+                           const CColor& fontColour, bool showText, CBitmap* background,
+                           CBitmap* clickBackground, int32_t style, bool stripPrefix,
+                           int32_t alignment)
+    : CMenuSimple(size, listener, tag, owner, fontColour, showText, background, clickBackground,
+                  style & ~1024, false, alignment),
       fontColour(fontColour), stripPrefix(stripPrefix)
 {
     resetTables();
@@ -256,7 +263,8 @@ bool CMenuWithSub::sameGroup(int32_t entry, int32_t count) const
     const size_t a = static_cast<size_t>(entry) * static_cast<size_t>(cellWidth);
     const size_t b = a + static_cast<size_t>(cellWidth);
     if (b + static_cast<size_t>(length) > names.size()) return false;
-    return names.compare(a, static_cast<size_t>(length), names, b, static_cast<size_t>(length)) == 0;
+    return names.compare(a, static_cast<size_t>(length), names, b, static_cast<size_t>(length)) ==
+           0;
 }
 
 const char* CMenuWithSub::setSubMenuTitle(int32_t index, int32_t entry, int32_t length)
@@ -276,7 +284,8 @@ const char* CMenuWithSub::setSubMenuTitle(int32_t index, int32_t entry, int32_t 
     return sub->title;
 }
 
-void CMenuWithSub::addItemText(COptionMenu* menu, int32_t entry, int32_t position, int32_t charOffset)
+void CMenuWithSub::addItemText(COptionMenu* menu, int32_t entry, int32_t position,
+                               int32_t charOffset)
 {
     if (!menu || entry < 0 || position < 0 || entry > max - min) return;
     CMenuSimple::addItemText(menu, entry, position, charOffset);
@@ -284,7 +293,8 @@ void CMenuWithSub::addItemText(COptionMenu* menu, int32_t entry, int32_t positio
     menuOfEntry[entry] = menu;
     if (menu == this && position < kMaxEntries)
     {
-        valueOfPosition[position] = min < max ? static_cast<float>(entry) / static_cast<float>(span()) : 0.0f;
+        valueOfPosition[position] =
+            min < max ? static_cast<float>(entry) / static_cast<float>(span()) : 0.0f;
         positionOfEntry[entry] = position;
     }
 }
@@ -296,8 +306,8 @@ void CMenuWithSub::addItem(COptionMenu* menu, int32_t entry, int32_t position)
 
 void CMenuWithSub::buildSubMenu(int32_t& cursor, int32_t count, int32_t length, bool strip)
 {
-    auto* sub = new CSubMenuKb(size, static_cast<CControlListenerKb*>(this), tag, menuBackground, getBgWhenClick(),
-                               fontColour, getStyle(), cursor, span());
+    auto* sub = new CSubMenuKb(size, static_cast<CControlListenerKb*>(this), tag, menuBackground,
+                               getBgWhenClick(), fontColour, getStyle(), cursor, span());
     for (;;)
     {
         const int32_t f = cursor;
@@ -435,23 +445,27 @@ void CMenuWithSub::draw(CDrawContext* context)
 
 // ---- CMenuECS
 
-CMenuECS::CMenuECS(const CRect& size, CControlListener* listener, int32_t tag, Synth* owner, const CColor& fontColour)
-    : CMenuWithSub(size, listener, tag, owner, fontColour, false, nullptr, nullptr, 0, false, kCenterText)
+CMenuECS::CMenuECS(const CRect& size, CControlListener* listener, int32_t tag, Synth* owner,
+                   const CColor& fontColour)
+    : CMenuWithSub(size, listener, tag, owner, fontColour, false, nullptr, nullptr, 0, false,
+                   kCenterText)
 {
 }
 
 void CMenuECS::draw(CDrawContext* context)
 {
-    if (context && faceBitmap) faceBitmap->draw(context, size, CPoint(0, value < 0.5f ? 0 : size.height()));
+    if (context && faceBitmap)
+        faceBitmap->draw(context, size, CPoint(0, value < 0.5f ? 0 : size.height()));
     setDirty(false);
 }
 
 // ---- CMenuFreq
 
-CMenuFreq::CMenuFreq(const CRect& size, CControlListener* listener, CBitmap* background, int32_t tag,
-                     int32_t companion, Synth* owner, const CColor& fontColour, int32_t textOffsetX,
-                     int32_t alignment)
-    : CMenuWithSub(size, listener, tag, owner, fontColour, false, nullptr, nullptr, 0, false, alignment),
+CMenuFreq::CMenuFreq(const CRect& size, CControlListener* listener, CBitmap* background,
+                     int32_t tag, int32_t companion, Synth* owner, const CColor& fontColour,
+                     int32_t textOffsetX, int32_t alignment)
+    : CMenuWithSub(size, listener, tag, owner, fontColour, false, nullptr, nullptr, 0, false,
+                   alignment),
       companion(companion), textOffsetX(textOffsetX), faceBackground(background)
 {
 }
@@ -492,11 +506,12 @@ void CMenuFreq::draw(CDrawContext* context)
 
 CCommandMenuKb::CCommandMenuKb(const CRect& size, int32_t tag, Synth* owner, const char* title,
                                const Entry* entries, int32_t count)
-    : CMenuBase(size, this, tag, nullptr, nullptr, 0), owner(owner), title(title ? title : ""), entries(entries),
-      count(entries ? count : 0)
+    : CMenuBase(size, this, tag, nullptr, nullptr, 0), owner(owner), title(title ? title : ""),
+      entries(entries), count(entries ? count : 0)
 {
     setTransparency(false);
-    for (int32_t i = 0; i < this->count; ++i) addEntry(entries[i].text);
+    for (int32_t i = 0; i < this->count; ++i)
+        addEntry(entries[i].text);
 }
 
 void CCommandMenuKb::draw(CDrawContext* context)
@@ -511,5 +526,6 @@ void CCommandMenuKb::valueChanged(CControl*)
     int32_t i = -1;
     getLastItemMenu(i);
     if (!owner || i < 0 || i >= count) return;
-    owner->postIdleCommand(entries[i].command, entries[i].a, entries[i].b, nullptr, nullptr, Synth::kPushAppend);
+    owner->postIdleCommand(entries[i].command, entries[i].a, entries[i].b, nullptr, nullptr,
+                           Synth::kPushAppend);
 }

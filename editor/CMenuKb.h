@@ -20,13 +20,17 @@ class CMenuBase : public VSTGUI::COptionMenu
 {
 public:
     // The picture the control draws its face from.
-    VSTGUI::CBitmap* getDumpBitmap() const override { return menuBackground ? menuBackground : background; }
+    VSTGUI::CBitmap* getDumpBitmap() const override
+    {
+        return menuBackground ? menuBackground : background;
+    }
     CMenuBase(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
               VSTGUI::CBitmap* background, VSTGUI::CBitmap* clickBackground, int32_t style);
 
     // A positive width sets the left zone, a negative one the right zone.
     virtual void setEdgeCommands(Synth* owner, int32_t width, int32_t command, int32_t value);
-    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
 
     bool wasOpenedWithRightButton() const { return openedWithRightButton; }
     int32_t getFirstEntry() const { return firstEntry; }
@@ -54,12 +58,14 @@ class CMenuSimple : public CMenuBase
 public:
     static constexpr int32_t kMaxCell = 320;
 
-    CMenuSimple(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag, Synth* owner,
-                const VSTGUI::CColor& fontColour, bool showText, VSTGUI::CBitmap* background,
-                VSTGUI::CBitmap* clickBackground, int32_t style, bool fillNow, int32_t alignment);
+    CMenuSimple(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
+                Synth* owner, const VSTGUI::CColor& fontColour, bool showText,
+                VSTGUI::CBitmap* background, VSTGUI::CBitmap* clickBackground, int32_t style,
+                bool fillNow, int32_t alignment);
 
     virtual void setNormalized(float x);
-    virtual void addItemText(VSTGUI::COptionMenu* menu, int32_t entry, int32_t position, int32_t charOffset);
+    virtual void addItemText(VSTGUI::COptionMenu* menu, int32_t entry, int32_t position,
+                             int32_t charOffset);
     virtual void addItem(VSTGUI::COptionMenu* menu, int32_t entry, int32_t position);
     virtual void fill();
     void draw(VSTGUI::CDrawContext* context) override;
@@ -90,8 +96,8 @@ class CSubMenuKb : public CMenuBase
 public:
     static constexpr int32_t kTitleLength = 80;
     CSubMenuKb(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
-               VSTGUI::CBitmap* background, VSTGUI::CBitmap* clickBackground, const VSTGUI::CColor& fontColour,
-               int32_t style, int32_t firstEntry, int32_t span);
+               VSTGUI::CBitmap* background, VSTGUI::CBitmap* clickBackground,
+               const VSTGUI::CColor& fontColour, int32_t style, int32_t firstEntry, int32_t span);
     float getValue() const override;
     char title[kTitleLength] = {};
     int32_t span;
@@ -103,9 +109,10 @@ public:
     static constexpr int32_t kMaxEntries = 256;
     static constexpr int32_t kMaxGroups = 32;
 
-    CMenuWithSub(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag, Synth* owner,
-                 const VSTGUI::CColor& fontColour, bool showText, VSTGUI::CBitmap* background,
-                 VSTGUI::CBitmap* clickBackground, int32_t style, bool stripPrefix, int32_t alignment);
+    CMenuWithSub(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
+                 Synth* owner, const VSTGUI::CColor& fontColour, bool showText,
+                 VSTGUI::CBitmap* background, VSTGUI::CBitmap* clickBackground, int32_t style,
+                 bool stripPrefix, int32_t alignment);
     ~CMenuWithSub() override;
 
     // The submenus' listener does nothing: picks go to this menu's listener.
@@ -117,7 +124,8 @@ public:
     void setFontColor(const VSTGUI::CColor& color) override;
     void setHoriAlign(VSTGUI::CHoriTxtAlign align) override;
     void setNormalized(float x) override;
-    void addItemText(VSTGUI::COptionMenu* menu, int32_t entry, int32_t position, int32_t charOffset) override;
+    void addItemText(VSTGUI::COptionMenu* menu, int32_t entry, int32_t position,
+                     int32_t charOffset) override;
     void addItem(VSTGUI::COptionMenu* menu, int32_t entry, int32_t position) override;
     void fill() override;
 
@@ -132,7 +140,10 @@ public:
     VSTGUI::COptionMenu* menuOf(int32_t entry) const;
     int32_t positionOf(int32_t entry) const;
     int32_t getSubCount() const { return subCount; }
-    CSubMenuKb* getSubMenuAt(int32_t i) const { return i >= 0 && i < kMaxGroups ? submenus[i] : nullptr; }
+    CSubMenuKb* getSubMenuAt(int32_t i) const
+    {
+        return i >= 0 && i < kMaxGroups ? submenus[i] : nullptr;
+    }
     int32_t getSelectedEntry() const { return selectedEntry; }
 
 protected:
@@ -159,8 +170,8 @@ class CMenuECS : public CMenuWithSub
 public:
     // The picture the control draws its face from.
     VSTGUI::CBitmap* getDumpBitmap() const override { return faceBitmap; }
-    CMenuECS(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag, Synth* owner,
-             const VSTGUI::CColor& fontColour);
+    CMenuECS(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
+             Synth* owner, const VSTGUI::CColor& fontColour);
     void setFaceBitmap(VSTGUI::CBitmap* bitmap) { faceBitmap = bitmap; }
     void draw(VSTGUI::CDrawContext* context) override;
 
@@ -175,9 +186,9 @@ class CMenuFreq : public CMenuWithSub
 public:
     // The picture the control draws its face from.
     VSTGUI::CBitmap* getDumpBitmap() const override { return faceBackground; }
-    CMenuFreq(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, VSTGUI::CBitmap* background,
-              int32_t tag, int32_t companion, Synth* owner, const VSTGUI::CColor& fontColour, int32_t textOffsetX,
-              int32_t alignment);
+    CMenuFreq(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener,
+              VSTGUI::CBitmap* background, int32_t tag, int32_t companion, Synth* owner,
+              const VSTGUI::CColor& fontColour, int32_t textOffsetX, int32_t alignment);
     // The text the face shows now.
     std::string faceText() const;
     bool isOff() const;
@@ -205,8 +216,8 @@ public:
     };
 
     // entries: a table that outlives the menu.
-    CCommandMenuKb(const VSTGUI::CRect& size, int32_t tag, Synth* owner, const char* title, const Entry* entries,
-                   int32_t count);
+    CCommandMenuKb(const VSTGUI::CRect& size, int32_t tag, Synth* owner, const char* title,
+                   const Entry* entries, int32_t count);
     void draw(VSTGUI::CDrawContext* context) override;
     const char* getTitle() const { return title; }
 

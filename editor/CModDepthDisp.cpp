@@ -10,7 +10,8 @@
 
 using namespace VSTGUI;
 
-CModDepthDisp::CModDepthDisp(const CRect& size, CControlListenerKb* listener, int32_t tag, Synth* owner)
+CModDepthDisp::CModDepthDisp(const CRect& size, CControlListenerKb* listener, int32_t tag,
+                             Synth* owner)
     : CControlKb(size, listener, tag)
 {
     if (!owner) return;
@@ -87,7 +88,8 @@ void CModDepthDisp::onDoubleClick()
 
 CMouseEventResult CModDepthDisp::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
-    const bool boxPress = rightClick && listener && (buttons & kRButton) && !(buttons & (kLButton | kControl | kAlt));
+    const bool boxPress =
+        rightClick && listener && (buttons & kRButton) && !(buttons & (kLButton | kControl | kAlt));
     if (!boxPress) return CControlKb::onMouseDown(where, buttons);
     // The box answers later inside an edit of its own: the press opens none.
     CControlListenerKb* kb = listenerKb();
@@ -106,10 +108,12 @@ void CModDepthDisp::onRightClick()
     CFrame* frame = getFrame();
     if (!frame) return;
     std::weak_ptr<bool> watch = alive;
-    valueentry::showValueDialog(*frame, 2.0f * valueAtDown - 1.0f, depthRange > 0, [this, watch](float w) {
-        if (watch.expired()) return;
-        applyEntered(w);
-    });
+    valueentry::showValueDialog(*frame, 2.0f * valueAtDown - 1.0f, depthRange > 0,
+                                [this, watch](float w)
+                                {
+                                    if (watch.expired()) return;
+                                    applyEntered(w);
+                                });
 }
 
 void CModDepthDisp::applyEntered(float w)
@@ -130,7 +134,8 @@ float CModDepthDisp::dragValue(const CPoint& point, bool fine)
 {
     savedValue = -1.0f;
     const float p = valueAtDown;
-    const int32_t yc = static_cast<int32_t>(size.top) + (static_cast<int32_t>(size.bottom) - static_cast<int32_t>(size.top)) / 2;
+    const int32_t yc = static_cast<int32_t>(size.top) +
+                       (static_cast<int32_t>(size.bottom) - static_cast<int32_t>(size.top)) / 2;
     const int32_t y = static_cast<int32_t>(point.y);
     if (depthRange <= 0)
     {
@@ -158,5 +163,6 @@ float CModDepthDisp::dragValue(const CPoint& point, bool fine)
         a = a * 4 - 150;
     else if (a > 30)
         a = a * 2 - 30;
-    return (-static_cast<float>(sign * a) / static_cast<float>(depthRange * 100) + 1.0f) * 0.5f + (p - 0.5f);
+    return (-static_cast<float>(sign * a) / static_cast<float>(depthRange * 100) + 1.0f) * 0.5f +
+           (p - 0.5f);
 }

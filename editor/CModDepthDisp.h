@@ -16,7 +16,8 @@ class CModDepthDisp : public CControlKb
 public:
     static constexpr int32_t kKindModDepth = 13;
 
-    CModDepthDisp(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, Synth* owner);
+    CModDepthDisp(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
+                  Synth* owner);
     ~CModDepthDisp() override = default;
 
     void setDepthRange(int32_t semitones) { depthRange = semitones; }
@@ -31,7 +32,8 @@ public:
     void applyValue(VSTGUI::CButtonState buttons, float v) override; // the Control-click
     void onDoubleClick() override;
     void onRightClick() override;
-    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
     float dragValue(const VSTGUI::CPoint& point, bool fine) override;
     bool isTypeOf(const char* name) const override;
 

@@ -22,8 +22,8 @@ bool CModulFrameKb::hasAncestor(const VSTGUI::CView* view) const
     for (VSTGUI::CView* parent = getParentView(); parent; parent = parent->getParentView())
     {
         // A parent that forgot its child cuts the chain, whatever the child remembers.
-        if (!parent->isContainer() ||
-            !static_cast<VSTGUI::CViewContainer*>(parent)->isChild(const_cast<VSTGUI::CView*>(below)))
+        if (!parent->isContainer() || !static_cast<VSTGUI::CViewContainer*>(parent)->isChild(
+                                          const_cast<VSTGUI::CView*>(below)))
             return false;
         if (parent == view) return true;
         below = parent;

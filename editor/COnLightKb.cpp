@@ -7,8 +7,8 @@
 
 using namespace VSTGUI;
 
-COnLightKb::COnLightKb(const CRect& size, CControlListenerKb* listener, int32_t tag, CBitmap* bitmap,
-                       int32_t lightMode)
+COnLightKb::COnLightKb(const CRect& size, CControlListenerKb* listener, int32_t tag,
+                       CBitmap* bitmap, int32_t lightMode)
     : CControlKb(size, listener, tag), bitmap(bitmap), lightMode(lightMode)
 {
     if (lightMode >= 4) returnTimer = new CVSTGUITimer(this, kReturnMs);
@@ -63,7 +63,8 @@ bool COnLightKb::isLit() const
 
 CMessageResult COnLightKb::notify(CBaseObject* sender, const char* message)
 {
-    if (message != kMsgTimer || !sender || sender != returnTimer) return CControlKb::notify(sender, message);
+    if (message != kMsgTimer || !sender || sender != returnTimer)
+        return CControlKb::notify(sender, message);
     returnTimer->stop();
     static constexpr float kRest[3] = {0.0f, 1.0f, 0.5f};
     const int32_t kind = lightMode % 4;

@@ -21,13 +21,14 @@ public:
     // Differs from every rest value, so the return always counts as a change.
     static constexpr float kNoReport = 0.31415927f;
 
-    COnLightKb(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, VSTGUI::CBitmap* bitmap,
-               int32_t lightMode);
+    COnLightKb(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
+               VSTGUI::CBitmap* bitmap, int32_t lightMode);
     ~COnLightKb() override;
 
     void setValue(float v) override;
     void setNewValueByPara(int32_t para, float v) override;
-    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
     VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, const char* message) override;
     void draw(VSTGUI::CDrawContext* context) override;
 

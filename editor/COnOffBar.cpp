@@ -9,7 +9,8 @@ using namespace VSTGUI;
 
 COnOffBar::COnOffBar(const CRect& size, CControlListenerKb* listener, int32_t tag, CBitmap* bitmapA,
                      CBitmap* bitmapB, int32_t cellCount, int32_t gap)
-    : CControlKb(size, listener, tag), bitmapA(bitmapA), bitmapB(bitmapB), cellCount(cellCount), gap(gap)
+    : CControlKb(size, listener, tag), bitmapA(bitmapA), bitmapB(bitmapB), cellCount(cellCount),
+      gap(gap)
 {
     cellWidth = cellCount > 0 ? (int32_t(size.width()) - gap * (cellCount - 1)) / cellCount : 0;
     setMode(kKindOnOffBar);

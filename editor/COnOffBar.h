@@ -20,14 +20,17 @@ public:
     VSTGUI::CBitmap* getDumpBitmap() const override { return bitmapA; }
     static constexpr int32_t kKindOnOffBar = 6;
 
-    COnOffBar(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, VSTGUI::CBitmap* bitmapA,
-              VSTGUI::CBitmap* bitmapB, int32_t cellCount, int32_t gap);
+    COnOffBar(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
+              VSTGUI::CBitmap* bitmapA, VSTGUI::CBitmap* bitmapB, int32_t cellCount, int32_t gap);
     ~COnOffBar() override;
 
     void draw(VSTGUI::CDrawContext* context) override;
-    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where,
+                                           const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where,
+                                        const VSTGUI::CButtonState& buttons) override;
 
     int32_t getCellCount() const { return cellCount; }
     int32_t getCellWidth() const { return cellWidth; }

@@ -9,7 +9,8 @@
 
 using namespace VSTGUI;
 
-CParaDisplay::CParaDisplay(const CRect& size, CControlListenerKb* listener, int32_t tag, Synth* owner)
+CParaDisplay::CParaDisplay(const CRect& size, CControlListenerKb* listener, int32_t tag,
+                           Synth* owner)
     : CControlKb(size, listener, tag), owner(owner)
 {
     stepUp = stepDown = false;

@@ -16,7 +16,8 @@ public:
     static constexpr int32_t kKindParaText = 19;
     static constexpr float kDragStep = 0.004f;
 
-    CParaDisplay(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, Synth* owner);
+    CParaDisplay(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
+                 Synth* owner);
 
     virtual std::string shownText() const;
     void draw(VSTGUI::CDrawContext* context) override;
@@ -35,5 +36,8 @@ public:
     static int32_t selectedParameter(float v);
     std::string shownText() const override;
     // Not a drag target: a drag gives 0, as for any plain control.
-    float dragValue(const VSTGUI::CPoint& point, bool fine) override { return CControlKb::dragValue(point, fine); }
+    float dragValue(const VSTGUI::CPoint& point, bool fine) override
+    {
+        return CControlKb::dragValue(point, fine);
+    }
 };

@@ -15,10 +15,10 @@ int32_t roundHalf(double x)
 }
 } // namespace
 
-CScrollbar3::CScrollbar3(const CRect& size, CControlListenerKb* listener, int32_t tag, int32_t endZone,
-                         CBitmap* thumbBitmap)
-    : CControlKb(size, listener, tag, 2), horizontal(size.width() > size.height()), endZone(endZone),
-      thumbBitmap(thumbBitmap)
+CScrollbar3::CScrollbar3(const CRect& size, CControlListenerKb* listener, int32_t tag,
+                         int32_t endZone, CBitmap* thumbBitmap)
+    : CControlKb(size, listener, tag, 2), horizontal(size.width() > size.height()),
+      endZone(endZone), thumbBitmap(thumbBitmap)
 {
 }
 

@@ -18,8 +18,8 @@ public:
     static constexpr int32_t kMinThumb = 16;
     static constexpr int32_t kEndZoneWaitMs = 125;
 
-    CScrollbar3(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, int32_t endZone,
-                VSTGUI::CBitmap* thumbBitmap);
+    CScrollbar3(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
+                int32_t endZone, VSTGUI::CBitmap* thumbBitmap);
     ~CScrollbar3() override;
 
     // The scroll position for the mouse at point.

@@ -24,9 +24,9 @@ constexpr CButtonState kAnyButton = kLButton | kRButton;
 
 } // namespace
 
-CSliderN5::CSliderN5(const CRect& size, const CRect& area, CControlListenerKb* listener, int32_t tag,
-                     int phaseFlag, int n, Synth* owner, CBitmap* strip, int viewStart, int entryCount,
-                     int guiSize)
+CSliderN5::CSliderN5(const CRect& size, const CRect& area, CControlListenerKb* listener,
+                     int32_t tag, int phaseFlag, int n, Synth* owner, CBitmap* strip, int viewStart,
+                     int entryCount, int guiSize)
     : CControlKb(size, listener, tag), owner(owner), phases(phaseFlag >= 0), strip(strip), n(n),
       viewStart(viewStart), guiSize(std::clamp(guiSize, 0, 2)), levels(entryCount, phaseFlag >= 0),
       snapshot(entryCount, phaseFlag >= 0)
@@ -234,9 +234,11 @@ void CSliderN5::layoutZones()
     const int r = int(rangeRect.right), b = int(rangeRect.bottom);
     const int cx = l + (r - l) / 2;
     const int cy = t + (b - t) / 2;
-    const CPoint centres[kZones] = {CPoint(l, cy), CPoint(l, t), CPoint(cx, t), CPoint(r, t), CPoint(r, cy)};
+    const CPoint centres[kZones] = {CPoint(l, cy), CPoint(l, t), CPoint(cx, t), CPoint(r, t),
+                                    CPoint(r, cy)};
     for (int i = 0; i < kZones; ++i)
-        zones[size_t(i)] = CRect(centres[i].x - s, centres[i].y - s, centres[i].x + s, centres[i].y + s);
+        zones[size_t(i)] =
+            CRect(centres[i].x - s, centres[i].y - s, centres[i].x + s, centres[i].y + s);
     zonesDirty = false;
 }
 
@@ -254,7 +256,8 @@ int CSliderN5::hitZone(const CPoint& point, CButtonState buttons)
     for (int i = 0; i < kZones; ++i)
     {
         const CRect& z = zones[size_t(i)];
-        if (point.x >= z.left && point.x <= z.right && point.y >= z.top && point.y <= z.bottom) return i;
+        if (point.x >= z.left && point.x <= z.right && point.y >= z.top && point.y <= z.bottom)
+            return i;
     }
     return -1;
 }
@@ -282,7 +285,8 @@ CMouseEventResult CSliderN5::onMouseMoved(CPoint& where, const CButtonState& but
     if (scrollDrag && mouseDown)
     {
         const int count = visibleCount();
-        int f = int(safeDivide(float(pressX - where.x), float(stepWidth)) + 0.25f) + scrollStartFirst;
+        int f =
+            int(safeDivide(float(pressX - where.x), float(stepWidth)) + 0.25f) + scrollStartFirst;
         if (rangeOn)
         {
             f = std::min(f, rangeFirst);
@@ -469,8 +473,9 @@ void CSliderN5::drawFreehand(const CPoint& point, bool phase)
             const int step = s > lastDrawStep ? 1 : -1;
             for (int i = lastDrawStep + step; i != s; i += step)
                 if (pattern.isSelected(i))
-                    setLevelOrPhase(i, from + (v - from) * float(i - lastDrawStep) / float(s - lastDrawStep),
-                                    phase);
+                    setLevelOrPhase(
+                        i, from + (v - from) * float(i - lastDrawStep) / float(s - lastDrawStep),
+                        phase);
         }
         lastDrawStep = s;
     }
@@ -515,7 +520,8 @@ void CSliderN5::draw(CDrawContext* context)
         for (int i = first; i <= last; ++i)
         {
             const CCoord x = area.left + (i - first) * stepWidth;
-            const int h = std::clamp(int(levels.getViewLevelNorm(i) * areaHeight + 0.5f), 0, int(areaHeight));
+            const int h =
+                std::clamp(int(levels.getViewLevelNorm(i) * areaHeight + 0.5f), 0, int(areaHeight));
             const CCoord barTop = bottom - h;
             const bool outside = rangeOn && (i < rangeFirst || i > rangeLast);
             strip->draw(context, CRect(x, size.top + 2, x + stepWidth, bottom),

@@ -40,16 +40,19 @@ public:
     // phaseFlag >= 0 gives the arrays phases. Without owner or strip, or with
     // fewer than 2 steps, the control stays unconfigured: it draws nothing,
     // ignores presses and runs no timer.
-    CSliderN5(const VSTGUI::CRect& size, const VSTGUI::CRect& area, CControlListenerKb* listener, int32_t tag,
-              int phaseFlag, int n, Synth* owner, VSTGUI::CBitmap* strip, int viewStart, int entryCount,
-              int guiSize);
+    CSliderN5(const VSTGUI::CRect& size, const VSTGUI::CRect& area, CControlListenerKb* listener,
+              int32_t tag, int phaseFlag, int n, Synth* owner, VSTGUI::CBitmap* strip,
+              int viewStart, int entryCount, int guiSize);
     ~CSliderN5() override;
 
     VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, const char* message) override;
     void draw(VSTGUI::CDrawContext* context) override;
-    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where,
+                                        const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where,
+                                           const VSTGUI::CButtonState& buttons) override;
     bool onCustomMouse(const VSTGUI::CPoint& point, VSTGUI::CButtonState buttons) override;
     // Loads the text into the levels only at the array's exact byte length.
     void setParaText(int32_t para, const std::string& newText) override;

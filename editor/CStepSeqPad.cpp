@@ -22,11 +22,16 @@ Range zoneRange(int32_t zone)
 {
     switch (zone)
     {
-    case CStepSeqPad::kNote: return {12, 108};
-    case CStepSeqPad::kVelocity: return {0, 128};
-    case CStepSeqPad::kLength: return {0, 100};
-    case CStepSeqPad::kCount: return {0, 16};
-    default: return {0, 1};
+    case CStepSeqPad::kNote:
+        return {12, 108};
+    case CStepSeqPad::kVelocity:
+        return {0, 128};
+    case CStepSeqPad::kLength:
+        return {0, 100};
+    case CStepSeqPad::kCount:
+        return {0, 16};
+    default:
+        return {0, 1};
     }
 }
 
@@ -76,10 +81,14 @@ int32_t CStepSeqPad::zoneDefault(int32_t zone)
 {
     switch (zone)
     {
-    case kNote: return 60;
-    case kVelocity: return 100;
-    case kLength: return 50;
-    default: return 0;
+    case kNote:
+        return 60;
+    case kVelocity:
+        return 100;
+    case kLength:
+        return 50;
+    default:
+        return 0;
     }
 }
 
@@ -220,13 +229,15 @@ void CStepSeqPad::draw(CDrawContext* context)
         CRect cell;
         const CColor& color;
     } cells[] = {
-        {kNote, CRect(size.left, size.top, size.left + leftWidth, size.top + rowHeight), otherColor},
+        {kNote, CRect(size.left, size.top, size.left + leftWidth, size.top + rowHeight),
+         otherColor},
         {kVelocity, CRect(rightLeft, size.top, rightLeft + rightWidth, size.top + rowHeight),
          velocityColor},
         {kLength,
          CRect(rightLeft, size.top + rowHeight, rightLeft + rightWidth, size.top + 2 * rowHeight),
          otherColor},
-        {kCount, CRect(size.left, size.top + rowHeight, size.left + leftWidth, size.top + 2 * rowHeight),
+        {kCount,
+         CRect(size.left, size.top + rowHeight, size.left + leftWidth, size.top + 2 * rowHeight),
          otherColor},
     };
     for (const auto& c : cells)

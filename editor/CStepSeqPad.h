@@ -74,9 +74,9 @@ private:
     bool hasStepText() const { return paraText.size() == size_t(kTextBytes); }
 
     VSTGUI::CColor colors[3]{};
-    Synth* plugin = nullptr;                   // not used
-    VSTGUI::CBitmap* background = nullptr;     // one reference; frames: unused, in use, playing
-    VSTGUI::CBitmap* switchBitmap = nullptr;   // one reference; frames: off, on
+    Synth* plugin = nullptr;                 // not used
+    VSTGUI::CBitmap* background = nullptr;   // one reference; frames: unused, in use, playing
+    VSTGUI::CBitmap* switchBitmap = nullptr; // one reference; frames: off, on
     VSTGUI::CCoord rowHeight = 0;
     VSTGUI::CCoord leftWidth = 0;
     VSTGUI::CCoord rightWidth = 0;

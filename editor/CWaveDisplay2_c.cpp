@@ -17,9 +17,10 @@ CWaveDisplay2_c::CWaveDisplay2_c(const CRect& size, CControlListenerKb* listener
                                  int32_t phaseTag, const float* const* source, int32_t pointCount,
                                  const CColor& curveColor, Synth* plugin, int32_t firstArgument,
                                  int32_t secondArgument, int32_t lineMode)
-    : CControlKb(size, listener, tag, phaseTag >= 0 ? 2 : 1), curveColor(curveColor), source(source),
-      pointCount(pointCount), lineMode(lineMode), hasPhase(phaseTag >= 0), plugin(plugin),
-      firstArgument(firstArgument), secondArgument(secondArgument), phaseTag(phaseTag)
+    : CControlKb(size, listener, tag, phaseTag >= 0 ? 2 : 1), curveColor(curveColor),
+      source(source), pointCount(pointCount), lineMode(lineMode), hasPhase(phaseTag >= 0),
+      plugin(plugin), firstArgument(firstArgument), secondArgument(secondArgument),
+      phaseTag(phaseTag)
 {
     if (hasPhase) setParaIndex(phaseTag, 1);
 }
@@ -67,7 +68,8 @@ float CWaveDisplay2_c::area(const float* v, int32_t n, float a, float b)
 {
     if (!v || n <= 0) return 0.0f;
     // The right edge can reach the last point; never read past it.
-    const auto index = [n](float x) { return std::clamp<int32_t>(int32_t(std::floor(x)), 0, n - 1); };
+    const auto index = [n](float x)
+    { return std::clamp<int32_t>(int32_t(std::floor(x)), 0, n - 1); };
     const int32_t i0 = index(a);
     const int32_t i1 = index(b + 0.001f);
     if (i1 <= i0) return (b - a) * load(v, i0);
@@ -175,7 +177,8 @@ void CWaveDisplay2_c::draw(CDrawContext* context)
     // where they meet.
     cairo_t* cr = context->getCairo();
     const CPoint origin = context->getOffset();
-    const auto stroke = [&](const CColor& c, double width) {
+    const auto stroke = [&](const CColor& c, double width)
+    {
         cairo_save(cr);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
         cairo_set_line_width(cr, width);

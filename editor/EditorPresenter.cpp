@@ -68,14 +68,15 @@ public:
         VSTGUI::CFrame* frame = frameForThisThread(onHostThread);
         if (frame && kind == os::MessageKind::Error)
         {
-            if (VSTGUI::CMessageBox::open(*frame, std::string(caption), std::string(text), kind, nullptr))
+            if (VSTGUI::CMessageBox::open(*frame, std::string(caption), std::string(text), kind,
+                                          nullptr))
                 return os::MessageAnswer::Ok;
         }
         else if (frame && onHostThread && frame->getBackend())
         {
             // The lock stays held while the box waits, so the window stays too.
-            return VSTGUI::CMessageBox::waitForAnswer(*frame, std::string(caption), std::string(text), kind,
-                                                      [] {});
+            return VSTGUI::CMessageBox::waitForAnswer(*frame, std::string(caption),
+                                                      std::string(text), kind, [] {});
         }
         return fallback().showMessage(caption, text, kind);
     }
@@ -86,7 +87,8 @@ public:
         // The desktop's chooser program is missing: say so instead of a silent cancel.
         if (&next == &os::headlessPresenter() && !chooserInstalled(request))
         {
-            showMessage(request.title.empty() ? std::string_view("File") : std::string_view(request.title),
+            showMessage(request.title.empty() ? std::string_view("File")
+                                              : std::string_view(request.title),
                         "No file chooser was found, so no file can be opened or saved.\n"
                         "Install zenity (or kdialog) and try again.",
                         os::MessageKind::Error);
@@ -147,9 +149,21 @@ WindowPresenter& windowPresenter()
 namespace EditorPresenter
 {
 
-void editorOpened(SynthEditor_c& editor) { windowPresenter().opened(editor); }
-void editorIdles(SynthEditor_c& editor) { windowPresenter().idles(editor); }
-void editorClosed(SynthEditor_c& editor) { windowPresenter().closed(editor); }
-int openEditorCount() { return windowPresenter().count(); }
+void editorOpened(SynthEditor_c& editor)
+{
+    windowPresenter().opened(editor);
+}
+void editorIdles(SynthEditor_c& editor)
+{
+    windowPresenter().idles(editor);
+}
+void editorClosed(SynthEditor_c& editor)
+{
+    windowPresenter().closed(editor);
+}
+int openEditorCount()
+{
+    return windowPresenter().count();
+}
 
 } // namespace EditorPresenter

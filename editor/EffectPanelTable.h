@@ -24,15 +24,15 @@ constexpr int kCaptionWidth = 66;
 
 enum class Kind
 {
-    Knob,        // grid knob (image 100) with value label
-    CentredKnob, // grid knob (image 101) with value label
-    OrangeKnob,  // grid knob (image 99) with value label
-    TimedKnob,   // grid knob with a sync menu in its label's place; sync tag in extra
+    Knob,         // grid knob (image 100) with value label
+    CentredKnob,  // grid knob (image 101) with value label
+    OrangeKnob,   // grid knob (image 99) with value label
+    TimedKnob,    // grid knob with a sync menu in its label's place; sync tag in extra
     PlainCentred, // centred knob without a value label
-    Switch,      // LED switch (image 151)
-    Menu,        // 42 x 14 menu
-    Radio,       // 2 x 2 type grid (image 124), two cells wide
-    Bar          // 16-cell on/off bar (gator); extra is the bar's row 0 or 1
+    Switch,       // LED switch (image 151)
+    Menu,         // 42 x 14 menu
+    Radio,        // 2 x 2 type grid (image 124), two cells wide
+    Bar           // 16-cell on/off bar (gator); extra is the bar's row 0 or 1
 };
 
 struct Place
@@ -47,7 +47,7 @@ struct Place
 struct Panel
 {
     const char* name;
-    int image;       // background picture id
+    int image;        // background picture id
     int firstViewTag; // slot 0's view; slot s adds s
     const Place* places;
     int count;
@@ -72,11 +72,16 @@ constexpr Spot spotOf(const Place& p)
     const int x = cellX(p.cell), top = cellTop(p.cell);
     switch (p.kind)
     {
-    case Kind::Switch: return {x + 2, top + 18};
-    case Kind::Menu: return {x + 1, top + 18};
-    case Kind::Radio: return {x, top - 4};
-    case Kind::Bar: return {40, 12 + 26 * p.extra};
-    default: return {x, top};
+    case Kind::Switch:
+        return {x + 2, top + 18};
+    case Kind::Menu:
+        return {x + 1, top + 18};
+    case Kind::Radio:
+        return {x, top - 4};
+    case Kind::Bar:
+        return {40, 12 + 26 * p.extra};
+    default:
+        return {x, top};
     }
 }
 
@@ -97,8 +102,11 @@ constexpr Box captionOf(const Place& p)
     case Kind::Radio:
         return {p.kind == Kind::Radio ? s.x : centre - kCaptionWidth / 2, s.y - kCaptionHeight - 2,
                 p.kind == Kind::Radio ? 68 : kCaptionWidth, kCaptionHeight};
-    case Kind::Bar: return {2, s.y + 4, 36, kCaptionHeight};
-    default: return {centre - kCaptionWidth / 2, s.y - kLabelHeight - kCaptionHeight, kCaptionWidth, kCaptionHeight};
+    case Kind::Bar:
+        return {2, s.y + 4, 36, kCaptionHeight};
+    default:
+        return {centre - kCaptionWidth / 2, s.y - kLabelHeight - kCaptionHeight, kCaptionWidth,
+                kCaptionHeight};
     }
 }
 
@@ -115,9 +123,9 @@ inline constexpr Place kStereoDelay[] = {
     {Kind::Knob, 58, 8, 0, "Filter LP"},       {Kind::Switch, 59, 9, 0, "Fil in Fb"},
 };
 inline constexpr Place kPingPongDelay[] = {
-    {Kind::TimedKnob, 62, 0, 63, "Time Cen"},  {Kind::TimedKnob, 65, 1, 66, "Time Left"},
+    {Kind::TimedKnob, 62, 0, 63, "Time Cen"},   {Kind::TimedKnob, 65, 1, 66, "Time Left"},
     {Kind::TimedKnob, 67, 2, 68, "Time Right"}, {Kind::Knob, 69, 3, 0, "Feedback"},
-    {Kind::Switch, 72, 4, 0, "Fb Mode"},       {Kind::CentredKnob, 64, 5, 0, "Balance"},
+    {Kind::Switch, 72, 4, 0, "Fb Mode"},        {Kind::CentredKnob, 64, 5, 0, "Balance"},
     {Kind::PlainCentred, 70, 7, 0, "Pan Left"}, {Kind::PlainCentred, 71, 8, 0, "Pan Right"},
 };
 inline constexpr Place kChorus[] = {
@@ -132,20 +140,22 @@ inline constexpr Place kChorus2[] = {
     {Kind::Knob, 24, 5, 0, "Stereo"},
 };
 inline constexpr Place kFlanger[] = {
-    {Kind::Knob, 94, 0, 0, "Time"},        {Kind::Knob, 95, 1, 0, "Feedback"},
-    {Kind::Switch, 96, 2, 0, "Inv. FB"},   {Kind::Knob, 97, 5, 0, "Stereo"},
-    {Kind::TimedKnob, 98, 6, 99, "Rate"},  {Kind::Knob, 100, 7, 0, "Mod Depth"},
+    {Kind::Knob, 94, 0, 0, "Time"},       {Kind::Knob, 95, 1, 0, "Feedback"},
+    {Kind::Switch, 96, 2, 0, "Inv. FB"},  {Kind::Knob, 97, 5, 0, "Stereo"},
+    {Kind::TimedKnob, 98, 6, 99, "Rate"}, {Kind::Knob, 100, 7, 0, "Mod Depth"},
     {Kind::Knob, 101, 8, 0, "Pan Depth"},
 };
 inline constexpr Place kPhaser[] = {
-    {Kind::Knob, 29, 0, 0, "Center"},      {Kind::Knob, 32, 1, 0, "Stages"},
-    {Kind::Knob, 30, 2, 0, "Feedback"},    {Kind::Knob, 33, 5, 0, "Stereo"},
-    {Kind::TimedKnob, 26, 6, 27, "Rate"},  {Kind::Knob, 28, 7, 0, "Depth"},
+    {Kind::Knob, 29, 0, 0, "Center"},     {Kind::Knob, 32, 1, 0, "Stages"},
+    {Kind::Knob, 30, 2, 0, "Feedback"},   {Kind::Knob, 33, 5, 0, "Stereo"},
+    {Kind::TimedKnob, 26, 6, 27, "Rate"}, {Kind::Knob, 28, 7, 0, "Depth"},
     {Kind::Switch, 31, 8, 0, "Inverse"},
 };
 inline constexpr Place kReverb[] = {
-    {Kind::TimedKnob, 46, 0, 47, "Pre-Delay"}, {Kind::Knob, 44, 1, 0, "Room"},
-    {Kind::Knob, 45, 2, 0, "Damp"},            {Kind::Knob, 48, 7, 0, "Modulation"},
+    {Kind::TimedKnob, 46, 0, 47, "Pre-Delay"},
+    {Kind::Knob, 44, 1, 0, "Room"},
+    {Kind::Knob, 45, 2, 0, "Damp"},
+    {Kind::Knob, 48, 7, 0, "Modulation"},
     {Kind::Switch, 49, 8, 0, "Mod On"},
 };
 inline constexpr Place kCrusher[] = {
@@ -155,9 +165,9 @@ inline constexpr Place kCrusher[] = {
     {Kind::Switch, 115, 7, 0, "Fil.Post"}, {Kind::Switch, 116, 8, 0, "Fil.Auto"},
 };
 inline constexpr Place kFilterFx[] = {
-    {Kind::Knob, 35, 0, 0, "Saturation"},    {Kind::Knob, 37, 1, 0, "Cutoff"},
-    {Kind::Knob, 38, 2, 0, "Reson"},         {Kind::Radio, 36, 3, 0, "Type"},
-    {Kind::Knob, 42, 5, 0, "Level"},         {Kind::TimedKnob, 39, 6, 40, "Mod Rate"},
+    {Kind::Knob, 35, 0, 0, "Saturation"}, {Kind::Knob, 37, 1, 0, "Cutoff"},
+    {Kind::Knob, 38, 2, 0, "Reson"},      {Kind::Radio, 36, 3, 0, "Type"},
+    {Kind::Knob, 42, 5, 0, "Level"},      {Kind::TimedKnob, 39, 6, 40, "Mod Rate"},
     {Kind::Knob, 41, 7, 0, "Mod Depth"},
 };
 inline constexpr Place kWahWah[] = {
@@ -171,13 +181,13 @@ inline constexpr Place kGator[] = {
     {Kind::Menu, 105, 7, 0, "Sync"},
 };
 inline constexpr Place kCompressor[] = {
-    {Kind::Knob, 81, 0, 0, "Ratio"},   {Kind::OrangeKnob, 82, 1, 0, "Threshold"},
-    {Kind::Knob, 83, 2, 0, "Attack"},  {Kind::Knob, 84, 3, 0, "Release"},
+    {Kind::Knob, 81, 0, 0, "Ratio"},  {Kind::OrangeKnob, 82, 1, 0, "Threshold"},
+    {Kind::Knob, 83, 2, 0, "Attack"}, {Kind::Knob, 84, 3, 0, "Release"},
     {Kind::Knob, 85, 4, 0, "Volume"},
 };
 inline constexpr Place kEqualizer[] = {
-    {Kind::Knob, 74, 0, 0, "Freq 1"}, {Kind::CentredKnob, 75, 1, 0, "Gain 1"},
-    {Kind::Knob, 76, 2, 0, "Q 1"},    {Kind::Knob, 77, 5, 0, "Freq 2"},
+    {Kind::Knob, 74, 0, 0, "Freq 1"},        {Kind::CentredKnob, 75, 1, 0, "Gain 1"},
+    {Kind::Knob, 76, 2, 0, "Q 1"},           {Kind::Knob, 77, 5, 0, "Freq 2"},
     {Kind::CentredKnob, 78, 6, 0, "Gain 2"}, {Kind::Knob, 79, 7, 0, "Q 2"},
 };
 
@@ -189,13 +199,20 @@ constexpr Panel panel(const char* name, int image, int firstViewTag, const Place
 
 // In the order the editor builds them.
 inline constexpr Panel kPanels[] = {
-    panel("Mod Delay", 50, 95, kModDelay),       panel("Stereo Delay", 51, 101, kStereoDelay),
-    panel("Ping-Pong Delay", 52, 107, kPingPongDelay), panel("Chorus", 53, 113, kChorus),
-    panel("Chorus 2", 54, 119, kChorus2),        panel("Flanger", 55, 125, kFlanger),
-    panel("Phaser", 56, 131, kPhaser),           panel("Reverb", 57, 137, kReverb),
-    panel("Crusher", 58, 143, kCrusher),         panel("Filter", 59, 149, kFilterFx),
-    panel("Wah-Wah", 60, 155, kWahWah),          panel("Gator", 61, 161, kGator),
-    panel("Compressor", 63, 167, kCompressor),   panel("Equalizer", 64, 173, kEqualizer),
+    panel("Mod Delay", 50, 95, kModDelay),
+    panel("Stereo Delay", 51, 101, kStereoDelay),
+    panel("Ping-Pong Delay", 52, 107, kPingPongDelay),
+    panel("Chorus", 53, 113, kChorus),
+    panel("Chorus 2", 54, 119, kChorus2),
+    panel("Flanger", 55, 125, kFlanger),
+    panel("Phaser", 56, 131, kPhaser),
+    panel("Reverb", 57, 137, kReverb),
+    panel("Crusher", 58, 143, kCrusher),
+    panel("Filter", 59, 149, kFilterFx),
+    panel("Wah-Wah", 60, 155, kWahWah),
+    panel("Gator", 61, 161, kGator),
+    panel("Compressor", 63, 167, kCompressor),
+    panel("Equalizer", 64, 173, kEqualizer),
 };
 
 // The master equalizer (picture 93): ten knobs on the same grid, 24 lower,
@@ -207,12 +224,15 @@ struct MasterPlace
     const char* caption;
 };
 inline constexpr MasterPlace kMasterEq[] = {
-    {1214, 0, false, "Freq 1"}, {1215, 1, true, "Gain 1"},     {1216, 2, false, "Q 1"},
-    {1212, 3, false, "Low Freq"}, {1213, 4, false, "Low Stages"}, {1217, 5, false, "Freq 2"},
-    {1218, 6, true, "Gain 2"},  {1219, 7, false, "Q 2"},       {1220, 8, false, "Hi Freq"},
+    {1214, 0, false, "Freq 1"},    {1215, 1, true, "Gain 1"},      {1216, 2, false, "Q 1"},
+    {1212, 3, false, "Low Freq"},  {1213, 4, false, "Low Stages"}, {1217, 5, false, "Freq 2"},
+    {1218, 6, true, "Gain 2"},     {1219, 7, false, "Q 2"},        {1220, 8, false, "Hi Freq"},
     {1221, 9, false, "Hi Stages"},
 };
 constexpr int kMasterEqDown = 24;
-constexpr int masterDx(int cell) { return cell % 5 >= 3 ? 70 : 0; }
+constexpr int masterDx(int cell)
+{
+    return cell % 5 >= 3 ? 70 : 0;
+}
 
 } // namespace fxpanel

@@ -114,8 +114,8 @@ CMouseEventResult CRadioInfo2::onMouseDown(CPoint& where, const CButtonState& bu
     }
     else if (buttons & kRButton)
     {
-        const int32_t j = std::clamp<int32_t>(
-            int32_t(indexValueAt(where) * float(n) * 0.9999f), 0, n - 1);
+        const int32_t j =
+            std::clamp<int32_t>(int32_t(indexValueAt(where) * float(n) * 0.9999f), 0, n - 1);
         setEntryAndNotify(j + 1, 1.0f - getNewValue(j + 1));
     }
     endEditOf(tag);

@@ -5,8 +5,10 @@
 RefreshList_c::RefreshList_c()
 {
     for (auto& generation : places)
-        for (auto& place : generation) place.store(-1, std::memory_order_relaxed);
-    for (auto& word : listed) word.store(0, std::memory_order_relaxed);
+        for (auto& place : generation)
+            place.store(-1, std::memory_order_relaxed);
+    for (auto& word : listed)
+        word.store(0, std::memory_order_relaxed);
 }
 
 void RefreshList_c::add(int tag)
@@ -28,7 +30,8 @@ void RefreshList_c::add(int tag)
             full.store(true, std::memory_order_release);
             return;
         }
-        if (state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
             break;
     }
     places[parityOf(s)][countOf(s)].store(tag, std::memory_order_release);
@@ -44,7 +47,8 @@ void RefreshList_c::cancelFull()
     full.store(false, std::memory_order_release);
     // Tags that only the full refresh covered may be listed again; one still
     // in a place may then be listed twice, which costs a second update.
-    for (auto& word : listed) word.store(0, std::memory_order_release);
+    for (auto& word : listed)
+        word.store(0, std::memory_order_release);
 }
 
 RefreshList_c::Drained RefreshList_c::drain()
@@ -52,8 +56,8 @@ RefreshList_c::Drained RefreshList_c::drain()
     Drained out;
     uint32_t s = state.load(std::memory_order_acquire);
     const uint32_t generationStep = 1u << 16;
-    while (!state.compare_exchange_weak(s, (s & ~0xFFFFu) + generationStep, std::memory_order_acq_rel,
-                                        std::memory_order_acquire))
+    while (!state.compare_exchange_weak(s, (s & ~0xFFFFu) + generationStep,
+                                        std::memory_order_acq_rel, std::memory_order_acquire))
     {
     }
     out.full = full.exchange(false, std::memory_order_acq_rel);
@@ -68,6 +72,7 @@ RefreshList_c::Drained RefreshList_c::drain()
         out.tags[out.count++] = tag;
     }
     if (out.full)
-        for (auto& word : listed) word.store(0, std::memory_order_release);
+        for (auto& word : listed)
+            word.store(0, std::memory_order_release);
     return out;
 }

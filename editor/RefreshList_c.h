@@ -54,6 +54,6 @@ private:
     // shared: atomics
     std::atomic<uint32_t> state{0}; // generation << 16 | claimed places (0..64)
     std::atomic<bool> full{false};
-    std::atomic<int32_t> places[2][kPlaces]; // by generation parity; -1 = not written yet
+    std::atomic<int32_t> places[2][kPlaces];  // by generation parity; -1 = not written yet
     std::atomic<uint64_t> listed[kTags / 64]; // bit per tag: waiting in a place or covered by full
 };

@@ -24,7 +24,10 @@ constexpr int kTextFieldShown = 318;  // characters of a parameter text a text f
 constexpr int kTextFieldRead = 319;   // characters of a text field sent to the plug-in
 constexpr int32_t kModeNoForward = 9; // controls that report through their own path
 
-CControlKb* asKb(VSTGUI::CControl* control) { return dynamic_cast<CControlKb*>(control); }
+CControlKb* asKb(VSTGUI::CControl* control)
+{
+    return dynamic_cast<CControlKb*>(control);
+}
 
 bool isKitTextType(int type)
 {
@@ -42,7 +45,8 @@ bool isKbTextType(int type)
 
 // --- Edit -------------------------------------------------------------------
 
-void Edit::bind(CControlKb* newControl, int newParameter, Synth* newSynth, VSTGUI::CViewContainer* container)
+void Edit::bind(CControlKb* newControl, int newParameter, Synth* newSynth,
+                VSTGUI::CViewContainer* container)
 {
     if (!newControl || !newSynth) return;
     parameter = newParameter;
@@ -64,13 +68,14 @@ void Edit::attach(VSTGUI::CViewContainer* container, CControlKb* newControl)
     container->addView(control);
 }
 
-void Edit::addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int h, const VSTGUI::CColor& colour,
-                    int alignment, VSTGUI::CFontDesc* font)
+void Edit::addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int h,
+                    const VSTGUI::CColor& colour, int alignment, VSTGUI::CFontDesc* font)
 {
     if (!synth || !container) return;
     const VSTGUI::CRect rect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
     const VSTGUI::CColor colours[4] = {colour, colour, colour, colour};
-    label = new CLabelKb(rect, this, 0, -1, font ? font : VSTGUI::kNormalFontSmall, colours, alignment);
+    label =
+        new CLabelKb(rect, this, 0, -1, font ? font : VSTGUI::kNormalFontSmall, colours, alignment);
     std::string text = kNoText;
     {
         Synth::HostBusyScope busy(*synth);
@@ -139,7 +144,10 @@ void Edit::controlReleased(VSTGUI::CControl*)
 
 // --- The editor's binding ---------------------------------------------------
 
-int SynthEditor_c::clampToCount(int tag) const { return std::clamp(tag, 0, std::min(parameterCount, kTags - 1)); }
+int SynthEditor_c::clampToCount(int tag) const
+{
+    return std::clamp(tag, 0, std::min(parameterCount, kTags - 1));
+}
 
 int SynthEditor_c::clampBelowCount(int tag) const
 {
@@ -177,7 +185,8 @@ void SynthEditor_c::bindControlToTags(CControlKb* control, const int* tags, int 
     container->addView(control);
 }
 
-void SynthEditor_c::bindControlRun(CControlKb* control, int firstTag, int n, VSTGUI::CViewContainer* container)
+void SynthEditor_c::bindControlRun(CControlKb* control, int firstTag, int n,
+                                   VSTGUI::CViewContainer* container)
 {
     if (!synth || !control || !container) return;
     for (int i = 0; i < std::max(n, 1); ++i)
@@ -191,8 +200,8 @@ void SynthEditor_c::bindControlRun(CControlKb* control, int firstTag, int n, VST
     container->addView(control);
 }
 
-void SynthEditor_c::bindControlFirstAndTags(CControlKb* control, int firstTag, const int* tags, int n,
-                                            VSTGUI::CViewContainer* container)
+void SynthEditor_c::bindControlFirstAndTags(CControlKb* control, int firstTag, const int* tags,
+                                            int n, VSTGUI::CViewContainer* container)
 {
     if (!synth || !control || !container || !tags) return;
     firstTag = clampTag(firstTag);
@@ -207,7 +216,8 @@ void SynthEditor_c::bindControlFirstAndTags(CControlKb* control, int firstTag, c
     container->addView(control);
 }
 
-void SynthEditor_c::bindSecondaryControl(VSTGUI::CControl* control, int tag, VSTGUI::CViewContainer* container)
+void SynthEditor_c::bindSecondaryControl(VSTGUI::CControl* control, int tag,
+                                         VSTGUI::CViewContainer* container)
 {
     if (!synth || !control || !container) return;
     tag = clampTag(tag);
@@ -221,7 +231,10 @@ void SynthEditor_c::bindSecondaryControl(VSTGUI::CControl* control, int tag, VST
     container->addView(control);
 }
 
-void SynthEditor_c::setTagType(int tag, int type) { tagTable[clampTag(tag)].type = type; }
+void SynthEditor_c::setTagType(int tag, int type)
+{
+    tagTable[clampTag(tag)].type = type;
+}
 
 void SynthEditor_c::setParameterEnabled(int tag, bool enabled)
 {
@@ -235,7 +248,8 @@ void SynthEditor_c::setControlFont(int tag, VSTGUI::CFontDesc* font)
     const BindingTagEntry& entry = tagTable[clampTag(tag)];
     if (isKitTextType(entry.type))
     {
-        if (auto* display = dynamic_cast<VSTGUI::CParamDisplay*>(entry.secondary)) display->setFont(font);
+        if (auto* display = dynamic_cast<VSTGUI::CParamDisplay*>(entry.secondary))
+            display->setFont(font);
     }
     else if (isKbTextType(entry.type) && entry.primary)
         entry.primary->setFont(font);
@@ -273,7 +287,8 @@ void SynthEditor_c::bindingValueChanged(VSTGUI::CControl* control)
         synth->setParameterAutomated(tag, control->getValue());
         break;
     case BindingTagEntry::kProgramMenu:
-        if (auto* menu = dynamic_cast<VSTGUI::COptionMenu*>(control); menu && menu->getNbEntries() != 1)
+        if (auto* menu = dynamic_cast<VSTGUI::COptionMenu*>(control);
+            menu && menu->getNbEntries() != 1)
         {
             const int programs = synth->getProgramCount();
             const float step = programs > 1 ? 1.0f / static_cast<float>(programs - 1) : 0.0f;
@@ -283,7 +298,8 @@ void SynthEditor_c::bindingValueChanged(VSTGUI::CControl* control)
     case BindingTagEntry::kTextField:
         if (auto* field = dynamic_cast<VSTGUI::CTextEdit*>(control))
         {
-            const std::string text(field->getText(), std::min<size_t>(std::strlen(field->getText()), kTextFieldRead));
+            const std::string text(field->getText(),
+                                   std::min<size_t>(std::strlen(field->getText()), kTextFieldRead));
             synth->setParameterFromValue(tag, text.c_str());
         }
         break;
@@ -311,7 +327,8 @@ void SynthEditor_c::applyControlChanges(VSTGUI::CControl* control)
     {
         int32_t para = -1;
         float v = 0.0f;
-        while (kb->getChangedValue(para, v)) synth->setParameterAutomated(para, std::clamp(v, 0.0f, 1.0f));
+        while (kb->getChangedValue(para, v))
+            synth->setParameterAutomated(para, std::clamp(v, 0.0f, 1.0f));
     }
 }
 
@@ -406,7 +423,9 @@ void SynthEditor_c::bindingRefreshAll()
     for (int tag = 0; tag < std::min(parameterCount, kTags); ++tag)
     {
         const CControlKb* primary = tagTable[tag].primary;
-        if (primary && primary->getMode() == CControlKb::kKindMulti && primary->getParaIndex(0) != tag) continue;
+        if (primary && primary->getMode() == CControlKb::kKindMulti &&
+            primary->getParaIndex(0) != tag)
+            continue;
         updateParameter(tag, false);
     }
     updateControlGroups(-1);
@@ -418,8 +437,10 @@ void SynthEditor_c::bindingReleaseControls()
     if (!controlsBuilt) return;
     for (int tag = 0; tag < std::min(parameterCount, kTags); ++tag)
     {
-        if (CControlKb* control = edits[tag].getControl(); control && control->isTracking()) control->releaseMouse();
-        if (CControlKb* primary = tagTable[tag].primary; primary && primary->isTracking()) primary->releaseMouse();
+        if (CControlKb* control = edits[tag].getControl(); control && control->isTracking())
+            control->releaseMouse();
+        if (CControlKb* primary = tagTable[tag].primary; primary && primary->isTracking())
+            primary->releaseMouse();
     }
 }
 

@@ -37,8 +37,8 @@ struct BindingTagEntry
     static constexpr int kLevelMeter = 16;   // secondary
     static constexpr int kTextField = 17;    // secondary
 
-    CControlKb* primary = nullptr;            // bound through its sub-value entries
-    VSTGUI::CControl* secondary = nullptr;    // bound as a whole
+    CControlKb* primary = nullptr;         // bound through its sub-value entries
+    VSTGUI::CControl* secondary = nullptr; // bound as a whole
     int type = kNone;
 };
 
@@ -51,12 +51,13 @@ public:
     ~Edit() override = default;
 
     // Nothing without a control or a plug-in.
-    void bind(CControlKb* newControl, int newParameter, Synth* newSynth, VSTGUI::CViewContainer* container);
+    void bind(CControlKb* newControl, int newParameter, Synth* newSynth,
+              VSTGUI::CViewContainer* container);
     void attach(VSTGUI::CViewContainer* container, CControlKb* newControl);
     // A label centred on (x, y), not reacting to the mouse, in the given font
     // (the editor's font of the GUI size; the kit's small font without one).
-    void addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int h, const VSTGUI::CColor& colour,
-                  int alignment, VSTGUI::CFontDesc* font = nullptr);
+    void addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int h,
+                  const VSTGUI::CColor& colour, int alignment, VSTGUI::CFontDesc* font = nullptr);
     void update(float x);
     void apply(float x);
     // The editor closes: the next layout binds the control again.

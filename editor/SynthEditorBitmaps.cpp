@@ -38,7 +38,10 @@ void emptySlots()
 
 } // namespace
 
-int SynthEditor_c::getLiveEditorCount() { return liveEditors.load(std::memory_order_acquire); }
+int SynthEditor_c::getLiveEditorCount()
+{
+    return liveEditors.load(std::memory_order_acquire);
+}
 
 bool SynthEditor_c::joinBitmapCache()
 {

@@ -44,47 +44,51 @@ CRect SynthEditor_c::scaledCornerRect(int x, int y, int width, int height)
     return CRect(scale(x), scale(y), scale(x + width), scale(y + height));
 }
 
-CTouchAreaKb* SynthEditor_c::addTouchArea(CViewContainer* container, int tag, int command, int valueA, int valueB,
-                                          int x, int y, int width, int height, bool repeat, CBitmap* bitmap,
-                                          int frameCount)
+CTouchAreaKb* SynthEditor_c::addTouchArea(CViewContainer* container, int tag, int command,
+                                          int valueA, int valueB, int x, int y, int width,
+                                          int height, bool repeat, CBitmap* bitmap, int frameCount)
 {
     if (!synth || !container) return nullptr;
     tag = clampBelowCount(tag);
-    const CRect rect =
-        (width == -1 && bitmap) ? bitmapFrameRect(x, y, bitmap, 2) : scaledSizeRect(x, y, width, height);
-    auto* area = new CTouchAreaKb(rect, this, tag, synth, command, valueA, valueB, repeat, bitmap, frameCount);
+    const CRect rect = (width == -1 && bitmap) ? bitmapFrameRect(x, y, bitmap, 2)
+                                               : scaledSizeRect(x, y, width, height);
+    auto* area = new CTouchAreaKb(rect, this, tag, synth, command, valueA, valueB, repeat, bitmap,
+                                  frameCount);
     bindControl(area, tag, container);
     return area;
 }
 
-CTouchAreaKb* SynthEditor_c::addCommandTouchArea(CViewContainer* container, int tag, int x, int y, int width,
-                                                 int height)
+CTouchAreaKb* SynthEditor_c::addCommandTouchArea(CViewContainer* container, int tag, int x, int y,
+                                                 int width, int height)
 {
-    return addTouchArea(container, tag, kShowSetupCommand, -1, -1, x, y, width, height, false, nullptr, 0);
+    return addTouchArea(container, tag, kShowSetupCommand, -1, -1, x, y, width, height, false,
+                        nullptr, 0);
 }
 
-CTouchOnOff* SynthEditor_c::addTouchOnOff(CViewContainer* container, int tag, int command, int valueA, int valueB,
-                                          int x, int y, CBitmap* bitmap)
+CTouchOnOff* SynthEditor_c::addTouchOnOff(CViewContainer* container, int tag, int command,
+                                          int valueA, int valueB, int x, int y, CBitmap* bitmap)
 {
     if (!synth || !container || !bitmap) return nullptr;
     tag = clampBelowCount(tag);
-    auto* touch = new CTouchOnOff(bitmapFrameRect(x, y, bitmap, 3), this, tag, synth, command, valueA, valueB,
-                                  bitmap);
+    auto* touch = new CTouchOnOff(bitmapFrameRect(x, y, bitmap, 3), this, tag, synth, command,
+                                  valueA, valueB, bitmap);
     bindControl(touch, tag, container);
     return touch;
 }
 
-CTouchState* SynthEditor_c::addTouchState(CViewContainer* container, int tag, int x, int y, CBitmap* bitmap)
+CTouchState* SynthEditor_c::addTouchState(CViewContainer* container, int tag, int x, int y,
+                                          CBitmap* bitmap)
 {
     if (!synth || !container || !bitmap) return nullptr;
     tag = clampBelowCount(tag);
-    auto* touch = new CTouchState(bitmapFrameRect(x, y, bitmap, 2), this, tag, synth, bitmap, kShowSetupCommand,
-                                  -1, -1);
+    auto* touch = new CTouchState(bitmapFrameRect(x, y, bitmap, 2), this, tag, synth, bitmap,
+                                  kShowSetupCommand, -1, -1);
     bindControl(touch, tag, container);
     return touch;
 }
 
-CTriggerPad* SynthEditor_c::addTriggerPad(CViewContainer* container, CBitmap* bitmap, int tag, int x, int y)
+CTriggerPad* SynthEditor_c::addTriggerPad(CViewContainer* container, CBitmap* bitmap, int tag,
+                                          int x, int y)
 {
     if (!synth || !container || !bitmap) return nullptr;
     auto* pad = new CTriggerPad(bitmapFrameRect(x, y, bitmap, 2), this, tag, bitmap, synth);
@@ -92,19 +96,20 @@ CTriggerPad* SynthEditor_c::addTriggerPad(CViewContainer* container, CBitmap* bi
     return pad;
 }
 
-CRadioButtonKb* SynthEditor_c::addRadioButton(CViewContainer* container, int tag, int x, int y, int columns,
-                                              int rows, CBitmap* bitmap, bool rowMajor)
+CRadioButtonKb* SynthEditor_c::addRadioButton(CViewContainer* container, int tag, int x, int y,
+                                              int columns, int rows, CBitmap* bitmap, bool rowMajor)
 {
     if (!synth || !container || !bitmap || columns < 1 || rows == 0) return nullptr;
     const int frames = rows < 0 ? columns * -rows : 2;
-    auto* radio = new CRadioButtonKb(bitmapFrameRect(x, y, bitmap, frames), this, tag, columns, rows, rowMajor,
-                                     bitmap);
+    auto* radio = new CRadioButtonKb(bitmapFrameRect(x, y, bitmap, frames), this, tag, columns,
+                                     rows, rowMajor, bitmap);
     setTagType(clampToCount(tag), BindingTagEntry::kRadioButton);
     bindControl(radio, tag, container);
     return radio;
 }
 
-COnOffButtonKb* SynthEditor_c::addStateButton(CViewContainer* container, int tag, int x, int y, CBitmap* bitmap)
+COnOffButtonKb* SynthEditor_c::addStateButton(CViewContainer* container, int tag, int x, int y,
+                                              CBitmap* bitmap)
 {
     if (!synth || !container || !bitmap) return nullptr;
     int states = 0;
@@ -113,19 +118,21 @@ COnOffButtonKb* SynthEditor_c::addStateButton(CViewContainer* container, int tag
         states = synth->getParameterMax(tag) - synth->getParameterMin(tag) + 1;
     }
     if (states < 1) return nullptr;
-    auto* button = new COnOffButtonKb(bitmapFrameRect(x, y, bitmap, states), this, tag, bitmap, states);
+    auto* button =
+        new COnOffButtonKb(bitmapFrameRect(x, y, bitmap, states), this, tag, bitmap, states);
     button->setMode(COnOffButtonKb::kKindOnOff);
     setTagType(clampToCount(tag), BindingTagEntry::kStateButton);
     bindControl(button, tag, container);
     return button;
 }
 
-COnOffButtonFile* SynthEditor_c::addFileButton(CViewContainer* container, int tag, int x, int y, int fontHeight,
-                                               CBitmap* bitmap, int pathParameter, bool nameOnly, bool stepZones)
+COnOffButtonFile* SynthEditor_c::addFileButton(CViewContainer* container, int tag, int x, int y,
+                                               int fontHeight, CBitmap* bitmap, int pathParameter,
+                                               bool nameOnly, bool stepZones)
 {
     if (!synth || !container || !bitmap) return nullptr;
-    auto* button = new COnOffButtonFile(bitmapFrameRect(x, y, bitmap, 2), this, tag, bitmap, pathParameter, synth,
-                                        nameOnly, stepZones);
+    auto* button = new COnOffButtonFile(bitmapFrameRect(x, y, bitmap, 2), this, tag, bitmap,
+                                        pathParameter, synth, nameOnly, stepZones);
     button->setFont(getFont(scale(fontHeight)));
     button->setColor(textColour);
     setTagType(clampToCount(tag), BindingTagEntry::kStateButton);
@@ -133,13 +140,14 @@ COnOffButtonFile* SynthEditor_c::addFileButton(CViewContainer* container, int ta
     return button;
 }
 
-COnOffButtonFile* SynthEditor_c::addFileButtonSized(CViewContainer* container, int tag, int x, int y,
-                                                    int fontHeight, int width, int height, int pathParameter,
-                                                    bool nameOnly, bool stepZones)
+COnOffButtonFile* SynthEditor_c::addFileButtonSized(CViewContainer* container, int tag, int x,
+                                                    int y, int fontHeight, int width, int height,
+                                                    int pathParameter, bool nameOnly,
+                                                    bool stepZones)
 {
     if (!synth || !container) return nullptr;
-    auto* button = new COnOffButtonFile(scaledCornerRect(x, y, width, height), this, tag, nullptr, pathParameter,
-                                        synth, nameOnly, stepZones);
+    auto* button = new COnOffButtonFile(scaledCornerRect(x, y, width, height), this, tag, nullptr,
+                                        pathParameter, synth, nameOnly, stepZones);
     button->setFont(getFont(scale(fontHeight)));
     button->setColor(textColour);
     setTagType(clampToCount(tag), BindingTagEntry::kStateButton);
@@ -147,25 +155,26 @@ COnOffButtonFile* SynthEditor_c::addFileButtonSized(CViewContainer* container, i
     return button;
 }
 
-CFileDialog4Kb* SynthEditor_c::addFileDialogButton(CViewContainer* container, int tag, const char* title,
-                                                   const char* description, const FileMaskList_c& masks,
-                                                   const FilePath_c& startFolder, int mode, int x, int y,
-                                                   CBitmap* bitmap)
+CFileDialog4Kb* SynthEditor_c::addFileDialogButton(CViewContainer* container, int tag,
+                                                   const char* title, const char* description,
+                                                   const FileMaskList_c& masks,
+                                                   const FilePath_c& startFolder, int mode, int x,
+                                                   int y, CBitmap* bitmap)
 {
     if (!bitmap) return nullptr;
-    return addFileDialogButtonFull(container, tag, title, description, masks, nullptr, startFolder, mode, bitmap, x,
-                                   y, bitmap->getWidth(), bitmap->getHeight() / 2);
+    return addFileDialogButtonFull(container, tag, title, description, masks, nullptr, startFolder,
+                                   mode, bitmap, x, y, bitmap->getWidth(), bitmap->getHeight() / 2);
 }
 
-CFileDialog4Kb* SynthEditor_c::addFileDialogButtonFull(CViewContainer* container, int tag, const char* title,
-                                                       const char* description, const FileMaskList_c& masks,
-                                                       const char* rememberKey, const FilePath_c& startFolder,
-                                                       int mode, CBitmap* bitmap, int x, int y, int width,
-                                                       int height)
+CFileDialog4Kb* SynthEditor_c::addFileDialogButtonFull(
+    CViewContainer* container, int tag, const char* title, const char* description,
+    const FileMaskList_c& masks, const char* rememberKey, const FilePath_c& startFolder, int mode,
+    CBitmap* bitmap, int x, int y, int width, int height)
 {
     if (!synth || !container) return nullptr;
     const VSTGUI::CCoord left = scale(x), top = scale(y);
-    auto* button = new CFileDialog4Kb(CRect(left, top, left + width, top + height), this, tag, synth, bitmap);
+    auto* button =
+        new CFileDialog4Kb(CRect(left, top, left + width, top + height), this, tag, synth, bitmap);
     // The chosen path goes to the plug-in as the parameter's text.
     button->textMode = true;
     button->followsParaText = true;
@@ -181,13 +190,15 @@ CFileDialog4Kb* SynthEditor_c::addFileDialogButtonFull(CViewContainer* container
     return button;
 }
 
-CFileDialog4Kb* SynthEditor_c::addFileDialogButtonSized(CViewContainer* container, int tag, const char* title,
-                                                        const char* description, const FileMaskList_c& masks,
-                                                        const char* rememberKey, int mode, CBitmap* bitmap, int x,
-                                                        int y, int width, int height)
+CFileDialog4Kb* SynthEditor_c::addFileDialogButtonSized(CViewContainer* container, int tag,
+                                                        const char* title, const char* description,
+                                                        const FileMaskList_c& masks,
+                                                        const char* rememberKey, int mode,
+                                                        CBitmap* bitmap, int x, int y, int width,
+                                                        int height)
 {
-    return addFileDialogButtonFull(container, tag, title, description, masks, rememberKey, FilePath_c(), mode,
-                                   bitmap, x, y, scale(width), scale(height));
+    return addFileDialogButtonFull(container, tag, title, description, masks, rememberKey,
+                                   FilePath_c(), mode, bitmap, x, y, scale(width), scale(height));
 }
 
 void SynthEditor_c::bindControlType2(CControlKb* control, int tag, CViewContainer* container)
@@ -198,21 +209,22 @@ void SynthEditor_c::bindControlType2(CControlKb* control, int tag, CViewContaine
     setTagType(tag, BindingTagEntry::kPlain);
 }
 
-COnOffBar* SynthEditor_c::addOnOffBar(CViewContainer* container, int tag, int cellCount, int x, int y,
-                                      CBitmap* bitmapA, CBitmap* bitmapB, int gap)
+COnOffBar* SynthEditor_c::addOnOffBar(CViewContainer* container, int tag, int cellCount, int x,
+                                      int y, CBitmap* bitmapA, CBitmap* bitmapB, int gap)
 {
     if (!synth || !container || !bitmapA || !bitmapB || bitmapA->getWidth() <= 0) return nullptr;
     if (cellCount < 1 || cellCount > kMaxBarCells) return nullptr;
     const VSTGUI::CCoord cell = bitmapA->getWidth();
     const VSTGUI::CCoord left = scale(x), top = scale(y);
-    const CRect rect(left, top, left + cell + (gap + cell) * (cellCount - 1), top + bitmapA->getHeight() / 2);
+    const CRect rect(left, top, left + cell + (gap + cell) * (cellCount - 1),
+                     top + bitmapA->getHeight() / 2);
     auto* bar = new COnOffBar(rect, this, tag, bitmapA, bitmapB, cellCount, gap);
     bindControl(bar, tag, container);
     return bar;
 }
 
-COnLightKb* SynthEditor_c::addLight(CViewContainer* container, int tag, int x, int y, CBitmap* bitmap,
-                                    int lightMode)
+COnLightKb* SynthEditor_c::addLight(CViewContainer* container, int tag, int x, int y,
+                                    CBitmap* bitmap, int lightMode)
 {
     if (!synth || !container || !bitmap) return nullptr;
     auto* light = new COnLightKb(bitmapFrameRect(x, y, bitmap, 2), this, tag, bitmap, lightMode);
@@ -247,11 +259,13 @@ CSliderKb* SynthEditor_c::addSlider(int tag, int x, int y, int width, int height
     return slider;
 }
 
-VSTGUI::CVuMeter* SynthEditor_c::addVuMeter(CViewContainer* container, int tag, int x, int y, CBitmap* onBitmap,
-                                            CBitmap* offBitmap, int segments, int style)
+VSTGUI::CVuMeter* SynthEditor_c::addVuMeter(CViewContainer* container, int tag, int x, int y,
+                                            CBitmap* onBitmap, CBitmap* offBitmap, int segments,
+                                            int style)
 {
     if (!synth || !container || !onBitmap) return nullptr;
-    auto* meter = new VSTGUI::CVuMeter(bitmapFrameRect(x, y, onBitmap, 1), onBitmap, offBitmap, segments, style);
+    auto* meter = new VSTGUI::CVuMeter(bitmapFrameRect(x, y, onBitmap, 1), onBitmap, offBitmap,
+                                       segments, style);
     meter->setListener(this);
     meter->setTag(tag);
     setTagType(tag, BindingTagEntry::kLevelMeter);

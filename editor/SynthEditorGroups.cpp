@@ -13,7 +13,8 @@ namespace
 constexpr int kMaxGroupPasses = 64;
 } // namespace
 
-void SynthEditor_c::addControlGroup(int parameter, int containerTag, std::span<const int> memberTags)
+void SynthEditor_c::addControlGroup(int parameter, int containerTag,
+                                    std::span<const int> memberTags)
 {
     if (groupCount >= kMaxGroups) return;
     groups[groupCount].set(parameter, containerTag, memberTags);
@@ -32,7 +33,8 @@ void SynthEditor_c::updateControlGroups(int parameter)
         return;
     }
     if (parameter != -1 &&
-        std::none_of(groups, groups + groupCount, [&](const ControlGroup_c& g) { return g.getParameter() == parameter; }))
+        std::none_of(groups, groups + groupCount,
+                     [&](const ControlGroup_c& g) { return g.getParameter() == parameter; }))
         return;
     bool anyChanged = false;
     for (int pass = 0; pass < kMaxGroupPasses && controlsBuilt; ++pass)
@@ -43,7 +45,8 @@ void SynthEditor_c::updateControlGroups(int parameter)
             const int q = groups[i].getParameter();
             if (q <= 0) continue;
             const int index = synth->getParameterInt(q) - synth->getParameterMin(q);
-            selectGroupFrame(getView(groups[i].getContainerTag()), groups[i].getMemberTags(), index, changed);
+            selectGroupFrame(getView(groups[i].getContainerTag()), groups[i].getMemberTags(), index,
+                             changed);
         }
         if (!changed) break;
         anyChanged = true;
@@ -69,11 +72,13 @@ void SynthEditor_c::attachOnTop(CModulFrameKb* container, VSTGUI::CView* child)
     child->setDirty(true);
 }
 
-void SynthEditor_c::selectGroupFrame(CModulFrameKb* container, const int* members, int index, bool& changed)
+void SynthEditor_c::selectGroupFrame(CModulFrameKb* container, const int* members, int index,
+                                     bool& changed)
 {
     if (!container || !members || members[0] < 0) return;
     int n = 0;
-    while (n < ControlGroup_c::kMaxMembers && members[n] >= 0) ++n;
+    while (n < ControlGroup_c::kMaxMembers && members[n] >= 0)
+        ++n;
     index = std::clamp(index, 0, n - 1);
     CModulFrameKb* target = getView(members[index]);
     if (target && container->isChild(target)) return;

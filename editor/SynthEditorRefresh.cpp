@@ -36,7 +36,8 @@ void SynthEditor_c::runDeferredWork()
     if (groupsDue.full)
         updateControlGroups(-1);
     else
-        for (int i = 0; i < groupsDue.count; ++i) updateControlGroups(groupsDue.tags[i]);
+        for (int i = 0; i < groupsDue.count; ++i)
+            updateControlGroups(groupsDue.tags[i]);
 }
 
 void SynthEditor_c::applyRefreshes()
@@ -54,7 +55,8 @@ void SynthEditor_c::applyRefreshes()
     else
     {
         // A control may close the window from inside its update: stop then.
-        for (int i = due.count - 1; i >= 0 && controlsBuilt; --i) updateParameter(due.tags[i], true);
+        for (int i = due.count - 1; i >= 0 && controlsBuilt; --i)
+            updateParameter(due.tags[i], true);
     }
     refreshBusy = false;
 }
@@ -81,6 +83,12 @@ void SynthEditor_c::releaseControls()
     bindingReleaseControls();
 }
 
-void SynthEditor_c::refreshAllParameters() { bindingRefreshAll(); }
+void SynthEditor_c::refreshAllParameters()
+{
+    bindingRefreshAll();
+}
 
-void SynthEditor_c::updateParameter(int tag, bool fromIdle) { bindingUpdateParameter(tag, fromIdle); }
+void SynthEditor_c::updateParameter(int tag, bool fromIdle)
+{
+    bindingUpdateParameter(tag, fromIdle);
+}

@@ -35,7 +35,8 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount
 {
     if (synth) synth->setEditorLink(this);
     // Fonts and tables exist even when the bitmaps below fail.
-    for (int i = 0; i < kFonts; ++i) fonts[i] = new VSTGUI::CFontDesc("Arial", std::max(i, kMinFontSize));
+    for (int i = 0; i < kFonts; ++i)
+        fonts[i] = new VSTGUI::CFontDesc("Arial", std::max(i, kMinFontSize));
     resetControlTables();
     if (!sSharedLock)
     {
@@ -67,7 +68,8 @@ SynthEditor_c::~SynthEditor_c()
     EditorPresenter::editorClosed(*this);
     gloLog().log("SynthEditor::~SynthEditor()", "");
     controlsBuilt = false;
-    for (int i = 0; i < kRefreshWaitSteps && refreshBusy.load(); ++i) os::sleepMs(kRefreshWaitMs);
+    for (int i = 0; i < kRefreshWaitSteps && refreshBusy.load(); ++i)
+        os::sleepMs(kRefreshWaitMs);
     if (joinedCache) leaveBitmapCache();
     for (auto& font : fonts)
     {
@@ -77,7 +79,10 @@ SynthEditor_c::~SynthEditor_c()
     bindingResetTables();
 }
 
-bool SynthEditor_c::onUiSide() const { return synth && synth->getUiLock().isHeldByThisThread(); }
+bool SynthEditor_c::onUiSide() const
+{
+    return synth && synth->getUiLock().isHeldByThisThread();
+}
 
 void SynthEditor_c::resetControlTables()
 {
@@ -88,7 +93,8 @@ void SynthEditor_c::resetControlTables()
     deferredRelease = false;
     groupCount = 0;
     bindingResetTables();
-    for (auto& view : views) view = nullptr;
+    for (auto& view : views)
+        view = nullptr;
 }
 
 bool SynthEditor_c::open(void* window)
@@ -114,18 +120,19 @@ bool SynthEditor_c::openEditor(void* window)
         if (frame) close();
         systemWindow = window;
         parentWindow = window;
-        frame = new CFrame(CRect(0, 0, editBitmap->getWidth(), editBitmap->getHeight()), window, this);
+        frame =
+            new CFrame(CRect(0, 0, editBitmap->getWidth(), editBitmap->getHeight()), window, this);
     }
     // The kit's message and value boxes grow with the panels.
     if (frame) frame->setBoxScalePercent(scale(100));
     if (frame && !mainEditFrame)
     {
         frame->setBackground(nullptr);
-        mainEditFrame = new CModulFrameKb(0, 0, editBitmap->getWidth(), editBitmap->getHeight(), frame,
-                                          editBitmap, "MainEditFrame");
+        mainEditFrame = new CModulFrameKb(0, 0, editBitmap->getWidth(), editBitmap->getHeight(),
+                                          frame, editBitmap, "MainEditFrame");
         if (backBitmap)
-            mainBackFrame = new CModulFrameKb(0, 0, backBitmap->getWidth(), backBitmap->getHeight(), frame,
-                                              backBitmap, "MainBackFrame");
+            mainBackFrame = new CModulFrameKb(0, 0, backBitmap->getWidth(), backBitmap->getHeight(),
+                                              frame, backBitmap, "MainBackFrame");
         frame->addView(mainEditFrame);
     }
     return true;
@@ -149,7 +156,8 @@ void SynthEditor_c::endOpenEdits()
     // A host writing automation would keep these parameters touched.
     const std::vector<int32_t> pending = std::move(openEdits);
     openEdits.clear();
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) AEffGUIEditor::endEdit(*it);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+        AEffGUIEditor::endEdit(*it);
 }
 
 void SynthEditor_c::close()
@@ -183,7 +191,8 @@ void SynthEditor_c::destroyFrames(bool releaseFrame)
     if (!controlsBuilt || !frame) return;
     endOpenEdits();
     controlsBuilt = false;
-    for (int i = 0; i < kRefreshWaitSteps && refreshBusy.load(); ++i) os::sleepMs(kRefreshWaitMs);
+    for (int i = 0; i < kRefreshWaitSteps && refreshBusy.load(); ++i)
+        os::sleepMs(kRefreshWaitMs);
     detachRegisteredFrames();
     // Named views the walk cannot reach (under the back frame, under a
     // plain container, beyond the layout's tags) stand alone too, so each
@@ -210,7 +219,8 @@ void SynthEditor_c::destroyFrames(bool releaseFrame)
     }
     else
         frame->removeAll(false);
-    for (auto& group : groups) group.reset();
+    for (auto& group : groups)
+        group.reset();
     resetControlTables();
 }
 
@@ -255,7 +265,8 @@ void SynthEditor_c::detachAllNamedViews()
     {
         if (!view || view == mainEditFrame || view == mainBackFrame) continue;
         CView* parent = view->getParentView();
-        if (parent && parent->isContainer()) static_cast<CViewContainer*>(parent)->removeView(view, false);
+        if (parent && parent->isContainer())
+            static_cast<CViewContainer*>(parent)->removeView(view, false);
     }
 }
 
@@ -277,8 +288,8 @@ void SynthEditor_c::addFrame(int viewTag, int x, int y, CBitmap* bitmap, const c
     if (viewTag < 1 || viewTag >= kViewSlots || x < 0 || y < 0) return;
     if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0 || views[viewTag]) return;
     // Bitmaps come in the size of the current GUI size already.
-    views[viewTag] = new CModulFrameKb(scale(x), scale(y), bitmap->getWidth(), bitmap->getHeight(), frame,
-                                       bitmap, name);
+    views[viewTag] = new CModulFrameKb(scale(x), scale(y), bitmap->getWidth(), bitmap->getHeight(),
+                                       frame, bitmap, name);
 }
 
 void SynthEditor_c::removeViewFrom(CViewContainer* container, int viewTag, bool release)
@@ -295,14 +306,16 @@ void SynthEditor_c::removeViewFromView(int parentTag, int childTag, bool release
 
 bool SynthEditor_c::onKeyDown(VstKeyCode& key)
 {
-    if (synth && synth->handleEditorCommand(5, key.character, key.virt + 256 * key.modifier, nullptr))
+    if (synth &&
+        synth->handleEditorCommand(5, key.character, key.virt + 256 * key.modifier, nullptr))
         return true;
     return AEffGUIEditor::onKeyDown(key);
 }
 
 bool SynthEditor_c::onKeyUp(VstKeyCode& key)
 {
-    if (synth && synth->handleEditorCommand(6, key.character, key.virt + 256 * key.modifier, nullptr))
+    if (synth &&
+        synth->handleEditorCommand(6, key.character, key.virt + 256 * key.modifier, nullptr))
         return true;
     return AEffGUIEditor::onKeyUp(key);
 }
@@ -320,13 +333,15 @@ CCoord SynthEditor_c::scale(CCoord v)
 const CRect& SynthEditor_c::makeRect(int x1, int y1, int x2, int y2)
 {
     const CCoord sx1 = scale(x1), sy1 = scale(y1), sx2 = scale(x2), sy2 = scale(y2);
-    sharedRect = CRect(std::min(sx1, sx2), std::min(sy1, sy2), std::max(sx1, sx2), std::max(sy1, sy2));
+    sharedRect =
+        CRect(std::min(sx1, sx2), std::min(sy1, sy2), std::max(sx1, sx2), std::max(sy1, sy2));
     return sharedRect;
 }
 
 VSTGUI::CFontDesc* SynthEditor_c::getFont(int height)
 {
-    const int size = std::clamp(static_cast<int>(static_cast<float>(height) * 0.8f), kMinFontSize, kFonts - 1);
+    const int size =
+        std::clamp(static_cast<int>(static_cast<float>(height) * 0.8f), kMinFontSize, kFonts - 1);
     return fonts[size];
 }
 
@@ -369,7 +384,8 @@ void SynthEditor_c::swapMainFrames()
     if (frame->isChild(mainEditFrame))
     {
         frame->removeView(mainEditFrame, false);
-        if (backBitmap->getHeight() != height) resizeEditor(backBitmap->getWidth(), backBitmap->getHeight());
+        if (backBitmap->getHeight() != height)
+            resizeEditor(backBitmap->getWidth(), backBitmap->getHeight());
         shown = mainBackFrame;
     }
     else
@@ -385,4 +401,7 @@ void SynthEditor_c::swapMainFrames()
     requestFullRefresh();
 }
 
-void SynthEditor_c::valueChanged(VSTGUI::CControl* control) { bindingValueChanged(control); }
+void SynthEditor_c::valueChanged(VSTGUI::CControl* control)
+{
+    bindingValueChanged(control);
+}

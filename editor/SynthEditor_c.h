@@ -75,8 +75,8 @@ public:
 
     // backBitmapId -1: no back frame. zoomEnabled false: coordinates and
     // bitmap numbers ignore the GUI size.
-    SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount, int editBitmapId, int backBitmapId,
-                  bool zoomEnabled);
+    SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount, int editBitmapId,
+                  int backBitmapId, bool zoomEnabled);
     ~SynthEditor_c() override;
 
     // Host side (user-interface thread).
@@ -110,7 +110,8 @@ public:
     virtual const VSTGUI::CRect& makeRect(int x1, int y1, int x2, int y2);
     // Shows members[index] in container; removes only the first member found
     // attached there. A tag without a view (0 among them) is skipped.
-    virtual void selectGroupFrame(CModulFrameKb* container, const int* members, int index, bool& changed);
+    virtual void selectGroupFrame(CModulFrameKb* container, const int* members, int index,
+                                  bool& changed);
     virtual void reattachFrame(int containerTag, int childTag);
     virtual int getMaxGuiSize() const { return kMaxGuiSize; }
     void releaseControls() override;
@@ -125,7 +126,10 @@ public:
     virtual void setGuiSize(int size);
     int getGuiSize() const override { return guiSize.load(std::memory_order_relaxed); }
     // Any thread: setGuiSize at the next idle call.
-    void requestGuiSize(int size) override { pendingGuiSize.store(size, std::memory_order_release); }
+    void requestGuiSize(int size) override
+    {
+        pendingGuiSize.store(size, std::memory_order_release);
+    }
     // Removes and releases the view's children, releases the view, clears the holder.
     virtual void destroyView(CModulFrameKb*& holder);
     // The product loads every bitmap of its layout here.
@@ -146,13 +150,16 @@ public:
     // plug-in, a control or a container; tags are clamped.
     void bindControl(CControlKb* control, int tag, VSTGUI::CViewContainer* container);
     // Every entry i gets tags[i] and that tag's default.
-    void bindControlToTags(CControlKb* control, const int* tags, int n, VSTGUI::CViewContainer* container);
+    void bindControlToTags(CControlKb* control, const int* tags, int n,
+                           VSTGUI::CViewContainer* container);
     // Entries bound to first..first+n-1; entry 0 ends with the last tag's default.
-    void bindControlRun(CControlKb* control, int firstTag, int n, VSTGUI::CViewContainer* container);
+    void bindControlRun(CControlKb* control, int firstTag, int n,
+                        VSTGUI::CViewContainer* container);
     // Entries bound to first, tags[0..n-1]; entry 0 ends with the last tag's default.
     void bindControlFirstAndTags(CControlKb* control, int firstTag, const int* tags, int n,
                                  VSTGUI::CViewContainer* container);
-    void bindSecondaryControl(VSTGUI::CControl* control, int tag, VSTGUI::CViewContainer* container);
+    void bindSecondaryControl(VSTGUI::CControl* control, int tag,
+                              VSTGUI::CViewContainer* container);
     // The factory's type code of a tag (BindingTagEntry).
     void setTagType(int tag, int type);
     void setParameterEnabled(int tag, bool enabled);
@@ -179,54 +186,62 @@ public:
     // From the scaled (x, y) to the scaled far corner (x + width, y + height).
     VSTGUI::CRect scaledCornerRect(int x, int y, int width, int height);
     // Width -1 with a bitmap: the bitmap's width and half its height.
-    CTouchAreaKb* addTouchArea(VSTGUI::CViewContainer* container, int tag, int command, int valueA, int valueB,
-                               int x, int y, int width, int height, bool repeat, VSTGUI::CBitmap* bitmap,
-                               int frameCount);
+    CTouchAreaKb* addTouchArea(VSTGUI::CViewContainer* container, int tag, int command, int valueA,
+                               int valueB, int x, int y, int width, int height, bool repeat,
+                               VSTGUI::CBitmap* bitmap, int frameCount);
     // Invisible; posts command 51 with -1, -1.
-    CTouchAreaKb* addCommandTouchArea(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
-                                      int height);
+    CTouchAreaKb* addCommandTouchArea(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                      int width, int height);
     // Three pictures in the bitmap.
-    CTouchOnOff* addTouchOnOff(VSTGUI::CViewContainer* container, int tag, int command, int valueA, int valueB,
-                               int x, int y, VSTGUI::CBitmap* bitmap);
-    CTouchState* addTouchState(VSTGUI::CViewContainer* container, int tag, int x, int y, VSTGUI::CBitmap* bitmap);
-    CTriggerPad* addTriggerPad(VSTGUI::CViewContainer* container, VSTGUI::CBitmap* bitmap, int tag, int x, int y);
+    CTouchOnOff* addTouchOnOff(VSTGUI::CViewContainer* container, int tag, int command, int valueA,
+                               int valueB, int x, int y, VSTGUI::CBitmap* bitmap);
+    CTouchState* addTouchState(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                               VSTGUI::CBitmap* bitmap);
+    CTriggerPad* addTriggerPad(VSTGUI::CViewContainer* container, VSTGUI::CBitmap* bitmap, int tag,
+                               int x, int y);
     // rows < 0: one picture per cell (columns x -rows), else grid off above, grid on below.
-    CRadioButtonKb* addRadioButton(VSTGUI::CViewContainer* container, int tag, int x, int y, int columns, int rows,
-                                   VSTGUI::CBitmap* bitmap, bool rowMajor);
+    CRadioButtonKb* addRadioButton(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                   int columns, int rows, VSTGUI::CBitmap* bitmap, bool rowMajor);
     // One picture per value of the tag's declared range.
     COnOffButtonKb* addStateButton(VSTGUI::CViewContainer* container, int tag, int x, int y,
                                    VSTGUI::CBitmap* bitmap);
-    COnOffButtonFile* addFileButton(VSTGUI::CViewContainer* container, int tag, int x, int y, int fontHeight,
-                                    VSTGUI::CBitmap* bitmap, int pathParameter, bool nameOnly, bool stepZones);
-    COnOffButtonFile* addFileButtonSized(VSTGUI::CViewContainer* container, int tag, int x, int y, int fontHeight,
-                                         int width, int height, int pathParameter, bool nameOnly, bool stepZones);
+    COnOffButtonFile* addFileButton(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                    int fontHeight, VSTGUI::CBitmap* bitmap, int pathParameter,
+                                    bool nameOnly, bool stepZones);
+    COnOffButtonFile* addFileButtonSized(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                         int fontHeight, int width, int height, int pathParameter,
+                                         bool nameOnly, bool stepZones);
     // The dialog remembers no folder; it starts in startFolder.
-    CFileDialog4Kb* addFileDialogButton(VSTGUI::CViewContainer* container, int tag, const char* title,
-                                        const char* description, const FileMaskList_c& masks,
-                                        const FilePath_c& startFolder, int mode, int x, int y,
-                                        VSTGUI::CBitmap* bitmap);
+    CFileDialog4Kb* addFileDialogButton(VSTGUI::CViewContainer* container, int tag,
+                                        const char* title, const char* description,
+                                        const FileMaskList_c& masks, const FilePath_c& startFolder,
+                                        int mode, int x, int y, VSTGUI::CBitmap* bitmap);
     // Position scaled, width and height as given. With a remember key the
     // dialog opens in the folder remembered under it, else in startFolder.
-    CFileDialog4Kb* addFileDialogButtonFull(VSTGUI::CViewContainer* container, int tag, const char* title,
-                                            const char* description, const FileMaskList_c& masks,
-                                            const char* rememberKey, const FilePath_c& startFolder, int mode,
-                                            VSTGUI::CBitmap* bitmap, int x, int y, int width, int height);
-    CFileDialog4Kb* addFileDialogButtonSized(VSTGUI::CViewContainer* container, int tag, const char* title,
-                                             const char* description, const FileMaskList_c& masks,
-                                             const char* rememberKey, int mode, VSTGUI::CBitmap* bitmap, int x,
-                                             int y, int width, int height);
+    CFileDialog4Kb* addFileDialogButtonFull(VSTGUI::CViewContainer* container, int tag,
+                                            const char* title, const char* description,
+                                            const FileMaskList_c& masks, const char* rememberKey,
+                                            const FilePath_c& startFolder, int mode,
+                                            VSTGUI::CBitmap* bitmap, int x, int y, int width,
+                                            int height);
+    CFileDialog4Kb* addFileDialogButtonSized(VSTGUI::CViewContainer* container, int tag,
+                                             const char* title, const char* description,
+                                             const FileMaskList_c& masks, const char* rememberKey,
+                                             int mode, VSTGUI::CBitmap* bitmap, int x, int y,
+                                             int width, int height);
     void bindControlType2(CControlKb* control, int tag, VSTGUI::CViewContainer* container);
     // 1 to 16 cells; gap in pixels between cells.
     COnOffBar* addOnOffBar(VSTGUI::CViewContainer* container, int tag, int cellCount, int x, int y,
                            VSTGUI::CBitmap* bitmapA, VSTGUI::CBitmap* bitmapB, int gap);
-    COnLightKb* addLight(VSTGUI::CViewContainer* container, int tag, int x, int y, VSTGUI::CBitmap* bitmap,
-                         int lightMode);
+    COnLightKb* addLight(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                         VSTGUI::CBitmap* bitmap, int lightMode);
     // The track from (x, y), width by height; the control reaches half the
     // handle beyond both ends of the track and is centred on it across.
     CSliderKb* addSlider(int tag, int x, int y, int width, int height, VSTGUI::CBitmap* handle,
                          VSTGUI::CViewContainer* container);
-    VSTGUI::CVuMeter* addVuMeter(VSTGUI::CViewContainer* container, int tag, int x, int y, VSTGUI::CBitmap* onBitmap,
-                                 VSTGUI::CBitmap* offBitmap, int segments, int style);
+    VSTGUI::CVuMeter* addVuMeter(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                 VSTGUI::CBitmap* onBitmap, VSTGUI::CBitmap* offBitmap,
+                                 int segments, int style);
 
     // The cached bitmap of a base number at the current GUI size; null when it
     // does not exist. The cache keeps it until the last editor goes.
@@ -242,44 +257,49 @@ public:
     // it made (owned by the container), null when a required object or size
     // is missing.
     // Width and height unscaled; binds the menu as the tag's option menu.
-    CMenuWithSub* addMenuWithSub(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
-                                 const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap, int alignment,
-                                 bool stripPrefix, bool styleFlag, bool showText);
-    CMenuWithSub* addMenu(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
-                          const VSTGUI::CColor& fontColour, bool styleFlag, bool showText, int alignment);
+    CMenuWithSub* addMenuWithSub(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                 int width, int height, const VSTGUI::CColor& fontColour,
+                                 VSTGUI::CBitmap* bitmap, int alignment, bool stripPrefix,
+                                 bool styleFlag, bool showText);
+    CMenuWithSub* addMenu(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
+                          int height, const VSTGUI::CColor& fontColour, bool styleFlag,
+                          bool showText, int alignment);
     CMenuWithSub* addBitmapMenu(VSTGUI::CViewContainer* container, int tag, int x, int y,
-                                const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap, bool styleFlag,
-                                bool showText, int alignment);
+                                const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap,
+                                bool styleFlag, bool showText, int alignment);
     // The bitmap holds the button's two pictures.
     CMenuECS* addControllerMenu(VSTGUI::CViewContainer* container, int tag, int x, int y,
                                 const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap);
     // A negative width with a bitmap takes the size of one of its two pictures.
-    CMenuFreq* addFrequencyMenu(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
-                                const VSTGUI::CColor& fontColour, VSTGUI::CBitmap* bitmap, int companionTag,
-                                int textOffset, int alignment);
+    CMenuFreq* addFrequencyMenu(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
+                                int height, const VSTGUI::CColor& fontColour,
+                                VSTGUI::CBitmap* bitmap, int companionTag, int textOffset,
+                                int alignment);
     // The far corner (x + width, y + height) is scaled.
-    VSTGUI::CTextEdit* addTextField(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
-                                    const VSTGUI::CColor& colour, int style, int alignment);
-    CVarDisplay* addValueDisplay(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
-                                 const VSTGUI::CColor& colour);
+    VSTGUI::CTextEdit* addTextField(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                    int width, int height, const VSTGUI::CColor& colour, int style,
+                                    int alignment);
+    CVarDisplay* addValueDisplay(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                 int width, int height, const VSTGUI::CColor& colour);
     // Pixels as given, unscaled.
-    CModDepthDisp* addModDepthDisplay(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
-                                      int height);
-    CModDepthDisp* addScaledModDepthDisplay(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
-                                            int height);
+    CModDepthDisp* addModDepthDisplay(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                      int width, int height);
+    CModDepthDisp* addScaledModDepthDisplay(VSTGUI::CViewContainer* container, int tag, int x,
+                                            int y, int width, int height);
     // Rectangles as given (the layout makes them with makeRect).
-    CPlusMinusDisplay* addPlusMinusDisplay(VSTGUI::CViewContainer* container, int tag, const VSTGUI::CRect& rect,
-                                           const VSTGUI::CRect& textZone, const VSTGUI::CRect& minusZone,
-                                           const VSTGUI::CRect& plusZone, const VSTGUI::CColor& colour,
-                                           VSTGUI::CBitmap* plusBitmap, VSTGUI::CBitmap* minusBitmap);
+    CPlusMinusDisplay*
+    addPlusMinusDisplay(VSTGUI::CViewContainer* container, int tag, const VSTGUI::CRect& rect,
+                        const VSTGUI::CRect& textZone, const VSTGUI::CRect& minusZone,
+                        const VSTGUI::CRect& plusZone, const VSTGUI::CColor& colour,
+                        VSTGUI::CBitmap* plusBitmap, VSTGUI::CBitmap* minusBitmap);
     // Labels: the far corner is scaled.
-    CLabelKb* addTagLabel(VSTGUI::CViewContainer* container, int tag, int x, int y, int width, int height,
-                          const VSTGUI::CColor& colour, int alignment);
+    CLabelKb* addTagLabel(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
+                          int height, const VSTGUI::CColor& colour, int alignment);
     // Shows the parameter's text in colours[k], k chosen by colourTag (-1: colours[0] only).
-    CLabelKb* addParameterLabel(VSTGUI::CViewContainer* container, int tag, int colourTag, int x, int y, int width,
-                                int height, const VSTGUI::CColor colours[4]);
-    CLabelKb* addParameterLabelOneColour(VSTGUI::CViewContainer* container, int tag, int x, int y, int width,
-                                         int height, const VSTGUI::CColor& colour);
+    CLabelKb* addParameterLabel(VSTGUI::CViewContainer* container, int tag, int colourTag, int x,
+                                int y, int width, int height, const VSTGUI::CColor colours[4]);
+    CLabelKb* addParameterLabelOneColour(VSTGUI::CViewContainer* container, int tag, int x, int y,
+                                         int width, int height, const VSTGUI::CColor& colour);
 
     // Members beyond 22 are ignored; a 257th group is dropped.
     void addControlGroup(int parameter, int containerTag, std::span<const int> memberTags);

@@ -19,8 +19,8 @@ namespace
 
 constexpr CColor kBlack{0, 0, 0, 255};
 
-void drawText(CDrawContext* context, const std::string& text, const CRect& rect, const CColor& colour,
-              CFontDesc* font, int32_t align)
+void drawText(CDrawContext* context, const std::string& text, const CRect& rect,
+              const CColor& colour, CFontDesc* font, int32_t align)
 {
     context->setFontColor(colour);
     if (font) context->setFont(font);
@@ -75,7 +75,8 @@ std::string CVarDisplay::shownText(float v) const
         // The format's places follow the declaration, kept to what a float holds.
         const int32_t places = std::clamp<int32_t>(decimals, 0, 9);
         const double s = std::pow(10.0, places);
-        shown = os::formatString("%0.*f", places, static_cast<double>(v) * (maximum - minimum) / s + minimum / s);
+        shown = os::formatString("%0.*f", places,
+                                 static_cast<double>(v) * (maximum - minimum) / s + minimum / s);
         shown.resize(std::min(shown.size(), kMaxText));
     }
     if (horiAlign == kCenterText) trimBlanks(shown);
@@ -97,11 +98,13 @@ void CVarDisplay::draw(CDrawContext* context)
 // ---- CPlusMinusDisplay
 
 CPlusMinusDisplay::CPlusMinusDisplay(const CRect& size, CControlListenerKb* listener, int32_t tag,
-                                     const CRect& textRect, const CRect& plusRect, const CRect& minusRect,
-                                     CFontDesc* newFont, const CColor& colour, CBitmap* plusBitmap,
+                                     const CRect& textRect, const CRect& plusRect,
+                                     const CRect& minusRect, CFontDesc* newFont,
+                                     const CColor& colour, CBitmap* plusBitmap,
                                      CBitmap* minusBitmap)
     : CControlKb(size, listener, tag), textRect(textRect), plusRect(plusRect), minusRect(minusRect),
-      releaseTimer(new CVSTGUITimer(this, kPressedLookMs)), plusBitmap(plusBitmap), minusBitmap(minusBitmap)
+      releaseTimer(new CVSTGUITimer(this, kPressedLookMs)), plusBitmap(plusBitmap),
+      minusBitmap(minusBitmap)
 {
     followsParaText = true;
     if (newFont) setFont(newFont);
@@ -170,9 +173,11 @@ void CPlusMinusDisplay::draw(CDrawContext* context)
     if (context)
     {
         if (plusBitmap)
-            plusBitmap->draw(context, plusRect, CPoint(0, pressedZone == 1 ? plusBitmap->getHeight() / 2 : 0));
+            plusBitmap->draw(context, plusRect,
+                             CPoint(0, pressedZone == 1 ? plusBitmap->getHeight() / 2 : 0));
         if (minusBitmap)
-            minusBitmap->draw(context, minusRect, CPoint(0, pressedZone == 2 ? minusBitmap->getHeight() / 2 : 0));
+            minusBitmap->draw(context, minusRect,
+                              CPoint(0, pressedZone == 2 ? minusBitmap->getHeight() / 2 : 0));
         if (textRect.width() > 0) drawText(context, paraText, textRect, color, font, horiAlign);
     }
     CControlKb::draw(context);
@@ -189,9 +194,11 @@ void CPlusMinusDisplay::moveTo(const CRect& rect)
 
 // ---- CLabelKb
 
-CLabelKb::CLabelKb(const CRect& size, CControlListenerKb* listener, int32_t tag, int32_t colourParameter,
-                   CFontDesc* newFont, const CColor newColours[4], int32_t alignment)
-    : CControlKb(size, listener, tag, colourParameter >= 0 ? 2 : 1), colourParameter(colourParameter)
+CLabelKb::CLabelKb(const CRect& size, CControlListenerKb* listener, int32_t tag,
+                   int32_t colourParameter, CFontDesc* newFont, const CColor newColours[4],
+                   int32_t alignment)
+    : CControlKb(size, listener, tag, colourParameter >= 0 ? 2 : 1),
+      colourParameter(colourParameter)
 {
     for (int32_t i = 0; i < 4; ++i)
         colours[i] = newColours ? newColours[colourParameter >= 0 ? i : 0] : kBlack;

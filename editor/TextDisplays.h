@@ -48,12 +48,14 @@ public:
     static constexpr uint32_t kPressedLookMs = 375;
 
     CPlusMinusDisplay(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
-                      const VSTGUI::CRect& textRect, const VSTGUI::CRect& plusRect, const VSTGUI::CRect& minusRect,
-                      VSTGUI::CFontDesc* font, const VSTGUI::CColor& colour, VSTGUI::CBitmap* plusBitmap,
+                      const VSTGUI::CRect& textRect, const VSTGUI::CRect& plusRect,
+                      const VSTGUI::CRect& minusRect, VSTGUI::CFontDesc* font,
+                      const VSTGUI::CColor& colour, VSTGUI::CBitmap* plusBitmap,
                       VSTGUI::CBitmap* minusBitmap);
     ~CPlusMinusDisplay() override;
 
-    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
     float dragValue(const VSTGUI::CPoint& point, bool fine) override;
     VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, const char* message) override;
     void draw(VSTGUI::CDrawContext* context) override;
@@ -82,8 +84,9 @@ class CLabelKb : public CControlKb
 {
 public:
     // colourParameter -1: one colour, the first of colours.
-    CLabelKb(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag, int32_t colourParameter,
-             VSTGUI::CFontDesc* font, const VSTGUI::CColor colours[4], int32_t alignment);
+    CLabelKb(const VSTGUI::CRect& size, CControlListenerKb* listener, int32_t tag,
+             int32_t colourParameter, VSTGUI::CFontDesc* font, const VSTGUI::CColor colours[4],
+             int32_t alignment);
 
     // type -1: no command.
     virtual void setCommand(Synth* owner, int32_t type, int32_t first, int32_t second);
@@ -95,7 +98,8 @@ public:
     const VSTGUI::CColor& shownColour() const;
     const std::string& shownText() const { return paraText; }
 
-    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
     void draw(VSTGUI::CDrawContext* context) override;
 
 private:

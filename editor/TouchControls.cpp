@@ -15,8 +15,8 @@ CTouchAreaKb::CTouchAreaKb(const CRect& size, CControlListenerKb* listener, int3
                            Synth* plugin, int32_t type, int32_t first, int32_t second,
                            bool autoRepeat, CBitmap* bitmap, int32_t frameCount)
     : CControlKb(size, listener, tag), plugin(plugin), bitmap(bitmap), type(type), first(first),
-      second(second), releaseTimer(new CVSTGUITimer(this, kPressedLookMs)),
-      autoRepeat(autoRepeat), frameCount(frameCount)
+      second(second), releaseTimer(new CVSTGUITimer(this, kPressedLookMs)), autoRepeat(autoRepeat),
+      frameCount(frameCount)
 {
 }
 
@@ -119,8 +119,9 @@ void CTouchAreaKb::draw(CDrawContext* context)
     CControlKb::draw(context);
     const CCoord h = size.height();
     const CPoint offset =
-        frameCount > 1 ? CPoint(0, CCoord(int32_t(getNewValue(0) * float(h) * float(frameCount - 1))))
-                       : CPoint(0, h * pressedLook);
+        frameCount > 1
+            ? CPoint(0, CCoord(int32_t(getNewValue(0) * float(h) * float(frameCount - 1))))
+            : CPoint(0, h * pressedLook);
     if (bitmap) bitmap->draw(context, size, offset);
     if (withText) context->drawStringUTF8(paraText.c_str(), size, kLeftText);
     if (pendingPost)
@@ -211,8 +212,7 @@ CMouseEventResult CTouchState::onMouseDown(CPoint& where, const CButtonState& bu
 void CTouchState::draw(CDrawContext* context)
 {
     CControlKb::draw(context);
-    if (bitmap)
-        bitmap->draw(context, size, CPoint(0, getNewValue(0) >= 0.5f ? size.height() : 0));
+    if (bitmap) bitmap->draw(context, size, CPoint(0, getNewValue(0) >= 0.5f ? size.height() : 0));
 }
 
 // --- CTriggerPad -------------------------------------------------------------

@@ -46,7 +46,8 @@ std::string formatValue(float value, bool wholeHundredths)
     const float scaled = v * 48.0f;
     const float wholeF = s * 0.001f + scaled;
     // Out-of-range values would overflow the conversion; clip them to the int range.
-    const int32_t whole = std::fabs(wholeF) < 2.0e9f ? static_cast<int32_t>(wholeF) : (wholeF < 0 ? -2000000000 : 2000000000);
+    const int32_t whole = std::fabs(wholeF) < 2.0e9f ? static_cast<int32_t>(wholeF)
+                                                     : (wholeF < 0 ? -2000000000 : 2000000000);
     const float hundF = (scaled - static_cast<float>(whole)) * s * 100.0f + 0.49f;
     const int32_t hundredths = std::fabs(hundF) < 2.0e9f ? static_cast<int32_t>(hundF) : 0;
     if (v < 0.0f && whole == 0) return os::formatString("-0:%02d", hundredths);
@@ -73,14 +74,17 @@ float parseValue(const std::string& typed, bool wholeHundredths)
     return std::isfinite(value) ? value : 0.0f;
 }
 
-bool showValueDialog(VSTGUI::CFrame& frame, float value, bool wholeHundredths, Completion completion)
+bool showValueDialog(VSTGUI::CFrame& frame, float value, bool wholeHundredths,
+                     Completion completion)
 {
-    auto done = [value, wholeHundredths, completion = std::move(completion)](bool set, const std::string& text) {
+    auto done = [value, wholeHundredths,
+                 completion = std::move(completion)](bool set, const std::string& text)
+    {
         if (!completion) return;
         completion(set ? parseValue(text, wholeHundredths) : value);
     };
-    return VSTGUI::CTextEntryBox::open(frame, "Enter Value", formatValue(value, wholeHundredths), "SET",
-                                       std::move(done)) != nullptr;
+    return VSTGUI::CTextEntryBox::open(frame, "Enter Value", formatValue(value, wholeHundredths),
+                                       "SET", std::move(done)) != nullptr;
 }
 
 } // namespace valueentry

@@ -33,6 +33,7 @@ using Completion = std::function<void(float value)>;
 // (or Enter) completes with the parsed text, the close box with value as
 // given; Escape does nothing. False, and no completion, when the window
 // already shows another box.
-bool showValueDialog(VSTGUI::CFrame& frame, float value, bool wholeHundredths, Completion completion);
+bool showValueDialog(VSTGUI::CFrame& frame, float value, bool wholeHundredths,
+                     Completion completion);
 
 } // namespace valueentry

@@ -28,10 +28,12 @@ struct CurvePageTags
     int scrollPosition, scrollSize, zoom, close;
 };
 
-constexpr CurvePageTags kProfilePage = {1441, 1359, 1442, 263, 0,    1459, 1460, -1,   -1,   1445, 1298,
-                                        1430, 1431, 1429, 1432, 1433, 1434, -1,   1302, 1301, 1300, 1306};
-constexpr CurvePageTags kFilterPage = {1444, 1360, 1443, 264, 6,    1465, 1466, 1463, 1464, 1446, 1299,
-                                       1436, -1,   1435, 1438, 1439, 1440, 1437, 1305, 1304, 1303, 1307};
+constexpr CurvePageTags kProfilePage = {1441, 1359, 1442, 263,  0,    1459, 1460, -1,
+                                        -1,   1445, 1298, 1430, 1431, 1429, 1432, 1433,
+                                        1434, -1,   1302, 1301, 1300, 1306};
+constexpr CurvePageTags kFilterPage = {1444, 1360, 1443, 264,  6,    1465, 1466, 1463,
+                                       1464, 1446, 1299, 1436, -1,   1435, 1438, 1439,
+                                       1440, 1437, 1305, 1304, 1303, 1307};
 
 constexpr int kCloseCommand = 55;
 constexpr int kShiftFilterCommand = 150;
@@ -43,13 +45,15 @@ constexpr int kZoomDragPixels = 60;
 
 } // namespace
 
-CMIKnob* VeltranaEditor_c::addPageKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures)
+CMIKnob* VeltranaEditor_c::addPageKnob(CModulFrameKb* frame, int tag, int x, int y, int image,
+                                       int pictures)
 {
     CBitmap* strip = getImage(image);
     if (!frame || !strip || pictures < 1) return nullptr;
     const CCoord left = scale(x), top = scale(y);
-    auto* knob = new CMIKnob(CRect(left, top, left + strip->getWidth(), top + strip->getHeight() / pictures), this,
-                             tag, strip, pictures, false, 0);
+    auto* knob =
+        new CMIKnob(CRect(left, top, left + strip->getWidth(), top + strip->getHeight() / pictures),
+                    this, tag, strip, pictures, false, 0);
     bindControl(knob, tag, frame);
     return knob;
 }
@@ -64,8 +68,9 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
 
     const CRect outer = makeRect(14, 30, 1042, 312);
     const CRect inner = profile ? makeRect(16, 42, 1040, 310) : makeRect(44, 42, 1012, 310);
-    auto* slider = new CSliderN5(outer, inner, this, t.slider, profile ? 0 : -1, profile ? 256 : 121, synth,
-                                 getImage(75), profile ? 1 : 60, profile ? 257 : 241, getGuiSize());
+    auto* slider =
+        new CSliderN5(outer, inner, this, t.slider, profile ? 0 : -1, profile ? 256 : 121, synth,
+                      getImage(75), profile ? 1 : 60, profile ? 257 : 241, getGuiSize());
     slider->setFont(getFont(int(scale(12))));
     bindControl(slider, t.slider, frame);
 
@@ -73,14 +78,18 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
     buildEditPatternPanel(getView(t.patternFrame), t.patternOffset);
 
     addTouchArea(frame, t.octaveUp, kShiftOctaveCommand, 1, 0, 258, 318, 46, 26, false, nullptr, 0);
-    addTouchArea(frame, t.octaveDown, kShiftOctaveCommand, -1, 0, 258, 350, 46, 26, false, nullptr, 0);
+    addTouchArea(frame, t.octaveDown, kShiftOctaveCommand, -1, 0, 258, 350, 46, 26, false, nullptr,
+                 0);
     if (!profile)
     {
-        addTouchArea(frame, t.shiftUp, kShiftFilterCommand, 1, 0, 310, 318, 46, 26, false, nullptr, 0);
-        addTouchArea(frame, t.shiftDown, kShiftFilterCommand, -1, 0, 310, 350, 46, 26, false, nullptr, 0);
+        addTouchArea(frame, t.shiftUp, kShiftFilterCommand, 1, 0, 310, 318, 46, 26, false, nullptr,
+                     0);
+        addTouchArea(frame, t.shiftDown, kShiftFilterCommand, -1, 0, 310, 350, 46, 26, false,
+                     nullptr, 0);
     }
 
-    if (CMIKnob* curve = addPageKnob(frame, t.curve, 372, 322, 126, kCurvePictures)) curve->setInverted(true);
+    if (CMIKnob* curve = addPageKnob(frame, t.curve, 372, 322, 126, kCurvePictures))
+        curve->setInverted(true);
     addStateButton(frame, t.tool, 362, 352, getImage(129));
 
     if (profile)
@@ -93,21 +102,24 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
         addStateButton(frame, t.blendA, 410, 330, getImage(145));
     }
     addPageKnob(frame, t.blendAmount, 456, 322, 102, kKnobPictures);
-    if (CTouchAreaKb* file = addTouchArea(frame, t.blendFile, kOpenBlendPageCommand, target, 0, 510, 326, 126, 20,
-                                          false, nullptr, 0))
+    if (CTouchAreaKb* file = addTouchArea(frame, t.blendFile, kOpenBlendPageCommand, target, 0, 510,
+                                          326, 126, 20, false, nullptr, 0))
     {
         file->followsParaText = true;
         file->showText();
     }
-    addTouchArea(frame, t.blendKeep, kFinishBlendCommand, 1, 0, 510, 352, 30, 24, false, getImage(143), 0);
-    addTouchArea(frame, t.blendRevert, kFinishBlendCommand, 0, 0, 546, 352, 30, 24, false, getImage(144), 0);
+    addTouchArea(frame, t.blendKeep, kFinishBlendCommand, 1, 0, 510, 352, 30, 24, false,
+                 getImage(143), 0);
+    addTouchArea(frame, t.blendRevert, kFinishBlendCommand, 0, 0, 546, 352, 30, 24, false,
+                 getImage(144), 0);
     if (!profile) addPageKnob(frame, t.blendShift, 650, 322, 103, kKnobPictures);
 
     if (CBitmap* bar = getImage(76))
     {
         const CCoord left = scale(782), top = scale(316);
-        auto* scroll = new CScrollbar3(CRect(left, top, left + bar->getWidth(), top + bar->getHeight()), this,
-                                       t.scrollPosition, 0, bar);
+        auto* scroll =
+            new CScrollbar3(CRect(left, top, left + bar->getWidth(), top + bar->getHeight()), this,
+                            t.scrollPosition, 0, bar);
         const int tags[2] = {t.scrollPosition, t.scrollSize};
         bindControlToTags(scroll, tags, 2, frame);
     }
@@ -115,7 +127,8 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
     if (CMIKnob* zoom = addPageKnob(frame, t.zoom, 720, 322, 102, kKnobPictures))
         zoom->setDragRange(float(kZoomDragPixels));
 
-    addTouchArea(frame, t.close, kCloseCommand, 0, t.close, 1016, 360, 30, 24, false, getImage(144), 0);
+    addTouchArea(frame, t.close, kCloseCommand, 0, t.close, 1016, 360, 30, 24, false, getImage(144),
+                 0);
 }
 
 void VeltranaEditor_c::buildProfileEditPage(CModulFrameKb* frame)

@@ -33,9 +33,9 @@ struct FilePage
 };
 
 constexpr FilePage kFilePages[] = {
-    {6, 1332, 0, false, false, false, false},  {7, 1336, 1, false, false, true, true},
-    {10, 1340, 2, true, false, true, true},    {11, 1351, 3, false, false, true, true},
-    {12, 1346, 2, false, true, false, true},   {13, 1355, 3, false, false, false, true},
+    {6, 1332, 0, false, false, false, false}, {7, 1336, 1, false, false, true, true},
+    {10, 1340, 2, true, false, true, true},   {11, 1351, 3, false, false, true, true},
+    {12, 1346, 2, false, true, false, true},  {13, 1355, 3, false, false, false, true},
 };
 
 } // namespace
@@ -59,9 +59,9 @@ void VeltranaEditor_c::buildFilePages()
     CModulFrameKb* nameFrame = getView(3);
     addTouchOnOff(nameFrame, kPrevPresetTag, 16, -1, 0, 418, 10, getImage(153));
     addTouchOnOff(nameFrame, kNextPresetTag, 15, -1, 0, 448, 10, getImage(154));
-    if (CFileDialog4Kb* save = addFileDialogButton(getView(1), kPresetSavePathTag, "Save Sound", "Standard FXP format",
-                                                   programMasks, FilePath_c("my sounds"), FileDialog_c::kSaveFile,
-                                                   804, 618, getImage(173)))
+    if (CFileDialog4Kb* save = addFileDialogButton(
+            getView(1), kPresetSavePathTag, "Save Sound", "Standard FXP format", programMasks,
+            FilePath_c("my sounds"), FileDialog_c::kSaveFile, 804, 618, getImage(173)))
         save->setAltCommand(kSaveCommand, kPresetSavePathTag, 0);
 
     for (const FilePage& page : kFilePages)
@@ -71,23 +71,27 @@ void VeltranaEditor_c::buildFilePages()
         if (page.list == 1) list = synth->getProgramList(0);
         if (page.list == 2 && product) list = &product->waveformFiles();
         if (page.list == 3 && product) list = &product->filterShapeFiles();
-        buildFileTablePage(getView(page.frame), page.tableTag, list, page.threeWay, page.twoWay, page.secondClose,
-                           page.doubleClick);
+        buildFileTablePage(getView(page.frame), page.tableTag, list, page.threeWay, page.twoWay,
+                           page.secondClose, page.doubleClick);
     }
     addRadioButton(getView(14), kLoadTargetTag, 36, 2, 2, 1, getImage(177), true);
 }
 
-void VeltranaEditor_c::buildFileTablePage(CModulFrameKb* frame, int tag, FileList_c* list, bool threeWay,
-                                          bool twoWay, bool secondClose, bool doubleClick)
+void VeltranaEditor_c::buildFileTablePage(CModulFrameKb* frame, int tag, FileList_c* list,
+                                          bool threeWay, bool twoWay, bool secondClose,
+                                          bool doubleClick)
 {
     if (!frame || !synth) return;
-    const int width = (unscale(int(frame->getViewSize().width())) - 32) / kTableColumns * kTableColumns;
-    const int height = (unscale(int(frame->getViewSize().height())) - 46 - 90) / kTableRows * kTableRows;
+    const int width =
+        (unscale(int(frame->getViewSize().width())) - 32) / kTableColumns * kTableColumns;
+    const int height =
+        (unscale(int(frame->getViewSize().height())) - 46 - 90) / kTableRows * kTableRows;
     const CRect place = scaledCornerRect(16, 46, width, height);
     const CColor normal{uint8_t(textColour.red * 0.7f), uint8_t(textColour.green * 0.7f),
                         uint8_t(textColour.blue * 0.7f), 255};
-    auto* table = new CFileTable_c(place, this, tag, synth, kTableColumns, kTableRows, list,
-                                   getFont(int(place.height()) / kTableRows), normal, textColour, 0, false);
+    auto* table =
+        new CFileTable_c(place, this, tag, synth, kTableColumns, kTableRows, list,
+                         getFont(int(place.height()) / kTableRows), normal, textColour, 0, false);
     table->setDoubleClick(doubleClick);
     bindControl(table, tag, frame);
 
@@ -96,5 +100,7 @@ void VeltranaEditor_c::buildFileTablePage(CModulFrameKb* frame, int tag, FileLis
     if (threeWay) addRadioButton(frame, tag + 4, 740, 14, 3, 1, getImage(176), true);
     if (twoWay) addRadioButton(frame, tag + 4, 740, 14, 2, 1, getImage(177), true);
     addTouchArea(frame, tag + 2, kCloseCommand, 0, tag, 1006, 652, 30, 24, false, getImage(144), 0);
-    if (secondClose) addTouchArea(frame, tag + 1, kCloseCommand, 1, tag, 962, 652, 30, 24, false, getImage(143), 0);
+    if (secondClose)
+        addTouchArea(frame, tag + 1, kCloseCommand, 1, tag, 962, 652, 30, 24, false, getImage(143),
+                     0);
 }

@@ -82,7 +82,8 @@ constexpr EffectPanel kEffectPanels[kEffectTypes] = {
 };
 constexpr int kWetTagOffset = 84;
 // Slot 0's panel view tag of each effect type, in type order.
-constexpr int kPanelByType[kEffectTypes] = {113, 119, 167, 143, 95, 107, 101, 173, 149, 125, 161, 131, 137, 155};
+constexpr int kPanelByType[kEffectTypes] = {113, 119, 167, 143, 95,  107, 101,
+                                            173, 149, 125, 161, 131, 137, 155};
 
 // Parameters that select frames.
 constexpr int kEditPage = VeltranaEditor_c::kEditPageTag;
@@ -98,11 +99,26 @@ constexpr int kEditorOffFilGenTag = 1232;
 constexpr int kOscEditModeTag = 1442;
 constexpr int kFilEditModeTag = 1443;
 constexpr int kGlideModeTag = 1197;
-constexpr int oscFreeRunTag(int i) { return 15 * i + 4; }
-constexpr int envSyncTag(int e) { return 124 + 23 * e; }
-constexpr int fxTypeTag(int s) { return 492 + 117 * s; }
-constexpr int lfoModeTag(int l) { return 391 + 11 * l; }
-constexpr int lfoFreeRunTag(int l) { return 396 + 11 * l; }
+constexpr int oscFreeRunTag(int i)
+{
+    return 15 * i + 4;
+}
+constexpr int envSyncTag(int e)
+{
+    return 124 + 23 * e;
+}
+constexpr int fxTypeTag(int s)
+{
+    return 492 + 117 * s;
+}
+constexpr int lfoModeTag(int l)
+{
+    return 391 + 11 * l;
+}
+constexpr int lfoFreeRunTag(int l)
+{
+    return 396 + 11 * l;
+}
 
 // The main page's global controls share the strip below the panels with the
 // name bar (322..800): menus, audition pad and undo on the left, the setup
@@ -129,9 +145,8 @@ void VeltranaEditor_c::createEditPageFrames()
 {
     // The page switch shows its pages in the main edit frame.
     if (mainEditFrame) views[kMainEditViewTag] = mainEditFrame;
-    auto make = [this](int viewTag, int x, int y, int image, const char* name) {
-        addFrame(viewTag, x, y, getImage(image), name);
-    };
+    auto make = [this](int viewTag, int x, int y, int image, const char* name)
+    { addFrame(viewTag, x, y, getImage(image), name); };
     for (int i = 0; i < kOscillators; ++i)
     {
         make(18 + i, 58, 0, 21, kOscFilNames[i]);
@@ -164,7 +179,8 @@ void VeltranaEditor_c::createEditPageFrames()
     for (int s = 0; s < kSlots; ++s)
     {
         make(89 + s, 540, 220, 91, "FxA 0..5");
-        for (const EffectPanel& panel : kEffectPanels) make(panel.firstViewTag + s, 0, 24, panel.image, panel.name);
+        for (const EffectPanel& panel : kEffectPanels)
+            make(panel.firstViewTag + s, 0, 24, panel.image, panel.name);
         for (const EffectPanel& panel : kEffectPanels)
             make(panel.firstViewTag + kWetTagOffset + s, 380, 24, 92, panel.wetName);
     }
@@ -173,9 +189,8 @@ void VeltranaEditor_c::createEditPageFrames()
 
 void VeltranaEditor_c::addLayoutGroups()
 {
-    auto group = [this](int tag, int container, std::initializer_list<int> members) {
-        addControlGroup(tag, container, std::span<const int>(members.begin(), members.size()));
-    };
+    auto group = [this](int tag, int container, std::initializer_list<int> members)
+    { addControlGroup(tag, container, std::span<const int>(members.begin(), members.size())); };
     group(kEditPage, kMainEditViewTag, {1, 2, 4, 6, 7, 10, 11, 12, 13, 5});
     // The name bar follows the page into the four pages that show it.
     group(kEditPage, 1, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -186,30 +201,35 @@ void VeltranaEditor_c::addLayoutGroups()
     group(kGloDisplayActiveTag, 3, {8, 9});
     group(kOscFilSelectTag, 1, {18, 19, 20, 21});
     group(kOscFilSelectTag, 1, {22, 23, 24, 25});
-    for (int i = 0; i < kOscillators; ++i) group(oscFreeRunTag(i), 18 + i, {26 + i, 0});
+    for (int i = 0; i < kOscillators; ++i)
+        group(oscFreeRunTag(i), 18 + i, {26 + i, 0});
     group(kFxSelectorTag, 15, {89, 90, 91, 92, 93, 94, 88});
     group(kLeftModSelectTag, 15, {50, 51, 52, 53, 58, 59, 60, 61, 86});
     group(kRightModSelectTag, 15, {54, 55, 56, 57, 32, 33, 34, 35, 36});
     group(kMatrixSelectTag, 15, {16, 17});
     group(kArpPageTag, 15, {47, 48, 49});
-    for (int e = 0; e < kEnvelopes; ++e) group(envSyncTag(e), 50 + e, {62 + e, 74 + e});
+    for (int e = 0; e < kEnvelopes; ++e)
+        group(envSyncTag(e), 50 + e, {62 + e, 74 + e});
     for (int wet = 0; wet <= kWetTagOffset; wet += kWetTagOffset)
         for (int s = 0; s < kSlots; ++s)
         {
             int members[kEffectTypes];
-            for (int t = 0; t < kEffectTypes; ++t) members[t] = kPanelByType[t] + wet + s;
+            for (int t = 0; t < kEffectTypes; ++t)
+                members[t] = kPanelByType[t] + wet + s;
             addControlGroup(fxTypeTag(s), 89 + s, members);
         }
     group(kEditorOffFilGenTag, 1, {15, 31, 30});
     group(kOscEditModeTag, 30, {0, 0, 263, 0, 0});
     group(kFilEditModeTag, 31, {0, 0, 264});
-    for (int l = 0; l < kLfos; ++l) group(lfoModeTag(l), 32 + l, {37 + l, 0, 37 + l});
-    for (int l = 0; l < kLfos; ++l) group(lfoFreeRunTag(l), 32 + l, {42 + l, 0, 42 + l});
+    for (int l = 0; l < kLfos; ++l)
+        group(lfoModeTag(l), 32 + l, {37 + l, 0, 37 + l});
+    for (int l = 0; l < kLfos; ++l)
+        group(lfoFreeRunTag(l), 32 + l, {42 + l, 0, 42 + l});
     group(kGlideModeTag, 86, {0, 0, 0, 87});
 }
 
-CMIKnob* VeltranaEditor_c::placeKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures,
-                                     bool inverted)
+CMIKnob* VeltranaEditor_c::placeKnob(CModulFrameKb* frame, int tag, int x, int y, int image,
+                                     int pictures, bool inverted)
 {
     VSTGUI::CBitmap* strip = getImage(image);
     if (!strip || !frame || pictures < 1) return nullptr;
@@ -217,7 +237,8 @@ CMIKnob* VeltranaEditor_c::placeKnob(CModulFrameKb* frame, int tag, int x, int y
     const VSTGUI::CCoord w = strip->getWidth();
     const VSTGUI::CCoord h = strip->getHeight() / pictures;
     const VSTGUI::CCoord left = scale(x), top = scale(y);
-    auto* knob = new CMIKnob(VSTGUI::CRect(left, top, left + w, top + h), this, tag, strip, pictures, inverted, 0);
+    auto* knob = new CMIKnob(VSTGUI::CRect(left, top, left + w, top + h), this, tag, strip,
+                             pictures, inverted, 0);
     bindControl(knob, tag, frame);
     return knob;
 }
@@ -236,8 +257,10 @@ void VeltranaEditor_c::buildFrames()
     addTouchArea(mainPage, kUndoTag, kUndoCommand, 0, 0, 240, 616, 28, 40, false, getImage(146), 0);
     addTouchArea(mainPage, kRedoTag, kRedoCommand, 0, 0, 272, 616, 28, 40, false, getImage(147), 0);
     CModulFrameKb* bankDisplay = getView(8);
-    addFileButton(bankDisplay, kBankSelectorTag, 0, 0, 25, getImage(16), kPresetLoadPathTag, false, false);
-    addFileButton(bankDisplay, kSoundSelectorTag, 160, 0, 25, getImage(17), kPresetLoadPathTag, true, false);
+    addFileButton(bankDisplay, kBankSelectorTag, 0, 0, 25, getImage(16), kPresetLoadPathTag, false,
+                  false);
+    addFileButton(bankDisplay, kSoundSelectorTag, 160, 0, 25, getImage(17), kPresetLoadPathTag,
+                  true, false);
     // The hover text ("Harm 134 Amp -97 dB Phase 0.0") needs the display's
     // whole width and a font a little below the line's height.
     addParameterLabelOneColour(getView(9), kGlobalDisplayTag, 8, 4, 344, 24, textColour);
@@ -248,7 +271,8 @@ void VeltranaEditor_c::buildFrames()
 
     CModulFrameKb* nameBar = getView(3);
     for (int i = 0; i < 4; ++i)
-        addLight(nameBar, kFirstUsageLightTag + i, 362 + 24 * (i % 2), 6 + 16 * (i / 2), getImage(166 + i), 0);
+        addLight(nameBar, kFirstUsageLightTag + i, 362 + 24 * (i % 2), 6 + 16 * (i / 2),
+                 getImage(166 + i), 0);
     addControllerMenu(mainPage, kLearnModeTag, 56, 650, textColour, getImage(160));
     addStateButton(mainPage, kSetupVisibleTag, 804, 648, getImage(140));
     placeKnob(mainPage, kVelocityToVolumeTag, 922, 624, kKnobImage, kKnobPictures, false);

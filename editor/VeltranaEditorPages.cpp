@@ -20,7 +20,10 @@ namespace
 constexpr int kPitchRange = 48; // semitones a full amount spans at a pitch destination
 constexpr int kFirstAmountDestination = 150;
 constexpr int kLastAmountDestination = 173;
-constexpr bool isPitchDestination(int d) { return d == 0 || d == 11 || d == 22 || d == 33 || d == 80; }
+constexpr bool isPitchDestination(int d)
+{
+    return d == 0 || d == 11 || d == 22 || d == 33 || d == 80;
+}
 
 // Setup page.
 constexpr int kCloseSetupTag = 1240;
@@ -58,10 +61,8 @@ constexpr int kFirstIdHistoryTag = 2530;
 // The product's tools that no control of the layout posts. A level check's
 // first pick plays its test notes, the second measures and asks.
 constexpr CCommandMenuKb::Entry kToolEntries[] = {
-    {"Clean Up Unused Modules", 25, 0, 0},
-    {"Level Check Mono", 48, 0, 0},
-    {"Level Check Poly", 49, 0, 0},
-    {"Export Program Folder", 127, 0, 0},
+    {"Clean Up Unused Modules", 25, 0, 0}, {"Level Check Mono", 48, 0, 0},
+    {"Level Check Poly", 49, 0, 0},        {"Export Program Folder", 127, 0, 0},
     {"Sound Id Info", 160, 0, 0},
 };
 constexpr int kIdHistoryRows = 25;
@@ -87,7 +88,8 @@ CPlusMinusDisplay* VeltranaEditor_c::addPlusMinusDisplay(CModulFrameKb* frame, i
     const VSTGUI::CRect field = makeRect(374, b, 428, b + 16);
     const VSTGUI::CRect minus = makeRect(432, b - 4, 462, b + 22);
     const VSTGUI::CRect plus = makeRect(462, b - 4, 490, b + 22);
-    return addPlusMinusDisplay(frame, tag, whole, field, minus, plus, textColour, getImage(137), getImage(138));
+    return addPlusMinusDisplay(frame, tag, whole, field, minus, plus, textColour, getImage(137),
+                               getImage(138));
 }
 
 void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
@@ -107,7 +109,8 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
     // Its picture is not among the layout's list; the cache holds it like the others.
     addRadioButton(frame, kFmHpModeTag, 376, 182, 1, 3, loadBitmap(kFmHpModeImage), true);
     addPlusMinusDisplay(frame, kGloTuneTag, 310);
-    if (CLabelKb* tuning = addParameterLabelOneColour(frame, kTuningPathTag, 376, 272, 206, 16, textColour))
+    if (CLabelKb* tuning =
+            addParameterLabelOneColour(frame, kTuningPathTag, 376, 272, 206, 16, textColour))
         tuning->setShowsPath(true);
     addFileDialogButton(frame, kTuningLoadTag, "Load Microtuning", "TUN format", tuningMasks,
                         FilePath_c("NoteFreqTables"), 0, 548, 268, getImage(139));
@@ -116,17 +119,20 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
     const int menuY = 160 + static_cast<int>(scale(2));
     addMenu(frame, kMwSourceTag, 728, menuY, 112, 16, textColour, false, true, VSTGUI::kCenterText);
     addMenu(frame, kAtSourceTag, 904, menuY, 112, 16, textColour, false, true, VSTGUI::kCenterText);
-    if (CLabelKb* startup = addParameterLabelOneColour(frame, kStartupPathTag, 726, 232, 232, 15, textColour))
+    if (CLabelKb* startup =
+            addParameterLabelOneColour(frame, kStartupPathTag, 726, 232, 232, 15, textColour))
         startup->setShowsPath(true);
-    addFileDialogButton(frame, kStartupDialogTag, "Set Startup Sound", "FXP format", programMasks, FilePath_c("."),
-                        0, 962, 228, getImage(139));
-    if (CLabelKb* library = addParameterLabelOneColour(frame, kLibraryPathTag, 726, 272, 284, 15, textColour))
+    addFileDialogButton(frame, kStartupDialogTag, "Set Startup Sound", "FXP format", programMasks,
+                        FilePath_c("."), 0, 962, 228, getImage(139));
+    if (CLabelKb* library =
+            addParameterLabelOneColour(frame, kLibraryPathTag, 726, 272, 284, 15, textColour))
     {
         library->setShowsPath(true);
         library->setMouseEnabled(true);
         library->setCommand(product, kShowLibraryCommand, 0, 0);
     }
-    for (int j = 0; j < 5; ++j) addStateButton(frame, kFirstSetupSwitchTag + j, 726, 328 + 24 * j, getImage(134));
+    for (int j = 0; j < 5; ++j)
+        addStateButton(frame, kFirstSetupSwitchTag + j, 726, 328 + 24 * j, getImage(134));
     addStateButton(frame, kLeaveSetupTag, 1006, 652, getImage(141));
     addToolsMenu(frame, 278, 420);
 }
@@ -158,7 +164,8 @@ void VeltranaEditor_c::buildEcsPage()
             cc->setMouseEnabled(false);
         if (CVarDisplay* channel = addValueDisplay(frame, tag + 1, x0 + 54, y, 20, 16, kPalette[2]))
             channel->setMouseEnabled(false);
-        auto* target = new CParaSelect(makeRect(x0 + 84, y, x0 + 220, y + 14), this, tag + 2, product);
+        auto* target =
+            new CParaSelect(makeRect(x0 + 84, y, x0 + 220, y + 14), this, tag + 2, product);
         target->setFont(getFont(int(scale(16))));
         target->setColor(kPalette[2]);
         target->setHoriAlign(VSTGUI::kLeftText);
@@ -167,7 +174,8 @@ void VeltranaEditor_c::buildEcsPage()
         addParaDisplay(frame, tag + 3, x0 + 222, y);
         addParaDisplay(frame, tag + 4, x0 + 266, y);
         placeKnob(frame, tag + 5, x0 + 322, y, 127, 19, true);
-        addTouchArea(frame, tag + 6, kDeleteAssignmentCommand, 0, k, x0 + 344, y + 2, 10, 10, false, nullptr, 0);
+        addTouchArea(frame, tag + 6, kDeleteAssignmentCommand, 0, k, x0 + 344, y + 2, 10, 10, false,
+                     nullptr, 0);
     }
     addStateButton(frame, kLeaveEcsTag, 1006, 652, getImage(141));
     updateControlEnables();
@@ -177,7 +185,8 @@ void VeltranaEditor_c::buildSoundIdPage(CModulFrameKb* frame)
 {
     if (!frame) return;
     for (int i = 0; i < kIdHistoryRows; ++i)
-        addParameterLabelOneColour(frame, kFirstIdHistoryTag + i, 40, 72 + 20 * i, 610, 18, textColour);
+        addParameterLabelOneColour(frame, kFirstIdHistoryTag + i, 40, 72 + 20 * i, 610, 18,
+                                   textColour);
     addTouchArea(frame, 2555, kIdToolsCommand, 0, 2555, 664, 76, 132, 36, false, nullptr, 0);
     addTouchArea(frame, 2556, kIdToolsCommand, 0, 2556, 664, 134, 132, 32, false, nullptr, 0);
     addTouchArea(frame, 2558, kIdToolsCommand, 0, 2558, 664, 226, 132, 32, false, nullptr, 0);
@@ -199,7 +208,8 @@ void VeltranaEditor_c::updateControlEnables()
     {
         const int tag = kFirstLearnRowTag + kLearnRowTags * k;
         const bool inUse = product->getParameterInt(tag + 2) >= 0;
-        for (int t = tag + 3; t <= tag + 6; ++t) setParameterEnabled(t, inUse);
+        for (int t = tag + 3; t <= tag + 6; ++t)
+            setParameterEnabled(t, inUse);
     }
 }
 

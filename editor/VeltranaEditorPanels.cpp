@@ -50,8 +50,9 @@ int oscEditorTag(int i, int k)
 
 // --- helpers ------------------------------------------------------------------
 
-CRadioInfo2* VeltranaEditor_c::addSelectorList(CModulFrameKb* frame, int selectorTag, const int* indicatorTags, int n,
-                                               int x, int y, CBitmap* bitmap, const char* labels)
+CRadioInfo2* VeltranaEditor_c::addSelectorList(CModulFrameKb* frame, int selectorTag,
+                                               const int* indicatorTags, int n, int x, int y,
+                                               CBitmap* bitmap, const char* labels)
 {
     if (!frame || !bitmap || n < 1) return nullptr;
     // The bitmap holds four row pictures: unlit, lit, selected, lit and selected.
@@ -65,34 +66,37 @@ CRadioInfo2* VeltranaEditor_c::addSelectorList(CModulFrameKb* frame, int selecto
     return list;
 }
 
-CMIKnob* VeltranaEditor_c::addKnob(CModulFrameKb* frame, int tag, int x, int y, int pictures, CBitmap* bitmap,
-                                   bool inverted)
+CMIKnob* VeltranaEditor_c::addKnob(CModulFrameKb* frame, int tag, int x, int y, int pictures,
+                                   CBitmap* bitmap, bool inverted)
 {
     if (!frame || !bitmap || pictures < 1) return nullptr;
     const VSTGUI::CCoord left = scale(x), top = scale(y);
-    const CRect rect(left, top, left + bitmap->getWidth(), top + VSTGUI::CCoord(int(bitmap->getHeight()) / pictures));
+    const CRect rect(left, top, left + bitmap->getWidth(),
+                     top + VSTGUI::CCoord(int(bitmap->getHeight()) / pictures));
     auto* knob = new CMIKnob(rect, this, tag, bitmap, pictures, false, 0);
     knob->setInverted(inverted);
     bindControl(knob, tag, frame);
     return knob;
 }
 
-CMenuWithSub* VeltranaEditor_c::addCommandMenu(CModulFrameKb* frame, int tag, int x, int y, int image)
+CMenuWithSub* VeltranaEditor_c::addCommandMenu(CModulFrameKb* frame, int tag, int x, int y,
+                                               int image)
 {
     CBitmap* face = getImage(image);
     if (!frame || !face) return nullptr;
-    return addMenuWithSub(frame, tag, x, y, int(face->getWidth()), int(face->getHeight()), textColour, face,
-                          1, false, false, false);
+    return addMenuWithSub(frame, tag, x, y, int(face->getWidth()), int(face->getHeight()),
+                          textColour, face, 1, false, false, false);
 }
 
-CWaveDisplay2_c* VeltranaEditor_c::addWaveDisplay(CModulFrameKb* frame, int tag, int secondTag, int x, int y,
-                                                  const float* const* curve, int points, const CColor& colour,
-                                                  int oscillator, int filterFlag, int lineMode)
+CWaveDisplay2_c* VeltranaEditor_c::addWaveDisplay(CModulFrameKb* frame, int tag, int secondTag,
+                                                  int x, int y, const float* const* curve,
+                                                  int points, const CColor& colour, int oscillator,
+                                                  int filterFlag, int lineMode)
 {
     if (!frame) return nullptr;
     const CRect rect = scaledSizeRect(x, y + 2, 198, 140);
-    auto* display = new CWaveDisplay2_c(rect, this, tag, secondTag, curve, points, colour, synth, oscillator,
-                                        filterFlag, lineMode);
+    auto* display = new CWaveDisplay2_c(rect, this, tag, secondTag, curve, points, colour, synth,
+                                        oscillator, filterFlag, lineMode);
     if (secondTag >= 0)
     {
         const int tags[2] = {tag, secondTag};
@@ -109,9 +113,10 @@ CWaveDisplay2_c* VeltranaEditor_c::addWaveDisplay(CModulFrameKb* frame, int tag,
 
 void VeltranaEditor_c::buildOscillatorSelector()
 {
-    const int indicators[kOscillators] = {oscEditorTag(0, 0), oscEditorTag(1, 0), oscEditorTag(2, 0),
-                                          oscEditorTag(3, 0)};
-    addSelectorList(getView(1), kOscSelectTag, indicators, kOscillators, 20, 38, getImage(131), "1;2;3;4");
+    const int indicators[kOscillators] = {oscEditorTag(0, 0), oscEditorTag(1, 0),
+                                          oscEditorTag(2, 0), oscEditorTag(3, 0)};
+    addSelectorList(getView(1), kOscSelectTag, indicators, kOscillators, 20, 38, getImage(131),
+                    "1;2;3;4");
 }
 
 void VeltranaEditor_c::buildTuningPanel(CModulFrameKb* frame, int i)
@@ -132,7 +137,8 @@ void VeltranaEditor_c::buildOscillatorPanel(CModulFrameKb* frame, int i)
     addTouchArea(frame, 1308 + i, 46, 0, i, 92, 6, -1, 0, false, getImage(kLoadImage), 0);
     addTouchOnOff(frame, 1316 + i, 41, -1, i, 130, 6, getImage(180));
     addWaveDisplay(frame, oscEditorTag(i, 1), oscEditorTag(i, 2), 4, 38,
-                   wave ? wave->displayedWaveSource() : nullptr, kWaveformPoints, kPalette[1], i, 0, 2);
+                   wave ? wave->displayedWaveSource() : nullptr, kWaveformPoints, kPalette[1], i, 0,
+                   2);
     addRadioButton(frame, oscEditorTag(i, 3), 60, 186, 3, 1, getImage(176), true);
     addKnob(frame, oscTag(i, 7), 214, 30, kKnobPictures, getImage(101), false);
     addKnob(frame, oscTag(i, 8), 214, 92, kKnobPictures, getImage(101), false);
@@ -165,7 +171,8 @@ void VeltranaEditor_c::buildFilterPanel(CModulFrameKb* frame, int i)
     addKnob(frame, filterTag(i, 2), 840, 30, kKnobPictures, getImage(100), false);
     addKnob(frame, filterTag(i, 10), 782, 95, kKnobPictures, getImage(99), false);
     addMenu(frame, filterTag(i, 11), 834, 100, 44, 16, textColour, false, true, 1);
-    addWaveDisplay(frame, oscEditorTag(i, 9), -1, 574, 38, wave ? wave->filterDisplaySource() : nullptr,
+    addWaveDisplay(frame, oscEditorTag(i, 9), -1, 574, 38,
+                   wave ? wave->filterDisplaySource() : nullptr,
                    WaveROMVeltrana_c::kFilterDisplayPoints, kPalette[1], i, -1, 2);
     for (int k = 0; k < 3; ++k)
         addKnob(frame, filterTag(i, 3 + k), 518, 38 + 62 * k, kKnobPictures, getImage(101), false);

@@ -21,7 +21,7 @@ constexpr int kSlots = 6;
 constexpr int kSlotBlock = 117;
 constexpr int kFirstSlotTag = 491;
 constexpr int kLabelHeight = fxpanel::kLabelHeight; // the label's bottom meets the knob's top
-constexpr int kLabelFontHeight = 12;                 // base pixels, scaled with the size
+constexpr int kLabelFontHeight = 12;                // base pixels, scaled with the size
 
 // The wet knob of each effect type, as an offset from the slot's first tag,
 // and its wet frame, in the order the frames are built.
@@ -31,7 +31,7 @@ struct WetFrame
     int knobOffset;
 };
 constexpr WetFrame kWetFrames[] = {
-    {179, 3},  {185, 50}, {191, 61}, {197, 13}, {203, 21}, {209, 93}, {215, 25},
+    {179, 3},  {185, 50},  {191, 61}, {197, 13}, {203, 21},  {209, 93}, {215, 25},
     {221, 43}, {227, 108}, {233, 34}, {239, 86}, {245, 102}, {251, 80}, {257, 73},
 };
 
@@ -47,13 +47,15 @@ int VeltranaEditor_c::gridY(int cell)
     return fxpanel::cellTop(cell);
 }
 
-CMIKnob* VeltranaEditor_c::addEditKnob(CModulFrameKb* frame, int tag, int x, int y, CBitmap* bitmap, bool withLabel)
+CMIKnob* VeltranaEditor_c::addEditKnob(CModulFrameKb* frame, int tag, int x, int y, CBitmap* bitmap,
+                                       bool withLabel)
 {
     if (!bitmap) bitmap = getImage(kKnobImage);
     if (!frame || !bitmap || !synth) return nullptr;
     Edit& edit = getEdit(tag);
     const VSTGUI::CCoord left = scale(x), top = scale(y), w = bitmap->getWidth();
-    const CRect rect(left, top, left + w, top + VSTGUI::CCoord(int(bitmap->getHeight()) / kKnobPictures));
+    const CRect rect(left, top, left + w,
+                     top + VSTGUI::CCoord(int(bitmap->getHeight()) / kKnobPictures));
     auto* knob = new CMIKnob(rect, &edit, tag, bitmap, kKnobPictures, false, 0);
     edit.bind(knob, tag, synth, frame);
     if (withLabel)
@@ -70,7 +72,8 @@ CMIKnob* VeltranaEditor_c::addEditKnob(CModulFrameKb* frame, int tag, int x, int
 void VeltranaEditor_c::addTimedKnob(CModulFrameKb* frame, int knobTag, int syncTag, int x, int y)
 {
     addEditKnob(frame, knobTag, x, y, nullptr, false);
-    addFrequencyMenu(frame, syncTag, x - 10, y - 14, -1, 0, textColour, getImage(113), knobTag, 0, 1);
+    addFrequencyMenu(frame, syncTag, x - 10, y - 14, -1, 0, textColour, getImage(113), knobTag, 0,
+                     1);
 }
 
 // --- selector and headers -----------------------------------------------------------
@@ -80,16 +83,22 @@ void VeltranaEditor_c::addFxSelector(CModulFrameKb* frame)
     CBitmap* rows = getImage(132);
     if (!frame || !rows || !synth) return;
     constexpr int kRows = 7;
-    const int typeTags[kRows] = {492, 492 + kSlotBlock, 492 + 2 * kSlotBlock, 492 + 3 * kSlotBlock,
-                                 492 + 4 * kSlotBlock, 492 + 5 * kSlotBlock, 1259};
+    const int typeTags[kRows] = {492,
+                                 492 + kSlotBlock,
+                                 492 + 2 * kSlotBlock,
+                                 492 + 3 * kSlotBlock,
+                                 492 + 4 * kSlotBlock,
+                                 492 + 5 * kSlotBlock,
+                                 1259};
     const int indicators[kRows] = {1252, 1253, 1254, 1255, 1256, 1257, 1258};
     const VSTGUI::CCoord rowHeight = VSTGUI::CCoord(int(rows->getHeight()) / 4);
     const VSTGUI::CCoord left = scale(1000), top = scale(256);
     const CRect rect(left, top, left + rows->getWidth(), top + rowHeight * kRows);
     const CColor rowColours[4] = {kPalette[2], textColour, kPalette[1], lightColour};
-    auto* list = new CRadioInfo2(rect, this, 1250, kRows, rows, 0, typeTags, synth,
-                                 "Chor1;Chor2;Comp;Crush;DelMd;DelPP;DelSt;EQPar;Filter;Flang;Gator;Phasr;Revrb;Wah;EQMs",
-                                 getFont(int(rowHeight) - 4), rowColours, true);
+    auto* list = new CRadioInfo2(
+        rect, this, 1250, kRows, rows, 0, typeTags, synth,
+        "Chor1;Chor2;Comp;Crush;DelMd;DelPP;DelSt;EQPar;Filter;Flang;Gator;Phasr;Revrb;Wah;EQMs",
+        getFont(int(rowHeight) - 4), rowColours, true);
     bindControlFirstAndTags(list, 1250, indicators, kRows, frame);
 }
 
@@ -122,16 +131,34 @@ void VeltranaEditor_c::buildEffectPanel(CModulFrameKb* f, const fxpanel::Panel& 
         const int tag = t + p.tagOffset;
         switch (p.kind)
         {
-        case Kind::Knob: addEditKnob(f, tag, at.x, at.y, nullptr, true); break;
-        case Kind::CentredKnob: addEditKnob(f, tag, at.x, at.y, getImage(101), true); break;
-        case Kind::OrangeKnob: addEditKnob(f, tag, at.x, at.y, getImage(99), true); break;
-        case Kind::PlainCentred: addEditKnob(f, tag, at.x, at.y, getImage(101), false); break;
-        case Kind::TimedKnob: addTimedKnob(f, tag, t + p.extra, at.x, at.y); break;
-        case Kind::Switch: addStateButton(f, tag, at.x, at.y, getImage(151)); break;
-        case Kind::Menu: addMenu(f, tag, at.x, at.y, 42, 14, textColour, false, true, 1); break;
-        case Kind::Radio: addRadioButton(f, tag, at.x, at.y, 2, 2, getImage(124), true); break;
+        case Kind::Knob:
+            addEditKnob(f, tag, at.x, at.y, nullptr, true);
+            break;
+        case Kind::CentredKnob:
+            addEditKnob(f, tag, at.x, at.y, getImage(101), true);
+            break;
+        case Kind::OrangeKnob:
+            addEditKnob(f, tag, at.x, at.y, getImage(99), true);
+            break;
+        case Kind::PlainCentred:
+            addEditKnob(f, tag, at.x, at.y, getImage(101), false);
+            break;
+        case Kind::TimedKnob:
+            addTimedKnob(f, tag, t + p.extra, at.x, at.y);
+            break;
+        case Kind::Switch:
+            addStateButton(f, tag, at.x, at.y, getImage(151));
+            break;
+        case Kind::Menu:
+            addMenu(f, tag, at.x, at.y, 42, 14, textColour, false, true, 1);
+            break;
+        case Kind::Radio:
+            addRadioButton(f, tag, at.x, at.y, 2, 2, getImage(124), true);
+            break;
         // The gap between cells grows with the GUI size like the cells.
-        case Kind::Bar: addOnOffBar(f, tag, 16, at.x, at.y, getImage(155), getImage(156), int(scale(2))); break;
+        case Kind::Bar:
+            addOnOffBar(f, tag, 16, at.x, at.y, getImage(155), getImage(156), int(scale(2)));
+            break;
         }
     }
 }
@@ -143,9 +170,11 @@ void VeltranaEditor_c::buildEffectSlots()
     {
         const int t = kFirstSlotTag + kSlotBlock * s;
         for (const WetFrame& wet : kWetFrames)
-            addKnob(getView(wet.firstViewTag + s), t + wet.knobOffset, 8, 16, kKnobPictures, getImage(106), false);
+            addKnob(getView(wet.firstViewTag + s), t + wet.knobOffset, 8, 16, kKnobPictures,
+                    getImage(106), false);
         auto panel = [this, s](int firstViewTag) { return getView(firstViewTag + s); };
-        for (const fxpanel::Panel& p : fxpanel::kPanels) buildEffectPanel(panel(p.firstViewTag), p, t);
+        for (const fxpanel::Panel& p : fxpanel::kPanels)
+            buildEffectPanel(panel(p.firstViewTag), p, t);
     }
     buildMasterEqPanel(getView(88));
 }
@@ -156,5 +185,6 @@ void VeltranaEditor_c::buildMasterEqPanel(CModulFrameKb* f)
     addStateButton(f, 1211, 82, 0, getImage(133));
     for (const fxpanel::MasterPlace& c : fxpanel::kMasterEq)
         addEditKnob(f, c.tag, fxpanel::cellX(c.cell) + fxpanel::masterDx(c.cell),
-                    fxpanel::cellTop(c.cell) + fxpanel::kMasterEqDown, getImage(c.centred ? 101 : 100), true);
+                    fxpanel::cellTop(c.cell) + fxpanel::kMasterEqDown,
+                    getImage(c.centred ? 101 : 100), true);
 }

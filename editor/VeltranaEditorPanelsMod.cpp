@@ -52,9 +52,9 @@ struct EnvelopeKnob
 
 // Top row at y 18, 70 pixels apart; second row at 64; curve row at 76.
 constexpr EnvelopeKnob kEnvelopeKnobs[] = {
-    {0, 107, 101, 10, 18, false},  {2, 107, 101, 80, 18, false},  {3, 107, 101, 150, 18, false},
-    {5, 107, 101, 220, 18, false}, {1, 102, 101, 48, 64, false},  {4, 103, 101, 188, 64, false},
-    {6, 126, 51, 18, 76, true},    {7, 125, 51, 104, 76, false},  {8, 125, 51, 158, 76, false},
+    {0, 107, 101, 10, 18, false},  {2, 107, 101, 80, 18, false}, {3, 107, 101, 150, 18, false},
+    {5, 107, 101, 220, 18, false}, {1, 102, 101, 48, 64, false}, {4, 103, 101, 188, 64, false},
+    {6, 126, 51, 18, 76, true},    {7, 125, 51, 104, 76, false}, {8, 125, 51, 158, 76, false},
     {9, 125, 51, 244, 76, false},
 };
 
@@ -65,7 +65,8 @@ constexpr EnvelopeKnob kEnvelopeKnobs[] = {
 void VeltranaEditor_c::addEnvelopeKnobs(CModulFrameKb* frame, int baseTag)
 {
     for (const EnvelopeKnob& knob : kEnvelopeKnobs)
-        addKnob(frame, baseTag + knob.k, knob.x, knob.y, knob.pictures, getImage(knob.image), knob.inverted);
+        addKnob(frame, baseTag + knob.k, knob.x, knob.y, knob.pictures, getImage(knob.image),
+                knob.inverted);
 }
 
 void VeltranaEditor_c::addEnvelopeHeader(CModulFrameKb* frame, int syncTag, int fileIoTag)
@@ -86,7 +87,8 @@ void VeltranaEditor_c::addSyncEnvelopeKnobs(CModulFrameKb* frame, int baseTag)
     addEnvelopeKnobs(frame, baseTag);
     // Sync A, H, D, F and R; the sustain knob between them keeps its range.
     for (int k : {0, 1, 2, 4, 5})
-        if (auto* knob = dynamic_cast<CMIKnob*>(getTagEntry(baseTag + k).primary)) knob->setDragRange(kSyncedDragRange);
+        if (auto* knob = dynamic_cast<CMIKnob*>(getTagEntry(baseTag + k).primary))
+            knob->setDragRange(kSyncedDragRange);
 }
 
 void VeltranaEditor_c::buildEnvelopePanels()
@@ -108,7 +110,8 @@ void VeltranaEditor_c::buildLfoPanel(CModulFrameKb* frame, CModulFrameKb* delayF
     addRadioButton(frame, lfoTag(l, 3), 10, 30, 3, 1, getImage(123), true);
     addRadioButton(frame, lfoTag(l, 2), 10, 58, 3, 3, getImage(122), true);
     addMenu(frame, lfoTag(l, 4), 10, 120, 70, 14, textColour, false, true, 1);
-    addFrequencyMenu(frame, lfoTag(l, 0), 108, 29, -1, 0, textColour, getImage(114), lfoTag(l, 1), 0, 1);
+    addFrequencyMenu(frame, lfoTag(l, 0), 108, 29, -1, 0, textColour, getImage(114), lfoTag(l, 1),
+                     0, 1);
     addKnob(frame, lfoTag(l, 1), 112, 44, kEnvelopeTimePictures, getImage(107), false);
     addKnob(frame, lfoTag(l, 9), 170, 50, kEnvelopeTimePictures, getImage(103), false);
     addKnob(frame, lfoTag(l, 10), 222, 50, kEnvelopeTimePictures, getImage(102), false);
@@ -166,7 +169,8 @@ void VeltranaEditor_c::buildMatrixPage(CModulFrameKb* frame, int page)
         const int m = kRowsPerPage * page + r;
         const int y = 12 + 14 * r + shift;
         addMenu(frame, kModSourceTag + m, 20, y, 102, 15, textColour, false, true, 1);
-        if (CModDepthDisp* amount = addScaledModDepthDisplay(frame, kMatrixAmountTag + m, 124, y, 50, 15))
+        if (CModDepthDisp* amount =
+                addScaledModDepthDisplay(frame, kMatrixAmountTag + m, 124, y, 50, 15))
             amount->setRightClick(true);
         addMenu(frame, kModDestTag + m, 174, y, 136, 15, textColour, false, true, 1);
     }
@@ -190,8 +194,10 @@ void VeltranaEditor_c::refreshMatrixRows()
     {
         const CColor& colour = matrix->isSlotActive(i) ? textColour : lightColour;
         for (int tag : {kModSourceTag + i, kModDestTag + i})
-            if (auto* menu = dynamic_cast<CMenuWithSub*>(getTagEntry(tag).secondary)) menu->setFontColor(colour);
-        if (CControlKb* amount = getTagEntry(kMatrixAmountTag + i).primary) amount->setColor(colour);
+            if (auto* menu = dynamic_cast<CMenuWithSub*>(getTagEntry(tag).secondary))
+                menu->setFontColor(colour);
+        if (CControlKb* amount = getTagEntry(kMatrixAmountTag + i).primary)
+            amount->setColor(colour);
     }
     if (frame) frame->invalid();
 }
@@ -245,8 +251,8 @@ void VeltranaEditor_c::addStepPads(CModulFrameKb* frame, int firstStep)
         {
             const int n = firstStep + 4 * r + c;
             const VSTGUI::CCoord x = scale(6 + 76 * c), y = scale(2 + 34 * r);
-            auto* pad = new CStepSeqPad(CRect(x, y, x + w, y + h), this, kFirstStepTag + n, n, synth, background,
-                                        onOff, colours);
+            auto* pad = new CStepSeqPad(CRect(x, y, x + w, y + h), this, kFirstStepTag + n, n,
+                                        synth, background, onOff, colours);
             pad->setFont(getFont(int(scale(16))));
             bindControl(pad, kFirstStepTag + n, frame);
         }

@@ -9,17 +9,18 @@ namespace
 
 // The layout's images, in ranges of resource ids (first, last).
 constexpr int kImageRanges[][2] = {
-    {1, 4},     {9, 9},     {14, 19},   {21, 21},   {24, 26},   {28, 29},   {31, 36},   {38, 42},
-    {44, 44},   {49, 64},   {70, 71},   {75, 77},   {81, 88},   {91, 93},   {98, 103},  {105, 129},
-    {131, 134}, {137, 161}, {163, 163}, {165, 170}, {173, 173}, {176, 180}, {182, 184}, {186, 189},
-    {192, 192}, {195, 199}};
+    {1, 4},     {9, 9},     {14, 19},   {21, 21},   {24, 26},   {28, 29},   {31, 36},
+    {38, 42},   {44, 44},   {49, 64},   {70, 71},   {75, 77},   {81, 88},   {91, 93},
+    {98, 103},  {105, 129}, {131, 134}, {137, 161}, {163, 163}, {165, 170}, {173, 173},
+    {176, 180}, {182, 184}, {186, 189}, {192, 192}, {195, 199}};
 
 std::array<int, VeltranaEditor_c::kImageCount> listImageIds()
 {
     std::array<int, VeltranaEditor_c::kImageCount> ids{};
     size_t n = 0;
     for (const auto& range : kImageRanges)
-        for (int id = range[0]; id <= range[1] && n < ids.size(); ++id) ids[n++] = id;
+        for (int id = range[0]; id <= range[1] && n < ids.size(); ++id)
+            ids[n++] = id;
     return ids;
 }
 
@@ -32,7 +33,8 @@ const std::array<int, VeltranaEditor_c::kImageCount>& VeltranaEditor_c::imageIds
 }
 
 VeltranaEditor_c::VeltranaEditor_c(Synth* synth)
-    : SynthEditor_c(synth, kTags, kViewSlots, kMainBitmap, -1, true), product(dynamic_cast<Veltrana_c*>(synth))
+    : SynthEditor_c(synth, kTags, kViewSlots, kMainBitmap, -1, true),
+      product(dynamic_cast<Veltrana_c*>(synth))
 {
     resetControlTables();
     textColour = {232, 231, 226, 255};
@@ -41,11 +43,15 @@ VeltranaEditor_c::VeltranaEditor_c(Synth* synth)
 
 VeltranaEditor_c::~VeltranaEditor_c() = default;
 
-AEffEditor* VeltranaEditor_c::create(Veltrana_c& plugin) { return new VeltranaEditor_c(&plugin); }
+AEffEditor* VeltranaEditor_c::create(Veltrana_c& plugin)
+{
+    return new VeltranaEditor_c(&plugin);
+}
 
 void VeltranaEditor_c::loadBitmaps()
 {
-    for (size_t i = 0; i < images.size(); ++i) images[i] = loadBitmap(imageIds()[i]);
+    for (size_t i = 0; i < images.size(); ++i)
+        images[i] = loadBitmap(imageIds()[i]);
 }
 
 VSTGUI::CBitmap* VeltranaEditor_c::getImage(int id) const

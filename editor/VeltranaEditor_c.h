@@ -39,7 +39,8 @@ public:
     static constexpr int kKnobImage = 100;
     static constexpr int kLargeKnobImage = 106;
     static constexpr int kKnobPictures = 101;
-    static constexpr int kMainEditViewTag = 265; // the framework's main edit frame in the view table
+    static constexpr int kMainEditViewTag =
+        265; // the framework's main edit frame in the view table
 
     explicit VeltranaEditor_c(Synth* synth);
     ~VeltranaEditor_c() override;
@@ -91,7 +92,8 @@ public:
     // The effect panels' knob grid: ten cells, cell numbers clamped to 0..9.
     static int gridX(int cell);
     static int gridY(int cell);
-    // The image of a resource id of the layout's list at the current size; null when not listed or missing.
+    // The image of a resource id of the layout's list at the current size; null when not listed or
+    // missing.
     VSTGUI::CBitmap* getImage(int id) const;
     static const std::array<int, kImageCount>& imageIds();
 
@@ -116,8 +118,8 @@ protected:
     // One file page: the table of tag a over the list, the title a + 3, the
     // target radio a + 4 of three or two cells, the close buttons a + 2 and
     // (second) a + 1.
-    void buildFileTablePage(CModulFrameKb* frame, int tag, FileList_c* list, bool threeWay, bool twoWay,
-                            bool secondClose, bool doubleClick);
+    void buildFileTablePage(CModulFrameKb* frame, int tag, FileList_c* list, bool threeWay,
+                            bool twoWay, bool secondClose, bool doubleClick);
     // A scaled length back in base pixels.
     int unscale(int v) const;
     // The glide panel's controls in frame 86 (VeltranaEditorPanelsMod.cpp).
@@ -128,10 +130,10 @@ protected:
     // Panel helpers (VeltranaEditorPanels.cpp). Places are base pixels in
     // the frame; bitmaps are those of the current GUI size.
     // n rows of a quarter of the bitmap's height; labels split at ';'.
-    CRadioInfo2* addSelectorList(CModulFrameKb* frame, int selectorTag, const int* indicatorTags, int n, int x, int y,
-                                 VSTGUI::CBitmap* bitmap, const char* labels);
-    CMIKnob* addKnob(CModulFrameKb* frame, int tag, int x, int y, int pictures, VSTGUI::CBitmap* bitmap,
-                     bool inverted);
+    CRadioInfo2* addSelectorList(CModulFrameKb* frame, int selectorTag, const int* indicatorTags,
+                                 int n, int x, int y, VSTGUI::CBitmap* bitmap, const char* labels);
+    CMIKnob* addKnob(CModulFrameKb* frame, int tag, int x, int y, int pictures,
+                     VSTGUI::CBitmap* bitmap, bool inverted);
     // A menu of commands (file, tools) shown as a small labelled button
     // picture instead of its entry's text.
     static constexpr int kFileMenuImage = 142;
@@ -140,8 +142,9 @@ protected:
     // 198 x 140 at (x, y + 2); secondTag -1: no phase. A click posts 145
     // with the oscillator and filterFlag (0 waveform, -1 filter curve).
     CWaveDisplay2_c* addWaveDisplay(CModulFrameKb* frame, int tag, int secondTag, int x, int y,
-                                    const float* const* curve, int points, const VSTGUI::CColor& colour,
-                                    int oscillator, int filterFlag, int lineMode);
+                                    const float* const* curve, int points,
+                                    const VSTGUI::CColor& colour, int oscillator, int filterFlag,
+                                    int lineMode);
     // The oscillator and filter panels (VeltranaEditorPanels.cpp).
     void buildOscillatorPanels();
     void buildOscillatorSelector();
@@ -166,7 +169,8 @@ protected:
     void buildEffectSlotHeaders(CModulFrameKb* frame);
     // A knob through the tag's edit binding, optionally with its value label
     // standing on its top edge.
-    CMIKnob* addEditKnob(CModulFrameKb* frame, int tag, int x, int y, VSTGUI::CBitmap* bitmap, bool withLabel);
+    CMIKnob* addEditKnob(CModulFrameKb* frame, int tag, int x, int y, VSTGUI::CBitmap* bitmap,
+                         bool withLabel);
     // A time knob without label and its sync menu above and left of it.
     void addTimedKnob(CModulFrameKb* frame, int knobTag, int syncTag, int x, int y);
     // One effect type's panel from its row of the effect panel table.
@@ -183,7 +187,8 @@ protected:
     // The tools menu of the setup and sound-identity pages.
     CCommandMenuKb* addToolsMenu(CModulFrameKb* frame, int x, int y);
     // A film-strip knob of the given picture count, sized by one picture.
-    CMIKnob* placeKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures, bool inverted);
+    CMIKnob* placeKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures,
+                       bool inverted);
 
     Veltrana_c* product; // null when the plug-in is not the product
     std::atomic<bool> enablesDue{false};
@@ -193,6 +198,9 @@ protected:
     FileMaskList_c waveformMasks{"*.vkg"};
     FileMaskList_c filterShapeMasks{"*.vkf"};
     std::array<VSTGUI::CBitmap*, kImageCount> images{}; // held by the cache
-    static constexpr VSTGUI::CColor kPalette[5] = {
-        {34, 39, 42, 255}, {128, 212, 253, 255}, {123, 138, 131, 255}, {0, 68, 102, 255}, {88, 92, 93, 255}};
+    static constexpr VSTGUI::CColor kPalette[5] = {{34, 39, 42, 255},
+                                                   {128, 212, 253, 255},
+                                                   {123, 138, 131, 255},
+                                                   {0, 68, 102, 255},
+                                                   {88, 92, 93, 255}};
 };

@@ -14,8 +14,14 @@ constexpr float kLowestRingRateHz = 11025.0f;
 constexpr double kSlowestStep = 0.7937; // about four semitones down
 constexpr double kFastestStep = 1.26;   // about four semitones up
 
-inline float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
-inline double clampd(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+inline float clampf(float x, float lo, float hi)
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
+inline double clampd(double x, double lo, double hi)
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
 } // namespace
 
 Chorus6_c::Chorus6_c()
@@ -44,8 +50,7 @@ uint32_t Chorus6_c::getTypeId() const
 void Chorus6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, chorus2_ ? kChorus2ParamCount : kChorusParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     // The single-precision 5.55 x 100 is 555.00002: the quarter keeps the
     // truncation on 555.
@@ -96,8 +101,7 @@ void Chorus6_c::setSampleRate(float rateHz)
     const int size = nextPowerOfTwo(1 + static_cast<int>(reach) + 10);
 
     deactivateAndWait(); // no pass reads the rings while they change
-    if (!rings_.allocate(size, chorus2_ ? 2 : 1))
-        return; // stays inactive, at its previous rate
+    if (!rings_.allocate(size, chorus2_ ? 2 : 1)) return; // stays inactive, at its previous rate
     maxTimeSamples_ = maxTime;
     clearRings();
     clearPending_.store(false);
@@ -106,7 +110,8 @@ void Chorus6_c::setSampleRate(float rateHz)
 
 void Chorus6_c::activate()
 {
-    active_ = getSampleRate() > kActiveAboveHz && rings_.holds() && (!chorus2_ || rings_.channels() == 2);
+    active_ =
+        getSampleRate() > kActiveAboveHz && rings_.holds() && (!chorus2_ || rings_.channels() == 2);
 }
 
 void Chorus6_c::markInitialised()
@@ -133,8 +138,7 @@ void Chorus6_c::clearRings()
 void Chorus6_c::notify(int kind, int, int parameter)
 {
     const Parameter_c* r = row();
-    if (kind == kNotifyChange || !r || !isActive())
-        return;
+    if (kind == kNotifyChange || !r || !isActive()) return;
     const float speedHz = r[speedIndex_].getScaled();
     const float inc = getSampleRateReciprocal() * speedHz;
     const float rate = getSampleRate();
@@ -143,10 +147,13 @@ void Chorus6_c::notify(int kind, int, int parameter)
         if (parameter == -1 || parameter == speedIndex_)
         {
             settings_.increment[0].store(inc, std::memory_order_relaxed);
-            settings_.increment[1].store(static_cast<double>(inc) * 1.39, std::memory_order_relaxed);
-            settings_.increment[2].store(static_cast<double>(inc) * 1.31, std::memory_order_relaxed);
+            settings_.increment[1].store(static_cast<double>(inc) * 1.39,
+                                         std::memory_order_relaxed);
+            settings_.increment[2].store(static_cast<double>(inc) * 1.31,
+                                         std::memory_order_relaxed);
         }
-        settings_.timeSamples.store(r[timeIndex_].getScaled() * rate * 0.0005f, std::memory_order_relaxed);
+        settings_.timeSamples.store(r[timeIndex_].getScaled() * rate * 0.0005f,
+                                    std::memory_order_relaxed);
     }
     else
     {
@@ -158,7 +165,8 @@ void Chorus6_c::notify(int kind, int, int parameter)
             settings_.increment[2].store((1.0f + s) * inc, std::memory_order_relaxed);
         }
         const float timeSpread = r[kTimeSpread].getScaled();
-        settings_.timeSamples.store(r[timeIndex_].getScaled() * rate * 0.001f, std::memory_order_relaxed);
+        settings_.timeSamples.store(r[timeIndex_].getScaled() * rate * 0.001f,
+                                    std::memory_order_relaxed);
         settings_.spreadUp.store(timeSpread * 1.11f + 1.0f, std::memory_order_relaxed);
         settings_.spreadDown.store(1.0f - timeSpread * 0.91f, std::memory_order_relaxed);
         settings_.invert.store(r[kInvert].isOn() ? -1.0f : 1.0f, std::memory_order_relaxed);
@@ -170,8 +178,7 @@ void Chorus6_c::notify(int kind, int, int parameter)
 
 void Chorus6_c::beginPass()
 {
-    if (clearPending_.exchange(false))
-        clearRings();
+    if (clearPending_.exchange(false)) clearRings();
     if (restartPending_.exchange(false))
     {
         restart_ = true;
@@ -180,8 +187,7 @@ void Chorus6_c::beginPass()
         rateFactor_ = 1.0;
         pan_ = settings_.panTarget.load(std::memory_order_relaxed);
     }
-    if (writeIndex_ >= kRebaseAt)
-        rebase();
+    if (writeIndex_ >= kRebaseAt) rebase();
     for (int k = 0; k < 3; ++k)
         lfo_[k].setIncrement(settings_.increment[k].load(std::memory_order_relaxed));
     timeSamples_ = settings_.timeSamples.load(std::memory_order_relaxed);
@@ -204,8 +210,7 @@ void Chorus6_c::rebase()
     for (double& p : tapPos_)
     {
         p = rebased - (writeIndex_ - p);
-        if (p < 0.0)
-            p = 0.0;
+        if (p < 0.0) p = 0.0;
     }
     writeIndex_ = rebased;
 }
@@ -261,24 +266,29 @@ void Chorus6_c::renderEffect(int n)
     float* ringL = nullptr;
     float* ringR = nullptr;
     int mask = 0;
-    auto onPass = [&] {
+    auto onPass = [&]
+    {
         beginPass();
         ringL = rings_.channel(0);
         ringR = chorus2_ ? rings_.channel(1) : nullptr;
         mask = rings_.mask();
     };
-    auto onTick = [&](const EffectTick& t) {
+    auto onTick = [&](const EffectTick& t)
+    {
         updateControls(t);
         updateTaps(t.samples);
     };
-    auto read = [&](const float* ring, int tap) { return readRingInterpolated(ring, tapPos_[tap], mask); };
-    auto advanceTaps = [&] {
+    auto read = [&](const float* ring, int tap)
+    { return readRingInterpolated(ring, tapPos_[tap], mask); };
+    auto advanceTaps = [&]
+    {
         for (int k = 0; k < 4; ++k)
             tapPos_[k] += tapStep_[k];
     };
     if (chorus2_)
         runEffectPass(*this, n, onPass, onTick,
-                      [&](float inL, float inR, float& outL, float& outR) {
+                      [&](float inL, float inR, float& outL, float& outR)
+                      {
                           wetDry_.sample();
                           const int w = writeIndex_ & mask;
                           ringL[w] = inL;
@@ -286,14 +296,16 @@ void Chorus6_c::renderEffect(int n)
                           ++writeIndex_;
                           const float a = read(ringL, 0) + read(ringL, 2);
                           const float b = read(ringR, 1) + read(ringR, 3);
-                          const float k = static_cast<float>(static_cast<double>(wetDry_.wet()) * 0.6);
+                          const float k =
+                              static_cast<float>(static_cast<double>(wetDry_.wet()) * 0.6);
                           outL = (a * spread_ + b * spreadRest_) * k + inL * wetDry_.dry();
                           outR = (b * spread_ + a * spreadRest_) * k + inR * wetDry_.dry();
                           advanceTaps();
                       });
     else
         runEffectPass(*this, n, onPass, onTick,
-                      [&](float inL, float inR, float& outL, float& outR) {
+                      [&](float inL, float inR, float& outL, float& outR)
+                      {
                           wetDry_.sample();
                           ringL[writeIndex_ & mask] = (inL + inR) * 0.5f;
                           ++writeIndex_;

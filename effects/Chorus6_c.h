@@ -108,10 +108,10 @@ private:
     double tapPos_[4] = {};
     double tapStep_[4] = {};
     bool restart_ = false;
-    float delay_ = 0.0f;     // modulated base delay of this tick, samples
+    float delay_ = 0.0f; // modulated base delay of this tick, samples
     double rateFactor_ = 1.0;
     float stereo_ = 0.0f;
-    float spread_ = 0.0f;    // 0.5 (both sides hear the same mix) .. 1 (sides apart)
+    float spread_ = 0.0f; // 0.5 (both sides hear the same mix) .. 1 (sides apart)
     float spreadRest_ = 1.0f;
     float pan_ = 0.0f;
     float gainL_ = 1.0f, gainR_ = 1.0f; // wet gains of the sides: pan and polarity

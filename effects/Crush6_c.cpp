@@ -22,10 +22,8 @@ constexpr int kTempoChange = PartGroup_c::kNotifyChange;
 // Truncation towards zero, saturated to the int range (not a number gives 0).
 inline int saturatingInt(float x)
 {
-    if (!(x > -2147483648.0f))
-        return x != x ? 0 : INT_MIN;
-    if (x >= 2147483648.0f)
-        return INT_MAX;
+    if (!(x > -2147483648.0f)) return x != x ? 0 : INT_MIN;
+    if (x >= 2147483648.0f) return INT_MAX;
     return static_cast<int>(x);
 }
 
@@ -47,29 +45,32 @@ Crush6_c::~Crush6_c() = default;
 
 void Crush6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareOneRow(holder, setCount, kParamCount, [](Parameter_c* r) {
-        r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-        r[kIndicator].defineNumeric("Verson 6 indicator", "", 0.0f, 0, 2, 0, 2);
-        r[kResolution].defineNumeric("Resolution", "bit", 2.0f, 100, 1601, 2, 400);
-        r[kResolution].setMaxIsInfinite(true);
-        r[kDither].defineOnOff("Dither On/Off", 0);
-        r[kUnused].defineNumeric("Unused", "", 2.0f, 1, 32, 0, 1);
-        r[kDividerMode].defineEnum("Divider Mode", nullptr, 1, 3, 3, 3, "AVGSTPSLD", nullptr);
-        r[kFilterType].defineEnum("Filter Type ", nullptr, 1, 4, 4, 1, "LP12HP12BP12BR12", nullptr);
-        r[kCutoff].defineNumeric("Cutoff", "Hz", 4.0f, 20, 20480, 0, 20480);
-        r[kResonance].defineNumeric("Resonance", "%", 0.0f, 0, 100, 0, 0);
-        r[kPostFilter].defineOnOff("FilterPostDiv On/Off", 0);
-        r[kAutoVolume].defineOnOff("Auto Volume compensation", 1);
-        r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 100);
-        r[kDivider].defineNumeric("Divider", "Samples", 2.0f, 10, 320, 1, 10);
-        r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-    });
+    declareOneRow(holder, setCount, kParamCount,
+                  [](Parameter_c* r)
+                  {
+                      r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
+                      r[kIndicator].defineNumeric("Verson 6 indicator", "", 0.0f, 0, 2, 0, 2);
+                      r[kResolution].defineNumeric("Resolution", "bit", 2.0f, 100, 1601, 2, 400);
+                      r[kResolution].setMaxIsInfinite(true);
+                      r[kDither].defineOnOff("Dither On/Off", 0);
+                      r[kUnused].defineNumeric("Unused", "", 2.0f, 1, 32, 0, 1);
+                      r[kDividerMode].defineEnum("Divider Mode", nullptr, 1, 3, 3, 3, "AVGSTPSLD",
+                                                 nullptr);
+                      r[kFilterType].defineEnum("Filter Type ", nullptr, 1, 4, 4, 1,
+                                                "LP12HP12BP12BR12", nullptr);
+                      r[kCutoff].defineNumeric("Cutoff", "Hz", 4.0f, 20, 20480, 0, 20480);
+                      r[kResonance].defineNumeric("Resonance", "%", 0.0f, 0, 100, 0, 0);
+                      r[kPostFilter].defineOnOff("FilterPostDiv On/Off", 0);
+                      r[kAutoVolume].defineOnOff("Auto Volume compensation", 1);
+                      r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 100);
+                      r[kDivider].defineNumeric("Divider", "Samples", 2.0f, 10, 320, 1, 10);
+                      r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
+                  });
 }
 
 void Crush6_c::setSampleRate(float rateHz)
 {
-    if (!(rateHz > 0.0f))
-        return;
+    if (!(rateHz > 0.0f)) return;
     dcCoef_.store(safeDivide(5.0f, rateHz), kRelaxed);
     envelopeDecay_.store(powf(0.5f, safeDivide(1.0f, rateHz * 0.025f)), kRelaxed);
     VariatorInst_c::setSampleRate(rateHz);
@@ -78,8 +79,7 @@ void Crush6_c::setSampleRate(float rateHz)
 
 void Crush6_c::notify(int kind, int, int parameter)
 {
-    if (kind == kTempoChange || !row_)
-        return;
+    if (kind == kTempoChange || !row_) return;
     const Parameter_c* r = row_;
     const float bits = r[kResolution].getScaled();
     if (parameter == -1 || parameter == kResolution)
@@ -134,8 +134,7 @@ Crush6_c::Settings Crush6_c::loadSettings() const
 
 void Crush6_c::restartIfPending()
 {
-    if (!restartPending_.exchange(false))
-        return;
+    if (!restartPending_.exchange(false)) return;
     envelope_ = 0.01f;
     left_ = right_ = Channel{};
     dividerCount_ = 0.0f;
@@ -148,11 +147,9 @@ void Crush6_c::restartIfPending()
 
 void Crush6_c::idle(int n)
 {
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     EffectBlock block(*this);
-    if (!block)
-        return;
+    if (!block) return;
     restartIfPending();
     wet_.pass();
     smoothTowards(cutoffBase_, cutoffTarget_.load(kRelaxed));
@@ -160,16 +157,15 @@ void Crush6_c::idle(int n)
 
 void Crush6_c::renderEffect(int n)
 {
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     EffectBlock block(*this);
-    if (!block)
-        return;
+    if (!block) return;
     restartIfPending();
     const Settings s = loadSettings();
     InBuffer2_c* out = outputBus();
     InBuffer2_c* in = inputBus();
-    auto fits = [n](const InBuffer2_c* bus) { return n <= bus->getCapacity() - bus->getWriteOffset(); };
+    auto fits = [n](const InBuffer2_c* bus)
+    { return n <= bus->getCapacity() - bus->getWriteOffset(); };
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
     if (!out || !in || !fits(out) || !fits(in) || !out->getStereoWrite(&outL, &outR))
     {
@@ -183,7 +179,8 @@ void Crush6_c::renderEffect(int n)
     out->endStereoWrite();
 }
 
-void Crush6_c::pass(const Settings& s, const float* inL, const float* inR, float* outL, float* outR, int n)
+void Crush6_c::pass(const Settings& s, const float* inL, const float* inR, float* outL, float* outR,
+                    int n)
 {
     wet_.pass();
     smoothTowards(cutoffBase_, cutoffTarget_.load(kRelaxed));
@@ -192,17 +189,14 @@ void Crush6_c::pass(const Settings& s, const float* inL, const float* inR, float
         quantiseAutoVolume(s, inL, inR, n);
     else
         quantise(s, inL, inR, n);
-    if (!s.postFilter)
-        filter(s, n);
+    if (!s.postFilter) filter(s, n);
     divide(s, n);
-    if (s.postFilter)
-        filter(s, n);
+    if (s.postFilter) filter(s, n);
     const float* wetInput = getSavedInput(0);
     const bool store = storesSamples();
     for (int i = 0; i < n; ++i)
     {
-        if ((i & 7) == 0)
-            wet_.tick(wetInput[i >> 3]);
+        if ((i & 7) == 0) wet_.tick(wetInput[i >> 3]);
         wet_.sample();
         const float l = wet_.dry() * inL[i] + wet_.wet() * workL_[i];
         const float r = wet_.dry() * inR[i] + wet_.wet() * workR_[i];
@@ -232,7 +226,9 @@ void Crush6_c::quantise(const Settings& s, const float* inL, const float* inR, i
     {
         if (bitBound && (i & 7) == 0)
         {
-            const int m = std::max(saturatingInt(powf(2.0f, s.bits + 7.5f * bitInput[i >> 3]) + 0.25f), 2) | 1;
+            const int m =
+                std::max(saturatingInt(powf(2.0f, s.bits + 7.5f * bitInput[i >> 3]) + 0.25f), 2) |
+                1;
             q = static_cast<float>(m - 1) * 0.5f;
             qi = 1.0f / q;
         }
@@ -265,7 +261,9 @@ void Crush6_c::quantiseAutoVolume(const Settings& s, const float* inL, const flo
     {
         if (bitBound && (i & 7) == 0)
         {
-            const int m = std::max(saturatingInt(powf(2.0f, s.bits + 7.5f * bitInput[i >> 3]) + 0.25f), 2) | 1;
+            const int m =
+                std::max(saturatingInt(powf(2.0f, s.bits + 7.5f * bitInput[i >> 3]) + 0.25f), 2) |
+                1;
             q = static_cast<float>(m - 1) * 0.5f;
             qi = 1.0f / q;
         }
@@ -290,8 +288,7 @@ void Crush6_c::quantiseAutoVolume(const Settings& s, const float* inL, const flo
 
 void Crush6_c::filter(const Settings& s, int n)
 {
-    if (s.filterType < kLowPass || s.filterType > kBandReject)
-        return;
+    if (s.filterType < kLowPass || s.filterType > kBandReject) return;
     const float* cutoffInput = getSavedInput(3);
     const float* resonanceInput = getSavedInput(4);
     double f = 0.0;
@@ -302,7 +299,8 @@ void Crush6_c::filter(const Settings& s, int n)
             const float t = std::clamp(cutoffBase_ + cutoffInput[i >> 3], 0.0f, 1.0f);
             const float g = positionCoefficient(t);
             f = (2.0 - g) * s.rateCompensation * g;
-            const float h = std::clamp((s.resonanceShape + resonanceInput[i >> 3]) * 0.9f, 0.0f, 1.0f);
+            const float h =
+                std::clamp((s.resonanceShape + resonanceInput[i >> 3]) * 0.9f, 0.0f, 1.0f);
             damping_ = 1.0f - (2.0f - h) * h;
         }
         for (int channel = 0; channel < 2; ++channel)

@@ -93,7 +93,8 @@ private:
 
     Settings loadSettings() const;
     void restartIfPending();
-    void pass(const Settings& s, const float* inL, const float* inR, float* outL, float* outR, int n);
+    void pass(const Settings& s, const float* inL, const float* inR, float* outL, float* outR,
+              int n);
     void quantise(const Settings& s, const float* inL, const float* inR, int n);
     void quantiseAutoVolume(const Settings& s, const float* inL, const float* inR, int n);
     void filter(const Settings& s, int n);
@@ -122,7 +123,7 @@ private:
     float envelope_ = 0.01f; // auto-volume level, shared by both channels
     float cutoffBase_ = 1.0f;
     float damping_ = 0.0f;
-    float divider_ = 1.0f;  // samples, this tick
+    float divider_ = 1.0f; // samples, this tick
     float dividerCount_ = 0.0f;
     float avgCoef_ = 1.0f;
     float avgRest_ = 0.0f;

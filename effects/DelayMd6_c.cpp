@@ -17,10 +17,8 @@ constexpr float kMinRingRateHz = 11025.0f;
 // Triangle over the phase 0..4: 0 at 0, 1 at 1, -1 at 3, back to 0 at 4.
 inline float triangle(float p)
 {
-    if (p <= 1.0f)
-        return p;
-    if (p <= 3.0f)
-        return 2.0f - p;
+    if (p <= 1.0f) return p;
+    if (p <= 3.0f) return 2.0f - p;
     return p - 4.0f;
 }
 
@@ -50,8 +48,7 @@ DelayMd6_c::~DelayMd6_c()
 void DelayMd6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kTime].defineNumeric("Time", "msec", 4.0f, 2, 13000, 1, 1250);
@@ -59,8 +56,8 @@ void DelayMd6_c::declareParameters(ParaSet_c*& holder, int setCount)
     r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 25);
     r[kModRate].defineNumeric("ModRate", "Hz", 4.0f, 1, 1000, 2, 50);
     r[kModDepth].defineNumeric("ModDept", "", 4.0f, 0, 999, 3, 0);
-    r[kDelaySync].defineEnum("Delay Sync", "Notes", kDelaySyncOff, kNoteDelayListMax, 5, 13, kNoteDelayCells,
-                             nullptr);
+    r[kDelaySync].defineEnum("Delay Sync", "Notes", kDelaySyncOff, kNoteDelayListMax, 5, 13,
+                             kNoteDelayCells, nullptr);
     r[kFil].defineNumeric("Fil ", "", 0.0f, -101, 100, 2, kFilConverted);
     r[kModSpeedSync].defineEnum("Mod Speed Sync", "Notes", kModSpeedSyncOff, kNoteRateListMax, 5,
                                 kModSpeedSyncOff, kNoteRateCells, nullptr);
@@ -77,7 +74,8 @@ void DelayMd6_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 void DelayMd6_c::allocateRings(float rateHz)
 {
-    const int count = static_cast<int>(static_cast<double>(std::max(rateHz, kMinRingRateHz)) * kRingSeconds);
+    const int count =
+        static_cast<int>(static_cast<double>(std::max(rateHz, kMinRingRateHz)) * kRingSeconds);
     const int size = nextPowerOfTwo(count);
     timeLimit_ = size / 2 - 16;
     rings_.allocate(size, 2);
@@ -86,8 +84,7 @@ void DelayMd6_c::allocateRings(float rateHz)
 
 void DelayMd6_c::clearNow()
 {
-    if (!hasRings())
-        return;
+    if (!hasRings()) return;
     rings_.clear();
     writeIndex_ = rings_.size();
     readPosL_ = readPosR_ = 0.0;
@@ -147,15 +144,15 @@ void DelayMd6_c::onSuspend()
 void DelayMd6_c::notify(int kind, int, int)
 {
     const Parameter_c* row = getParamRow(0);
-    if (!row || !isActive())
-        return;
-    timeSamples_.store(timeConstantSamples(row, kTime, kDelaySync, timeLimit_), std::memory_order_relaxed);
+    if (!row || !isActive()) return;
+    timeSamples_.store(timeConstantSamples(row, kTime, kDelaySync, timeLimit_),
+                       std::memory_order_relaxed);
     double hz = row[kModRate].getScaled();
     if (row[kModSpeedSync].getValue() > kModSpeedSyncOff)
         hz = noteSyncRateHz(row[kModSpeedSync].getValue());
-    modRate_.store(static_cast<float>(hz * getSampleRateReciprocal() * 4.0), std::memory_order_relaxed);
-    if (kind == kNotifyChange)
-        return;
+    modRate_.store(static_cast<float>(hz * getSampleRateReciprocal() * 4.0),
+                   std::memory_order_relaxed);
+    if (kind == kNotifyChange) return;
     wetTarget_.store(row[kWet].getScaled() * 0.01f, std::memory_order_relaxed);
     feedbackBase_.store(row[kFeed].getScaled(), std::memory_order_relaxed);
     lowPassPos_.store(frequencyToPosition(row[kCutLo].getScaled()), std::memory_order_relaxed);
@@ -192,8 +189,7 @@ void DelayMd6_c::onParamChanged(int set, int parameter)
 void DelayMd6_c::takeRequests()
 {
     rings_.rebase(writeIndex_, readPosL_, readPosR_);
-    if (clearRequest_.exchange(false, std::memory_order_relaxed))
-        clearNow();
+    if (clearRequest_.exchange(false, std::memory_order_relaxed)) clearNow();
     const float wetTarget = wetTarget_.load(std::memory_order_relaxed);
     if (restartRequest_.exchange(false, std::memory_order_relaxed))
     {
@@ -221,14 +217,17 @@ void DelayMd6_c::tick(const EffectTick& t)
     feedbackStep_ = stepTowards(feedbackGoal, feedback_);
 
     const float compensation = getSmoothingFactor();
-    lowPassCoef_ = compensation *
-                   positionCoefficient(std::clamp(lowPassPos_.load(std::memory_order_relaxed) + t.input(3), 0.0f, 1.0f));
-    highPassCoef_ = compensation * positionCoefficient(
-                                       std::clamp(highPassPos_.load(std::memory_order_relaxed) + t.input(4), 0.0f, 1.0f));
+    lowPassCoef_ =
+        compensation * positionCoefficient(std::clamp(
+                           lowPassPos_.load(std::memory_order_relaxed) + t.input(3), 0.0f, 1.0f));
+    highPassCoef_ =
+        compensation * positionCoefficient(std::clamp(
+                           highPassPos_.load(std::memory_order_relaxed) + t.input(4), 0.0f, 1.0f));
     modRateNow_ = static_cast<float>(fastPow32(std::clamp(t.input(5), -2.0f, 2.0f)) *
                                      static_cast<double>(modRate_.load(std::memory_order_relaxed)));
     depth_ = std::clamp(depthBase_.load(std::memory_order_relaxed) + 0.5f * t.input(6), 0.0f, 1.0f);
-    stereo_ = std::clamp((stereoBase_.load(std::memory_order_relaxed) + t.input(7)) * 0.01f + stereo_ * 0.99f,
+    stereo_ = std::clamp((stereoBase_.load(std::memory_order_relaxed) + t.input(7)) * 0.01f +
+                             stereo_ * 0.99f,
                          -1.0f, 1.0f);
 
     // The taps: each channel's delay swept by its triangle, the read steps the
@@ -253,8 +252,7 @@ void DelayMd6_c::tick(const EffectTick& t)
     readStepL_ = tapGlide(tL, readPosL_, readStepL_);
     readStepR_ = tapGlide(tR, readPosR_, readStepR_);
     modPhase_ += static_cast<float>(t.samples) * modRateNow_;
-    if (modPhase_ >= 4.0f)
-        modPhase_ -= 4.0f;
+    if (modPhase_ >= 4.0f) modPhase_ -= 4.0f;
 }
 
 void DelayMd6_c::renderEffect(int n)

@@ -25,7 +25,8 @@
 class DelayMd6_c : public VariatorInst_c
 {
 public:
-    static constexpr int kInputs = 8; // Wet, Time, Feedback, Low Pass, High Pass, Mod Rate, Mod Depth, Stereo
+    static constexpr int kInputs =
+        8; // Wet, Time, Feedback, Low Pass, High Pass, Mod Rate, Mod Depth, Stereo
     static constexpr float kRingBound = 40.0f;
 
     enum Param
@@ -53,7 +54,8 @@ public:
     ~DelayMd6_c() override;
 
     uint32_t getTypeId() const override { return makeTypeCode("VDM5"); }
-    // How long a sound may stay inside before any of it leaves: the longest time: half a ring of under 2 x 2.6 s.
+    // How long a sound may stay inside before any of it leaves: the longest time: half a ring of
+    // under 2 x 2.6 s.
     float getTailSeconds() const override { return 2.6f; }
     bool dependsOnTempo() const override { return true; }
     void declareParameters(ParaSet_c*& holder, int setCount) override;

@@ -70,22 +70,19 @@ void DelayPP6_c::allocateRings(float rateHz, bool activateAfter)
     centrePos_ = leftPos_ = rightPos_ = 0.0;
     centreSpeed_ = leftSpeed_ = rightSpeed_ = 1.0;
     clearPending_.store(false);
-    if (activateAfter)
-        activateAndNotify(kNotifyInit);
+    if (activateAfter) activateAndNotify(kNotifyInit);
 }
 
 void DelayPP6_c::setSampleRate(float rateHz)
 {
-    if (isEnabled())
-        allocateRings(rateHz, false);
+    if (isEnabled()) allocateRings(rateHz, false);
     Part_c::setSampleRate(rateHz); // activates with the new rate
 }
 
 void DelayPP6_c::requestReset()
 {
     Part_c::requestReset();
-    if (getSampleRate() > kLowestUsableRateHz)
-        allocateRings(getSampleRate());
+    if (getSampleRate() > kLowestUsableRateHz) allocateRings(getSampleRate());
 }
 
 void DelayPP6_c::stopAndWait()
@@ -115,17 +112,17 @@ void DelayPP6_c::onSuspend()
 void DelayPP6_c::notify(int kind, int, int)
 {
     const Parameter_c* r = row();
-    if (!isActive() || !r)
-        return;
+    if (!isActive() || !r) return;
     const int limit = static_cast<int>(maxDelay_);
     const int centre = std::max(timeConstantSamples(r, kTimeCenter, kSyncCenter, limit), 8);
     settings_.centreBase.store(static_cast<float>(centre), std::memory_order_relaxed);
-    settings_.leftBase.store(static_cast<float>(timeConstantSamples(r, kTimeLeft, kSyncLeft, limit)),
-                             std::memory_order_relaxed);
-    settings_.rightBase.store(static_cast<float>(timeConstantSamples(r, kTimeRight, kSyncRight, limit)),
-                              std::memory_order_relaxed);
-    if (kind == kNotifyChange)
-        return; // a tempo change moves only the synced times
+    settings_.leftBase.store(
+        static_cast<float>(timeConstantSamples(r, kTimeLeft, kSyncLeft, limit)),
+        std::memory_order_relaxed);
+    settings_.rightBase.store(
+        static_cast<float>(timeConstantSamples(r, kTimeRight, kSyncRight, limit)),
+        std::memory_order_relaxed);
+    if (kind == kNotifyChange) return; // a tempo change moves only the synced times
     settings_.panLeftBase.store(r[kPanLeft].getScaled(), std::memory_order_relaxed);
     settings_.panRightBase.store(r[kPanRight].getScaled(), std::memory_order_relaxed);
     settings_.wetTarget.store(r[kWet].getScaled() * 0.01f, std::memory_order_relaxed);
@@ -136,8 +133,7 @@ void DelayPP6_c::notify(int kind, int, int)
 
 void DelayPP6_c::beginPass()
 {
-    if (clearPending_.exchange(false))
-        rings_.clear();
+    if (clearPending_.exchange(false)) rings_.clear();
     if (restartPending_.exchange(false))
     {
         restart_ = true;
@@ -165,14 +161,18 @@ void DelayPP6_c::updateControls(const EffectTick& t)
     const float c = std::clamp(wetBase_ * 2.0f + t.input(0), 0.0f, 2.0f);
     dryStep_ = wetRampStep(c < 1.0f ? 1.0f : 2.0f - c, dry_);
     wetStep_ = wetRampStep(std::min(c, 1.0f), wet_);
-    auto factor = [&](int k) { return static_cast<float>(fastPow32(std::clamp(t.input(k), -2.0f, 2.0f))); };
+    auto factor = [&](int k)
+    { return static_cast<float>(fastPow32(std::clamp(t.input(k), -2.0f, 2.0f))); };
     centreDelay_ = std::min(factor(1) * centreBase_, maxDelay_);
     leftDelay_ = std::max(std::min(factor(2) * leftBase_, maxDelay_), 1.0f);
     rightDelay_ = std::max(std::min(factor(3) * rightBase_, maxDelay_), 1.0f);
-    feedbackStep_ = wetRampStep(std::clamp(t.input(4) * 0.5f + feedbackBase_, 0.0f, 0.99f), feedback_);
+    feedbackStep_ =
+        wetRampStep(std::clamp(t.input(4) * 0.5f + feedbackBase_, 0.0f, 0.99f), feedback_);
     balanceStep_ = wetRampStep(std::clamp(t.input(5) * 0.5f + balanceBase_, 0.0f, 1.0f), balance_);
-    panLeftStep_ = wetRampStep(std::clamp((panLeftBase_ + t.input(6) + 1.0f) * 0.5f, 0.0f, 1.0f), panLeft_, 0.001f);
-    panRightStep_ = wetRampStep(std::clamp((panRightBase_ + t.input(7) + 1.0f) * 0.5f, 0.0f, 1.0f), panRight_, 0.001f);
+    panLeftStep_ = wetRampStep(std::clamp((panLeftBase_ + t.input(6) + 1.0f) * 0.5f, 0.0f, 1.0f),
+                               panLeft_, 0.001f);
+    panRightStep_ = wetRampStep(std::clamp((panRightBase_ + t.input(7) + 1.0f) * 0.5f, 0.0f, 1.0f),
+                                panRight_, 0.001f);
 }
 
 void DelayPP6_c::updateTaps()
@@ -210,7 +210,8 @@ void DelayPP6_c::renderEffect(int n)
     int mask = 0;
     runEffectPass(
         *this, n,
-        [&] {
+        [&]
+        {
             beginPass();
             inL = rings_.channel(0);
             inR = rings_.channel(1);
@@ -218,11 +219,13 @@ void DelayPP6_c::renderEffect(int n)
             lineR = rings_.channel(3);
             mask = rings_.mask();
         },
-        [&](const EffectTick& t) {
+        [&](const EffectTick& t)
+        {
             updateControls(t);
             updateTaps();
         },
-        [&](float xL, float xR, float& outL, float& outR) {
+        [&](float xL, float xR, float& outL, float& outR)
+        {
             updateSample();
             const int w = writeIndex_ & mask;
             inL[w] = xL;
@@ -233,9 +236,11 @@ void DelayPP6_c::renderEffect(int n)
             const float tapR = readRingInterpolated(lineR, rightPos_, mask);
             lineL[w] = (preR + preL) * 0.5f + tapR * feedback_;
             lineR[w] = (intermediate_ ? feedback_ : 1.0f) * tapL;
-            const float wetL =
-                (((1.0f - panRight_) * tapR + (1.0f - panLeft_) * tapL) * balance_ + (1.0f - balance_) * preL) * wet_;
-            const float wetR = ((panRight_ * tapR + panLeft_ * tapL) * balance_ + (1.0f - balance_) * preR) * wet_;
+            const float wetL = (((1.0f - panRight_) * tapR + (1.0f - panLeft_) * tapL) * balance_ +
+                                (1.0f - balance_) * preL) *
+                               wet_;
+            const float wetR =
+                ((panRight_ * tapR + panLeft_ * tapL) * balance_ + (1.0f - balance_) * preR) * wet_;
             outL = xL * dry_ + wetL;
             outR = xR * dry_ + wetR;
             ++writeIndex_;
@@ -250,11 +255,13 @@ void DelayPP6_c::idle(int n)
     // The indices and ramps run on; the rings keep what they hold.
     runEffectIdle(
         *this, n, [&] { beginPass(); },
-        [&](const EffectTick& t) {
+        [&](const EffectTick& t)
+        {
             updateControls(t);
             updateTaps();
         },
-        [&] {
+        [&]
+        {
             updateSample();
             ++writeIndex_;
             centrePos_ += centreSpeed_;

@@ -21,7 +21,8 @@
 class DelayPP6_c : public VariatorInst_c
 {
 public:
-    static constexpr int kInputs = 8; // wet, centre, left, right, feedback, balance, pan left, pan right
+    static constexpr int kInputs =
+        8; // wet, centre, left, right, feedback, balance, pan left, pan right
 
     enum Param
     {
@@ -46,7 +47,8 @@ public:
     ~DelayPP6_c() override;
 
     uint32_t getTypeId() const override { return makeTypeCode("VDP5"); }
-    // How long a sound may stay inside before any of it leaves: three lines in series, each a ring of under 2 x 1.3 s.
+    // How long a sound may stay inside before any of it leaves: three lines in series, each a ring
+    // of under 2 x 1.3 s.
     float getTailSeconds() const override { return 7.8f; }
     bool dependsOnTempo() const override { return true; }
     void declareParameters(ParaSet_c*& holder, int setCount) override;

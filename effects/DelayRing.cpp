@@ -12,8 +12,7 @@ bool DelayRing::allocate(int size, int channels)
     if (size <= 0 || channels <= 0 || static_cast<long long>(size) * channels > INT_MAX)
         return false;
     samples_ = Part_c::allocSampleBuffer(size * channels);
-    if (!samples_)
-        return false;
+    if (!samples_) return false;
     size_ = size;
     channels_ = channels;
     return true;
@@ -28,6 +27,5 @@ void DelayRing::release()
 
 void DelayRing::clear()
 {
-    if (samples_)
-        std::fill(samples_.get(), samples_.get() + size_ * channels_, 0.0f);
+    if (samples_) std::fill(samples_.get(), samples_.get() + size_ * channels_, 0.0f);
 }

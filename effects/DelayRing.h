@@ -40,11 +40,13 @@ public:
     {
         return readRingInterpolated(channel(k), position, mask());
     }
-    double readTruncated(int k, double position) const { return readRingTruncated(channel(k), position, mask()); }
+    double readTruncated(int k, double position) const
+    {
+        return readRingTruncated(channel(k), position, mask());
+    }
     // Past 128 ring lengths the write index and every read position move
     // back by 126 lengths (rebaseRingPositions).
-    template <class... Positions>
-    void rebase(int& writeIndex, Positions&... positions) const
+    template <class... Positions> void rebase(int& writeIndex, Positions&... positions) const
     {
         rebaseRingPositions(size_, writeIndex, positions...);
     }

@@ -70,8 +70,7 @@ void DelaySt6_c::allocateRings(float rateHz, bool activateAfter)
     leftPos_ = rightPos_ = 0.0;
     leftSpeed_ = rightSpeed_ = 1.0;
     clearPending_.store(false);
-    if (activateAfter)
-        activateAndNotify(kNotifyInit);
+    if (activateAfter) activateAndNotify(kNotifyInit);
 }
 
 void DelaySt6_c::setSampleRate(float rateHz)
@@ -108,28 +107,27 @@ void DelaySt6_c::onSuspend()
 void DelaySt6_c::notify(int kind, int, int)
 {
     const Parameter_c* r = row();
-    if (!isActive() || !r)
-        return;
+    if (!isActive() || !r) return;
     const int limit = static_cast<int>(maxDelay_);
     settings_.leftBase.store(static_cast<float>(timeConstantSamples(r, kTimeL, kSyncL, limit)),
                              std::memory_order_relaxed);
     settings_.rightBase.store(static_cast<float>(timeConstantSamples(r, kTimeR, kSyncR, limit)),
                               std::memory_order_relaxed);
-    if (kind == kNotifyChange)
-        return; // a tempo change moves only the synced times
+    if (kind == kNotifyChange) return; // a tempo change moves only the synced times
     settings_.wetTarget.store(r[kWet].getScaled() * 0.01f, std::memory_order_relaxed);
     settings_.feedbackBase.store(r[kFeedback].getScaled(), std::memory_order_relaxed);
     settings_.feedbackLink.store(r[kFeedbackLink].isOn(), std::memory_order_relaxed);
-    settings_.lowPassPos.store(frequencyToPosition(r[kCutLo].getScaled()), std::memory_order_relaxed);
-    settings_.highPassPos.store(frequencyToPosition(r[kCutHi].getScaled()), std::memory_order_relaxed);
+    settings_.lowPassPos.store(frequencyToPosition(r[kCutLo].getScaled()),
+                               std::memory_order_relaxed);
+    settings_.highPassPos.store(frequencyToPosition(r[kCutHi].getScaled()),
+                                std::memory_order_relaxed);
     settings_.stereoBase.store(r[kStereo].getScaled(), std::memory_order_relaxed);
     settings_.filtersInFeedback.store(r[kFiltersInFeedback].isOn(), std::memory_order_relaxed);
 }
 
 void DelaySt6_c::beginPass()
 {
-    if (clearPending_.exchange(false))
-        rings_.clear();
+    if (clearPending_.exchange(false)) rings_.clear();
     if (restartPending_.exchange(false))
     {
         restart_ = true;
@@ -156,7 +154,8 @@ void DelaySt6_c::updateControls(const EffectTick& t)
     const float c = std::clamp(wetBase_ * 2.0f + t.input(0), 0.0f, 2.0f);
     dryStep_ = wetRampStep(c < 1.0f ? 1.0f : 2.0f - c, dry_);
     wetStep_ = wetRampStep(std::min(c, 1.0f), wet_);
-    auto time = [&](int k, float base) {
+    auto time = [&](int k, float base)
+    {
         const float factor = static_cast<float>(fastPow32(std::clamp(t.input(k), -2.0f, 2.0f)));
         return std::max(std::min(factor * base, maxDelay_), 1.0f);
     };
@@ -169,16 +168,21 @@ void DelaySt6_c::updateControls(const EffectTick& t)
     if (feedbackLink_)
     {
         if (leftDelay_ > rightDelay_)
-            goalR = static_cast<float>(std::pow(static_cast<double>(goalR), static_cast<double>(rightDelay_ / leftDelay_)));
+            goalR = static_cast<float>(std::pow(static_cast<double>(goalR),
+                                                static_cast<double>(rightDelay_ / leftDelay_)));
         else
-            goalL = static_cast<float>(std::pow(static_cast<double>(goalL), static_cast<double>(leftDelay_ / rightDelay_)));
+            goalL = static_cast<float>(std::pow(static_cast<double>(goalL),
+                                                static_cast<double>(leftDelay_ / rightDelay_)));
     }
     feedbackStepL_ = wetRampStep(goalL, feedbackL_);
     feedbackStepR_ = wetRampStep(goalR, feedbackR_);
     const float compensation = getSmoothingFactor();
-    lowPassCoeff_ = positionCoefficient(std::clamp(lowPassPos_ + t.input(4), 0.0f, 1.0f)) * compensation;
-    highPassCoeff_ = positionCoefficient(std::clamp(highPassPos_ + t.input(5), 0.0f, 1.0f)) * compensation;
-    stereoStep_ = wetRampStep(std::clamp((stereoBase_ + t.input(6) + 1.0f) * 0.5f, 0.0f, 1.0f), stereo_, 0.001f);
+    lowPassCoeff_ =
+        positionCoefficient(std::clamp(lowPassPos_ + t.input(4), 0.0f, 1.0f)) * compensation;
+    highPassCoeff_ =
+        positionCoefficient(std::clamp(highPassPos_ + t.input(5), 0.0f, 1.0f)) * compensation;
+    stereoStep_ = wetRampStep(std::clamp((stereoBase_ + t.input(6) + 1.0f) * 0.5f, 0.0f, 1.0f),
+                              stereo_, 0.001f);
 }
 
 void DelaySt6_c::updateTaps()
@@ -212,17 +216,20 @@ void DelaySt6_c::renderEffect(int n)
     int mask = 0;
     runEffectPass(
         *this, n,
-        [&] {
+        [&]
+        {
             beginPass();
             ringL = rings_.channel(0);
             ringR = rings_.channel(1);
             mask = rings_.mask();
         },
-        [&](const EffectTick& t) {
+        [&](const EffectTick& t)
+        {
             updateControls(t);
             updateTaps();
         },
-        [&](float xL, float xR, float& outL, float& outR) {
+        [&](float xL, float xR, float& outL, float& outR)
+        {
             updateSample();
             const int w = writeIndex_ & mask;
             const float dL = readRingInterpolated(ringL, leftPos_, mask);
@@ -255,11 +262,13 @@ void DelaySt6_c::idle(int n)
     // The indices and ramps run on; the rings keep what they hold.
     runEffectIdle(
         *this, n, [&] { beginPass(); },
-        [&](const EffectTick& t) {
+        [&](const EffectTick& t)
+        {
             updateControls(t);
             updateTaps();
         },
-        [&] {
+        [&]
+        {
             updateSample();
             ++writeIndex_;
             leftPos_ += leftSpeed_;

@@ -20,7 +20,8 @@
 class DelaySt6_c : public VariatorInst_c
 {
 public:
-    static constexpr int kInputs = 7; // wet, time left, time right, feedback, low pass, high pass, stereo
+    static constexpr int kInputs =
+        7; // wet, time left, time right, feedback, low pass, high pass, stereo
 
     enum Param
     {
@@ -46,7 +47,8 @@ public:
     ~DelaySt6_c() override;
 
     uint32_t getTypeId() const override { return makeTypeCode("VDS5"); }
-    // How long a sound may stay inside before any of it leaves: the longest time: a ring of under 2 x 1.3 s.
+    // How long a sound may stay inside before any of it leaves: the longest time: a ring of under 2
+    // x 1.3 s.
     float getTailSeconds() const override { return 2.6f; }
     bool dependsOnTempo() const override { return true; }
     void declareParameters(ParaSet_c*& holder, int setCount) override;

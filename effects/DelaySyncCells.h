@@ -5,7 +5,8 @@
 
 #include "shell/NoteLengths.h"
 
-inline constexpr NoteCellList<20> kDelaySyncList = [] {
+inline constexpr NoteCellList<20> kDelaySyncList = []
+{
     NoteCellList<20> list;
     constexpr int delayChars = (kNoteDelayListMax - kNoteDelayListMin + 1) * kNoteCellWidth;
     for (int i = 0; i < delayChars; ++i)

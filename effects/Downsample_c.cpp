@@ -17,8 +17,7 @@ Downsample_c::~Downsample_c() = default;
 void Downsample_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, 1);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     paraSet_->getRow(0)[0].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
@@ -26,27 +25,27 @@ void Downsample_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 void Downsample_c::setSampleRate(float rateHz)
 {
-    if (!(rateHz > 0.0f))
-        return;
+    if (!(rateHz > 0.0f)) return;
     dcCoeff_.store(safeDivide(60.0f, rateHz), std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rateHz);
 }
 
-void Downsample_c::onSuspend() { clearRequested_.store(true); }
+void Downsample_c::onSuspend()
+{
+    clearRequested_.store(true);
+}
 
 void Downsample_c::startNote(int row, Note_c, int)
 {
     // The output bus comes through the side-buffer routes, asked for here as
     // for every module; none of the note's own handling applies.
-    if (wantsSideBuffers_ && !sideBuffersGiven_)
-        connectSideBuffers(row);
+    if (wantsSideBuffers_ && !sideBuffersGiven_) connectSideBuffers(row);
     onSuspend();
 }
 
 bool Downsample_c::begin()
 {
-    if (!beginBlock())
-        return false;
+    if (!beginBlock()) return false;
     // A plain load first: the exchange, a locked operation, only when set.
     if (clearRequested_.load(std::memory_order_relaxed) && clearRequested_.exchange(false))
         left_ = right_ = Channel{};
@@ -58,8 +57,9 @@ void Downsample_c::open(int n, Pass& pass)
     pass = Pass{};
     InBuffer2_c* in = inputBus();
     InBuffer2_c* out = outputBus();
-    const bool working = in && (in->getLastAccess() != InBuffer2_c::kAccessNone ||
-                                std::fabs(left_.dc) > kSettledDc || std::fabs(right_.dc) > kSettledDc);
+    const bool working =
+        in && (in->getLastAccess() != InBuffer2_c::kAccessNone ||
+               std::fabs(left_.dc) > kSettledDc || std::fabs(right_.dc) > kSettledDc);
     float *inL = nullptr, *inR = nullptr;
     // The filter stores every output sample: a bus that holds nothing yet is
     // written without its clear.
@@ -79,30 +79,26 @@ void Downsample_c::run(const Pass& pass, int n)
 {
     // Alone, it fills the other two lanes with a copy of itself: they
     // compute the same values and store them to the same places.
-    if (pass.ready)
-        decimatePair(*this, pass, *this, pass, n);
+    if (pass.ready) decimatePair(*this, pass, *this, pass, n);
 }
 
 void Downsample_c::finish(const Pass& pass)
 {
-    if (pass.opened)
-        outputBus()->endStereoWrite();
+    if (pass.opened) outputBus()->endStereoWrite();
     endBlock();
 }
 
 bool Downsample_c::idleThisBlock() const
 {
-    if (clearRequested_.load(std::memory_order_relaxed))
-        return false;
+    if (clearRequested_.load(std::memory_order_relaxed)) return false;
     const InBuffer2_c* in = pendingInput_.load();
-    return !in || (in->getLastAccess() == InBuffer2_c::kAccessNone && std::fabs(left_.dc) <= kSettledDc &&
-                   std::fabs(right_.dc) <= kSettledDc);
+    return !in || (in->getLastAccess() == InBuffer2_c::kAccessNone &&
+                   std::fabs(left_.dc) <= kSettledDc && std::fabs(right_.dc) <= kSettledDc);
 }
 
 void Downsample_c::renderEffect(int n)
 {
-    if (idleThisBlock() || !begin())
-        return;
+    if (idleThisBlock() || !begin()) return;
     Pass pass;
     open(n, pass);
     run(pass, n);
@@ -112,8 +108,7 @@ void Downsample_c::renderEffect(int n)
 void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
 {
     constexpr int kMost = 8;
-    if (!group || count <= 0)
-        return;
+    if (!group || count <= 0) return;
     if (count > kMost)
     {
         for (int i = 0; i < count; ++i)
@@ -129,8 +124,7 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
     {
         for (int i = 0; i < count; ++i)
         {
-            if (!taking[i] || !outs[i])
-                continue;
+            if (!taking[i] || !outs[i]) continue;
             for (int j = 0; j < count; ++j)
                 if (taking[j] && (outs[i] == ins[j] || (i != j && outs[i] == outs[j])))
                     return false;
@@ -191,11 +185,9 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
     int waiting = -1; // a ready decimator without a partner yet
     for (int i = 0; i < count; ++i)
     {
-        if (!begun[i])
-            continue;
+        if (!begun[i]) continue;
         group[i].open(n, passes[i]);
-        if (!passes[i].ready)
-            continue;
+        if (!passes[i].ready) continue;
         if (waiting < 0)
         {
             waiting = i;
@@ -204,11 +196,9 @@ void Downsample_c::renderGroup(Downsample_c* group, int count, int n)
         decimatePair(group[waiting], passes[waiting], group[i], passes[i], n);
         waiting = -1;
     }
-    if (waiting >= 0)
-        group[waiting].run(passes[waiting], n);
+    if (waiting >= 0) group[waiting].run(passes[waiting], n);
     for (int i = 0; i < count; ++i)
-        if (begun[i])
-            group[i].finish(passes[i]);
+        if (begun[i]) group[i].finish(passes[i]);
 }
 
 namespace
@@ -266,12 +256,12 @@ struct LaneState
 // n output samples of four lanes from 2n inputs each, from and back into s.
 void runLanes(const float* const in[4], float* const out[4], LaneState& s, Float4 dcCoeff, int n)
 {
-    const Float4 bandBand = splat4(kFold.bandBand), bandLow = splat4(kFold.bandLow), bandX1 = splat4(kFold.bandX1),
-                 bandX2 = splat4(kFold.bandX2);
-    const Float4 lowBand = splat4(kFold.lowBand), lowLow = splat4(kFold.lowLow), lowX1 = splat4(kFold.lowX1),
-                 lowX2 = splat4(kFold.lowX2);
-    const Float4 avgBand = splat4(kFold.avgBand), avgLow = splat4(kFold.avgLow), avgX1 = splat4(kFold.avgX1),
-                 avgX2 = splat4(kFold.avgX2);
+    const Float4 bandBand = splat4(kFold.bandBand), bandLow = splat4(kFold.bandLow),
+                 bandX1 = splat4(kFold.bandX1), bandX2 = splat4(kFold.bandX2);
+    const Float4 lowBand = splat4(kFold.lowBand), lowLow = splat4(kFold.lowLow),
+                 lowX1 = splat4(kFold.lowX1), lowX2 = splat4(kFold.lowX2);
+    const Float4 avgBand = splat4(kFold.avgBand), avgLow = splat4(kFold.avgLow),
+                 avgX1 = splat4(kFold.avgX1), avgX2 = splat4(kFold.avgX2);
     Float4 band = s.band, low = s.low, dc = s.dc;
     // One output sample from its two inputs x1 and x2.
     auto step = [&](Float4 x1, Float4 x2)
@@ -290,8 +280,8 @@ void runLanes(const float* const in[4], float* const out[4], LaneState& s, Float
         // Eight inputs per lane, turned into one vector per input time.
         Float4 x0 = load4(in[0] + 2 * i), x1 = load4(in[1] + 2 * i), x2 = load4(in[2] + 2 * i),
                x3 = load4(in[3] + 2 * i);
-        Float4 x4 = load4(in[0] + 2 * i + 4), x5 = load4(in[1] + 2 * i + 4), x6 = load4(in[2] + 2 * i + 4),
-               x7 = load4(in[3] + 2 * i + 4);
+        Float4 x4 = load4(in[0] + 2 * i + 4), x5 = load4(in[1] + 2 * i + 4),
+               x6 = load4(in[2] + 2 * i + 4), x7 = load4(in[3] + 2 * i + 4);
         transpose4(x0, x1, x2, x3);
         transpose4(x4, x5, x6, x7);
         Float4 y0 = step(x0, x1);
@@ -307,7 +297,8 @@ void runLanes(const float* const in[4], float* const out[4], LaneState& s, Float
     for (; i < n; ++i)
     {
         const Float4 x1 = make4(in[0][2 * i], in[1][2 * i], in[2][2 * i], in[3][2 * i]);
-        const Float4 x2 = make4(in[0][2 * i + 1], in[1][2 * i + 1], in[2][2 * i + 1], in[3][2 * i + 1]);
+        const Float4 x2 =
+            make4(in[0][2 * i + 1], in[1][2 * i + 1], in[2][2 * i + 1], in[3][2 * i + 1]);
         float y[4];
         store4(y, step(x1, x2));
         for (int c = 0; c < 4; ++c)
@@ -326,14 +317,14 @@ bool sameInputs(const float* a, const float* b, int n)
 bool Downsample_c::sameChannels(const Pass& pass, int n) const
 {
     // Compared as bits: a -0 against a +0 differs.
-    return n >= 8 && n % 2 == 0 && n / 2 <= kResponseSpan && std::memcmp(&left_, &right_, sizeof left_) == 0 &&
-           sameInputs(pass.inL, pass.inR, n);
+    return n >= 8 && n % 2 == 0 && n / 2 <= kResponseSpan &&
+           std::memcmp(&left_, &right_, sizeof left_) == 0 && sameInputs(pass.inL, pass.inR, n);
 }
 
-void Downsample_c::takeResponse(float coeff, const float (*ends)[3], int segments, float* out, int length)
+void Downsample_c::takeResponse(float coeff, const float (*ends)[3], int segments, float* out,
+                                int length)
 {
-    if (response_.coeff != coeff)
-        workOutResponse(coeff);
+    if (response_.coeff != coeff) workOutResponse(coeff);
     const Response& r = response_;
     const float* m = r.state[length];
     float s[3] = {ends[0][0], ends[0][1], ends[0][2]}; // where the segment before ended
@@ -343,12 +334,14 @@ void Downsample_c::takeResponse(float coeff, const float (*ends)[3], int segment
         const Float4 band = splat4(s[0]), low = splat4(s[1]), dc = splat4(s[2]);
         int j = 0;
         for (; j + 4 <= length; j += 4)
-            store4(y + j, load4(y + j) + ((load4(r.output[0] + j) * band + load4(r.output[1] + j) * low) +
-                                          load4(r.output[2] + j) * dc));
+            store4(y + j,
+                   load4(y + j) + ((load4(r.output[0] + j) * band + load4(r.output[1] + j) * low) +
+                                   load4(r.output[2] + j) * dc));
         for (; j < length; ++j)
             y[j] = y[j] + ((r.output[0][j] * s[0] + r.output[1][j] * s[1]) + r.output[2][j] * s[2]);
         const float* rest = ends[k];
-        const float next[3] = {rest[0] + (m[0] * s[0] + m[1] * s[1]), rest[1] + (m[2] * s[0] + m[3] * s[1]),
+        const float next[3] = {rest[0] + (m[0] * s[0] + m[1] * s[1]),
+                               rest[1] + (m[2] * s[0] + m[3] * s[1]),
                                rest[2] + ((m[4] * s[0] + m[5] * s[1]) + m[6] * s[2])};
         std::memcpy(s, next, sizeof s);
     }
@@ -389,11 +382,14 @@ void Downsample_c::decimateSame(const Pass& pass, int n)
     std::memcpy(pass.outR, pass.outL, sizeof(float) * static_cast<size_t>(n));
 }
 
-bool Downsample_c::sameAs(const Downsample_c& other, const Pass& pass, const Pass& otherPass, int n) const
+bool Downsample_c::sameAs(const Downsample_c& other, const Pass& pass, const Pass& otherPass,
+                          int n) const
 {
     // Compared as bits, as in sameChannels.
-    const float c = dcCoeff_.load(std::memory_order_relaxed), d = other.dcCoeff_.load(std::memory_order_relaxed);
-    return std::memcmp(&c, &d, sizeof c) == 0 && std::memcmp(&left_, &other.left_, sizeof left_) == 0 &&
+    const float c = dcCoeff_.load(std::memory_order_relaxed),
+                d = other.dcCoeff_.load(std::memory_order_relaxed);
+    return std::memcmp(&c, &d, sizeof c) == 0 &&
+           std::memcmp(&left_, &other.left_, sizeof left_) == 0 &&
            sameInputs(pass.inL, otherPass.inL, n);
 }
 
@@ -416,20 +412,22 @@ void Downsample_c::workOutResponse(float coeff)
                                 power[2][0], power[2][1], power[2][2]};
         for (int e = 0; e < 7; ++e)
             response_.state[j][e] = static_cast<float>(kept[e]);
-        if (j == kResponseSpan)
-            break;
+        if (j == kResponseSpan) break;
         for (int e = 0; e < 3; ++e)
-            response_.output[e][j] = static_cast<float>(out[0] * power[0][e] + out[1] * power[1][e] + out[2] * power[2][e]);
+            response_.output[e][j] = static_cast<float>(
+                out[0] * power[0][e] + out[1] * power[1][e] + out[2] * power[2][e]);
         double next[3][3];
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col)
-                next[row][col] = m[row][0] * power[0][col] + m[row][1] * power[1][col] + m[row][2] * power[2][col];
+                next[row][col] = m[row][0] * power[0][col] + m[row][1] * power[1][col] +
+                                 m[row][2] * power[2][col];
         std::memcpy(power, next, sizeof power);
     }
     response_.coeff = coeff;
 }
 
-void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n)
+void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb,
+                                int n)
 {
     const bool alone = &a == &b;
     const bool sameA = a.sameChannels(pa, n);
@@ -444,8 +442,7 @@ void Downsample_c::decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b
             a.decimateSame(pa, n);
         else
             decimatePair(a, pa, a, pa, n);
-        if (alone)
-            return;
+        if (alone) return;
         if (copy)
         {
             std::memcpy(pb.outL, pa.outL, sizeof(float) * static_cast<size_t>(n));

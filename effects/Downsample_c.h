@@ -63,7 +63,8 @@ private:
     };
     // Two decimators at once, lanes left and right of a, then of b; one alone
     // is passed as both.
-    static void decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb, int n);
+    static void decimatePair(Downsample_c& a, const Pass& pa, Downsample_c& b, const Pass& pb,
+                             int n);
     // Both channels' inputs and filter values are the same bits (a centred
     // mono sound), and n splits into two halves the response covers.
     bool sameChannels(const Pass& pass, int n) const;

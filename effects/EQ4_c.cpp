@@ -17,9 +17,9 @@ namespace
 constexpr double kHalfPi = 1.5707963267948966;
 // 2 / 44100 to four digits: the cut corners are referred to 44.1 kHz.
 constexpr float kCutScale = 4.535e-5f;
-constexpr float kLowCutOff = 3e-5f;     // a low-cut u at or below this is off (below 1 Hz)
-constexpr float kHighCutOff = 0.9999f;  // a high-cut u at or above this is off (22049 Hz up)
-constexpr float kBandOffDb = 0.08f;     // a band within this of 0 dB is off
+constexpr float kLowCutOff = 3e-5f;    // a low-cut u at or below this is off (below 1 Hz)
+constexpr float kHighCutOff = 0.9999f; // a high-cut u at or above this is off (22049 Hz up)
+constexpr float kBandOffDb = 0.08f;    // a band within this of 0 dB is off
 } // namespace
 
 EQ4_c::EQ4_c() = default;
@@ -28,8 +28,7 @@ EQ4_c::~EQ4_c() = default;
 void EQ4_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     if (!paraSet_->isDeclared())
     {
         Parameter_c* r = paraSet_->getRow(0);
@@ -51,16 +50,21 @@ void EQ4_c::declareParameters(ParaSet_c*& holder, int setCount)
     activateAndNotify(kNotifyInit);
 }
 
-void EQ4_c::activate() { active_ = getSampleRate() > kLowestActiveRateHz && paraSet_ != nullptr; }
+void EQ4_c::activate()
+{
+    active_ = getSampleRate() > kLowestActiveRateHz && paraSet_ != nullptr;
+}
 
 void EQ4_c::notify(int kind, int, int)
 {
-    if (kind == kNotifyChange || !isActive() || !row_)
-        return;
+    if (kind == kNotifyChange || !isActive() || !row_) return;
     publishDesign();
 }
 
-void EQ4_c::onSuspend() { clearRequested_.store(true); }
+void EQ4_c::onSuspend()
+{
+    clearRequested_.store(true);
+}
 
 void EQ4_c::design(Design& d) const
 {
@@ -69,24 +73,20 @@ void EQ4_c::design(Design& d) const
     const float lowU = r[kFreqLo].getScaled() * kCutScale;
     d.lowCutCoeff = std::sin(static_cast<double>(lowU) * kHalfPi);
     d.stagesLo = std::clamp(r[kStagesLo].getValue(), 1, kMaxStages);
-    if (lowU > kLowCutOff)
-        d.mode += kLowCutOn;
+    if (lowU > kLowCutOff) d.mode += kLowCutOn;
 
     const float rateReciprocal = getSampleRateReciprocal();
     d.band1 = designPeakingBand(r[kFreq1].getScaled(), r[kGain1].getScaled(), r[kQ1].getScaled(),
                                 rateReciprocal);
-    if (std::fabs(r[kGain1].getScaled()) > kBandOffDb)
-        d.mode += kBand1On;
+    if (std::fabs(r[kGain1].getScaled()) > kBandOffDb) d.mode += kBand1On;
     d.band2 = designPeakingBand(r[kFreq2].getScaled(), r[kGain2].getScaled(), r[kQ2].getScaled(),
                                 rateReciprocal);
-    if (std::fabs(r[kGain2].getScaled()) > kBandOffDb)
-        d.mode += kBand2On;
+    if (std::fabs(r[kGain2].getScaled()) > kBandOffDb) d.mode += kBand2On;
 
     const float highU = r[kFreqHi].getScaled() * kCutScale;
     d.highCutCoeff = std::sin(static_cast<double>(highU) * kHalfPi);
     d.stagesHi = std::clamp(r[kStagesHi].getValue(), 1, kMaxStages);
-    if (highU < kHighCutOff)
-        d.mode += kHighCutOn;
+    if (highU < kHighCutOff) d.mode += kHighCutOn;
 }
 
 void EQ4_c::publishDesign()
@@ -96,8 +96,7 @@ void EQ4_c::publishDesign()
     designPending_.store(true);
     while (designPending_.load())
     {
-        if (designing_.exchange(true))
-            return;
+        if (designing_.exchange(true)) return;
         designPending_.store(false);
         design(slots_[writeSlot_]);
         writeSlot_ = middle_.exchange(writeSlot_ | kFresh) & kSlotMask;
@@ -124,10 +123,8 @@ void EQ4_c::runChain(const Design& d, ChannelState& s, const float* in, float* o
                 v = v - static_cast<float>(s.lowCut[k]);
             }
         }
-        if constexpr ((Mode & kBand1On) != 0)
-            v = runPeakingBand(d.band1, s.band1, v);
-        if constexpr ((Mode & kBand2On) != 0)
-            v = runPeakingBand(d.band2, s.band2, v);
+        if constexpr ((Mode & kBand1On) != 0) v = runPeakingBand(d.band1, s.band1, v);
+        if constexpr ((Mode & kBand2On) != 0) v = runPeakingBand(d.band2, s.band2, v);
         if constexpr ((Mode & kHighCutOn) != 0)
         {
             double h = v;
@@ -147,24 +144,24 @@ void EQ4_c::runChain(const Design& d, ChannelState& s, const float* in, float* o
 
 EQ4_c::Chain EQ4_c::chainFor(int mode, bool store)
 {
-    static constexpr auto kChains = []<int... M>(std::integer_sequence<int, M...>) {
+    static constexpr auto kChains = []<int... M>(std::integer_sequence<int, M...>)
+    {
         struct Table
         {
             Chain add[sizeof...(M)];
             Chain store[sizeof...(M)];
         };
         return Table{{&runChain<M, false>...}, {&runChain<M, true>...}};
-    }(std::make_integer_sequence<int, 16>{});
+    }
+    (std::make_integer_sequence<int, 16>{});
     mode &= 15;
     return store ? kChains.store[mode] : kChains.add[mode];
 }
 
 void EQ4_c::renderEffect(int n)
 {
-    if (!beginBlock())
-        return;
-    if (middle_.load() & kFresh)
-        readSlot_ = middle_.exchange(readSlot_) & kSlotMask;
+    if (!beginBlock()) return;
+    if (middle_.load() & kFresh) readSlot_ = middle_.exchange(readSlot_) & kSlotMask;
     if (clearRequested_.load(std::memory_order_relaxed) && clearRequested_.exchange(false))
         left_ = right_ = ChannelState{};
     const Design& d = slots_[readSlot_];

@@ -28,28 +28,32 @@ EQ6_c::~EQ6_c() = default;
 
 void EQ6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareOneRow(holder, setCount, kParamCount, [](Parameter_c* r) {
-        r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-        r[kFreq1].defineNumeric("Freq", "Hz", 4.0f, 20, 20480, 0, 400);
-        r[kGain1].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
-        r[kQ1].defineNumeric("Q", "Q", 4.0f, 8, 1250, 2, 100);
-        r[kFreq2].defineNumeric("Freq", "Hz", 4.0f, 20, 20480, 0, 4000);
-        r[kGain2].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
-        r[kQ2].defineNumeric("Q", "Q", 4.0f, 8, 1250, 2, 100);
-        r[kFreqLo].defineNumeric("Freq Lo", "Hz", 4.0f, 20, 1000, 0, 100);
-        r[kGainLo].defineDecibel("Gain Lo", -19, 18, 0, true);
-        r[kFreqHi].defineNumeric("Freq Hi", "Hz", 4.0f, 440, 11000, 0, 2000);
-        r[kGainHi].defineDecibel("Gain Lo", -19, 18, 0, true);
-        r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-    });
+    declareOneRow(holder, setCount, kParamCount,
+                  [](Parameter_c* r)
+                  {
+                      r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
+                      r[kFreq1].defineNumeric("Freq", "Hz", 4.0f, 20, 20480, 0, 400);
+                      r[kGain1].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
+                      r[kQ1].defineNumeric("Q", "Q", 4.0f, 8, 1250, 2, 100);
+                      r[kFreq2].defineNumeric("Freq", "Hz", 4.0f, 20, 20480, 0, 4000);
+                      r[kGain2].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
+                      r[kQ2].defineNumeric("Q", "Q", 4.0f, 8, 1250, 2, 100);
+                      r[kFreqLo].defineNumeric("Freq Lo", "Hz", 4.0f, 20, 1000, 0, 100);
+                      r[kGainLo].defineDecibel("Gain Lo", -19, 18, 0, true);
+                      r[kFreqHi].defineNumeric("Freq Hi", "Hz", 4.0f, 440, 11000, 0, 2000);
+                      r[kGainHi].defineDecibel("Gain Lo", -19, 18, 0, true);
+                      r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
+                  });
 }
 
-void EQ6_c::activate() { active_ = getSampleRate() > kActiveAboveHz && row_; }
+void EQ6_c::activate()
+{
+    active_ = getSampleRate() > kActiveAboveHz && row_;
+}
 
 void EQ6_c::notify(int kind, int, int)
 {
-    if (kind == kTempoChange || !active_ || !row_)
-        return;
+    if (kind == kTempoChange || !active_ || !row_) return;
     const Parameter_c* r = row_;
     const int first[2] = {kFreq1, kFreq2};
     for (int b = 0; b < 2; ++b)
@@ -85,7 +89,8 @@ void EQ6_c::renderEffect(int n)
     const float reciprocalRate = reciprocalRate_.load(kRelaxed);
     runEffectPass(
         *this, n,
-        [&] {
+        [&]
+        {
             if (restartPending_.exchange(false))
             {
                 for (PeakingBandState& st : state_)
@@ -95,7 +100,8 @@ void EQ6_c::renderEffect(int n)
             }
             wet_.pass();
         },
-        [&](const EffectTick& tick) {
+        [&](const EffectTick& tick)
+        {
             float m[kInputs];
             for (int i = 0; i < kInputs; ++i)
                 m[i] = tick.input(i);
@@ -104,8 +110,11 @@ void EQ6_c::renderEffect(int n)
             updateBand(band_[0], m + 1, wet, reciprocalRate);
             updateBand(band_[1], m + 4, wet, reciprocalRate);
         },
-        [&](float inL, float inR, float& outL, float& outR) {
-            outL = runPeakingBand(band_[1].design, state_[1], runPeakingBand(band_[0].design, state_[0], inL));
-            outR = runPeakingBand(band_[1].design, state_[3], runPeakingBand(band_[0].design, state_[2], inR));
+        [&](float inL, float inR, float& outL, float& outR)
+        {
+            outL = runPeakingBand(band_[1].design, state_[1],
+                                  runPeakingBand(band_[0].design, state_[0], inL));
+            outR = runPeakingBand(band_[1].design, state_[3],
+                                  runPeakingBand(band_[0].design, state_[2], inR));
         });
 }

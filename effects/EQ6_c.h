@@ -47,13 +47,13 @@ public:
 private:
     struct Band
     {
-        std::atomic<float> freqPos{0.0f}; // 0..1 on the 20 Hz .. 20480 Hz scale
+        std::atomic<float> freqPos{0.0f};  // 0..1 on the 20 Hz .. 20480 Hz scale
         std::atomic<float> gainBase{0.0f}; // gain / 18, -1..1
         std::atomic<float> qPos{0.0f};     // ln(Q) x 0.396
         float freq = 0.0f;                 // Hz, this tick
         float gain = 0.0f;                 // dB, this tick
         float q = 0.0f;
-        PeakingBand design;                // an identity until the first tick
+        PeakingBand design; // an identity until the first tick
     };
 
     // Reads the band's three inputs m[0..2] and redesigns it for `wet`.

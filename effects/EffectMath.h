@@ -37,7 +37,8 @@ inline double fastPow32(double x)
 // 2.0128 at 1, 8.113 at 3.
 inline double fastPow2(double x)
 {
-    const double q = ((0.00082312050791077 * x + 0.0157739370387826) * x + 0.174502948013078) * x + 1.0;
+    const double q =
+        ((0.00082312050791077 * x + 0.0157739370387826) * x + 0.174502948013078) * x + 1.0;
     const double q2 = q * q;
     return q2 * q2;
 }

@@ -56,8 +56,7 @@ public:
     }
     ~EffectBlock()
     {
-        if (running_)
-            part_.endBlock();
+        if (running_) part_.endBlock();
     }
     EffectBlock(const EffectBlock&) = delete;
     EffectBlock& operator=(const EffectBlock&) = delete;
@@ -115,7 +114,8 @@ public:
             step_ = 0.0f;
         }
         // Taken after a restart of the same load, which it overrides.
-        if (settle_.load(std::memory_order_relaxed) && settle_.exchange(false, std::memory_order_relaxed))
+        if (settle_.load(std::memory_order_relaxed) &&
+            settle_.exchange(false, std::memory_order_relaxed))
         {
             base_ = target;
             wet_ = std::clamp(target, 0.0f, 1.0f);
@@ -155,8 +155,8 @@ private:
 namespace effectpass_detail
 {
 template <bool Store, class OnTick, class OnSample>
-inline void loop(VariatorInst_c& fx, int n, const float* inL, const float* inR, float* outL, float* outR,
-                 OnTick& onTick, OnSample& onSample)
+inline void loop(VariatorInst_c& fx, int n, const float* inL, const float* inR, float* outL,
+                 float* outR, OnTick& onTick, OnSample& onSample)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -181,7 +181,10 @@ inline void loop(VariatorInst_c& fx, int n, const float* inL, const float* inR, 
     }
 }
 
-inline bool fits(const InBuffer2_c& bus, int n) { return n <= bus.getCapacity() - bus.getWriteOffset(); }
+inline bool fits(const InBuffer2_c& bus, int n)
+{
+    return n <= bus.getCapacity() - bus.getWriteOffset();
+}
 } // namespace effectpass_detail
 
 // One render pass of n samples (at most one sub-block): the handshake,
@@ -189,13 +192,12 @@ inline bool fits(const InBuffer2_c& bus, int n) { return n <= bus.getCapacity() 
 // the inputs rewound, then per sample a tick on every 8th (the first
 // included), onSample, and the output added (or stored).
 template <class OnPass, class OnTick, class OnSample>
-inline void runEffectPass(VariatorInst_c& fx, int n, OnPass&& onPass, OnTick&& onTick, OnSample&& onSample)
+inline void runEffectPass(VariatorInst_c& fx, int n, OnPass&& onPass, OnTick&& onTick,
+                          OnSample&& onSample)
 {
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     EffectBlock block(fx);
-    if (!block)
-        return;
+    if (!block) return;
     onPass();
     InBuffer2_c* out = fx.outputBus();
     InBuffer2_c* in = fx.inputBus();
@@ -203,8 +205,7 @@ inline void runEffectPass(VariatorInst_c& fx, int n, OnPass&& onPass, OnTick&& o
         return;
     float* outL = nullptr;
     float* outR = nullptr;
-    if (!out->getStereoWrite(&outL, &outR))
-        return;
+    if (!out->getStereoWrite(&outL, &outR)) return;
     float* inL = nullptr;
     float* inR = nullptr;
     if (in->getStereoRead(&inL, &inR) && inL && inR && outL && outR)
@@ -222,13 +223,12 @@ inline void runEffectPass(VariatorInst_c& fx, int n, OnPass&& onPass, OnTick&& o
 // ramps running while the rack is silent: the handshake, onPass(), the inputs
 // rewound, then per sample a tick on every 8th and onStep().
 template <class OnPass, class OnTick, class OnStep>
-inline void runEffectIdle(VariatorInst_c& fx, int n, OnPass&& onPass, OnTick&& onTick, OnStep&& onStep)
+inline void runEffectIdle(VariatorInst_c& fx, int n, OnPass&& onPass, OnTick&& onTick,
+                          OnStep&& onStep)
 {
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     EffectBlock block(fx);
-    if (!block)
-        return;
+    if (!block) return;
     onPass();
     fx.snapshotInputs();
     for (int i = 0; i < n; ++i)

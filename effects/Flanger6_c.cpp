@@ -29,8 +29,7 @@ Flanger6_c::~Flanger6_c() = default;
 void Flanger6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     if (!paraSet_->isDeclared())
     {
         Parameter_c* r = paraSet_->getRow(0);
@@ -43,8 +42,8 @@ void Flanger6_c::declareParameters(ParaSet_c*& holder, int setCount)
         r[kInvert].defineOnOff("Invert Feed+Wet", 0);
         r[kStereo].defineNumeric("Stereo", "%", 2.0f, 0, 100, 0, 5);
         r[kModRate].defineNumeric("ModRate", "Hz", 4.0f, 1, 5000, 3, 400);
-        r[kFrequency].defineEnum("Frequency", "Notes", kNoteRateListMin, kNoteRateListMax, kNoteCellWidth, 7,
-                                 kNoteRateCells, nullptr);
+        r[kFrequency].defineEnum("Frequency", "Notes", kNoteRateListMin, kNoteRateListMax,
+                                 kNoteCellWidth, 7, kNoteRateCells, nullptr);
         r[kTimeDepth].defineNumeric("Time Depth", "", 3.0f, 0, 999, 3, 250);
         r[kPanDepth].defineNumeric("Pan Depth", "", 4.0f, 0, 999, 3, 0);
         r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 25);
@@ -57,16 +56,14 @@ void Flanger6_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 void Flanger6_c::setSampleRate(float rateHz)
 {
-    if (isEnabled())
-        allocateRings(rateHz);
+    if (isEnabled()) allocateRings(rateHz);
     Part_c::setSampleRate(rateHz);
 }
 
 void Flanger6_c::requestReset()
 {
     Part_c::requestReset();
-    if (getSampleRate() > kLowestUsableRateHz)
-        allocateRings(getSampleRate());
+    if (getSampleRate() > kLowestUsableRateHz) allocateRings(getSampleRate());
 }
 
 void Flanger6_c::stopAndWait()
@@ -109,21 +106,23 @@ void Flanger6_c::markInitialised()
     initPending_.store(true);
 }
 
-void Flanger6_c::onSuspend() { clearPending_.store(true); }
+void Flanger6_c::onSuspend()
+{
+    clearPending_.store(true);
+}
 
 void Flanger6_c::notify(int kind, int, int)
 {
-    if (!active_ || !row_)
-        return;
+    if (!active_ || !row_) return;
     const Parameter_c* r = row_;
     const float reciprocal = getSampleRateReciprocal();
     const Parameter_c& sync = r[kFrequency];
     if (sync.getValue() > sync.getMin())
-        lfoRateBase_.store(static_cast<float>(noteSyncRateHz(sync.getValue()) * reciprocal), kRelaxed);
+        lfoRateBase_.store(static_cast<float>(noteSyncRateHz(sync.getValue()) * reciprocal),
+                           kRelaxed);
     else
         lfoRateBase_.store(r[kModRate].getScaled() * reciprocal, kRelaxed);
-    if (kind == kTempoChange)
-        return;
+    if (kind == kTempoChange) return;
     wet_.setTarget(r[kWet].getScaled() * 0.01f);
     timeBase_.store(r[kTime].getScaled() * getSampleRate() * 0.001f, kRelaxed);
     feedbackBase_.store(r[kFeed].getScaled(), kRelaxed);
@@ -142,7 +141,8 @@ void Flanger6_c::updateControls(const float* m, int samplesLeft)
     const float feedGoal = std::clamp(feedbackBase_.load(kRelaxed) + 0.5f * m[2], 0.0f, 0.99f);
     feedbackStep_ = std::clamp((feedGoal - feedback_) * 0.125f, -0.01f, 0.01f);
     stereo_ = std::clamp(stereoBase_.load(kRelaxed) + 0.5f * m[3], 0.0f, 1.0f);
-    lfoRate_ = static_cast<float>(lfoRateBase_.load(kRelaxed) * fastPow32(std::clamp(m[4], -2.0f, 2.0f)));
+    lfoRate_ =
+        static_cast<float>(lfoRateBase_.load(kRelaxed) * fastPow32(std::clamp(m[4], -2.0f, 2.0f)));
     lfo_.setIncrement(lfoRate_);
     timeDepth_ = std::clamp(timeDepthBase_.load(kRelaxed) + 0.5f * m[5], 0.0f, 1.0f);
     panDepth_ = std::clamp(panDepthBase_.load(kRelaxed) + 0.5f * m[6], 0.0f, 1.0f);
@@ -165,9 +165,9 @@ void Flanger6_c::renderEffect(int n)
     double t = 0.0;
     runEffectPass(
         *this, n,
-        [&] {
-            if (clearPending_.load())
-                clearRings();
+        [&]
+        {
+            if (clearPending_.load()) clearRings();
             if (initPending_.exchange(false))
             {
                 restart_ = true;
@@ -179,14 +179,16 @@ void Flanger6_c::renderEffect(int n)
             wet_.pass();
             polarity = polarity_.load(kRelaxed);
         },
-        [&](const EffectTick& tick) {
+        [&](const EffectTick& tick)
+        {
             float m[kInputs];
             for (int i = 0; i < kInputs; ++i)
                 m[i] = tick.input(i);
             updateControls(m, tick.samples);
             t = lfo_.triangle(0.0);
         },
-        [&](float inL, float inR, float& outL, float& outR) {
+        [&](float inL, float inR, float& outL, float& outR)
+        {
             wet_.sample();
             feedback_ += feedbackStep_;
             const float xL = inL * 0.1f;
@@ -195,8 +197,10 @@ void Flanger6_c::renderEffect(int n)
             const float rR = rings_.readInterpolated(1, readPosR_);
             const float wet = wet_.wet();
             const float dry = wet_.dry();
-            outL = static_cast<float>(((1.0 + t * panDepth_) * (wet * polarity * rL) + xL * dry) * 10.0);
-            outR = static_cast<float>(((1.0 - t * panDepth_) * (wet * polarity * rR) + xR * dry) * 10.0);
+            outL = static_cast<float>(((1.0 + t * panDepth_) * (wet * polarity * rL) + xL * dry) *
+                                      10.0);
+            outR = static_cast<float>(((1.0 - t * panDepth_) * (wet * polarity * rR) + xR * dry) *
+                                      10.0);
             rings_.write(0, writeIndex_, std::clamp(feedback_ * polarity * rL + xL, -4.0f, 4.0f));
             rings_.write(1, writeIndex_, std::clamp(feedback_ * polarity * rR + xR, -4.0f, 4.0f));
             ++writeIndex_;

@@ -46,7 +46,8 @@ public:
     ~Flanger6_c() override;
 
     uint32_t getTypeId() const override { return makeTypeCode("VFL5"); }
-    // How long a sound may stay inside before any of it leaves: a ring of under 2 x 0.085 s per side.
+    // How long a sound may stay inside before any of it leaves: a ring of under 2 x 0.085 s per
+    // side.
     float getTailSeconds() const override { return 0.4f; }
     bool dependsOnTempo() const override { return true; }
     void declareParameters(ParaSet_c*& holder, int setCount) override;
@@ -72,7 +73,7 @@ private:
 
     // Written by notify on the thread that changed a parameter, read by the
     // render pass (the wet target lives in wet_).
-    std::atomic<float> timeBase_{0.0f};    // samples
+    std::atomic<float> timeBase_{0.0f}; // samples
     std::atomic<float> feedbackBase_{0.0f};
     std::atomic<float> stereoBase_{0.0f};  // 0..1, offset of the right LFO read-out in half cycles
     std::atomic<float> lfoRateBase_{0.0f}; // cycles per sample
@@ -85,7 +86,7 @@ private:
 
     // Audio thread only, or while the render pass is shut out.
     LfoPhase_c lfo_;
-    DelayRing rings_; // left, right
+    DelayRing rings_;  // left, right
     int maxDelay_ = 0; // ringSize / 2 - 16
     int writeIndex_ = 0;
     double readPosL_ = 0.0, readPosR_ = 0.0;

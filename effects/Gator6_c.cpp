@@ -34,16 +34,15 @@ Gator6_c::~Gator6_c() = default;
 void Gator6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     if (!paraSet_->isDeclared())
     {
         Parameter_c* r = paraSet_->getRow(0);
         r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
         r[kStepsLeft].defineText("Step On/Off", false, false, kDefaultSteps);
         r[kStepsRight].defineText("Step On/Off", false, false, kDefaultSteps);
-        r[kFrequency].defineEnum("Frequency", "Notes", kFrequencyMin, kFrequencyMax, kNoteCellWidth, 13, kStepCells,
-                                 nullptr);
+        r[kFrequency].defineEnum("Frequency", "Notes", kFrequencyMin, kFrequencyMax, kNoteCellWidth,
+                                 13, kStepCells, nullptr);
         r[kSmooth].defineNumeric("Smooth", "", 0.0f, 0, 100, 2, 5);
         r[kLink].defineEnum("Link", "Mode", 0, 2, 5, 0, kLinkCells, nullptr);
         r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 100);
@@ -73,15 +72,13 @@ uint16_t Gator6_c::patternMask(const Parameter_c& text)
     const char* s = text.storedText();
     uint16_t mask = 0;
     for (int k = 0; k < kSteps && s[k] != '\0'; ++k)
-        if (s[k] == '1')
-            mask = static_cast<uint16_t>(mask | (1u << k));
+        if (s[k] == '1') mask = static_cast<uint16_t>(mask | (1u << k));
     return mask;
 }
 
 void Gator6_c::notify(int kind, int, int)
 {
-    if (!row_)
-        return;
+    if (!row_) return;
     const Parameter_c* r = row_;
     const float rate = getSampleRate();
     if (kind != kTempoChange)
@@ -95,13 +92,13 @@ void Gator6_c::notify(int kind, int, int)
         lookahead_.store(safeDivide(0.001f, b3) * rate * 0.25f, kRelaxed);
     }
     stepBeats_ = static_cast<float>(noteSyncBeats(r[kFrequency].getValue()));
-    stepLength_.store(static_cast<float>(stepBeats_ * 60.0 * (1.0 / Synth::getSharedTempo()) * rate), kRelaxed);
+    stepLength_.store(
+        static_cast<float>(stepBeats_ * 60.0 * (1.0 / Synth::getSharedTempo()) * rate), kRelaxed);
 }
 
 void Gator6_c::invertSteps(char* text)
 {
-    if (!text)
-        return;
+    if (!text) return;
     for (char* c = text; *c != '\0'; ++c)
         *c = *c == '1' ? '0' : '1';
 }
@@ -110,22 +107,18 @@ void Gator6_c::onParamChanged(int set, int parameter)
 {
     Part_c::onParamChanged(set, parameter);
     Parameter_c* r = paraSet_ ? paraSet_->getRow(set) : nullptr;
-    if (!r)
-        return;
+    if (!r) return;
     const int mode = r[kLink].getValue();
-    if (mode != kLinkOn && mode != kLinkInverted)
-        return;
+    if (mode != kLinkOn && mode != kLinkInverted) return;
     char text[Parameter_c::kMaxTextLength + 1];
-    auto copy = [&](int from, int to) {
+    auto copy = [&](int from, int to)
+    {
         r[from].getText(text);
-        if (mode == kLinkInverted)
-            invertSteps(text);
+        if (mode == kLinkInverted) invertSteps(text);
         r[to].setText(text);
     };
-    if (parameter == -1 || parameter == kStepsLeft)
-        copy(kStepsLeft, kStepsRight);
-    if (parameter == -1 || parameter == kStepsRight)
-        copy(kStepsRight, kStepsLeft);
+    if (parameter == -1 || parameter == kStepsLeft) copy(kStepsLeft, kStepsRight);
+    if (parameter == -1 || parameter == kStepsRight) copy(kStepsRight, kStepsLeft);
 }
 
 void Gator6_c::updateControls(const float* m)
@@ -161,7 +154,8 @@ void Gator6_c::renderEffect(int n)
     int sample = 0; // of this pass
     runEffectPass(
         *this, n,
-        [&] {
+        [&]
+        {
             if (initPending_.exchange(false))
             {
                 slopeL_ = slopeR_ = slopeTargetL_ = slopeTargetR_ = depth_ = 0.0f;
@@ -174,12 +168,14 @@ void Gator6_c::renderEffect(int n)
                 gainL_ = gainR_ = slopeL_ = slopeR_ = 0.0f;
             }
         },
-        [&](const EffectTick& tick) {
+        [&](const EffectTick& tick)
+        {
             const float m[kInputs] = {tick.input(0), tick.input(1)};
             updateControls(m);
             updateSteps(sample + 1);
         },
-        [&](float inL, float inR, float& outL, float& outR) {
+        [&](float inL, float inR, float& outL, float& outR)
+        {
             outL = inL * gainL_;
             outR = inR * gainR_;
             gainL_ += slopeL_;

@@ -77,7 +77,7 @@ private:
     // render pass.
     std::atomic<uint16_t> patternL_{0}; // bit k: step k is on
     std::atomic<uint16_t> patternR_{0};
-    std::atomic<float> lookahead_{0.0f}; // samples
+    std::atomic<float> lookahead_{0.0f};  // samples
     std::atomic<float> stepLength_{0.0f}; // samples per step
     std::atomic<float> wetBase_{0.0f};
     std::atomic<float> smoothBase_{0.025f};

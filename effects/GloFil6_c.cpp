@@ -22,21 +22,21 @@ GloFil6_c::~GloFil6_c() = default;
 void GloFil6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kUnusedOnOff].defineOnOff("S0 On/Off", 1);
     r[kUnusedWet].defineNumeric("Filter Wet", "%", 0.0f, 0, 200, 0, 100);
-    r[kType].defineEnum("Type ", "", kLowPass, kBandReject, 4, kLowPass, "LP12HP12BP12BR12", nullptr);
+    r[kType].defineEnum("Type ", "", kLowPass, kBandReject, 4, kLowPass, "LP12HP12BP12BR12",
+                        nullptr);
     r[kSat].defineNumeric("Filter Sat", "%", 0.0f, 0, 100, 2, 20);
     r[kCutoff].defineNumeric("Cutoff", "Hz", 4.0f, 20, 20480, 0, 10000);
     r[kResonance].defineNumeric("Resonance", "%", 0.0f, 0, 100, 2, 0);
     r[kModSpeed].defineNumeric("Filter Mod Speed", "Hz", 5.0f, 1, 32000, 2, 100);
     r[kModDepth].defineNumeric("Filter Mod Depth", "%", 0.0f, 0, 100, 2, 50);
     r[kLevel].defineDecibel("Level (Wet only)", -12, 6, 0, false);
-    r[kModSync].defineEnum("Frequency", "Notes", kModSyncOff, kNoteRateListMax, kNoteCellWidth, kModSyncOff,
-                           kNoteRateCells, nullptr);
+    r[kModSync].defineEnum("Frequency", "Notes", kModSyncOff, kNoteRateListMax, kNoteCellWidth,
+                           kModSyncOff, kNoteRateCells, nullptr);
     r[kWet].defineNumeric("Filter Wet", "%", 0.0f, 0, 100, 0, 100);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
@@ -59,13 +59,13 @@ void GloFil6_c::markInitialised()
 void GloFil6_c::notify(int kind, int, int)
 {
     const Parameter_c* row = getParamRow(0);
-    if (!row || !isActive())
-        return;
+    if (!row || !isActive()) return;
     const int sync = row[kModSync].getValue();
-    const double hz = sync > kModSyncOff ? noteSyncRateHz(sync) : static_cast<double>(row[kModSpeed].getScaled());
-    lfoRateBase_.store(static_cast<float>(hz * getSampleRateReciprocal()), std::memory_order_relaxed);
-    if (kind == kNotifyChange)
-        return;
+    const double hz =
+        sync > kModSyncOff ? noteSyncRateHz(sync) : static_cast<double>(row[kModSpeed].getScaled());
+    lfoRateBase_.store(static_cast<float>(hz * getSampleRateReciprocal()),
+                       std::memory_order_relaxed);
+    if (kind == kNotifyChange) return;
     wet_.setTarget(row[kWet].getScaled() * 0.01f);
     satBase_.store(row[kSat].getScaled(), std::memory_order_relaxed);
     cutoffTarget_.store(frequencyToPosition(row[kCutoff].getScaled()), std::memory_order_relaxed);
@@ -85,8 +85,7 @@ void GloFil6_c::onParamChanged(int set, int parameter)
 
 void GloFil6_c::takeRestart()
 {
-    if (!restart_.exchange(false, std::memory_order_relaxed))
-        return;
+    if (!restart_.exchange(false, std::memory_order_relaxed)) return;
     std::fill(std::begin(low_), std::end(low_), 0.0);
     std::fill(std::begin(band_), std::end(band_), 0.0);
     filterCoeff_ = 0.0;
@@ -110,18 +109,22 @@ void GloFil6_c::beginPass()
 void GloFil6_c::tick(const EffectTick& t)
 {
     wet_.tick(t.input(0));
-    const float e = std::clamp(satBase_.load(std::memory_order_relaxed) + 0.5f * t.input(1), 0.0f, 1.0f);
+    const float e =
+        std::clamp(satBase_.load(std::memory_order_relaxed) + 0.5f * t.input(1), 0.0f, 1.0f);
     sat_ = (2.0f - e) * e;
     // The cutoff input moves the position at full scale: +1 reaches the top.
     const float pos = std::clamp(cutoffBase_ + t.input(2), 0.0f, 1.0f);
     cutoffCoeff_ = positionCoefficient(pos) * getSmoothingFactor();
-    const float r = std::clamp(resBase_.load(std::memory_order_relaxed) + 0.5f * t.input(3), 0.0f, 1.0f);
+    const float r =
+        std::clamp(resBase_.load(std::memory_order_relaxed) + 0.5f * t.input(3), 0.0f, 1.0f);
     damping_ = 1.0f - (2.0f - r) * r;
-    levelStep_ = (levelGain_.load(std::memory_order_relaxed) * t.input(kVolumeInput) - level_) * 0.03125f;
+    levelStep_ =
+        (levelGain_.load(std::memory_order_relaxed) * t.input(kVolumeInput) - level_) * 0.03125f;
     const float rate = lfoRateBase_.load(std::memory_order_relaxed) *
                        static_cast<float>(fastPow32(std::clamp(t.input(5), -2.0f, 2.0f)));
     lfo_.setIncrement(rate);
-    modDepth_ = std::clamp(modDepthBase_.load(std::memory_order_relaxed) + 0.5f * t.input(6), 0.0f, 1.0f);
+    modDepth_ =
+        std::clamp(modDepthBase_.load(std::memory_order_relaxed) + 0.5f * t.input(6), 0.0f, 1.0f);
 
     lfo_.advance(t.samples);
     const double sweep = fastPow2(lfo_.triangle(0.0) * modDepth_ * 3.0);
@@ -132,7 +135,8 @@ template <int TapKind> void GloFil6_c::render(int n)
 {
     runEffectPass(
         *this, n, [&] { beginPass(); }, [&](const EffectTick& t) { tick(t); },
-        [&](float inL, float inR, float& outL, float& outR) {
+        [&](float inL, float inR, float& outL, float& outR)
+        {
             wet_.sample();
             level_ += levelStep_;
             const double f = filterCoeff_;
@@ -148,7 +152,8 @@ template <int TapKind> void GloFil6_c::render(int n)
                 const double x = in[c];
                 const double b = std::clamp(band_[c], -kBandLimit, kBandLimit);
                 const double bandLimited = b - 0.02 * b * b * b;
-                const double s = sat * 0.35 * (x / (std::fabs(x) + (1.001 - sat))) + static_cast<double>(plain * in[c]);
+                const double s = sat * 0.35 * (x / (std::fabs(x) + (1.001 - sat))) +
+                                 static_cast<double>(plain * in[c]);
                 const double high = s - low_[c] - damping * bandLimited;
                 band_[c] = high * f + bandLimited;
                 low_[c] = band_[c] * f + low_[c];
@@ -161,7 +166,8 @@ template <int TapKind> void GloFil6_c::render(int n)
                     tap = band_[c];
                 else
                     tap = low_[c] + high;
-                out[c] = static_cast<float>(tap * wetLevel * level_ + static_cast<double>(in[c] * dry));
+                out[c] =
+                    static_cast<float>(tap * wetLevel * level_ + static_cast<double>(in[c] * dry));
             }
             outL = out[0];
             outR = out[1];
@@ -188,8 +194,7 @@ void GloFil6_c::renderEffect(int n)
     {
         // An unknown type renders nothing; the ramps still move on.
         EffectBlock block(*this);
-        if (block)
-            beginPass();
+        if (block) beginPass();
         break;
     }
     }
@@ -197,10 +202,8 @@ void GloFil6_c::renderEffect(int n)
 
 void GloFil6_c::idle(int n)
 {
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     // Only the per-pass smoothing: the LFO stands still while the rack is silent.
     EffectBlock block(*this);
-    if (block)
-        beginPass();
+    if (block) beginPass();
 }

@@ -81,15 +81,15 @@ private:
     EffectWetDry wet_;
 
     // audio thread only
-    LfoPhase_c lfo_;            // survives restarts
-    float cutoffBase_ = 1.0f;   // cutoffTarget_ smoothed per pass
-    float sat_ = 0.0f;          // drive after modulation and shaping, 0..1
-    float cutoffCoeff_ = 0.0f;  // unswept coefficient
-    float damping_ = 0.0f;      // (1 - resonance)^2
-    float level_ = 0.0f;        // ramps towards levelGain_ x Volume input
-    float levelStep_ = 0.0f;    // per sample
-    float modDepth_ = 0.0f;     // 0..1
-    double filterCoeff_ = 0.0;  // swept, 0.001..1
+    LfoPhase_c lfo_;           // survives restarts
+    float cutoffBase_ = 1.0f;  // cutoffTarget_ smoothed per pass
+    float sat_ = 0.0f;         // drive after modulation and shaping, 0..1
+    float cutoffCoeff_ = 0.0f; // unswept coefficient
+    float damping_ = 0.0f;     // (1 - resonance)^2
+    float level_ = 0.0f;       // ramps towards levelGain_ x Volume input
+    float levelStep_ = 0.0f;   // per sample
+    float modDepth_ = 0.0f;    // 0..1
+    double filterCoeff_ = 0.0; // swept, 0.001..1
     double low_[2] = {};
     double band_[2] = {};
 };

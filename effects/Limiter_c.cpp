@@ -17,7 +17,10 @@
 namespace
 {
 // A non-finite sample counts as silence.
-inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
+inline float finiteOrZero(float x)
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
 
 // The envelope's step: it takes a higher peak at once, else falls. A branch:
 // a rise starts the chain anew from the peak, and a fall is one multiply, so
@@ -39,8 +42,8 @@ template <bool Store> inline void put(float* out, float value)
 
 // One pass of processWithGainGlide over n sample pairs while the gain moves.
 template <bool Store>
-void glideEachSample(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
-                   float& gain, double& envelope, double releaseFactor)
+void glideEachSample(const float* inL, const float* inR, float* outL, float* outR, int n,
+                     float target, float& gain, double& envelope, double releaseFactor)
 {
     float g = gain;
     double env = envelope;
@@ -77,8 +80,8 @@ void glideEachSample(const float* inL, const float* inR, float* outL, float* out
 // above it is then passed again in full. The chain decides nothing there, so
 // nothing waits for it.
 template <bool Store>
-void limitSettled(const float* inL, const float* inR, float* outL, float* outR, int n, float g, double& envelope,
-                  double releaseFactor)
+void limitSettled(const float* inL, const float* inR, float* outL, float* outR, int n, float g,
+                  double& envelope, double releaseFactor)
 {
     constexpr int kPiece = 64;
     alignas(16) float l[kPiece], r[kPiece], peak[kPiece], applied[kPiece];
@@ -131,8 +134,7 @@ void limitSettled(const float* inL, const float* inR, float* outL, float* outR, 
             }
         }
         // +0 in every lane: no peak above the threshold.
-        if (speculating && allBitsZero4(max4(highest, threshold) - threshold))
-            continue;
+        if (speculating && allBitsZero4(max4(highest, threshold) - threshold)) continue;
         env = start;
         for (i = 0; i < m; ++i)
         {
@@ -177,8 +179,9 @@ bool allPositiveZero(const float* x, int n)
 
 // unwritten: the input bus holds nothing this sub-block, so every sample is +0.
 template <bool Store>
-void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR, int n, float target,
-                   float& gain, double& envelope, double releaseFactor, bool unwritten)
+void glideAndLimit(const float* inL, const float* inR, float* outL, float* outR, int n,
+                   float target, float& gain, double& envelope, double releaseFactor,
+                   bool unwritten)
 {
     const float g = gain;
     const bool settled = g + (target - g) * Limiter_c::kGlideFactor == g;
@@ -211,8 +214,7 @@ Limiter_c::~Limiter_c() = default;
 void Limiter_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, 1);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     paraSet_->getRow(0)[0].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
@@ -228,12 +230,14 @@ void Limiter_c::startNote(int row, Note_c, int)
 {
     // The output bus comes through the side-buffer routes, asked for here as
     // for every module; none of the note's own handling applies.
-    if (wantsSideBuffers_ && !sideBuffersGiven_)
-        connectSideBuffers(row);
+    if (wantsSideBuffers_ && !sideBuffersGiven_) connectSideBuffers(row);
     restartRequested_.store(true);
 }
 
-void Limiter_c::onSuspend() { envelopeResetRequested_.store(true); }
+void Limiter_c::onSuspend()
+{
+    envelopeResetRequested_.store(true);
+}
 
 void Limiter_c::takeHandedOver()
 {
@@ -250,7 +254,8 @@ void Limiter_c::takeHandedOver()
         outputGain_ = -1.0f;
         envelope_ = kRestartEnvelope;
     }
-    if (envelopeResetRequested_.load(std::memory_order_relaxed) && envelopeResetRequested_.exchange(false))
+    if (envelopeResetRequested_.load(std::memory_order_relaxed) &&
+        envelopeResetRequested_.exchange(false))
         envelope_ = kRestartEnvelope;
 }
 
@@ -264,8 +269,7 @@ void Limiter_c::countSilence(int n)
 
 void Limiter_c::processWithGainGlide(int n, float targetGain)
 {
-    if (!beginBlock())
-        return;
+    if (!beginBlock()) return;
     takeHandedOver();
     InBuffer2_c* in = inputBus();
     InBuffer2_c* out = outputBus();
@@ -275,8 +279,7 @@ void Limiter_c::processWithGainGlide(int n, float targetGain)
     {
         if (inL && inR && outL && outR)
         {
-            if (outputGain_ < 0.0f)
-                outputGain_ = targetGain;
+            if (outputGain_ < 0.0f) outputGain_ = targetGain;
             const bool unwritten = in->getLastAccess() == InBuffer2_c::kAccessNone;
             if (storesSamples())
                 glideAndLimit<true>(inL, inR, outL, outR, n, targetGain, outputGain_, envelope_,
@@ -295,8 +298,7 @@ void Limiter_c::processWithGainGlide(int n, float targetGain)
 
 void Limiter_c::renderEffect(int n)
 {
-    if (!beginBlock())
-        return;
+    if (!beginBlock()) return;
     takeHandedOver();
     InBuffer2_c* out = outputBus();
     float *left = nullptr, *right = nullptr;

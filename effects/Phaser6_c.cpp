@@ -12,15 +12,14 @@
 namespace
 {
 // The "Sync" list stops at 1/8T.
-constexpr auto kSyncCells = cutNoteCells<Phaser6_c::kSyncLast - Phaser6_c::kSyncOff + 1>(kNoteRateCells);
+constexpr auto kSyncCells =
+    cutNoteCells<Phaser6_c::kSyncLast - Phaser6_c::kSyncOff + 1>(kNoteRateCells);
 
 // Over the phase 0..4: 0 at 0, 1 at 1, -1 at 3, back to 0 at 4.
 inline double phaserTriangle(double p)
 {
-    if (p > 3.0)
-        return p - 4.0;
-    if (p > 1.0)
-        return 2.0 - p;
+    if (p > 3.0) return p - 4.0;
+    if (p > 1.0) return 2.0 - p;
     return p;
 }
 
@@ -52,8 +51,7 @@ Phaser6_c::~Phaser6_c() = default;
 void Phaser6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kUnusedMode].defineOnOff("Mode", 1);
@@ -65,7 +63,8 @@ void Phaser6_c::declareParameters(ParaSet_c*& holder, int setCount)
     r[kInvert].defineOnOff("Phaser FBInv", 0);
     r[kStages].defineNumeric("Phaser Stages", "", 0.0f, 1, kMaxStages, 0, 5);
     r[kStereo].defineNumeric("Phaser Stereo", "%", 2.0f, 0, 100, 2, 0);
-    r[kSync].defineEnum("Sync", "Notes", kSyncOff, kSyncLast, kNoteCellWidth, kSyncOff, kSyncCells.text, nullptr);
+    r[kSync].defineEnum("Sync", "Notes", kSyncOff, kSyncLast, kNoteCellWidth, kSyncOff,
+                        kSyncCells.text, nullptr);
     r[kWet].defineNumeric("Phaser Wet", "%", 0.0f, 0, 100, 0, 25);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
@@ -82,10 +81,10 @@ void Phaser6_c::markInitialised()
 
 void Phaser6_c::updateRate(const Parameter_c* row)
 {
-    if (!row)
-        return;
+    if (!row) return;
     const int sync = row[kSync].getValue();
-    const double hz = sync > kSyncOff ? noteSyncRateHz(sync) : static_cast<double>(row[kSpeed].getScaled());
+    const double hz =
+        sync > kSyncOff ? noteSyncRateHz(sync) : static_cast<double>(row[kSpeed].getScaled());
     // Four phase units per cycle, eight samples per tick.
     lfoRateBase_.store(hz * getSampleRateReciprocal() * 32.0, std::memory_order_relaxed);
 }
@@ -93,8 +92,7 @@ void Phaser6_c::updateRate(const Parameter_c* row)
 void Phaser6_c::notify(int, int, int)
 {
     const Parameter_c* row = getParamRow(0);
-    if (!row || !isActive())
-        return;
+    if (!row || !isActive()) return;
     stages_.store(std::clamp(row[kStages].getValue(), 1, kMaxStages), std::memory_order_relaxed);
     outputSign_.store(row[kInvert].isOn() ? -0.998f : 0.998f, std::memory_order_relaxed);
     updateRate(row);
@@ -116,8 +114,7 @@ void Phaser6_c::onParamChanged(int set, int parameter)
 
 void Phaser6_c::takeRestart()
 {
-    if (!restart_.exchange(false, std::memory_order_relaxed))
-        return;
+    if (!restart_.exchange(false, std::memory_order_relaxed)) return;
     for (int i = 0; i < kMaxStages; ++i)
     {
         left_[i].reset();
@@ -138,20 +135,23 @@ void Phaser6_c::tick(const EffectTick& t)
     const float c = std::clamp(2.0f * wetBase_ + t.input(0), 0.0f, 2.0f);
     wetStep_ = stepTowards(std::min(c, 1.0f), wet_);
     dryStep_ = stepTowards(c < 1.0f ? 1.0f : 2.0f - c, dry_);
-    center_ = std::clamp(centerBase_.load(std::memory_order_relaxed) + 0.5f * t.input(1), 0.0f, 1.0f);
-    const float r = std::clamp(feedbackBase_.load(std::memory_order_relaxed) + 0.5f * t.input(2), 0.0f, 0.99f);
+    center_ =
+        std::clamp(centerBase_.load(std::memory_order_relaxed) + 0.5f * t.input(1), 0.0f, 1.0f);
+    const float r =
+        std::clamp(feedbackBase_.load(std::memory_order_relaxed) + 0.5f * t.input(2), 0.0f, 0.99f);
     feedbackStep_ = stepTowards((2.0f - r) * r, feedback_);
-    stereo_ = std::clamp(stereoBase_.load(std::memory_order_relaxed) + 0.5f * t.input(3), 0.0f, 1.0f);
-    lfoRate_ = lfoRateBase_.load(std::memory_order_relaxed) * fastPow32(std::clamp(t.input(4), -1.0f, 1.0f));
-    depth_ = 0.4f * std::clamp(depthBase_.load(std::memory_order_relaxed) + 0.5f * t.input(5), 0.0f, 1.0f);
+    stereo_ =
+        std::clamp(stereoBase_.load(std::memory_order_relaxed) + 0.5f * t.input(3), 0.0f, 1.0f);
+    lfoRate_ = lfoRateBase_.load(std::memory_order_relaxed) *
+               fastPow32(std::clamp(t.input(4), -1.0f, 1.0f));
+    depth_ = 0.4f *
+             std::clamp(depthBase_.load(std::memory_order_relaxed) + 0.5f * t.input(5), 0.0f, 1.0f);
 
     // The rate is per tick of eight samples; a shorter last tick moves less.
     lfoPhase_ += t.samples == 8 ? lfoRate_ : lfoRate_ * (t.samples * 0.125);
-    if (lfoPhase_ >= 4.0)
-        lfoPhase_ -= 4.0;
+    if (lfoPhase_ >= 4.0) lfoPhase_ -= 4.0;
     double phaseR = lfoPhase_ + 2.0 * stereo_;
-    if (phaseR > 4.0)
-        phaseR -= 4.0;
+    if (phaseR > 4.0) phaseR -= 4.0;
     const float rateRatio = getDownRatio();
     const float wL = cornerOf(phaserTriangle(lfoPhase_), depth_, center_, rateRatio);
     const float wR = cornerOf(phaserTriangle(phaseR), depth_, center_, rateRatio);
@@ -166,14 +166,16 @@ void Phaser6_c::renderEffect(int n)
 {
     runEffectPass(
         *this, n,
-        [&] {
+        [&]
+        {
             takeRestart();
             wetBase_ = smoothTowards(wetBase_, wetTarget_.load(std::memory_order_relaxed));
             stagesNow_ = stages_.load(std::memory_order_relaxed);
             signNow_ = outputSign_.load(std::memory_order_relaxed);
         },
         [&](const EffectTick& t) { tick(t); },
-        [&](float inL, float inR, float& outL, float& outR) {
+        [&](float inL, float inR, float& outL, float& outR)
+        {
             wet_ += wetStep_;
             dry_ += dryStep_;
             feedback_ += feedbackStep_;

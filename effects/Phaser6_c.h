@@ -80,7 +80,7 @@ private:
     float feedback_ = 0.0f;
     float feedbackStep_ = 0.0f;
     float stereo_ = 0.0f;
-    float depth_ = 0.0f; // 0.4 x modulated depth
-    int stagesNow_ = 5;  // the pass's section count
+    float depth_ = 0.0f;     // 0.4 x modulated depth
+    int stagesNow_ = 5;      // the pass's section count
     float signNow_ = 0.998f; // the pass's output sign
 };

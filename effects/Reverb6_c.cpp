@@ -32,7 +32,8 @@ const char* frequencyEntries()
 {
     static const std::string entries =
         std::string(kNoteDelayCells, kNoteCellWidth) +
-        std::string(kNoteDelayCells + (10 - kNoteDelayListMin) * kNoteCellWidth, 9 * kNoteCellWidth);
+        std::string(kNoteDelayCells + (10 - kNoteDelayListMin) * kNoteCellWidth,
+                    9 * kNoteCellWidth);
     return entries.c_str();
 }
 } // namespace
@@ -70,8 +71,7 @@ Reverb6_c::~Reverb6_c()
 void Reverb6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOffOn].defineOnOff("OffOn", 1);
@@ -80,8 +80,8 @@ void Reverb6_c::declareParameters(ParaSet_c*& holder, int setCount)
     r[kDamping].defineNumeric("Damping ", "%", 0.0f, 0, 95, 2, 15);
     r[kPredelay].defineNumeric("Predelay", "s", 0.0f, 0, 300, 0, 25);
     r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 25);
-    r[kFrequency].defineEnum("Frequency", "Notes", kFrequencyOff, kFrequencyOff + 9, 5, kFrequencyOff,
-                             frequencyEntries(), nullptr);
+    r[kFrequency].defineEnum("Frequency", "Notes", kFrequencyOff, kFrequencyOff + 9, 5,
+                             kFrequencyOff, frequencyEntries(), nullptr);
     r[kModulationOn].defineOnOff("Modulation On/Off", 0);
     r[kDiffusors].defineNumeric("Diffusors", "", 0.0f, 2, 6, 0, 4);
     r[kModDepth].defineNumeric("Mod Depth", "", 0.0f, 3, 20, 0, 10);
@@ -94,16 +94,13 @@ void Reverb6_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 bool Reverb6_c::hasBuffers() const
 {
-    if (!ring_.holds())
-        return false;
+    if (!ring_.holds()) return false;
     for (int c = 0; c < 2; ++c)
     {
         for (const ReverbComb_c& comb : combs_[c])
-            if (!comb.hasBuffer())
-                return false;
+            if (!comb.hasBuffer()) return false;
         for (const ReverbAllpass_c& ap : allpasses_[c])
-            if (!ap.hasBuffer())
-                return false;
+            if (!ap.hasBuffer()) return false;
     }
     return true;
 }
@@ -141,8 +138,7 @@ void Reverb6_c::freeBuffers()
 
 void Reverb6_c::clearNow()
 {
-    if (!hasBuffers())
-        return;
+    if (!hasBuffers()) return;
     for (int c = 0; c < 2; ++c)
     {
         for (ReverbComb_c& comb : combs_[c])
@@ -190,8 +186,7 @@ void Reverb6_c::stopAndWait()
 void Reverb6_c::init()
 {
     PartGroup_c::init();
-    if (hasBuffers())
-        onSuspend();
+    if (hasBuffers()) onSuspend();
 }
 
 void Reverb6_c::activate()
@@ -216,8 +211,7 @@ void Reverb6_c::onParamChanged(int set, int parameter)
 void Reverb6_c::notify(int kind, int, int parameter)
 {
     const Parameter_c* row = getParamRow(0);
-    if (!row || !isActive())
-        return;
+    if (!row || !isActive()) return;
     if (kind != kNotifyChange)
     {
         wet_.setTarget(row[kWet].getScaled() / 100.0f);
@@ -226,9 +220,9 @@ void Reverb6_c::notify(int kind, int, int parameter)
         modulation_.store(row[kModulationOn].isOn(), std::memory_order_relaxed);
         const int diffusors = std::clamp(row[kDiffusors].getValue(), 2, kAllpasses);
         diffusors_.store(diffusors, std::memory_order_relaxed);
-        inputGain_.store((0.07f - 0.01f * static_cast<float>(diffusors)) * 0.5f, std::memory_order_relaxed);
-        if (parameter == -1 || parameter == kModDepth)
-            setCombModDepth(row[kModDepth].getValue());
+        inputGain_.store((0.07f - 0.01f * static_cast<float>(diffusors)) * 0.5f,
+                         std::memory_order_relaxed);
+        if (parameter == -1 || parameter == kModDepth) setCombModDepth(row[kModDepth].getValue());
     }
     if (parameter == -1 || parameter == kPredelay || parameter == kFrequency)
     {
@@ -249,8 +243,7 @@ void Reverb6_c::setCombModDepth(int d)
 void Reverb6_c::takeRequests()
 {
     ring_.rebase(writeCounter_, readPos_);
-    if (clearRequest_.exchange(false, std::memory_order_relaxed))
-        clearNow();
+    if (clearRequest_.exchange(false, std::memory_order_relaxed)) clearNow();
     if (restartPending_.exchange(false, std::memory_order_relaxed))
     {
         restart_ = true;
@@ -281,11 +274,12 @@ void Reverb6_c::tick(const EffectTick& t)
     predelay_ = static_cast<float>(std::max(1.0, std::min(static_cast<double>(maxPredelay_), p)));
 
     const float h = std::clamp(-0.833333f * t.input(2), -1.0f, 1.0f);
-    roomExponent_ = static_cast<float>(std::max(
-        static_cast<double>(kMinRoomExponent),
-        static_cast<double>(roomBase_.load(std::memory_order_relaxed)) * fastExp2x4(h)));
+    roomExponent_ = static_cast<float>(
+        std::max(static_cast<double>(kMinRoomExponent),
+                 static_cast<double>(roomBase_.load(std::memory_order_relaxed)) * fastExp2x4(h)));
 
-    damping_ = std::clamp(dampingBase_.load(std::memory_order_relaxed) + 0.475f * t.input(3), 0.0f, 0.95f);
+    damping_ =
+        std::clamp(dampingBase_.load(std::memory_order_relaxed) + 0.475f * t.input(3), 0.0f, 0.95f);
     feedback_ = std::pow(0.001f, roomExponent_);
     for (int c = 0; c < 2; ++c)
         for (ReverbComb_c& comb : combs_[c])
@@ -306,8 +300,7 @@ void Reverb6_c::tick(const EffectTick& t)
 void Reverb6_c::renderEffect(int n)
 {
     runEffectPass(
-        *this, n, [&] { takeRequests(); },
-        [&](const EffectTick& t) { tick(t); },
+        *this, n, [&] { takeRequests(); }, [&](const EffectTick& t) { tick(t); },
         [&](float inL, float inR, float& outL, float& outR)
         {
             wet_.sample();
@@ -339,8 +332,7 @@ void Reverb6_c::renderEffect(int n)
 void Reverb6_c::idle(int n)
 {
     runEffectIdle(
-        *this, n, [&] { takeRequests(); },
-        [&](const EffectTick& t) { tick(t); },
+        *this, n, [&] { takeRequests(); }, [&](const EffectTick& t) { tick(t); },
         [&]
         {
             wet_.sample();

@@ -54,7 +54,8 @@ public:
     ~Reverb6_c() override;
 
     uint32_t getTypeId() const override { return makeTypeCode("VR05"); }
-    // How long a sound may stay inside before any of it leaves: the pre-delay ring (under 2 x 0.3 s) and the combs.
+    // How long a sound may stay inside before any of it leaves: the pre-delay ring (under 2 x 0.3
+    // s) and the combs.
     float getTailSeconds() const override { return 0.7f; }
     bool dependsOnTempo() const override { return true; }
     void declareParameters(ParaSet_c*& holder, int setCount) override;
@@ -95,7 +96,7 @@ private:
 
     ReverbComb_c combs_[2][kCombs];
     ReverbAllpass_c allpasses_[2][kAllpasses];
-    DelayRing ring_; // predelay ring
+    DelayRing ring_;           // predelay ring
     float maxPredelay_ = 0.0f; // samples: ring size - 16
 
     // shared: atomics written by the parameter reactions and the resets
@@ -113,11 +114,11 @@ private:
     float roomExponent_ = 0.0f;
     float damping_ = 0.0f;
     float feedback_ = 0.0f;
-    float predelay_ = 0.0f;  // samples, 1 .. maximum predelay
-    int writeCounter_ = 0;   // predelay ring write index, grows and is rebased
-    double readPos_ = 0.0;   // predelay read position
-    double readStep_ = 1.0;  // read samples per sample, 0.25 .. 4
-    bool restart_ = false;   // the next tick snaps the read position
+    float predelay_ = 0.0f; // samples, 1 .. maximum predelay
+    int writeCounter_ = 0;  // predelay ring write index, grows and is rebased
+    double readPos_ = 0.0;  // predelay read position
+    double readStep_ = 1.0; // read samples per sample, 0.25 .. 4
+    bool restart_ = false;  // the next tick snaps the read position
     bool modulationNow_ = false;
     int diffusorsNow_ = 4;
     float inputGainNow_ = 0.0f;

@@ -3,8 +3,7 @@
 
 bool ReverbAllpass_c::setSampleRate(float rateHz)
 {
-    if (!allocate(rateHz))
-        return false;
+    if (!allocate(rateHz)) return false;
     clear();
     return true;
 }

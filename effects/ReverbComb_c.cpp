@@ -1,14 +1,16 @@
 // ReverbComb_c: its line at a rate, clearing, and the modulation settings.
 #include "effects/ReverbComb_c.h"
 
-ReverbComb_c::ReverbComb_c() { recomputeStep(); }
+ReverbComb_c::ReverbComb_c()
+{
+    recomputeStep();
+}
 
 bool ReverbComb_c::setSampleRate(float rateHz)
 {
     const bool allocated = allocate(rateHz);
     recomputeStep();
-    if (!allocated)
-        return false;
+    if (!allocated) return false;
     clear();
     return true;
 }
@@ -22,10 +24,8 @@ void ReverbComb_c::clear()
 float ReverbComb_c::read(bool modulated) const
 {
     const float* b = buffer_.get();
-    if (!b)
-        return 0.0f;
-    if (!modulated)
-        return b[position_];
+    if (!b) return 0.0f;
+    if (!modulated) return b[position_];
     int j = modOffset_ + position_;
     j = j >= length_ ? j - length_ : (j < 0 ? j + length_ : j);
     const int k = j + 1 >= length_ ? 0 : j + 1;

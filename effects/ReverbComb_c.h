@@ -88,14 +88,17 @@ private:
             normaliseOffset();
         }
     }
-    void recomputeStep() { modStep_ = static_cast<float>(modDepth_) * modRate_ * 2.0f / sampleRate_; }
+    void recomputeStep()
+    {
+        modStep_ = static_cast<float>(modDepth_) * modRate_ * 2.0f / sampleRate_;
+    }
 
     float feedback_ = 0.0f;
     float filterState_ = 0.0f;
-    float damping_ = 0.0f;    // lowpass coefficient, 0 .. 0.95
-    int modOffset_ = 0;       // whole samples of the read offset, about 0 .. depth
+    float damping_ = 0.0f;     // lowpass coefficient, 0 .. 0.95
+    int modOffset_ = 0;        // whole samples of the read offset, about 0 .. depth
     float modFraction_ = 0.0f; // 0 .. 1
-    float modRate_ = 2.5f;    // back-and-forth cycles per second
-    float modStep_ = 0.0f;    // signed change of the offset per sample
-    int modDepth_ = 16;       // samples
+    float modRate_ = 2.5f;     // back-and-forth cycles per second
+    float modStep_ = 0.0f;     // signed change of the offset per sample
+    int modDepth_ = 16;        // samples
 };

@@ -43,8 +43,7 @@ protected:
     void clearSamples();
     void advance()
     {
-        if (++position_ >= length_)
-            position_ = 0;
+        if (++position_ >= length_) position_ = 0;
     }
 
     std::unique_ptr<float[]> buffer_;

@@ -25,8 +25,7 @@ struct SlotEffectType
     SlotEffectFactory::NoteStartHook noteStart;
 };
 
-template <class Effect>
-std::unique_ptr<VariatorInst_c> plain(Instrument_c*)
+template <class Effect> std::unique_ptr<VariatorInst_c> plain(Instrument_c*)
 {
     return std::make_unique<Effect>();
 }
@@ -53,11 +52,11 @@ void gatorNoteStart(VariatorInst_c& effect)
 
 // By type index, the order the slots' "Fx Type" counts in.
 constexpr SlotEffectType kTypeTable[SlotEffectFactory::kTypes] = {
-    {plain<Chorus6_c>, nullptr},     {chorus2, nullptr},           {plain<Compressor6_c>, nullptr},
-    {plain<Crush6_c>, nullptr},      {plain<DelayMd6_c>, nullptr}, {plain<DelayPP6_c>, nullptr},
-    {plain<DelaySt6_c>, nullptr},    {plain<EQ6_c>, nullptr},      {plain<GloFil6_c>, nullptr},
-    {plain<Flanger6_c>, nullptr},    {gator, gatorNoteStart},      {plain<Phaser6_c>, nullptr},
-    {plain<Reverb6_c>, nullptr},     {plain<WahWah6_c>, nullptr},
+    {plain<Chorus6_c>, nullptr},  {chorus2, nullptr},           {plain<Compressor6_c>, nullptr},
+    {plain<Crush6_c>, nullptr},   {plain<DelayMd6_c>, nullptr}, {plain<DelayPP6_c>, nullptr},
+    {plain<DelaySt6_c>, nullptr}, {plain<EQ6_c>, nullptr},      {plain<GloFil6_c>, nullptr},
+    {plain<Flanger6_c>, nullptr}, {gator, gatorNoteStart},      {plain<Phaser6_c>, nullptr},
+    {plain<Reverb6_c>, nullptr},  {plain<WahWah6_c>, nullptr},
 };
 } // namespace
 

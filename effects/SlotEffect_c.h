@@ -31,8 +31,7 @@ protected:
     void declareOneRow(ParaSet_c*& holder, int setCount, int parameters, DeclareRow&& declareRow)
     {
         createParaSet(holder, setCount, parameters);
-        if (!paraSet_)
-            return;
+        if (!paraSet_) return;
         if (!paraSet_->isDeclared())
         {
             declareRow(paraSet_->getRow(0));

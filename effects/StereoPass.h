@@ -19,8 +19,8 @@ struct StereoPass
     {
         InBuffer2_c* in = v.inputBus();
         out = v.outputBus();
-        return in && out && in->getCapacity() >= inputFrames && in->getStereoRead(&inLeft, &inRight) &&
-               out->getStereoWrite(&outLeft, &outRight);
+        return in && out && in->getCapacity() >= inputFrames &&
+               in->getStereoRead(&inLeft, &inRight) && out->getStereoWrite(&outLeft, &outRight);
     }
     void close() { out->endStereoWrite(); }
 };

@@ -19,8 +19,7 @@ WahWah6_c::~WahWah6_c() = default;
 void WahWah6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kUnused].defineOnOff("Unused", 1);
@@ -53,8 +52,7 @@ void WahWah6_c::markInitialised()
 void WahWah6_c::notify(int kind, int, int)
 {
     const Parameter_c* row = getParamRow(0);
-    if (kind == kNotifyChange || !row || !isActive())
-        return;
+    if (kind == kNotifyChange || !row || !isActive()) return;
     cutoffTarget_.store(frequencyToPosition(row[kCutoff].getScaled()), std::memory_order_relaxed);
     resBase_.store(row[kResonance].getScaled(), std::memory_order_relaxed);
     levelGain_.store(row[kLevel].getGain(), std::memory_order_relaxed);
@@ -75,8 +73,7 @@ void WahWah6_c::onParamChanged(int set, int parameter)
 
 void WahWah6_c::takeRestart()
 {
-    if (!restart_.exchange(false, std::memory_order_relaxed))
-        return;
+    if (!restart_.exchange(false, std::memory_order_relaxed)) return;
     std::fill(std::begin(low_), std::end(low_), 0.0);
     std::fill(std::begin(band_), std::end(band_), 0.0);
     std::fill(std::begin(peak_), std::end(peak_), 0.0f);
@@ -91,27 +88,33 @@ void WahWah6_c::takeRestart()
 // at least 36.9 % of the distance per sample and a peak keeps at least half.
 void WahWah6_c::updateEnvelopeTimes(float attackInput, float releaseInput)
 {
-    const float a = std::min(kMaxEnvelopeStep, attackBase_.load(std::memory_order_relaxed) *
-                                                   static_cast<float>(fastPow32(std::clamp(-attackInput, -2.0f, 2.0f))));
+    const float a = std::min(
+        kMaxEnvelopeStep, attackBase_.load(std::memory_order_relaxed) *
+                              static_cast<float>(fastPow32(std::clamp(-attackInput, -2.0f, 2.0f))));
     attackCoeff_ = 1.0f - powFloat(0.01f, a); // 99 % of a step in the attack time
-    const float r = std::min(kMaxEnvelopeStep, releaseBase_.load(std::memory_order_relaxed) *
-                                                   static_cast<float>(fastPow32(std::clamp(-releaseInput, -2.0f, 2.0f))));
+    const float r =
+        std::min(kMaxEnvelopeStep,
+                 releaseBase_.load(std::memory_order_relaxed) *
+                     static_cast<float>(fastPow32(std::clamp(-releaseInput, -2.0f, 2.0f))));
     releaseCoeff_ = powFloat(0.001f, r); // 60 dB down in the release time
 }
 
 void WahWah6_c::tick(const EffectTick& t)
 {
-    if (t.first)
-        updateEnvelopeTimes(t.input(4), t.input(5));
+    if (t.first) updateEnvelopeTimes(t.input(4), t.input(5));
     wet_.tick(t.input(0));
     // The cutoff input moves the position at full scale.
-    const float pos = std::clamp(cutoffTarget_.load(std::memory_order_relaxed) + t.input(1), 0.0f, 1.0f);
+    const float pos =
+        std::clamp(cutoffTarget_.load(std::memory_order_relaxed) + t.input(1), 0.0f, 1.0f);
     cutoffCoeff_ = positionCoefficient(pos);
-    const float q = std::clamp(resBase_.load(std::memory_order_relaxed) + 0.5f * t.input(2), 0.0f, 1.0f);
+    const float q =
+        std::clamp(resBase_.load(std::memory_order_relaxed) + 0.5f * t.input(2), 0.0f, 1.0f);
     damping_ = 1.0f - (2.0f - q) * q;
-    levelStep_ = (levelGain_.load(std::memory_order_relaxed) * t.input(kVolumeInput) - level_) * 0.03125f;
+    levelStep_ =
+        (levelGain_.load(std::memory_order_relaxed) * t.input(kVolumeInput) - level_) * 0.03125f;
     // The envelopes as they stand at the tick place the corner until the next.
-    const double x = std::clamp(static_cast<double>(env_[1] + env_[0]) * sensitivity_.load(std::memory_order_relaxed) +
+    const double x = std::clamp(static_cast<double>(env_[1] + env_[0]) *
+                                        sensitivity_.load(std::memory_order_relaxed) +
                                     static_cast<double>(cutoffCoeff_),
                                 0.0, 1.0);
     filterCoeff_ = static_cast<double>(getSmoothingFactor()) * (2.0 - x) * x;
@@ -120,8 +123,15 @@ void WahWah6_c::tick(const EffectTick& t)
 void WahWah6_c::renderEffect(int n)
 {
     runEffectPass(
-        *this, n, [&] { takeRestart(); wet_.pass(); }, [&](const EffectTick& t) { tick(t); },
-        [&](float inL, float inR, float& outL, float& outR) {
+        *this, n,
+        [&]
+        {
+            takeRestart();
+            wet_.pass();
+        },
+        [&](const EffectTick& t) { tick(t); },
+        [&](float inL, float inR, float& outL, float& outR)
+        {
             wet_.sample();
             level_ += levelStep_;
             const float in[2] = {inL, inR};
@@ -136,11 +146,13 @@ void WahWah6_c::renderEffect(int n)
                 peak_[c] = magnitude > peak_[c] ? magnitude : peak_[c] * releaseCoeff_;
                 const double b = std::clamp(band_[c], -kBandLimit, kBandLimit);
                 const double bandLimited = b - 0.02 * b * b * b;
-                env_[c] = peak_[c] > env_[c] ? env_[c] + (peak_[c] - env_[c]) * attackCoeff_ : peak_[c];
+                env_[c] =
+                    peak_[c] > env_[c] ? env_[c] + (peak_[c] - env_[c]) * attackCoeff_ : peak_[c];
                 const double high = static_cast<double>(in[c]) - low_[c] - damping * bandLimited;
                 band_[c] = high * f + bandLimited;
                 low_[c] = band_[c] * f + low_[c];
-                out[c] = static_cast<float>(band_[c] * level_ * wetLevel + static_cast<double>(in[c] * dry));
+                out[c] = static_cast<float>(band_[c] * level_ * wetLevel +
+                                            static_cast<double>(in[c] * dry));
             }
             outL = out[0];
             outR = out[1];

@@ -18,7 +18,8 @@ public:
     static constexpr int kInputs = 6; // Wet, Cutoff, Resonance, Volume, Attack, Release
     static constexpr int kVolumeInput = 3;
     static constexpr double kBandLimit = 10.0;
-    static constexpr float kMaxEnvelopeStep = 0.1f; // attack / release per sample, in 1 / (rate x seconds)
+    static constexpr float kMaxEnvelopeStep =
+        0.1f; // attack / release per sample, in 1 / (rate x seconds)
 
     enum Param
     {

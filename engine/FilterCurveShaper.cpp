@@ -12,14 +12,16 @@ namespace
 
 constexpr float kPointsPerOctave = 0.083333336f; // dB per point from dB per octave
 
-float shoulder(float e) { return 40.0f * std::log10(1.0f - std::pow(10.0f, e / 40.0f)) - 0.25f; }
+float shoulder(float e)
+{
+    return 40.0f * std::log10(1.0f - std::pow(10.0f, e / 40.0f)) - 0.25f;
+}
 
 } // namespace
 
 void FilterCurveShaper::add(int point, float db)
 {
-    if (point >= 0 && point < kPoints)
-        curve_.addLevel(point, db);
+    if (point >= 0 && point < kPoints) curve_.addLevel(point, db);
 }
 
 void FilterCurveShaper::flat()
@@ -55,8 +57,7 @@ void FilterCurveShaper::bandpass(int maximumStep)
         total -= static_cast<float>(step);
         add(i, total);
         add(kPoints - 1 - i, total);
-        if (step != maximumStep)
-            ++step;
+        if (step != maximumStep) ++step;
     }
 }
 
@@ -116,20 +117,47 @@ const LevelArray_c& FilterCurveShaper::build(int preset)
     flat();
     switch (preset)
     {
-    case 1: lowpass(30.0f); break;
-    case 2: lowpass(12.0f); break;
-    case 3: lowpass(24.0f); break;
-    case 4: highpass(30.0f); break;
-    case 5: highpass(12.0f); break;
-    case 6: highpass(24.0f); break;
-    case 7: bandpass(1); break;
-    case 8: bandpass(2); break;
-    case 9: bandpass(4); break;
-    case 10: notch(1.0f); break;
-    case 11: notch(2.0f); break;
-    case 12: comb(12); break;
-    case 13: comb(24); break;
-    default: break;
+    case 1:
+        lowpass(30.0f);
+        break;
+    case 2:
+        lowpass(12.0f);
+        break;
+    case 3:
+        lowpass(24.0f);
+        break;
+    case 4:
+        highpass(30.0f);
+        break;
+    case 5:
+        highpass(12.0f);
+        break;
+    case 6:
+        highpass(24.0f);
+        break;
+    case 7:
+        bandpass(1);
+        break;
+    case 8:
+        bandpass(2);
+        break;
+    case 9:
+        bandpass(4);
+        break;
+    case 10:
+        notch(1.0f);
+        break;
+    case 11:
+        notch(2.0f);
+        break;
+    case 12:
+        comb(12);
+        break;
+    case 13:
+        comb(24);
+        break;
+    default:
+        break;
     }
     return curve_;
 }

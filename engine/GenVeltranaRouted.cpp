@@ -42,8 +42,7 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
     int active[kPairs];
     int count = 0;
     for (int k = 0; k < kPairs; ++k)
-        if (pairs_[k].active)
-            active[count++] = k;
+        if (pairs_[k].active) active[count++] = k;
     float levels[kTickSamples];
     for (int j = 0; j < n; ++j)
     {
@@ -57,12 +56,13 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
     {
         applyRoutes();
         for (int a = 0; a < count; ++a)
-            renderPair(active[a], destinations_[active[a]], levels + j, coefficients + (decaying ? j * count + a : 0),
-                       blockEnd && j == n - 1);
+            renderPair(active[a], destinations_[active[a]], levels + j,
+                       coefficients + (decaying ? j * count + a : 0), blockEnd && j == n - 1);
     }
 }
 
-void GenVeltrana_c::renderPair(int k, const float* dest, const float* levels, const float* coefficients, bool blockEnd)
+void GenVeltrana_c::renderPair(int k, const float* dest, const float* levels,
+                               const float* coefficients, bool blockEnd)
 {
     Pair& p = pairs_[k];
     const bool spread = p.spreadCount > 1;
@@ -83,8 +83,8 @@ void GenVeltrana_c::renderPair(int k, const float* dest, const float* levels, co
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* levels, const float* coefficients,
-                                 int coefficientStride, bool blockEnd)
+void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* levels,
+                                 const float* coefficients, int coefficientStride, bool blockEnd)
 {
     Pair& p = pairs_[k];
     // The running state lives in locals for the stretch: the bus writes cannot
@@ -106,13 +106,17 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     const double pitchStep = p.pitchStep, phaseOffsetStep = p.phaseOffsetStep;
     const double increment = p.increment, detuneRate = p.detuneRate;
     const float amplitudeStep = p.amplitudeStep, gainStep = p.gainStep;
-    const float filterAmplitudeStep = p.filterAmplitudeStep, panStep = p.panStep, balanceStep = p.balanceStep;
-    const VoiceSample voices{p.weightA,    static_cast<float>(p.stepFactor), p.mask,        p.splitPoint,
-                             p.slopeLow,   p.slopeHigh,                      p.spreadVolume, p.spreadCount,
-                             p.detune,     p.pan};
+    const float filterAmplitudeStep = p.filterAmplitudeStep, panStep = p.panStep,
+                balanceStep = p.balanceStep;
+    const VoiceSample voices{p.weightA,      static_cast<float>(p.stepFactor),
+                             p.mask,         p.splitPoint,
+                             p.slopeLow,     p.slopeHigh,
+                             p.spreadVolume, p.spreadCount,
+                             p.detune,       p.pan};
     const float stereoWidth = p.stereoWidth;
     const float filterVolume = p.filterVolume;
-    const OutputSettings settings = outputSettings<kFilterOn>(p, dest, lpTable_.data(), resonantTable_.data());
+    const OutputSettings settings =
+        outputSettings<kFilterOn>(p, dest, lpTable_.data(), resonantTable_.data());
     const bool resonant = settings.resonant;
     // The unfiltered sample of voice 0 is the pair's cross-modulation source
     // and the resonant stage's input; kept exact at the end of every block.
@@ -126,8 +130,7 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
 
     for (int j = 0; j < n; ++j)
     {
-        if (phase > 2048.0)
-            phase -= 2048.0;
+        if (phase > 2048.0) phase -= 2048.0;
         pitchPosition += pitchStep;
         const double b = pitchPosition - 48.0 * filterFm;
         if (b != lastPitch)
@@ -155,10 +158,10 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
         const bool wantOsc = needOsc || (blockEnd && j == n - 1);
         float left = 0.0f, right = 0.0f, s0 = 0.0f, e0 = 0.0f;
         const float panSpan = (1.0f - std::fabs(panValue)) * stereoWidth;
-        voicesSample<kFilterOn, kSpread>(voices, tablesOk ? tables : nullptr, detunePhase, base, level, gain, f,
-                                         panValue, panSpan, wantOsc, left, right, s0, e0);
-        if (wantOsc)
-            lastOsc = e0;
+        voicesSample<kFilterOn, kSpread>(voices, tablesOk ? tables : nullptr, detunePhase, base,
+                                         level, gain, f, panValue, panSpan, wantOsc, left, right,
+                                         s0, e0);
+        if (wantOsc) lastOsc = e0;
 
         // Filter and output stage.
         const float g = filterVolume * levels[j] * filterAmplitude;

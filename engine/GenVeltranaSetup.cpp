@@ -47,9 +47,10 @@ const std::array<double, GenVeltrana_c::kStartPhases>& startPhases()
     return table;
 }
 
-const char* const kSourceRows[] = {"Osc 1", "OSC 1", nullptr, "Osc 2", "OSC 2", nullptr, "Osc 3", "OSC 3", nullptr,
-                                   "Osc 4", "OSC 4", nullptr, "Fil 1", "FIL 1", nullptr, "Fil 2", "FIL 2", nullptr,
-                                   "Fil 3", "FIL 3", nullptr, "Fil 4", "FIL 4", nullptr, nullptr};
+const char* const kSourceRows[] = {"Osc 1", "OSC 1", nullptr, "Osc 2", "OSC 2", nullptr, "Osc 3",
+                                   "OSC 3", nullptr, "Osc 4", "OSC 4", nullptr, "Fil 1", "FIL 1",
+                                   nullptr, "Fil 2", "FIL 2", nullptr, "Fil 3", "FIL 3", nullptr,
+                                   "Fil 4", "FIL 4", nullptr, nullptr};
 
 CodedEnuData_c& sourceNames()
 {
@@ -59,7 +60,10 @@ CodedEnuData_c& sourceNames()
 
 } // namespace
 
-double GenVeltrana_c::startPhase(int index) { return startPhases()[static_cast<size_t>(std::clamp(index, 0, kStartPhases - 1))]; }
+double GenVeltrana_c::startPhase(int index)
+{
+    return startPhases()[static_cast<size_t>(std::clamp(index, 0, kStartPhases - 1))];
+}
 
 GenVeltrana_c::GenVeltrana_c()
 {
@@ -81,8 +85,7 @@ void GenVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParams);
     ParaSet_c* set = getParaSet();
-    if (!set || set->isDeclared())
-        return;
+    if (!set || set->isDeclared()) return;
     Parameter_c* p = set->getRow(0);
     CodedEnuData_c& sources = sourceNames();
     p[0].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
@@ -101,7 +104,8 @@ void GenVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
         p[kOscSpread + k].defineNumeric("Osc Spread", "cent", 4.0f, 0, 5000, 2, 0);
         p[kOscSpreadVol + k].defineNumeric("Osc Spread Vol", "%", 0.0f, 1, 100, 2, 100);
         p[kOscStereo + k].defineNumeric("Osc Stereo", "%", 0.0f, 0, 100, 2, 50);
-        p[kOscVoices + k].defineEnum("Osc Voices/Mode", "", 2, 7, 3, 3, " 2  3  4a 4b 5  6 ", nullptr);
+        p[kOscVoices + k].defineEnum("Osc Voices/Mode", "", 2, 7, 3, 3, " 2  3  4a 4b 5  6 ",
+                                     nullptr);
         p[kOscVolume + k].defineDecibel("Osc Volume", -12, 12, 0, false);
         p[kOscXMod1Type + k].defineEnum("Osc XMod 1 Type", "", 0, 2, 4, 0, " AM  FM  PM ", nullptr);
         p[kOscXMod1Src + k].defineEnum("Osx XMod 1 Src", "", 0, 7, 5, 0, sources.getNames(),
@@ -127,12 +131,15 @@ void GenVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
         p[kFilXMod2Amt + k].defineNumeric("Fil XMod 2 Amt", "%", 4.0f, 0, 1000, 1, 0);
         p[kFilVolume + k].defineDecibel("Fil Volume", -54, 12, -30, true);
         p[kFilPan + k].defineBipolar("Fil Pan", 0);
-        p[kFilRoute1 + k].defineEnum("Fil Route 1", "", 0, 6, 4, 0, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ", nullptr);
-        p[kFilRoute2 + k].defineEnum("Fil Route 2", "", 0, 6, 4, 1, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ", nullptr);
+        p[kFilRoute1 + k].defineEnum("Fil Route 1", "", 0, 6, 4, 0, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ",
+                                     nullptr);
+        p[kFilRoute2 + k].defineEnum("Fil Route 2", "", 0, 6, 4, 1, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ",
+                                     nullptr);
         p[kFilRouteBalance + k].defineNumeric("Fil Route Balance", "%", 0.0f, -100, 100, 2, 0);
         p[kLpOffset + k].defineNumeric("LP Offset", "semitones", 0.0f, 0, 61, 0, 61);
         p[kLpOffset + k].setMaxIsInfinite(true);
-        p[kOscFreeRunMode + k].defineEnum("Osc FreeRun", "", 0, 2, 5, 0, "PhaseFree Pha/M", nullptr);
+        p[kOscFreeRunMode + k].defineEnum("Osc FreeRun", "", 0, 2, 5, 0, "PhaseFree Pha/M",
+                                          nullptr);
         p[kLpType + k].defineEnum("LP Type", "", 0, 3, 5, 2, "LP+ 6LP+12LP+18LP+24", nullptr);
     }
     set->finishDeclaration();
@@ -141,8 +148,7 @@ void GenVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 Parameter_c* GenVeltrana_c::paramRow() const
 {
-    if (currentRow_)
-        return currentRow_;
+    if (currentRow_) return currentRow_;
     return paraSet_ ? paraSet_->getRow(0) : nullptr;
 }
 
@@ -162,15 +168,14 @@ void GenVeltrana_c::takeSettings()
 
 void GenVeltrana_c::applyParameters(int kind, int, int)
 {
-    if (kind == kNotifyChange)
-        return;
+    if (kind == kNotifyChange) return;
     const Parameter_c* row = paramRow();
-    if (!row)
-        return;
+    if (!row) return;
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
-        auto base = [&](int r) -> float& { return baseValues_[static_cast<size_t>(r * kPairs + k)]; };
+        auto base = [&](int r) -> float&
+        { return baseValues_[static_cast<size_t>(r * kPairs + k)]; };
         p.held = false;
         p.active = row[kOscOn + k].isOn();
         p.filterOn = row[kFilOn + k].isOn();
@@ -190,7 +195,8 @@ void GenVeltrana_c::applyParameters(int kind, int, int)
         base(9) = row[kOscXMod2Amt + k].getScaled() * 0.00999f;
         base(10) = p.oscVolumeGain;
         const float freqHz = std::max(row[kFilFreq + k].getScaled(), 1.0f);
-        base(11) = static_cast<float>((std::log(static_cast<double>(freqHz)) - 6.461468176) * 0.144269504088895 + 0.5);
+        base(11) = static_cast<float>(
+            (std::log(static_cast<double>(freqHz)) - 6.461468176) * 0.144269504088895 + 0.5);
         base(13) = static_cast<float>(row[kLpOffset + k].getValue()) * 0.01666666f;
         base(14) = row[kFilXMod1Amt + k].getScaled() * 0.00999f;
         base(15) = row[kFilXMod2Amt + k].getScaled() * 0.00999f;
@@ -199,10 +205,10 @@ void GenVeltrana_c::applyParameters(int kind, int, int)
         InBuffer2_c* buses[2] = {};
         for (int r = 0; r < 2; ++r)
         {
-            const int index = std::clamp(row[(r == 0 ? kFilRoute1 : kFilRoute2) + k].getValue(), 0, kBuses - 1);
+            const int index =
+                std::clamp(row[(r == 0 ? kFilRoute1 : kFilRoute2) + k].getValue(), 0, kBuses - 1);
             buses[r] = buses_[index];
-            if (buses[r])
-                buses[r]->setUserFlag(true);
+            if (buses[r]) buses[r]->setUserFlag(true);
         }
         p.bus1 = buses[0];
         p.bus2 = buses[1];
@@ -213,8 +219,7 @@ void GenVeltrana_c::applyParameters(int kind, int, int)
 void GenVeltrana_c::onParamChanged(int set, int parameter)
 {
     Part_c::onParamChanged(set, parameter);
-    if (!ready_ || parameter != -1 || !paraSet_ || !paraSet_->isValidSet(set))
-        return;
+    if (!ready_ || parameter != -1 || !paraSet_ || !paraSet_->isValidSet(set)) return;
     for (int k = 0; k < kPairs; ++k)
     {
         if (paraSet_->getInt(set, kOscFreeRunMode + k) == 1)
@@ -225,8 +230,9 @@ void GenVeltrana_c::onParamChanged(int set, int parameter)
 
 // ------------------------------------------------------------------ binding
 
-void GenVeltrana_c::bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves, const float* firstInput, int stride,
-                               InBuffer2_c* const* buses, const uint8_t* xmodFlags)
+void GenVeltrana_c::bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves,
+                               const float* firstInput, int stride, InBuffer2_c* const* buses,
+                               const uint8_t* xmodFlags)
 {
     Generator_c::attach(plugin, gateBuffers_);
     for (int k = 0; k < kPairs; ++k)
@@ -282,9 +288,10 @@ void GenVeltrana_c::buildCutoffTables()
         {
             const double c = 20.48 * x;
             const double high = std::max((c - 2.0) * 0.1, 0.0);
-            boost = std::min(1.0 + 0.1 * high * high * high * high +
-                                 0.01 * (std::max((c - 1.0) * 0.7, 0.0) + std::clamp(c * 0.5, 0.0, 0.8)),
-                             1.3);
+            boost = std::min(
+                1.0 + 0.1 * high * high * high * high +
+                    0.01 * (std::max((c - 1.0) * 0.7, 0.0) + std::clamp(c * 0.5, 0.0, 0.8)),
+                1.3);
         }
         resonantTable_[static_cast<size_t>(i)] = static_cast<float>(s * boost * resonantScale);
         lpTable_[static_cast<size_t>(i)] = static_cast<float>(s * rho);
@@ -300,8 +307,7 @@ void GenVeltrana_c::setFmHighPassMode(int mode)
 
 void GenVeltrana_c::applyFmHighPassMode(int mode)
 {
-    if (!ready_)
-        return;
+    if (!ready_) return;
     fmMode_ = mode;
     const float rate = getSampleRate();
     switch (mode)
@@ -336,12 +342,30 @@ void GenVeltrana_c::setSpreadPattern(Pair& p, const Parameter_c* row, int k)
     {
         switch (row[kOscVoices + k].getValue())
         {
-        case 2: count = 2; detune = kDetuneP2; break;
-        case 4: count = 4; detune = kDetuneP2; break;
-        case 5: count = 4; detune = kDetuneP4; break;
-        case 6: count = 5; detune = kDetuneP3; break;
-        case 7: count = 6; detune = kDetuneP4; break;
-        default: count = 3; detune = kDetuneP3; break;
+        case 2:
+            count = 2;
+            detune = kDetuneP2;
+            break;
+        case 4:
+            count = 4;
+            detune = kDetuneP2;
+            break;
+        case 5:
+            count = 4;
+            detune = kDetuneP4;
+            break;
+        case 6:
+            count = 5;
+            detune = kDetuneP3;
+            break;
+        case 7:
+            count = 6;
+            detune = kDetuneP4;
+            break;
+        default:
+            count = 3;
+            detune = kDetuneP3;
+            break;
         }
     }
     p.spreadCount = count;
@@ -354,16 +378,16 @@ void GenVeltrana_c::startNote(int row, Note_c note, int flag)
     Generator_c::startNote(row, note, flag);
     takeSettings(); // the note's row, read on the audio thread
     const Parameter_c* r = currentRow_;
-    if (!ready_ || !r)
-        return;
+    if (!ready_ || !r) return;
     const bool legato = flag != 0;
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
         p.held = false;
-        p.basePitchPosition = noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 - 15.5;
-        if (legato)
-            continue;
+        p.basePitchPosition =
+            noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 -
+            15.5;
+        if (legato) continue;
         if (!r[kOscFreeRunSwitch + k].isOn())
         {
             p.phase = r[kOscPhase + k].getScaled() * 20.48;
@@ -376,8 +400,7 @@ void GenVeltrana_c::startNote(int row, Note_c note, int flag)
             p.detunePhase = startPhases()[static_cast<size_t>(startIndex_)];
         }
     }
-    if (legato)
-        return;
+    if (legato) return;
     firstBlock_ = true;
     fmCoefficient_ = fmStartCoefficient_;
     mainLevel_ = 0.0f;
@@ -408,29 +431,30 @@ void GenVeltrana_c::buildRoutes()
     routeCount_ = 0;
     std::fill(std::begin(oscSourceUsed_), std::end(oscSourceUsed_), false);
     const Parameter_c* row = paramRow();
-    if (!row || !ready_)
-        return;
-    static constexpr int kTypeIndex[kRouteSlots] = {kOscXMod1Type, kOscXMod2Type, kFilXMod1Type, kFilXMod2Type};
-    static constexpr int kSourceIndex[kRouteSlots] = {kOscXMod1Src, kOscXMod2Src, kFilXMod1Src, kFilXMod2Src};
-    static constexpr int kAmountIndex[kRouteSlots] = {kOscXMod1Amt, kOscXMod2Amt, kFilXMod1Amt, kFilXMod2Amt};
-    static constexpr int kAmountInput[kRouteSlots] = {kInOscXMod1, kInOscXMod2, kInFilXMod1, kInFilXMod2};
+    if (!row || !ready_) return;
+    static constexpr int kTypeIndex[kRouteSlots] = {kOscXMod1Type, kOscXMod2Type, kFilXMod1Type,
+                                                    kFilXMod2Type};
+    static constexpr int kSourceIndex[kRouteSlots] = {kOscXMod1Src, kOscXMod2Src, kFilXMod1Src,
+                                                      kFilXMod2Src};
+    static constexpr int kAmountIndex[kRouteSlots] = {kOscXMod1Amt, kOscXMod2Amt, kFilXMod1Amt,
+                                                      kFilXMod2Amt};
+    static constexpr int kAmountInput[kRouteSlots] = {kInOscXMod1, kInOscXMod2, kInFilXMod1,
+                                                      kInFilXMod2};
     for (int k = 0; k < kPairs; ++k)
     {
-        if (!pairs_[k].active)
-            continue;
+        if (!pairs_[k].active) continue;
         for (int slot = 0; slot < kRouteSlots; ++slot)
         {
             const bool used = std::fabs(row[kAmountIndex[slot] + k].getScaled()) > 0.0001f ||
                               xmodFlag(k * kRouteSlots + slot);
-            if (!used || routeCount_ >= kMaxRoutes)
-                continue;
+            if (!used || routeCount_ >= kMaxRoutes) continue;
             Route& route = routes_[routeCount_++];
             route.source = std::clamp(row[kSourceIndex[slot] + k].getValue(), 0, 2 * kPairs - 1);
             route.pair = k;
-            route.destination = std::clamp(row[kTypeIndex[slot] + k].getValue(), 0, kDestinations - 1);
+            route.destination =
+                std::clamp(row[kTypeIndex[slot] + k].getValue(), 0, kDestinations - 1);
             route.amount = inputs_[k * kInputsPerPair + kAmountInput[slot]];
-            if (route.source < kPairs)
-                oscSourceUsed_[route.source] = true;
+            if (route.source < kPairs) oscSourceUsed_[route.source] = true;
         }
     }
     for (int i = routeCount_; i < kMaxRoutes; ++i)
@@ -461,9 +485,12 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
             continue; // its pitch and poles are taken when it is switched on
         }
         p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
-        const float f = noteFrequency(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k, kOscCent + k);
+        const float f = noteFrequency(static_cast<float>(note_.key), kOscTrack + k, -1,
+                                      kOscSemitone + k, kOscCent + k);
         p.baseIncrement = static_cast<double>(f) / hostRate * 1024.0;
-        p.basePitchPosition = noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 - 15.5;
+        p.basePitchPosition =
+            noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 -
+            15.5;
     }
 }
 
@@ -476,8 +503,7 @@ bool GenVeltrana_c::openBuses(int samples)
     for (int k = 0; k < kPairs && !missing; ++k)
     {
         Pair& p = pairs_[k];
-        if (!p.active)
-            continue;
+        if (!p.active) continue;
         if (!fits(p.bus1) || !fits(p.bus2) || !p.bus1->getStereoWrite(&p.out[0], &p.out[1]))
         {
             missing = true;
@@ -512,10 +538,8 @@ void GenVeltrana_c::beginPairReads()
     {
         Pair& p = pairs_[k];
         p.plainReads = p.active && waves_[k];
-        if (p.plainReads)
-            p.readSlot = waves_[k]->beginReads();
-        if (!p.active)
-            continue;
+        if (p.plainReads) p.readSlot = waves_[k]->beginReads();
+        if (!p.active) continue;
         // Kept pointers may belong to a table that a rewrite has since
         // replaced and let go: fetched anew.
         if (waves_[k])
@@ -537,19 +561,15 @@ void GenVeltrana_c::beginPairReads()
 void GenVeltrana_c::takeFirstValues()
 {
     const float mainLevel = inputs_[kMainLevelInput][0];
-    if (mainLevel > 0.5f)
-        mainLevel_ = mainLevel;
+    if (mainLevel > 0.5f) mainLevel_ = mainLevel;
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
-        if (!p.active)
-            continue;
+        if (!p.active) continue;
         const float amplitude = input(k, kInAmplitude, 0);
         const float filterAmplitude = input(k, kInFilterAmplitude, 0);
-        if (amplitude > 0.5f)
-            p.amplitude = std::min(amplitude, 32.0f);
-        if (filterAmplitude > 0.5f)
-            p.filterAmplitude = filterAmplitude;
+        if (amplitude > 0.5f) p.amplitude = std::min(amplitude, 32.0f);
+        if (filterAmplitude > 0.5f) p.filterAmplitude = filterAmplitude;
         p.gain = input(k, kInGain, 0);
         p.panValue = std::clamp(input(k, kInPan, 0), -1.0f, 1.0f);
         p.spreadVolume = input(k, kInSpreadVolume, 0) * 0.47f;

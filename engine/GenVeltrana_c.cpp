@@ -29,7 +29,8 @@
 
 using namespace osc;
 
-namespace {
+namespace
+{
 
 // Wide paths (table reads eight samples at a time, output stages of four
 // pairs at once) where the processor has 256-bit registers: every lane goes
@@ -59,8 +60,14 @@ inline float rampStep(float target, float current, float limit)
 
 // Equal to the bit (-0 and +0 differ, a NaN equals itself): a value that
 // holds its bits gives the same results when worked on again.
-inline bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-inline bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+inline bool sameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+inline bool sameBits(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 } // namespace
 
@@ -71,8 +78,7 @@ void GenVeltrana_c::controlTick(int tick, bool first)
     tick_ = tick;
     mainLevelTick(tick);
     for (int k = 0; k < kPairs; ++k)
-        if (pairs_[k].active)
-            pairTick(k, tick, first);
+        if (pairs_[k].active) pairTick(k, tick, first);
 }
 
 void GenVeltrana_c::mainLevelTick(int tick)
@@ -93,30 +99,35 @@ void GenVeltrana_c::mainLevelTick(int tick)
     const double p2 = cubicExp2(t) * cubicExp2(t);
     const double u = std::max(0.0, p2 * p2 * p.baseIncrement);
 
-    p.spreadVolume = std::clamp(0.047f * input(k, kInSpreadVolume, tick) + 0.9f * p.spreadVolume, 0.0f, 0.47f);
+    p.spreadVolume =
+        std::clamp(0.047f * input(k, kInSpreadVolume, tick) + 0.9f * p.spreadVolume, 0.0f, 0.47f);
     p.stereoWidth = std::clamp(0.1f * input(k, kInStereo, tick) + 0.9f * p.stereoWidth, 0.0f, 1.0f);
     p.detuneRate = input(k, kInSpreadDetune, tick) * 0.0293;
 
     // Filter: cutoff, resonance, LP+ offset, route balance.
-    p.cutoff = 0.9f * p.cutoff + 0.1f * std::clamp(p.keyVelocityOffset + input(k, kInCutoff, tick), 0.0f, 1.0f);
+    p.cutoff = 0.9f * p.cutoff +
+               0.1f * std::clamp(p.keyVelocityOffset + input(k, kInCutoff, tick), 0.0f, 1.0f);
     const float r = std::clamp(input(k, kInResonance, tick), 0.0f, 1.0f);
     const float d = 1.0f - r;
     if (p.filterOn)
     {
         const float kc = p.cutoff;
         p.resonanceAmount = (4.0f - 4.4f * kc + 0.6f * kc * kc * kc) * (1.0f - d * d);
-        p.lpOffset = 0.9f * p.lpOffset + 0.05f * std::clamp(input(k, kInLpOffset, tick), -1.0f, 1.0f);
+        p.lpOffset =
+            0.9f * p.lpOffset + 0.05f * std::clamp(input(k, kInLpOffset, tick), -1.0f, 1.0f);
     }
     else
     {
         p.resonanceAmount = 0.0f;
     }
     p.damping = 1.08f * d * d - 0.08f;
-    p.balanceStep = std::clamp((input(k, kInRouteBalance, tick) + 1.0f - p.balance) * (1.0f / 16.0f), -0.005f, 0.005f);
+    p.balanceStep = std::clamp(
+        (input(k, kInRouteBalance, tick) + 1.0f - p.balance) * (1.0f / 16.0f), -0.005f, 0.005f);
 
     // Pitch position: the note, the pitch input and the filter curve's placement.
     const float m = std::clamp(input(k, kInWaveMix, tick), -1.0f, 1.0f);
-    const double target = p.basePitchPosition + 48.0 * t + 60.0 - 120.0 * static_cast<double>(p.cutoff);
+    const double target =
+        p.basePitchPosition + 48.0 * t + 60.0 - 120.0 * static_cast<double>(p.cutoff);
     if (first)
     {
         p.pitchPosition = target;
@@ -140,7 +151,8 @@ void GenVeltrana_c::mainLevelTick(int tick)
         WaveROMVeltrana_c* wave = waves_[k];
         p.tablesOk = wave && wave->isReady();
         if (p.tablesOk)
-            p.levelOffset = wave->selectMipLevel(increment, p.upperBound, p.lowerBound, p.stepFactor, p.mask);
+            p.levelOffset =
+                wave->selectMipLevel(increment, p.upperBound, p.lowerBound, p.stepFactor, p.mask);
         p.lastPitchStep = -999999;
         p.lastPitch = -999999.9;
     }
@@ -166,15 +178,16 @@ void GenVeltrana_c::mainLevelTick(int tick)
     return !outside;
 }
 
-namespace {
+namespace
+{
 
 // Every input a pair's tick reads.
 constexpr int kTickInputs[] = {
-    GenVeltrana_c::kInPitch,        GenVeltrana_c::kInPhase,       GenVeltrana_c::kInAmplitude,
-    GenVeltrana_c::kInWaveMix,      GenVeltrana_c::kInSymmetry,    GenVeltrana_c::kInSpreadDetune,
-    GenVeltrana_c::kInSpreadVolume, GenVeltrana_c::kInStereo,      GenVeltrana_c::kInGain,
-    GenVeltrana_c::kInCutoff,       GenVeltrana_c::kInResonance,   GenVeltrana_c::kInLpOffset,
-    GenVeltrana_c::kInFilterAmplitude, GenVeltrana_c::kInPan,      GenVeltrana_c::kInRouteBalance};
+    GenVeltrana_c::kInPitch,           GenVeltrana_c::kInPhase,     GenVeltrana_c::kInAmplitude,
+    GenVeltrana_c::kInWaveMix,         GenVeltrana_c::kInSymmetry,  GenVeltrana_c::kInSpreadDetune,
+    GenVeltrana_c::kInSpreadVolume,    GenVeltrana_c::kInStereo,    GenVeltrana_c::kInGain,
+    GenVeltrana_c::kInCutoff,          GenVeltrana_c::kInResonance, GenVeltrana_c::kInLpOffset,
+    GenVeltrana_c::kInFilterAmplitude, GenVeltrana_c::kInPan,       GenVeltrana_c::kInRouteBalance};
 
 } // namespace
 
@@ -192,7 +205,8 @@ void GenVeltrana_c::keepHold(int k, int tick)
     p.held = true;
 }
 
-template <typename Expected> bool GenVeltrana_c::ticksHold(int k, int tick, int ticks, Expected expected) const
+template <typename Expected>
+bool GenVeltrana_c::ticksHold(int k, int tick, int ticks, Expected expected) const
 {
     const float* const* in = inputs_ + k * kInputsPerPair;
     if (tick + 4 <= stride_)
@@ -203,7 +217,8 @@ template <typename Expected> bool GenVeltrana_c::ticksHold(int k, int tick, int 
         for (int i = 0; i < kTickInputCount; ++i)
         {
             const __m128i v = _mm_castps_si128(_mm_loadu_ps(in[kTickInputs[i]] + tick));
-            same = _mm_and_si128(same, _mm_cmpeq_epi32(v, _mm_castps_si128(_mm_set1_ps(expected(i)))));
+            same =
+                _mm_and_si128(same, _mm_cmpeq_epi32(v, _mm_castps_si128(_mm_set1_ps(expected(i)))));
         }
         const int lanes = (1 << ticks) - 1;
         return (_mm_movemask_ps(_mm_castsi128_ps(same)) & lanes) == lanes;
@@ -212,8 +227,7 @@ template <typename Expected> bool GenVeltrana_c::ticksHold(int k, int tick, int 
     {
         const int later = std::min(tick + t, stride_ - 1);
         for (int i = 0; i < kTickInputCount; ++i)
-            if (!sameBits(in[kTickInputs[i]][later], expected(i)))
-                return false;
+            if (!sameBits(in[kTickInputs[i]][later], expected(i))) return false;
     }
     return true;
 }
@@ -221,12 +235,12 @@ template <typename Expected> bool GenVeltrana_c::ticksHold(int k, int tick, int 
 bool GenVeltrana_c::holdCarries(int k, int tick, int ticks) const
 {
     const Pair& p = pairs_[k];
-    if (!sameBits(p.baseIncrement, p.heldBaseIncrement) || !sameBits(p.basePitchPosition, p.heldBasePitchPosition) ||
+    if (!sameBits(p.baseIncrement, p.heldBaseIncrement) ||
+        !sameBits(p.basePitchPosition, p.heldBasePitchPosition) ||
         !sameBits(p.keyVelocityOffset, p.heldKeyVelocityOffset))
         return false;
     // A call's first tick keeps the level only where a new selection would pick it again.
-    if (p.mipFresh && (!(p.increment < p.upperBound) || p.increment < p.lowerBound))
-        return false;
+    if (p.mipFresh && (!(p.increment < p.upperBound) || p.increment < p.lowerBound)) return false;
     return ticksHold(k, tick, ticks, [&p](int i) { return p.heldInputs[i]; });
 }
 
@@ -236,7 +250,8 @@ bool GenVeltrana_c::inputsRepeat(int k, int tick, int ticks) const
     return ticksHold(k, tick, ticks, [in, tick](int i) { return in[kTickInputs[i]][tick]; });
 }
 
-namespace {
+namespace
+{
 
 // Destinations of a pair while no route is in use.
 constexpr float kDefaultDestinations[GenVeltrana_c::kDestinations] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -256,8 +271,7 @@ bool GenVeltrana_c::fmCoefficients(float* out, int n, int count)
         for (int a = 0; a < count; ++a)
         {
             out[j * count + a] = fmCoefficient_;
-            if (fmCoefficient_ > fmEndCoefficient_)
-                fmCoefficient_ *= fmDecay_;
+            if (fmCoefficient_ > fmEndCoefficient_) fmCoefficient_ *= fmDecay_;
         }
     return true;
 }
@@ -269,8 +283,7 @@ void GenVeltrana_c::renderTicks(int start, int n, bool first, bool blockEnd)
     int active[kPairs];
     int count = 0;
     for (int k = 0; k < kPairs; ++k)
-        if (pairs_[k].active)
-            active[count++] = k;
+        if (pairs_[k].active) active[count++] = k;
     // The first pair steps the main level along with its own sums; with no
     // pair active it steps alone.
     float levels[kPassSamples];
@@ -298,16 +311,20 @@ void GenVeltrana_c::renderTicks(int start, int n, bool first, bool blockEnd)
         if (p.filterOn)
         {
             if (spread)
-                renderStretch<true, true>(k, firstTick, n, d, levels, a == 0, c, stride, first, blockEnd);
+                renderStretch<true, true>(k, firstTick, n, d, levels, a == 0, c, stride, first,
+                                          blockEnd);
             else
-                renderStretch<true, false>(k, firstTick, n, d, levels, a == 0, c, stride, first, blockEnd);
+                renderStretch<true, false>(k, firstTick, n, d, levels, a == 0, c, stride, first,
+                                           blockEnd);
         }
         else
         {
             if (spread)
-                renderStretch<false, true>(k, firstTick, n, d, levels, a == 0, c, stride, first, blockEnd);
+                renderStretch<false, true>(k, firstTick, n, d, levels, a == 0, c, stride, first,
+                                           blockEnd);
             else
-                renderStretch<false, false>(k, firstTick, n, d, levels, a == 0, c, stride, first, blockEnd);
+                renderStretch<false, false>(k, firstTick, n, d, levels, a == 0, c, stride, first,
+                                            blockEnd);
         }
     }
     filterPairs(active, count, n, kDefaultDestinations, levels);
@@ -340,10 +357,8 @@ template <bool kSpread>
 void GenVeltrana_c::holdRest(Stretch& w, int t0, int from, int to, int ticks)
 {
     fillLanes(t0, from, to, {w.filterAmplitude, w.pan, w.balance});
-    if (!w.heldReads)
-        fillLanes(t0, from, to, {w.weightA, w.level, w.gain, w.stepFractions});
-    if constexpr (kSpread)
-        fillLanes(t0, from, to, {w.spreadVolume, w.panSpan});
+    if (!w.heldReads) fillLanes(t0, from, to, {w.weightA, w.level, w.gain, w.stepFractions});
+    if constexpr (kSpread) fillLanes(t0, from, to, {w.spreadVolume, w.panSpan});
     const int tick = t0 / kTickSamples;
     for (int t = 1; t <= ticks; ++t)
         w.filter[tick + t] = w.filter[tick];
@@ -362,9 +377,10 @@ struct GenVeltrana_c::Running
 
     [[gnu::always_inline]] static Running load(const Pair& p)
     {
-        return Running{p.phase,     p.detunePhase,  p.fmPhase,       p.pitchPosition,   p.phaseOffset,
-                       p.lastPitch, p.stepFraction, p.lastPitchStep, p.amplitude,       p.gain,
-                       p.filterAmplitude, p.panValue, p.balance,     p.fmHighPass};
+        return Running{p.phase,       p.detunePhase, p.fmPhase,         p.pitchPosition,
+                       p.phaseOffset, p.lastPitch,   p.stepFraction,    p.lastPitchStep,
+                       p.amplitude,   p.gain,        p.filterAmplitude, p.panValue,
+                       p.balance,     p.fmHighPass};
     }
     [[gnu::always_inline]] void store(Pair& p) const
     {
@@ -398,8 +414,8 @@ struct GenVeltrana_c::PassTerms
 GenVeltrana_c::PassTerms GenVeltrana_c::passTerms(const float* dest)
 {
     const float am = dest[kDestAm];
-    return PassTerms{((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am, 12.0f * dest[kDestFm],
-                     8.0 * dest[kDestPm], 48.0 * dest[kDestFilterFm]};
+    return PassTerms{((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am,
+                     12.0f * dest[kDestFm], 8.0 * dest[kDestPm], 48.0 * dest[kDestFilterFm]};
 }
 
 // A tick of a pass: where it is, whether the pass may still look for a
@@ -427,7 +443,8 @@ template <class F, class P> [[gnu::always_inline]] inline void keepFilterTick(F&
 }
 
 template <bool kFilterOn>
-[[gnu::always_inline]] inline void GenVeltrana_c::takeReadSettings(int k, ReadSettings& rs, bool tablesOk) const
+[[gnu::always_inline]] inline void GenVeltrana_c::takeReadSettings(int k, ReadSettings& rs,
+                                                                   bool tablesOk) const
 {
     const Pair& p = pairs_[k];
     rs.tablesOk = tablesOk;
@@ -440,8 +457,9 @@ template <bool kFilterOn>
 }
 
 template <bool kFilterOn, bool kSpread>
-[[gnu::always_inline]] inline void GenVeltrana_c::heldPass(int k, int firstTick, int n, const PassTerms& terms,
-                                                           float* levels, bool leadLevels, ReadSettings& rs)
+[[gnu::always_inline]] inline void GenVeltrana_c::heldPass(int k, int firstTick, int n,
+                                                           const PassTerms& terms, float* levels,
+                                                           bool leadLevels, ReadSettings& rs)
 {
     // The last tick rendered was held and every tick of this pass repeats
     // its inputs and note values: each derives and fills what it did, from
@@ -469,13 +487,14 @@ template <bool kFilterOn, bool kSpread>
     const double detuneStep = p.detuneRate * p.increment;
     w.detuneSkipped = !kSpread && p.detune[0] == 0.0 && std::fabs(p.detunePhase) < 1e300 &&
                       std::fabs(detuneStep) < 1e300;
-    heldPhases(w, p.phase, p.detunePhase, p.increment, detuneStep, (terms.pmTerm + p.phaseOffset) * 2048.0, p.fmPhase,
+    heldPhases(w, p.phase, p.detunePhase, p.increment, detuneStep,
+               (terms.pmTerm + p.phaseOffset) * 2048.0, p.fmPhase,
                w.detuneSkipped ? nullptr : w.detunePhases, 0, n);
-    if (leadLevels)
-        stepMainLevels(levels, firstTick, 0, n);
+    if (leadLevels) stepMainLevels(levels, firstTick, 0, n);
 }
 
-[[gnu::always_inline]] inline void GenVeltrana_c::stepMainLevels(float* levels, int firstTick, int from, int n)
+[[gnu::always_inline]] inline void GenVeltrana_c::stepMainLevels(float* levels, int firstTick,
+                                                                 int from, int n)
 {
     for (int t1 = from; t1 < n; t1 += kTickSamples)
     {
@@ -485,9 +504,9 @@ template <bool kFilterOn, bool kSpread>
 }
 
 template <bool kSpread>
-[[gnu::always_inline]] inline bool GenVeltrana_c::holdOn(int k, int t0, int end, int n, const TickContext& c,
-                                                         const PassTerms& terms, const Running& r, double detuneStep,
-                                                         float* levels, bool leadLevels)
+[[gnu::always_inline]] inline bool
+GenVeltrana_c::holdOn(int k, int t0, int end, int n, const TickContext& c, const PassTerms& terms,
+                      const Running& r, double detuneStep, float* levels, bool leadLevels)
 {
     // With the rest of the pass repeating its inputs, its ticks derive and
     // fill what this one did; only the phases and the main level step on.
@@ -497,19 +516,18 @@ template <bool kSpread>
     keepHold(k, c.tick);
     holdRest<kSpread>(w, t0, end, n, (n - end + kTickSamples - 1) / kTickSamples);
     double phase = r.phase, detunePhase = r.detunePhase;
-    heldPhases(w, phase, detunePhase, p.increment, detuneStep, (terms.pmTerm + r.phaseOffset) * 2048.0, r.fmPhase,
-               w.detunePhases, end, n);
+    heldPhases(w, phase, detunePhase, p.increment, detuneStep,
+               (terms.pmTerm + r.phaseOffset) * 2048.0, r.fmPhase, w.detunePhases, end, n);
     p.phase = phase;
     p.detunePhase = detunePhase;
-    if (leadLevels)
-        stepMainLevels(levels, c.firstTick, end, n);
+    if (leadLevels) stepMainLevels(levels, c.firstTick, end, n);
     return true;
 }
 
 template <class Read>
-[[gnu::always_inline]] inline void GenVeltrana_c::pitchLanes(int k, int t0, int end, double pitchStep,
-                                                             double pitchShift, Running& r, ReadSettings& rs, int& from,
-                                                             Read& read)
+[[gnu::always_inline]] inline void
+GenVeltrana_c::pitchLanes(int k, int t0, int end, double pitchStep, double pitchShift, Running& r,
+                          ReadSettings& rs, int& from, Read& read)
 {
     // Tables change where the pitch moves to another step, and the samples
     // before read the old ones. A still pitch position holds every sample of
@@ -551,7 +569,8 @@ template <class Read>
 // on left as it found it (p before the store of r, before its values ahead
 // of the tick's derivations), so that a tick with the same inputs derives
 // the same values again.
-[[gnu::always_inline]] inline bool GenVeltrana_c::valuesHeld(const Running& r, const Pair& p, const TickContext& before)
+[[gnu::always_inline]] inline bool GenVeltrana_c::valuesHeld(const Running& r, const Pair& p,
+                                                             const TickContext& before)
 {
     return sameBits(r.amplitude, p.amplitude) && sameBits(r.gain, p.gain) &&
            sameBits(r.filterAmplitude, p.filterAmplitude) && sameBits(r.panValue, p.panValue) &&
@@ -563,10 +582,11 @@ template <class Read>
 }
 
 template <bool kFilterOn, bool kSpread, class Read>
-[[gnu::always_inline]] inline bool GenVeltrana_c::renderTick(int k, int t0, int n, TickContext& c,
-                                                             const PassTerms& terms, float* levels, bool leadLevels,
-                                                             const float* coefficients, int coefficientStride,
-                                                             bool keptLevel, ReadSettings& rs, int& from, Read& read)
+[[gnu::always_inline]] inline bool
+GenVeltrana_c::renderTick(int k, int t0, int n, TickContext& c, const PassTerms& terms,
+                          float* levels, bool leadLevels, const float* coefficients,
+                          int coefficientStride, bool keptLevel, ReadSettings& rs, int& from,
+                          Read& read)
 {
     Pair& p = pairs_[k];
     Stretch& w = stretch_[k];
@@ -581,10 +601,10 @@ template <bool kFilterOn, bool kSpread, class Read>
     const double detuneStep = p.detuneRate * increment;
 
     bool rampsHeld;
-    const __m128 values =
-        rampLanes<kSpread>(w, t0, end, terms.amFactor, stereoWidth,
-                           _mm_setr_ps(p.amplitudeStep, p.gainStep, p.filterAmplitudeStep, p.panStep),
-                           _mm_setr_ps(r.amplitude, r.gain, r.filterAmplitude, r.panValue), rampsHeld);
+    const __m128 values = rampLanes<kSpread>(
+        w, t0, end, terms.amFactor, stereoWidth,
+        _mm_setr_ps(p.amplitudeStep, p.gainStep, p.filterAmplitudeStep, p.panStep),
+        _mm_setr_ps(r.amplitude, r.gain, r.filterAmplitude, r.panValue), rampsHeld);
     {
         alignas(16) float last[4];
         _mm_store_ps(last, values);
@@ -594,19 +614,17 @@ template <bool kFilterOn, bool kSpread, class Read>
         r.panValue = last[3];
     }
     const bool balanceHeld = balanceLanes(w, t0, end, balanceStep, r.balance);
-    if (leadLevels)
-        stepMainLevel(levels, t0, end);
-    heldLanes<kSpread>(w, t0, end, values, terms.amFactor, stereoWidth, p.weightA, p.spreadVolume, r.balance,
-                       rampsHeld, balanceHeld);
-    phaseLanes(w, t0, end, r, increment, detuneStep, phaseOffsetStep, terms.pmTerm, terms.fmIn, fmQuiet, coefficients,
-               coefficientStride);
+    if (leadLevels) stepMainLevel(levels, t0, end);
+    heldLanes<kSpread>(w, t0, end, values, terms.amFactor, stereoWidth, p.weightA, p.spreadVolume,
+                       r.balance, rampsHeld, balanceHeld);
+    phaseLanes(w, t0, end, r, increment, detuneStep, phaseOffsetStep, terms.pmTerm, terms.fmIn,
+               fmQuiet, coefficients, coefficientStride);
     pitchLanes(k, t0, end, pitchStep, terms.pitchShift, r, rs, from, read);
     const bool held = keptLevel && rampsHeld && balanceHeld && pitchStep == 0.0 && fmQuiet &&
                       phaseOffsetStep == 0.0 && valuesHeld(r, p, c);
     r.store(p);
     p.held = false;
-    if (!held)
-        return false;
+    if (!held) return false;
     const int ticks = (n - end + kTickSamples - 1) / kTickSamples;
     if (ticks == 0)
         keepHold(k, c.tick);
@@ -618,8 +636,9 @@ template <bool kFilterOn, bool kSpread, class Read>
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest, float* levels, bool leadLevels,
-                                  const float* coefficients, int coefficientStride, bool first, bool blockEnd)
+void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest, float* levels,
+                                  bool leadLevels, const float* coefficients, int coefficientStride,
+                                  bool first, bool blockEnd)
 {
     // The same arithmetic as renderPairAs, in three passes: the ramps and
     // phases sample by sample; the table reads four samples at a time; the
@@ -650,13 +669,13 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
     for (int t0 = 0; t0 < n; t0 += kTickSamples)
     {
         const int tick = std::min(firstTick + t0 / kTickSamples, stride_ - 1);
-        if (t0 == 0 && p.held && !first && holdCarries(k, tick, (n + kTickSamples - 1) / kTickSamples))
+        if (t0 == 0 && p.held && !first &&
+            holdCarries(k, tick, (n + kTickSamples - 1) / kTickSamples))
         {
             heldPass<kFilterOn, kSpread>(k, firstTick, n, terms, levels, leadLevels, rs);
             break;
         }
-        if (leadLevels)
-            mainLevelTick(tick);
+        if (leadLevels) mainLevelTick(tick);
         // What the tick's derivations carry on, as it stands before them.
         c.tick = tick;
         c.spreadVolume = p.spreadVolume;
@@ -675,20 +694,21 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         const bool needOsc = !kFilterOn || p.resonanceAmount > 0.01f || oscSourceUsed_[k];
         if (t0 > from &&
             (tablesOk != rs.tablesOk || needOsc != rs.needOsc || p.splitPoint != rs.splitPoint ||
-             p.slopeLow != rs.slopeLow || p.slopeHigh != rs.slopeHigh || p.stepFactor != rs.stepFactor || p.mask != rs.mask))
+             p.slopeLow != rs.slopeLow || p.slopeHigh != rs.slopeHigh ||
+             p.stepFactor != rs.stepFactor || p.mask != rs.mask))
         {
             read(from, t0, false);
             from = t0;
         }
         takeReadSettings<kFilterOn>(k, rs, tablesOk);
         keepFilterTick(w.filter[t0 / kTickSamples], p);
-        if (renderTick<kFilterOn, kSpread>(k, t0, n, c, terms, levels, leadLevels, coefficients, coefficientStride,
-                                           keptLevel && !firstTick0, rs, from, read))
+        if (renderTick<kFilterOn, kSpread>(k, t0, n, c, terms, levels, leadLevels, coefficients,
+                                           coefficientStride, keptLevel && !firstTick0, rs, from,
+                                           read))
             break;
     }
     read(from, n, blockEnd);
-    if (rs.needOsc || blockEnd)
-        p.lastOsc = w.e0[n - 1];
+    if (rs.needOsc || blockEnd) p.lastOsc = w.e0[n - 1];
     for (int t = 0; t < 6; ++t)
         p.tables[t] = rs.tables[t];
 }
@@ -732,14 +752,31 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
         // One voice, whose detune is 0: its term adds a zero to the phase
         // while the detune phase is finite (a value that is not stays so,
         // so the last sample tells for all of them).
-        const bool detuned = p.detune[0] != 0.0 || (!w.detuneSkipped && !std::isfinite(w.detunePhases[to - 1]));
+        const bool detuned =
+            p.detune[0] != 0.0 || (!w.detuneSkipped && !std::isfinite(w.detunePhases[to - 1]));
         // The groups from here on read the unfiltered sample too.
         const int eFrom = !kFilterOn || needOsc ? from : oscAtEnd ? to - 4 : to;
-        const OneVoiceReads reads{{tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]},
-                                  symmetric, scaled, rs.splitPoint, rs.slopeLow, rs.slopeHigh,
-                                  static_cast<float>(rs.stepFactor), rs.mask, eFrom, w.phaseBase,
-                                  w.stepFractions, w.level, w.gain, w.weightA, w.left, w.s0, w.e0,
-                                  w.detunePhases, p.detune[0], detuned};
+        const OneVoiceReads reads{
+            {tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]},
+            symmetric,
+            scaled,
+            rs.splitPoint,
+            rs.slopeLow,
+            rs.slopeHigh,
+            static_cast<float>(rs.stepFactor),
+            rs.mask,
+            eFrom,
+            w.phaseBase,
+            w.stepFractions,
+            w.level,
+            w.gain,
+            w.weightA,
+            w.left,
+            w.s0,
+            w.e0,
+            w.detunePhases,
+            p.detune[0],
+            detuned};
 #ifdef VELTRANA_WIDE_READS
         if (wide && !detuned)
             j = w.heldReads ? readOneWide<kFilterOn, true>(reads, from, to)
@@ -752,13 +789,34 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
     }
     else
     {
-        const SpreadReads reads{tables, needOsc, oscAtEnd, symmetric, scaled, rs.splitPoint, rs.slopeLow,
-                                rs.slopeHigh, static_cast<float>(rs.stepFactor), rs.mask, p.spreadCount, p.detune,
-                                p.pan, w.phaseBase, w.detunePhases, w.stepFractions, w.level, w.gain, w.pan,
-                                w.panSpan, w.weightA, w.spreadVolume, w.left, w.right, w.s0, w.e0};
+        const SpreadReads reads{tables,
+                                needOsc,
+                                oscAtEnd,
+                                symmetric,
+                                scaled,
+                                rs.splitPoint,
+                                rs.slopeLow,
+                                rs.slopeHigh,
+                                static_cast<float>(rs.stepFactor),
+                                rs.mask,
+                                p.spreadCount,
+                                p.detune,
+                                p.pan,
+                                w.phaseBase,
+                                w.detunePhases,
+                                w.stepFractions,
+                                w.level,
+                                w.gain,
+                                w.pan,
+                                w.panSpan,
+                                w.weightA,
+                                w.spreadVolume,
+                                w.left,
+                                w.right,
+                                w.s0,
+                                w.e0};
 #ifdef VELTRANA_WIDE_READS
-        if (wide)
-            j = readSpreadWide<kFilterOn>(reads, from, to);
+        if (wide) j = readSpreadWide<kFilterOn>(reads, from, to);
 #endif
         readSpread4<kFilterOn, kPlain>(reads, shape, j, to);
     }
@@ -779,8 +837,10 @@ void GenVeltrana_c::filterStretch(int k, int from, int n, const float* dest, con
     OutputState<kSpread> st = loadOutputState<kSpread>(p);
     const float filterVolume = p.filterVolume;
     float lastFilter = p.lastFilter;
-    auto settingsOf = [&](int tick)
-    { return outputSettings<kFilterOn>(w.filter[tick], dest, lpTable_.data(), resonantTable_.data()); };
+    auto settingsOf = [&](int tick) {
+        return outputSettings<kFilterOn>(w.filter[tick], dest, lpTable_.data(),
+                                         resonantTable_.data());
+    };
     for (int j = from; j < n;)
     {
         // Each tick has its settings; ticks in a row whose stage holds no
@@ -791,8 +851,7 @@ void GenVeltrana_c::filterStretch(int k, int from, int n, const float* dest, con
         while (stateless && to < n)
         {
             const OutputSettings next = settingsOf(to / kTickSamples);
-            if (next.lpRuns || next.resonant)
-                break;
+            if (next.lpRuns || next.resonant) break;
             to = std::min(n, to + kTickSamples);
         }
         if (stateless)
@@ -800,21 +859,20 @@ void GenVeltrana_c::filterStretch(int k, int from, int n, const float* dest, con
             // No state to carry: eight or four samples at a time, each bus
             // element taking its additions in the same order as sample by sample.
             const outputstage::Stateless in{filterVolume, levels, filterAmplitudeOf, leftOf,
-                                            rightOf, panOf, balanceOf};
+                                            rightOf,      panOf,  balanceOf};
             const int start = j;
 #ifdef VELTRANA_WIDE_READS
             if (wideReadsAtLoad && wideReadsAllowed.load(std::memory_order_relaxed))
                 j = outputstage::addStatelessAvx<kSpread>(j, to, in, st.out);
 #endif
             j = outputstage::addStateless<simd::Sse2, kSpread>(j, to, in, st.out);
-            if (j > start)
-                lastFilter = s0Of[j - 1];
+            if (j > start) lastFilter = s0Of[j - 1];
         }
         for (; j < to; ++j)
         {
             const float g = filterVolume * levels[j] * filterAmplitudeOf[j];
-            lastFilter = outputSample<kSpread>(settings, st, leftOf[j], rightOf[j], s0Of[j], e0Of[j], panOf[j], g,
-                                               balanceOf[j]);
+            lastFilter = outputSample<kSpread>(settings, st, leftOf[j], rightOf[j], s0Of[j],
+                                               e0Of[j], panOf[j], g, balanceOf[j]);
         }
     }
     storeOutputState<kSpread>(p, st);
@@ -824,8 +882,9 @@ void GenVeltrana_c::filterStretch(int k, int from, int n, const float* dest, con
 auto GenVeltrana_c::tickSettings(int k, int tick, const float* dest) const
 {
     const FilterTick& ft = stretch_[k].filter[tick];
-    return pairs_[k].filterOn ? outputSettings<true>(ft, dest, lpTable_.data(), resonantTable_.data())
-                              : outputSettings<false>(ft, dest, lpTable_.data(), resonantTable_.data());
+    return pairs_[k].filterOn
+               ? outputSettings<true>(ft, dest, lpTable_.data(), resonantTable_.data())
+               : outputSettings<false>(ft, dest, lpTable_.data(), resonantTable_.data());
 }
 
 bool GenVeltrana_c::chained(int k, int tick, const float* dest) const
@@ -834,8 +893,8 @@ bool GenVeltrana_c::chained(int k, int tick, const float* dest) const
     return s.lpRuns || s.resonant;
 }
 
-[[gnu::always_inline]] inline void GenVeltrana_c::filterAlone(int k, int from, int to, const float* dest,
-                                                             const float* levels)
+[[gnu::always_inline]] inline void
+GenVeltrana_c::filterAlone(int k, int from, int to, const float* dest, const float* levels)
 {
     const Pair& p = pairs_[k];
     const bool spread = p.spreadCount > 1;
@@ -880,7 +939,8 @@ struct GenVeltrana_c::FilterGroup
     lane.balance = w.balance;
 }
 
-bool GenVeltrana_c::filterFourWide(const int* pairs, int n, const float* dest, const float* levels, FilterGroup& g)
+bool GenVeltrana_c::filterFourWide(const int* pairs, int n, const float* dest, const float* levels,
+                                   FilterGroup& g)
 {
 #ifdef VELTRANA_WIDE_READS
     // Four spread pairs whose stages fit 256-bit registers in every tick
@@ -896,8 +956,7 @@ bool GenVeltrana_c::filterFourWide(const int* pairs, int n, const float* dest, c
             passSettings[t][a] = tickSettings(pairs[a], t, dest);
         uniform = uniformFour(passSettings[t]);
     }
-    if (!uniform)
-        return false;
+    if (!uniform) return false;
     for (int a = 0; a < kPairs; ++a)
     {
         bindLane(g, a, pairs[a]);
@@ -917,8 +976,8 @@ bool GenVeltrana_c::filterFourWide(const int* pairs, int n, const float* dest, c
 #endif
 }
 
-void GenVeltrana_c::filterGroup(const int* pairs, int used, int t, int n, const float* dest, const float* levels,
-                                FilterGroup& g)
+void GenVeltrana_c::filterGroup(const int* pairs, int used, int t, int n, const float* dest,
+                                const float* levels, FilterGroup& g)
 {
     const int t0 = t * kTickSamples;
     const int t1 = std::min(n, t0 + kTickSamples);
@@ -945,7 +1004,7 @@ void GenVeltrana_c::filterGroup(const int* pairs, int used, int t, int n, const 
         fourSpreadLanesWide(lanes, settingsAt, g.spreadStates, t0, t1, levels);
     else
 #endif
-    if (allSpread)
+        if (allSpread)
     {
         // Two by two; a third renders after them.
         for (int i = 0; i + 1 < used; i += 2)
@@ -976,7 +1035,8 @@ void GenVeltrana_c::filterGroup(const int* pairs, int used, int t, int n, const 
     }
 }
 
-void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float* dest, const float* levels)
+void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float* dest,
+                                const float* levels)
 {
     // Side by side only where a tick has two stateful pairs in a row.
     const int ticks = (n + kTickSamples - 1) / kTickSamples;
@@ -997,8 +1057,7 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
     const bool wide = false;
 #endif
     FilterGroup g;
-    if (wide && count == kPairs && filterFourWide(pairs, n, dest, levels, g))
-        return;
+    if (wide && count == kPairs && filterFourWide(pairs, n, dest, levels, g)) return;
     for (int t = 0; t < ticks; ++t)
     {
         int a = 0;
@@ -1011,7 +1070,8 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
             while (end < count && end - a < (wide ? 4 : 2) && chained(pairs[end], t, dest))
                 ++end;
             if (end - a < 2)
-                filterAlone(pairs[a], t * kTickSamples, std::min(n, (t + 1) * kTickSamples), dest, levels);
+                filterAlone(pairs[a], t * kTickSamples, std::min(n, (t + 1) * kTickSamples), dest,
+                            levels);
             else
                 filterGroup(pairs + a, end - a, t, n, dest, levels, g);
             a = std::max(end, a + 1);
@@ -1022,20 +1082,17 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
 int GenVeltrana_c::render(int n)
 {
     takeSettings();
-    if (!ready_ || n <= 0 || !beginBlock())
-        return 0;
+    if (!ready_ || n <= 0 || !beginBlock()) return 0;
     const Parameter_c* row = paramRow();
     if (!row)
     {
         endBlock();
         return 0;
     }
-    if (!activeLatched_)
-        latchActivePairs();
+    if (!activeLatched_) latchActivePairs();
     activeLatched_ = false;
     takePairSettings(row);
-    if (routesDirty_)
-        buildRoutes();
+    if (routesDirty_) buildRoutes();
 
     // Every active pair needs both of its buses, with room for the block;
     // otherwise nothing sounds.

@@ -148,8 +148,8 @@ public:
     // Binds the plug-in, the four wave objects, the 77 input streams (the
     // first and the stride in floats), the seven buses and the 16-byte
     // cross-modulation flag table, then activates.
-    void bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves, const float* firstInput, int stride,
-                    InBuffer2_c* const* buses, const uint8_t* xmodFlags);
+    void bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves, const float* firstInput,
+                    int stride, InBuffer2_c* const* buses, const uint8_t* xmodFlags);
     void applyParameters(int kind, int set, int parameter);
     // Reads once which pairs sound in the next render: the voice writes
     // control streams only for those, and that render keeps to them even if
@@ -183,9 +183,9 @@ public:
 private:
     struct Route
     {
-        int source = 0;      // 0..3 oscillator, 4..7 filter output
+        int source = 0; // 0..3 oscillator, 4..7 filter output
         int pair = 0;
-        int destination = 0; // Destination
+        int destination = 0;           // Destination
         const float* amount = nullptr; // the pair's amount input stream, one value per tick
     };
 
@@ -224,23 +224,24 @@ private:
         int levelOffset = 0;
         const float* tables[6] = {};
         bool tablesOk = false;
-        uint32_t rewritesSeen = 0; // the wave object's finished rewrites when the pointers were checked
+        uint32_t rewritesSeen =
+            0; // the wave object's finished rewrites when the pointers were checked
         double lastPitch = -999999.9;
         int lastPitchStep = -999999;
         double stepFraction = 0.0;
         // Running states.
-        double phase = 0.0;          // 0..2048
+        double phase = 0.0; // 0..2048
         double detunePhase = 0.0;
         double fmPhase = 0.0;
-        double pitchPosition = 0.0;  // smoothed
+        double pitchPosition = 0.0; // smoothed
         double pitchStep = 0.0;
-        double phaseOffset = 0.0;    // cycles
+        double phaseOffset = 0.0; // cycles
         double phaseOffsetStep = 0.0;
         float amplitude = 0.0f, amplitudeStep = 0.0f;
         float gain = 0.0f, gainStep = 0.0f;
         float filterAmplitude = 0.0f, filterAmplitudeStep = 0.0f;
         float panValue = 0.0f, panStep = 0.0f;
-        float filterVolume = 0.0f;   // smoothed "Fil Volume" gain
+        float filterVolume = 0.0f; // smoothed "Fil Volume" gain
         float weightA = 0.5f;
         float spreadVolume = 0.0f;
         float stereoWidth = 0.0f;
@@ -248,10 +249,10 @@ private:
         float symmetry = 1.0f;
         float splitPoint = 1024.0f;
         float slopeLow = 1.0f, slopeHigh = 1.0f;
-        float cutoff = 0.0f;         // Kc, 0..1
+        float cutoff = 0.0f; // Kc, 0..1
         float lpOffset = 0.0f;
-        float resonanceAmount = 0.0f; // R
-        float damping = 0.0f;        // d0
+        float resonanceAmount = 0.0f;             // R
+        float damping = 0.0f;                     // d0
         float balance = 1.0f, balanceStep = 0.0f; // 0..2
         // Filter states.
         float lpLeft[4] = {}, lpRight[4] = {};
@@ -286,7 +287,8 @@ private:
     bool inputsRepeat(int k, int tick, int ticks) const;
     // Whether each input a tick reads holds, at `ticks` ticks (at most four)
     // from `tick` on, the bits expected(i) gives for the i-th of them.
-    template <typename Expected> bool ticksHold(int k, int tick, int ticks, Expected expected) const;
+    template <typename Expected>
+    bool ticksHold(int k, int tick, int ticks, Expected expected) const;
     // Marks the pair's last tick as held, with its inputs and note values.
     void keepHold(int k, int tick);
     // The held last tick's inputs and note values return in the `ticks`
@@ -310,10 +312,11 @@ private:
     bool fmCoefficients(float* out, int n, int count);
     // One sample of pair k with the given destinations; levels holds the main
     // level, coefficients the FM high-pass coefficient.
-    void renderPair(int k, const float* dest, const float* levels, const float* coefficients, bool blockEnd);
+    void renderPair(int k, const float* dest, const float* levels, const float* coefficients,
+                    bool blockEnd);
     template <bool kFilterOn, bool kSpread>
-    void renderPairAs(int k, int n, const float* dest, const float* levels, const float* coefficients,
-                      int coefficientStride, bool blockEnd);
+    void renderPairAs(int k, int n, const float* dest, const float* levels,
+                      const float* coefficients, int coefficientStride, bool blockEnd);
     // Without routes the pairs are independent: each renders up to
     // kPassTicks control ticks at once, starting at generator sample start of
     // the call.
@@ -323,9 +326,13 @@ private:
     // a time; the filters and bus writes follow for all pairs together
     // (filterPairs). The lead pair also steps the main level into levels.
     template <bool kFilterOn, bool kSpread>
-    void renderStretch(int k, int firstTick, int n, const float* dest, float* levels, bool leadLevels,
-                       const float* coefficients, int coefficientStride, bool first, bool blockEnd);
-    float input(int pair, int j, int tick) const { return inputs_[pair * kInputsPerPair + j][tick]; }
+    void renderStretch(int k, int firstTick, int n, const float* dest, float* levels,
+                       bool leadLevels, const float* coefficients, int coefficientStride,
+                       bool first, bool blockEnd);
+    float input(int pair, int j, int tick) const
+    {
+        return inputs_[pair * kInputsPerPair + j][tick];
+    }
 
     static constexpr int kPassTicks = 4;
     static constexpr int kPassSamples = kPassTicks * kTickSamples;
@@ -378,9 +385,11 @@ private:
     void bindLane(FilterGroup& g, int i, int k) const;
     // Four spread pairs whose stages fit 256-bit registers in every tick of
     // the pass, in one call; false (nothing done) otherwise.
-    bool filterFourWide(const int* pairs, int n, const float* dest, const float* levels, FilterGroup& g);
+    bool filterFourWide(const int* pairs, int n, const float* dest, const float* levels,
+                        FilterGroup& g);
     // The `used` stateful pairs from pairs on over tick t, side by side.
-    void filterGroup(const int* pairs, int used, int t, int n, const float* dest, const float* levels, FilterGroup& g);
+    void filterGroup(const int* pairs, int used, int t, int n, const float* dest,
+                     const float* levels, FilterGroup& g);
 
     // Per-sample values of one pass, with room for a last group of four.
     // Left uninitialised: a pass writes every lane whose value it uses.
@@ -420,32 +429,31 @@ private:
     template <bool kFilterOn> void takeReadSettings(int k, ReadSettings& rs, bool tablesOk) const;
     // A pass whose every tick repeats the held last tick's inputs and note values.
     template <bool kFilterOn, bool kSpread>
-    void heldPass(int k, int firstTick, int n, const PassTerms& terms, float* levels, bool leadLevels,
-                  ReadSettings& rs);
+    void heldPass(int k, int firstTick, int n, const PassTerms& terms, float* levels,
+                  bool leadLevels, ReadSettings& rs);
     // The lead pair's main level over samples from..n of the pass, tick by tick.
     void stepMainLevels(float* levels, int firstTick, int from, int n);
     // A held tick ending at end whose inputs repeat over the rest of the
     // pass: the rest takes its values, the phases and main level step on.
     template <bool kSpread>
-    bool holdOn(int k, int t0, int end, int n, const TickContext& c, const PassTerms& terms, const Running& r,
-                double detuneStep, float* levels, bool leadLevels);
+    bool holdOn(int k, int t0, int end, int n, const TickContext& c, const PassTerms& terms,
+                const Running& r, double detuneStep, float* levels, bool leadLevels);
     // The tick's step fractions and table changes; read renders the samples
     // before a change with the old tables.
     template <class Read>
-    void pitchLanes(int k, int t0, int end, double pitchStep, double pitchShift, Running& r, ReadSettings& rs,
-                    int& from, Read& read);
+    void pitchLanes(int k, int t0, int end, double pitchStep, double pitchShift, Running& r,
+                    ReadSettings& rs, int& from, Read& read);
     static bool valuesHeld(const Running& r, const Pair& p, const TickContext& before);
     // One tick's lanes of pair k from t0; true when the rest of the pass was
     // filled from it as held.
     template <bool kFilterOn, bool kSpread, class Read>
-    bool renderTick(int k, int t0, int n, TickContext& c, const PassTerms& terms, float* levels, bool leadLevels,
-                    const float* coefficients, int coefficientStride, bool keptLevel, ReadSettings& rs, int& from,
-                    Read& read);
+    bool renderTick(int k, int t0, int n, TickContext& c, const PassTerms& terms, float* levels,
+                    bool leadLevels, const float* coefficients, int coefficientStride,
+                    bool keptLevel, ReadSettings& rs, int& from, Read& read);
 
     // A held tick at t0 repeated over the pass's samples from..to (its
     // next `ticks` ticks): the lanes and filter values but the phases.
-    template <bool kSpread>
-    static void holdRest(Stretch& w, int t0, int from, int to, int ticks);
+    template <bool kSpread> static void holdRest(Stretch& w, int t0, int from, int to, int ticks);
 
     std::array<Pair, kPairs> pairs_{};
     // One per pair: the output stages of all pairs run after their reads.
@@ -457,8 +465,8 @@ private:
     Route routes_[kMaxRoutes];
     int routeCount_ = 0;
     bool routesDirty_ = true;
-    bool oscSourceUsed_[kPairs] = {}; // a route reads the oscillator's output
-    std::atomic<int> pendingKind_{0}; // the marked notification's kind, 0 when none
+    bool oscSourceUsed_[kPairs] = {};      // a route reads the oscillator's output
+    std::atomic<int> pendingKind_{0};      // the marked notification's kind, 0 when none
     std::atomic<int> requestedFmMode_{-1}; // a high-pass mode to take, -1 when none
     void applyFmHighPassMode(int mode);
     const float* inputs_[kInputs] = {};
@@ -470,7 +478,8 @@ private:
     // The matrix rewrites the flags from the user-interface side.
     bool xmodFlag(int i) const
     {
-        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(xmodFlags_[i])).load(std::memory_order_relaxed) != 0;
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(xmodFlags_[i]))
+                   .load(std::memory_order_relaxed) != 0;
     }
     bool ready_ = false;
     bool latched_[kPairs] = {};

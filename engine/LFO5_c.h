@@ -152,8 +152,7 @@ private:
     std::atomic<bool> settingsDirty_{false};
     void takeSettings()
     {
-        if (takeFlag(settingsDirty_))
-            refreshSettings();
+        if (takeFlag(settingsDirty_)) refreshSettings();
     }
     int waveform_ = kTriangle;
     double symmetry_ = 0.5;   // 0.01..0.99

@@ -15,13 +15,15 @@ namespace
 {
 
 // The resonant stage's saturator.
-inline double saturate(double x) { return (1.0 / (0.38 * x * x + 1.11111111111) + 0.1) * x; }
+inline double saturate(double x)
+{
+    return (1.0 / (0.38 * x * x + 1.11111111111) + 0.1) * x;
+}
 
 // The filter states and bus pointers of a pair, held in locals across a
 // stretch: the bus writes cannot alias them. Without spread only the left
 // chain runs.
-template <bool kSpread>
-struct OutputState
+template <bool kSpread> struct OutputState
 {
     float lpLeft[4];
     float bandLeft, lowLeft;
@@ -34,8 +36,7 @@ struct OutputState
 // double lanes, as the scalar chain widens them; the low state is held as
 // the floats it is (lanes 0, 1): the right lane takes it as it stands, and
 // its serial chain needs no conversion back.
-template <>
-struct OutputState<true>
+template <> struct OutputState<true>
 {
     __m128 lp[4];
     __m128d band;
@@ -43,8 +44,7 @@ struct OutputState<true>
     float* out[4];
 };
 
-template <bool kSpread, class P>
-inline OutputState<kSpread> loadOutputState(const P& p)
+template <bool kSpread, class P> inline OutputState<kSpread> loadOutputState(const P& p)
 {
     OutputState<kSpread> st;
     for (int i = 0; i < 4; ++i)
@@ -68,8 +68,7 @@ inline OutputState<kSpread> loadOutputState(const P& p)
     return st;
 }
 
-template <bool kSpread, class P>
-inline void storeOutputState(P& p, const OutputState<kSpread>& st)
+template <bool kSpread, class P> inline void storeOutputState(P& p, const OutputState<kSpread>& st)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -107,14 +106,14 @@ inline void storeOutputState(P& p, const OutputState<kSpread>& st)
 // The output stage's values, fixed for a stretch of fixed destinations.
 struct OutputSettings
 {
-    bool lpRuns;    // the LP+ stages run, with coefficient c
+    bool lpRuns; // the LP+ stages run, with coefficient c
     float c;
     int firstStage; // first of the four LP+ stages that runs
     bool resonant;
     float resonanceAmount;
     float damping;
     float oscVolume;
-    float h;        // the cutoff with filter FM
+    float h; // the cutoff with filter FM
     float filterRm;
     const float* resonantTable;
     // The same, widened once for the resonant stage's double arithmetic.
@@ -126,10 +125,10 @@ struct OutputSettings
 // The resonant stage's saturator on both lanes: (1 / (0.38 x x + 1.11111111111) + 0.1) x.
 inline __m128d saturate2(__m128d x)
 {
-    const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.38), x), x), _mm_set1_pd(1.11111111111));
+    const __m128d y =
+        _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.38), x), x), _mm_set1_pd(1.11111111111));
     return _mm_mul_pd(_mm_add_pd(_mm_div_pd(_mm_set1_pd(1.0), y), _mm_set1_pd(0.1)), x);
 }
-
 
 // LP+ stages, resonant stage, pan and the two route buses for one sample of
 // the oscillator's stereo sum t/u (t alone without spread), its voice-0
@@ -137,8 +136,9 @@ inline __m128d saturate2(__m128d x)
 // filter output the routes take. Always inlined: as a call its state went
 // through memory every sample and its settings were reloaded each time.
 template <bool kSpread>
-[[gnu::always_inline]] inline float outputSample(const OutputSettings& s, OutputState<kSpread>& st, float t, float u,
-                                                 float s0, float e0, float panValue, float g, float balance)
+[[gnu::always_inline]] inline float outputSample(const OutputSettings& s, OutputState<kSpread>& st,
+                                                 float t, float u, float s0, float e0,
+                                                 float panValue, float g, float balance)
 {
     float outLeft, outRight;
     float filterOut = s0;
@@ -157,10 +157,17 @@ template <bool kSpread>
             };
             switch (s.firstStage)
             {
-            case 0: stage(0); [[fallthrough]];
-            case 1: stage(1); [[fallthrough]];
-            case 2: stage(2); [[fallthrough]];
-            default: stage(3);
+            case 0:
+                stage(0);
+                [[fallthrough]];
+            case 1:
+                stage(1);
+                [[fallthrough]];
+            case 2:
+                stage(2);
+                [[fallthrough]];
+            default:
+                stage(3);
             }
         }
         const __m128 gain = _mm_set1_ps(g);
@@ -174,13 +181,15 @@ template <bool kSpread>
             // The left input less the low state in double, the right one in
             // float, widened after.
             const __m128d lowWide = _mm_cvtps_pd(st.low);
-            const __m128d inLow = _mm_move_sd(_mm_cvtps_pd(_mm_sub_ps(x, st.low)), _mm_sub_pd(_mm_cvtps_pd(x), lowWide));
+            const __m128d inLow = _mm_move_sd(_mm_cvtps_pd(_mm_sub_ps(x, st.low)),
+                                              _mm_sub_pd(_mm_cvtps_pd(x), lowWide));
             const __m128d hp = _mm_sub_pd(inLow, _mm_mul_pd(st.band, q));
             const __m128 band = _mm_cvtpd_ps(saturate2(_mm_add_pd(_mm_mul_pd(hp, fc), st.band)));
             st.band = _mm_cvtps_pd(band);
             st.low = _mm_cvtpd_ps(_mm_add_pd(lowWide, _mm_mul_pd(st.band, fc)));
             // 1 - pan as 1 + (-pan): the same value.
-            const __m128 pan = _mm_add_ps(_mm_set1_ps(1.0f), _mm_setr_ps(-panValue, panValue, 0.0f, 0.0f));
+            const __m128 pan =
+                _mm_add_ps(_mm_set1_ps(1.0f), _mm_setr_ps(-panValue, panValue, 0.0f, 0.0f));
             const __m128 b = _mm_mul_ps(band, _mm_set1_ps(s.resonanceAmount));
             out = _mm_add_ps(out, _mm_mul_ps(_mm_mul_ps(b, pan), gain));
             alignas(16) float lanes[4];
@@ -202,10 +211,17 @@ template <bool kSpread>
             };
             switch (s.firstStage)
             {
-            case 0: stage(0); [[fallthrough]];
-            case 1: stage(1); [[fallthrough]];
-            case 2: stage(2); [[fallthrough]];
-            default: stage(3);
+            case 0:
+                stage(0);
+                [[fallthrough]];
+            case 1:
+                stage(1);
+                [[fallthrough]];
+            case 2:
+                stage(2);
+                [[fallthrough]];
+            default:
+                stage(3);
             }
         }
         outLeft = t * (1.0f - panValue) * g;
@@ -235,7 +251,8 @@ template <bool kSpread>
 }
 
 template <bool kFilterOn, class P>
-inline OutputSettings outputSettings(const P& p, const float* dest, const float* lpTable, const float* resonantTable)
+inline OutputSettings outputSettings(const P& p, const float* dest, const float* lpTable,
+                                     const float* resonantTable)
 {
     OutputSettings s;
     s.h = p.cutoff + 0.4f * dest[GenVeltrana_c::kDestFilterFm];
@@ -274,24 +291,28 @@ struct FilterLane
 };
 
 template <bool kSpread>
-[[gnu::always_inline]] inline void laneSample(FilterLane& lane, OutputState<kSpread>& st, int j, float level)
+[[gnu::always_inline]] inline void laneSample(FilterLane& lane, OutputState<kSpread>& st, int j,
+                                              float level)
 {
     const float g = lane.filterVolume * level * lane.filterAmplitude[j];
-    lane.lastFilter = outputSample<kSpread>(lane.settings, st, lane.left[j], lane.right[j], lane.s0[j], lane.e0[j],
-                                            lane.pan[j], g, lane.balance[j]);
+    lane.lastFilter =
+        outputSample<kSpread>(lane.settings, st, lane.left[j], lane.right[j], lane.s0[j],
+                              lane.e0[j], lane.pan[j], g, lane.balance[j]);
 }
 
 // One sample of a spread lane whose filter output is not asked for.
-[[gnu::always_inline]] inline void sampleOf(const FilterLane& lane, OutputState<true>& st, int j, float level)
+[[gnu::always_inline]] inline void sampleOf(const FilterLane& lane, OutputState<true>& st, int j,
+                                            float level)
 {
     const float g = lane.filterVolume * level * lane.filterAmplitude[j];
-    outputSample<true>(lane.settings, st, lane.left[j], lane.right[j], lane.s0[j], lane.e0[j], lane.pan[j], g,
-                       lane.balance[j]);
+    outputSample<true>(lane.settings, st, lane.left[j], lane.right[j], lane.s0[j], lane.e0[j],
+                       lane.pan[j], g, lane.balance[j]);
 }
 
 // Two spread lanes, samples from..to: their states in locals, both lanes'
 // samples in one loop body, so that their serial chains overlap.
-[[maybe_unused]] void spreadLanes(FilterLane* lanes, OutputState<true>* states, int from, int to, const float* levels)
+[[maybe_unused]] void spreadLanes(FilterLane* lanes, OutputState<true>* states, int from, int to,
+                                  const float* levels)
 {
     OutputState<true> first = states[0];
     OutputState<true> second = states[1];
@@ -311,7 +332,8 @@ template <bool kSpread>
         if (lane.settings.resonant)
         {
             alignas(16) float b[4];
-            _mm_store_ps(b, _mm_mul_ps(_mm_cvtpd_ps(states[i].band), _mm_set1_ps(lane.settings.resonanceAmount)));
+            _mm_store_ps(b, _mm_mul_ps(_mm_cvtpd_ps(states[i].band),
+                                       _mm_set1_ps(lane.settings.resonanceAmount)));
             out = b[0] + b[1] + lane.s0[to - 1];
         }
         lanes[i].lastFilter = out;

@@ -23,7 +23,8 @@ namespace
 }
 
 // A setting of the four pairs in their left and right lanes.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 pairLanes(const OutputSettings* s, float OutputSettings::*field)
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 pairLanes(const OutputSettings* s,
+                                                             float OutputSettings::*field)
 {
     const float a = s[0].*field, b = s[1].*field, c = s[2].*field, d = s[3].*field;
     return _mm256_setr_ps(a, a, b, b, c, c, d, d);
@@ -38,17 +39,18 @@ namespace
 // The resonant stage of two pairs (left and right of each): inLow is the
 // input less the low state, the left lanes in double, the right lanes in
 // float and widened after; the low state as floats, as OutputState holds it.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 resonantTwo(__m128 x, __m256d& band, __m128& low, __m256d fc,
-                                                               __m256d q)
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 resonantTwo(__m128 x, __m256d& band, __m128& low,
+                                                               __m256d fc, __m256d q)
 {
     const __m256d lowWide = _mm256_cvtps_pd(low);
-    const __m256d inLow =
-        _mm256_blend_pd(_mm256_sub_pd(_mm256_cvtps_pd(x), lowWide), _mm256_cvtps_pd(_mm_sub_ps(x, low)), 0xA);
+    const __m256d inLow = _mm256_blend_pd(_mm256_sub_pd(_mm256_cvtps_pd(x), lowWide),
+                                          _mm256_cvtps_pd(_mm_sub_ps(x, low)), 0xA);
     const __m256d hp = _mm256_sub_pd(inLow, _mm256_mul_pd(band, q));
     const __m256d v = _mm256_add_pd(_mm256_mul_pd(hp, fc), band);
-    const __m256d y =
-        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.38), v), v), _mm256_set1_pd(1.11111111111));
-    const __m256d sat = _mm256_mul_pd(_mm256_add_pd(_mm256_div_pd(_mm256_set1_pd(1.0), y), _mm256_set1_pd(0.1)), v);
+    const __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.38), v), v),
+                                    _mm256_set1_pd(1.11111111111));
+    const __m256d sat =
+        _mm256_mul_pd(_mm256_add_pd(_mm256_div_pd(_mm256_set1_pd(1.0), y), _mm256_set1_pd(0.1)), v);
     const __m128 bandFloat = _mm256_cvtpd_ps(sat);
     band = _mm256_cvtps_pd(bandFloat);
     low = _mm256_cvtpd_ps(_mm256_add_pd(lowWide, _mm256_mul_pd(band, fc)));
@@ -85,7 +87,8 @@ struct FourRowInputs
 // Rows i..i + 3, or those from i to the end. This and the bus writes are
 // inlined into the chain: as calls they saved and reloaded every value the
 // chain's loop holds, every four rows.
-[[gnu::always_inline]] VELTRANA_WIDE inline void prepareRows(FourRows& rows, const FourRowInputs& in, int i)
+[[gnu::always_inline]] VELTRANA_WIDE inline void prepareRows(FourRows& rows,
+                                                             const FourRowInputs& in, int i)
 {
     constexpr int kTick = GenVeltrana_c::kTickSamples;
     auto& inputs = rows.inputs;
@@ -96,11 +99,12 @@ struct FourRowInputs
     auto& q01 = rows.q01;
     auto& q23 = rows.q23;
     const FilterLane* lanes = in.lanes;
-    const OutputSettings (*settings)[4] = in.settings;
+    const OutputSettings(*settings)[4] = in.settings;
     const float* levels = in.levels;
     const int from = in.from;
     const int n = in.n;
-    const __m256 volume02 = in.volume02, volume13 = in.volume13, one = in.one, leftSign = in.leftSign;
+    const __m256 volume02 = in.volume02, volume13 = in.volume13, one = in.one,
+                 leftSign = in.leftSign;
     if (i + 4 > n)
     {
         for (; i < n; ++i)
@@ -112,7 +116,8 @@ struct FourRowInputs
                 const OutputSettings& s = settings[j / kTick][p];
                 inputs[i][2 * p] = lane.left[j];
                 inputs[i][2 * p + 1] = lane.right[j];
-                gains[i][2 * p] = gains[i][2 * p + 1] = lane.filterVolume * levels[j] * lane.filterAmplitude[j];
+                gains[i][2 * p] = gains[i][2 * p + 1] =
+                    lane.filterVolume * levels[j] * lane.filterAmplitude[j];
                 panWeights[i][2 * p] = 1.0f + -lane.pan[j];
                 panWeights[i][2 * p + 1] = 1.0f + lane.pan[j];
                 const double e = static_cast<double>(lane.e0[j]) * s.oscVolumeWide;
@@ -141,10 +146,12 @@ struct FourRowInputs
     }
     {
         const __m256 level = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(levels + j));
-        const __m256 g02 = _mm256_mul_ps(_mm256_mul_ps(volume02, level),
-                                         halves(lanes[0].filterAmplitude + j, lanes[2].filterAmplitude + j));
-        const __m256 g13 = _mm256_mul_ps(_mm256_mul_ps(volume13, level),
-                                         halves(lanes[1].filterAmplitude + j, lanes[3].filterAmplitude + j));
+        const __m256 g02 =
+            _mm256_mul_ps(_mm256_mul_ps(volume02, level),
+                          halves(lanes[0].filterAmplitude + j, lanes[2].filterAmplitude + j));
+        const __m256 g13 =
+            _mm256_mul_ps(_mm256_mul_ps(volume13, level),
+                          halves(lanes[1].filterAmplitude + j, lanes[3].filterAmplitude + j));
         const __m256 lo = _mm256_unpacklo_ps(g02, g13), hi = _mm256_unpackhi_ps(g02, g13);
         _mm256_store_ps(gains[i], _mm256_permute_ps(lo, _MM_SHUFFLE(1, 1, 0, 0)));
         _mm256_store_ps(gains[i + 1], _mm256_permute_ps(lo, _MM_SHUFFLE(3, 3, 2, 2)));
@@ -156,7 +163,8 @@ struct FourRowInputs
         const __m256 p13 = halves(lanes[1].pan + j, lanes[3].pan + j);
         const __m256 lo = _mm256_unpacklo_ps(p02, p13), hi = _mm256_unpackhi_ps(p02, p13);
         // 1 - pan as 1 + (-pan): the same value.
-        auto weights = [&](__m256 v) VELTRANA_WIDE { return _mm256_add_ps(one, _mm256_xor_ps(v, leftSign)); };
+        auto weights = [&](__m256 v) VELTRANA_WIDE
+        { return _mm256_add_ps(one, _mm256_xor_ps(v, leftSign)); };
         _mm256_store_ps(panWeights[i], weights(_mm256_permute_ps(lo, _MM_SHUFFLE(1, 1, 0, 0))));
         _mm256_store_ps(panWeights[i + 1], weights(_mm256_permute_ps(lo, _MM_SHUFFLE(3, 3, 2, 2))));
         _mm256_store_ps(panWeights[i + 2], weights(_mm256_permute_ps(hi, _MM_SHUFFLE(1, 1, 0, 0))));
@@ -166,22 +174,26 @@ struct FourRowInputs
     for (int p = 0; p < 4; ++p)
     {
         const OutputSettings& s = settings[j / kTick][p];
-        const __m256d e = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(lanes[p].e0 + j)), _mm256_set1_pd(s.oscVolumeWide));
+        const __m256d e = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(lanes[p].e0 + j)),
+                                        _mm256_set1_pd(s.oscVolumeWide));
         // Clamped to 0..1 as std::clamp does (a -0 gives the same index).
-        const __m256d cut = _mm256_min_pd(
-            _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(s.hWide), _mm256_mul_pd(_mm256_set1_pd(0.0032), e)),
-                          _mm256_setzero_pd()),
-            _mm256_set1_pd(1.0));
+        const __m256d cut =
+            _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(s.hWide),
+                                                      _mm256_mul_pd(_mm256_set1_pd(0.0032), e)),
+                                        _mm256_setzero_pd()),
+                          _mm256_set1_pd(1.0));
         const __m128i index = _mm256_cvttpd_epi32(_mm256_mul_pd(cut, _mm256_set1_pd(2047.45)));
-        fc[p] = _mm256_cvtps_pd(
-            _mm_mask_i32gather_ps(_mm_setzero_ps(), s.resonantTable, index, _mm_castsi128_ps(_mm_set1_epi32(-1)), 4));
+        fc[p] = _mm256_cvtps_pd(_mm_mask_i32gather_ps(_mm_setzero_ps(), s.resonantTable, index,
+                                                      _mm_castsi128_ps(_mm_set1_epi32(-1)), 4));
         q[p] = _mm256_add_pd(_mm256_set1_pd(s.qBase), _mm256_mul_pd(_mm256_set1_pd(0.15), e));
     }
     // Samples 0 and 2 of the group from the low lanes, 1 and 3 from the high ones.
-    auto pairRows = [&](const __m256d* v, int a, double (*out)[4]) VELTRANA_WIDE
+    auto pairRows = [&](const __m256d* v, int a, double(*out)[4]) VELTRANA_WIDE
     {
-        const __m256d evenA = _mm256_unpacklo_pd(v[a], v[a]), evenB = _mm256_unpacklo_pd(v[a + 1], v[a + 1]);
-        const __m256d oddA = _mm256_unpackhi_pd(v[a], v[a]), oddB = _mm256_unpackhi_pd(v[a + 1], v[a + 1]);
+        const __m256d evenA = _mm256_unpacklo_pd(v[a], v[a]),
+                      evenB = _mm256_unpacklo_pd(v[a + 1], v[a + 1]);
+        const __m256d oddA = _mm256_unpackhi_pd(v[a], v[a]),
+                      oddB = _mm256_unpackhi_pd(v[a + 1], v[a + 1]);
         _mm256_store_pd(out[i], _mm256_permute2f128_pd(evenA, evenB, 0x20));
         _mm256_store_pd(out[i + 1], _mm256_permute2f128_pd(oddA, oddB, 0x20));
         _mm256_store_pd(out[i + 2], _mm256_permute2f128_pd(evenA, evenB, 0x31));
@@ -196,8 +208,10 @@ struct FourRowInputs
 // The bus writes of rows i..i + 3 (or to the end), four samples at a time:
 // each bus element still takes its additions pair by pair, bus 1 before
 // bus 2, as sample by sample.
-[[gnu::always_inline]] VELTRANA_WIDE inline void writeRows(const FourRows& rows, const FilterLane* lanes,
-                                                           const OutputState<true>* states, int from, int n, int i)
+[[gnu::always_inline]] VELTRANA_WIDE inline void writeRows(const FourRows& rows,
+                                                           const FilterLane* lanes,
+                                                           const OutputState<true>* states,
+                                                           int from, int n, int i)
 {
     auto& mixed = rows.mixed;
     if (i + 4 > n)
@@ -219,10 +233,14 @@ struct FourRowInputs
     __m128 left[4], right[4];
     for (int half = 0; half < 2; ++half)
     {
-        const __m128 r0 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i]), 1) : _mm_load_ps(mixed[i]);
-        const __m128 r1 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 1]), 1) : _mm_load_ps(mixed[i + 1]);
-        const __m128 r2 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 2]), 1) : _mm_load_ps(mixed[i + 2]);
-        const __m128 r3 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 3]), 1) : _mm_load_ps(mixed[i + 3]);
+        const __m128 r0 =
+            half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i]), 1) : _mm_load_ps(mixed[i]);
+        const __m128 r1 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 1]), 1)
+                               : _mm_load_ps(mixed[i + 1]);
+        const __m128 r2 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 2]), 1)
+                               : _mm_load_ps(mixed[i + 2]);
+        const __m128 r3 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 3]), 1)
+                               : _mm_load_ps(mixed[i + 3]);
         const __m128 lo01 = _mm_unpacklo_ps(r0, r1), lo23 = _mm_unpacklo_ps(r2, r3);
         const __m128 hi01 = _mm_unpackhi_ps(r0, r1), hi23 = _mm_unpackhi_ps(r2, r3);
         left[2 * half] = _mm_movelh_ps(lo01, lo23);
@@ -243,9 +261,10 @@ struct FourRowInputs
 }
 
 // The four pairs' filter states back from the joint registers.
-[[gnu::always_inline]] VELTRANA_WIDE inline void storeFourStates(OutputState<true>* states, const __m256 (&lp)[4],
-                                                                 __m256d band01, __m256d band23, __m128 low01,
-                                                                 __m128 low23)
+[[gnu::always_inline]] VELTRANA_WIDE inline void storeFourStates(OutputState<true>* states,
+                                                                 const __m256 (&lp)[4],
+                                                                 __m256d band01, __m256d band23,
+                                                                 __m128 low01, __m128 low23)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -266,15 +285,17 @@ struct FourRowInputs
 
 // Samples from..to of the pass, whole ticks or the end of the pass; the
 // pairs' settings of tick t in settings[t].
-VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (*settings)[4], OutputState<true>* states,
-                                       int from, int to, const float* levels)
+VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (*settings)[4],
+                                       OutputState<true>* states, int from, int to,
+                                       const float* levels)
 {
     // LP+ stage i of all four pairs in one register (pairs 0, 1 low, 2, 3
     // high); band and low of pairs 0, 1 and of pairs 2, 3.
     __m256 lp[4];
     for (int i = 0; i < 4; ++i)
-        lp[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(states[0].lp[i], states[1].lp[i])),
-                                     _mm_movelh_ps(states[2].lp[i], states[3].lp[i]), 1);
+        lp[i] = _mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_movelh_ps(states[0].lp[i], states[1].lp[i])),
+            _mm_movelh_ps(states[2].lp[i], states[3].lp[i]), 1);
     __m256d band01 = joinPd(states[0].band, states[1].band);
     __m256d band23 = joinPd(states[2].band, states[3].band);
     __m128 low01 = _mm_movelh_ps(states[0].low, states[1].low);
@@ -305,9 +326,16 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     const __m256 volume13 = perPair(&FilterLane::filterVolume, 1, 3);
     // Lane pattern: the left lanes take -pan.
     const __m256 leftSign = _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
-    const FourRowInputs rowInputs{lanes, settings, levels, from, n, volume02, volume13, one, leftSign};
-    auto prepare = [&](int i) VELTRANA_WIDE __attribute__((always_inline)) { prepareRows(rows, rowInputs, i); };
-    auto write = [&](int i) VELTRANA_WIDE __attribute__((always_inline)) { writeRows(rows, lanes, states, from, n, i); };
+    const FourRowInputs rowInputs{lanes,    settings, levels, from,    n,
+                                  volume02, volume13, one,    leftSign};
+    auto prepare = [&](int i) VELTRANA_WIDE __attribute__((always_inline))
+    {
+        prepareRows(rows, rowInputs, i);
+    };
+    auto write = [&](int i) VELTRANA_WIDE __attribute__((always_inline))
+    {
+        writeRows(rows, lanes, states, from, n, i);
+    };
     // The serial chain: LP+ stages and resonant stages of the four pairs,
     // tick by tick with each tick's coefficients. The next rows' values and
     // the finished rows' bus writes go between its samples, where they fill
@@ -326,32 +354,30 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
         {
             for (int r = tickStart; r < tickEnd; ++r)
             {
-                if ((r & 3) == 0 && r + 4 < n)
-                    prepare(r + 4);
+                if ((r & 3) == 0 && r + 4 < n) prepare(r + 4);
                 __m256 x = _mm256_load_ps(inputs[r]);
                 auto stage = [&](int k) VELTRANA_WIDE
                 {
                     lp[k] = _mm256_add_ps(lp[k], _mm256_mul_ps(_mm256_sub_ps(x, lp[k]), c));
                     x = lp[k];
                 };
-                if constexpr (decltype(firstStage)::value <= 0)
-                    stage(0);
-                if constexpr (decltype(firstStage)::value <= 1)
-                    stage(1);
-                if constexpr (decltype(firstStage)::value <= 2)
-                    stage(2);
-                if constexpr (decltype(firstStage)::value <= 3)
-                    stage(3);
+                if constexpr (decltype(firstStage)::value <= 0) stage(0);
+                if constexpr (decltype(firstStage)::value <= 1) stage(1);
+                if constexpr (decltype(firstStage)::value <= 2) stage(2);
+                if constexpr (decltype(firstStage)::value <= 3) stage(3);
                 const __m256 gain = _mm256_load_ps(gains[r]);
                 __m256 o = _mm256_mul_ps(x, gain);
-                const __m128 b01 = _mm256_castps256_ps128(resonantTwo(_mm256_castps256_ps128(x), band01, low01,
-                                                                      _mm256_load_pd(fc01[r]), _mm256_load_pd(q01[r])));
-                const __m128 b23 = _mm256_castps256_ps128(resonantTwo(_mm256_extractf128_ps(x, 1), band23, low23,
-                                                                      _mm256_load_pd(fc23[r]), _mm256_load_pd(q23[r])));
-                const __m256 bands =
-                    _mm256_mul_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(b01), b23, 1), resonance);
+                const __m128 b01 = _mm256_castps256_ps128(
+                    resonantTwo(_mm256_castps256_ps128(x), band01, low01, _mm256_load_pd(fc01[r]),
+                                _mm256_load_pd(q01[r])));
+                const __m128 b23 = _mm256_castps256_ps128(
+                    resonantTwo(_mm256_extractf128_ps(x, 1), band23, low23, _mm256_load_pd(fc23[r]),
+                                _mm256_load_pd(q23[r])));
+                const __m256 bands = _mm256_mul_ps(
+                    _mm256_insertf128_ps(_mm256_castps128_ps256(b01), b23, 1), resonance);
                 bandLast = bands;
-                o = _mm256_add_ps(o, _mm256_mul_ps(_mm256_mul_ps(bands, _mm256_load_ps(panWeights[r])), gain));
+                o = _mm256_add_ps(
+                    o, _mm256_mul_ps(_mm256_mul_ps(bands, _mm256_load_ps(panWeights[r])), gain));
                 _mm256_store_ps(mixed[r], o);
                 if ((r & 3) == 3 && r >= 7)
                 {

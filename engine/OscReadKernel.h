@@ -17,7 +17,8 @@ namespace
 
 inline float readTable(const float* table, int i0, int i1, float r)
 {
-    return r * WavetableSet_c::readSample(table + i1) + (1.0f - r) * WavetableSet_c::readSample(table + i0);
+    return r * WavetableSet_c::readSample(table + i1) +
+           (1.0f - r) * WavetableSet_c::readSample(table + i0);
 }
 
 // Four interpolated reads: r x T[i1] + (1 - r) x T[i0]. Plain: the table is
@@ -30,7 +31,8 @@ inline __m128 gather(const float* table, const int* i0, const int* i1, __m128 r,
     {
         // Masked indices are never negative: as unsigned they need no sign
         // extension before the address.
-        auto pair = [table](int i) { return reinterpret_cast<const __m64*>(table + static_cast<uint32_t>(i)); };
+        auto pair = [table](int i)
+        { return reinterpret_cast<const __m64*>(table + static_cast<uint32_t>(i)); };
         const __m128 zero = _mm_setzero_ps();
         const __m128 v01 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(i0[0])), pair(i0[1]));
         const __m128 v23 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(i0[2])), pair(i0[3]));
@@ -38,10 +40,12 @@ inline __m128 gather(const float* table, const int* i0, const int* i1, __m128 r,
         const __m128 hi = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
         return _mm_add_ps(_mm_mul_ps(r, hi), _mm_mul_ps(oneMinusR, lo));
     }
-    const __m128 lo = _mm_setr_ps(WavetableSet_c::readSample(table + i0[0]), WavetableSet_c::readSample(table + i0[1]),
-                                  WavetableSet_c::readSample(table + i0[2]), WavetableSet_c::readSample(table + i0[3]));
-    const __m128 hi = _mm_setr_ps(WavetableSet_c::readSample(table + i1[0]), WavetableSet_c::readSample(table + i1[1]),
-                                  WavetableSet_c::readSample(table + i1[2]), WavetableSet_c::readSample(table + i1[3]));
+    const __m128 lo = _mm_setr_ps(
+        WavetableSet_c::readSample(table + i0[0]), WavetableSet_c::readSample(table + i0[1]),
+        WavetableSet_c::readSample(table + i0[2]), WavetableSet_c::readSample(table + i0[3]));
+    const __m128 hi = _mm_setr_ps(
+        WavetableSet_c::readSample(table + i1[0]), WavetableSet_c::readSample(table + i1[1]),
+        WavetableSet_c::readSample(table + i1[2]), WavetableSet_c::readSample(table + i1[3]));
     return _mm_add_ps(_mm_mul_ps(r, hi), _mm_mul_ps(oneMinusR, lo));
 }
 
@@ -65,8 +69,8 @@ inline __m128 cyclePosition4(__m128d x0, __m128d x1)
     const __m128d limit = _mm_set1_pd(2147483648.0);
     const __m128d sign = _mm_set1_pd(-0.0);
     const __m128d tableLength = _mm_set1_pd(2048.0);
-    const __m128d inRange =
-        _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x0), limit), _mm_cmplt_pd(_mm_andnot_pd(sign, x1), limit));
+    const __m128d inRange = _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x0), limit),
+                                       _mm_cmplt_pd(_mm_andnot_pd(sign, x1), limit));
     __m128d f0, f1;
     if (_mm_movemask_pd(inRange) == 3)
     {
@@ -78,7 +82,8 @@ inline __m128 cyclePosition4(__m128d x0, __m128d x1)
         f0 = fraction2(x0);
         f1 = fraction2(x1);
     }
-    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(f0, tableLength)), _mm_cvtpd_ps(_mm_mul_pd(f1, tableLength)));
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(f0, tableLength)),
+                         _mm_cvtpd_ps(_mm_mul_pd(f1, tableLength)));
 }
 
 // What turns a cycle position into table indices, fixed for a call: the
@@ -108,17 +113,18 @@ template <bool kPlain>
     if (!s.symmetric)
     {
         const __m128 above = _mm_cmpge_ps(h, s.split);
-        qs = _mm_or_ps(_mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, s.split), s.slopeHigh), s.half)),
-                       _mm_andnot_ps(above, _mm_mul_ps(h, s.slopeLow)));
+        qs = _mm_or_ps(
+            _mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, s.split), s.slopeHigh), s.half)),
+            _mm_andnot_ps(above, _mm_mul_ps(h, s.slopeLow)));
     }
-    if (s.scaled)
-        qs = _mm_mul_ps(qs, s.stepFactor);
+    if (s.scaled) qs = _mm_mul_ps(qs, s.stepFactor);
     const __m128i i = _mm_cvttps_epi32(qs);
     t.r = _mm_sub_ps(qs, _mm_cvtepi32_ps(i));
     t.oneMinusR = _mm_sub_ps(s.one, t.r);
     const __m128i first = _mm_and_si128(i, s.mask);
     _mm_store_si128(reinterpret_cast<__m128i*>(t.i0), first);
-    _mm_store_si128(reinterpret_cast<__m128i*>(t.i1), _mm_and_si128(_mm_add_epi32(i, s.oneInt), s.mask));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.i1),
+                    _mm_and_si128(_mm_add_epi32(i, s.oneInt), s.mask));
     // A lane at the table's last sample wraps to its first.
     t.adjacent = kPlain && _mm_movemask_epi8(_mm_cmpeq_epi32(first, s.mask)) == 0;
 }
@@ -130,16 +136,19 @@ template <bool kPlain>
 }
 
 // The unfiltered sample: Wave A and Wave B blended, times the level.
-[[gnu::always_inline]] inline __m128 unfiltered4(const float* const* tables, const TableIndex4& t, __m128 a, __m128 oneMinusA, __m128 level)
+[[gnu::always_inline]] inline __m128 unfiltered4(const float* const* tables, const TableIndex4& t,
+                                                 __m128 a, __m128 oneMinusA, __m128 level)
 {
-    return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, read4(tables[0], t)), _mm_mul_ps(oneMinusA, read4(tables[1], t))),
-                      level);
+    return _mm_mul_ps(
+        _mm_add_ps(_mm_mul_ps(a, read4(tables[0], t)), _mm_mul_ps(oneMinusA, read4(tables[1], t))),
+        level);
 }
 
 // The filtered sample: each wave between its two pitch steps' tables by f,
 // then blended, times the level.
-[[gnu::always_inline]] inline __m128 filtered4(const float* const* tables, const TableIndex4& t, __m128 a, __m128 oneMinusA, __m128 f,
-                        __m128 oneMinusF, __m128 level)
+[[gnu::always_inline]] inline __m128 filtered4(const float* const* tables, const TableIndex4& t,
+                                               __m128 a, __m128 oneMinusA, __m128 f,
+                                               __m128 oneMinusF, __m128 level)
 {
     const __m128 ab = read4(tables[2], t);
     const __m128 ac = tables[3] == tables[2] ? ab : read4(tables[3], t);
@@ -213,10 +222,10 @@ struct VoiceSample
 // unfiltered samples into s0 and e0; the unfiltered read where wantOsc or
 // without the filter. No tables (null): every voice reads silence.
 template <bool kFilterOn, bool kSpread>
-[[gnu::always_inline]] inline void voicesSample(const VoiceSample& v, const float* const* tables, double detunePhase,
-                                                double base, float level, float gain, float f, float panValue,
-                                                float panSpan, bool wantOsc, float& left, float& right, float& s0,
-                                                float& e0)
+[[gnu::always_inline]] inline void
+voicesSample(const VoiceSample& v, const float* const* tables, double detunePhase, double base,
+             float level, float gain, float f, float panValue, float panSpan, bool wantOsc,
+             float& left, float& right, float& s0, float& e0)
 {
     const float a = v.a;
     for (int l = v.count - 1; l >= 0; --l)
@@ -227,21 +236,25 @@ template <bool kFilterOn, bool kSpread>
         {
             const double x = (detunePhase * v.detune[l] + base) * (1.0 / 2048.0);
             const float h = static_cast<float>(fraction(x) * 2048.0);
-            const float q = h >= v.splitPoint ? (h - v.splitPoint) * v.slopeHigh + 1024.0f : h * v.slopeLow;
+            const float q =
+                h >= v.splitPoint ? (h - v.splitPoint) * v.slopeHigh + 1024.0f : h * v.slopeLow;
             const float qs = q * v.stepFactor;
             const int i = static_cast<int>(qs);
             const float r = qs - static_cast<float>(i);
             const int i0 = i & v.mask;
             const int i1 = (i + 1) & v.mask;
             if (!kFilterOn || (l == 0 && wantOsc))
-                e = (a * readTable(tables[0], i0, i1, r) + (1.0f - a) * readTable(tables[1], i0, i1, r)) * level;
+                e = (a * readTable(tables[0], i0, i1, r) +
+                     (1.0f - a) * readTable(tables[1], i0, i1, r)) *
+                    level;
             if constexpr (kFilterOn)
             {
                 const float ab = readTable(tables[2], i0, i1, r);
                 const float ac = readTable(tables[3], i0, i1, r);
                 const float bb = readTable(tables[4], i0, i1, r);
                 const float bc = readTable(tables[5], i0, i1, r);
-                s = (a * (f * ac + (1.0f - f) * ab) + (1.0f - a) * (f * bc + (1.0f - f) * bb)) * level;
+                s = (a * (f * ac + (1.0f - f) * ab) + (1.0f - a) * (f * bc + (1.0f - f) * bb)) *
+                    level;
             }
             else
             {
@@ -269,8 +282,8 @@ template <bool kFilterOn, bool kSpread>
 }
 
 // The shape of one call's reads.
-inline IndexShape indexShape(bool symmetric, bool scaled, float splitPoint, float slopeLow, float slopeHigh,
-                             float stepFactor, int mask)
+inline IndexShape indexShape(bool symmetric, bool scaled, float splitPoint, float slopeLow,
+                             float slopeHigh, float stepFactor, int mask)
 {
     return IndexShape{_mm_set1_ps(splitPoint),
                       _mm_set1_ps(slopeHigh),
@@ -291,7 +304,8 @@ inline IndexShape indexShape(bool symmetric, bool scaled, float splitPoint, floa
 // locals: the lane stores may alias anything, so pointers read through the
 // record would be loaded again for every group.
 template <bool kFilterOn, bool kPlain, bool kHeld>
-[[gnu::always_inline]] inline void readOneVoice4(const OneVoiceReads& reads, const IndexShape& shape, int j, int to)
+[[gnu::always_inline]] inline void readOneVoice4(const OneVoiceReads& reads,
+                                                 const IndexShape& shape, int j, int to)
 {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
@@ -332,8 +346,7 @@ template <bool kFilterOn, bool kPlain, bool kHeld>
         const __m128 oneMinusA = _mm_sub_ps(one, a);
         const __m128 level = lanes(levelOf, j);
         __m128 e = _mm_setzero_ps();
-        if (j >= eFrom)
-            e = unfiltered4(tableOf, t, a, oneMinusA, level);
+        if (j >= eFrom) e = unfiltered4(tableOf, t, a, oneMinusA, level);
         __m128 s;
         if constexpr (kFilterOn)
         {
@@ -355,7 +368,8 @@ template <bool kFilterOn, bool kPlain, bool kHeld>
 // each voice's sample panned into left and right, voice 0's filtered and
 // unfiltered samples into s0 and e0.
 template <bool kFilterOn, bool kPlain>
-[[gnu::always_inline]] inline void readSpread4(const SpreadReads& reads, const IndexShape& shape, int j, int to)
+[[gnu::always_inline]] inline void readSpread4(const SpreadReads& reads, const IndexShape& shape,
+                                               int j, int to)
 {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
@@ -416,11 +430,13 @@ template <bool kFilterOn, bool kPlain>
                 _mm_storeu_ps(s0Of + j, s);
                 _mm_storeu_ps(e0Of + j, e);
             }
-            const __m128 pos = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(panSpanOf + j), _mm_set1_ps(panPattern[l])),
-                                          _mm_loadu_ps(panOf + j));
+            const __m128 pos =
+                _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(panSpanOf + j), _mm_set1_ps(panPattern[l])),
+                           _mm_loadu_ps(panOf + j));
             const __m128 spreadVolume = _mm_loadu_ps(spreadVolumeOf + j);
             const __m128 lv = _mm_mul_ps(
-                s, l == 0 ? _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(1.12766f), spreadVolume)) : spreadVolume);
+                s, l == 0 ? _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(1.12766f), spreadVolume))
+                          : spreadVolume);
             left = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(one, pos), lv));
             right = _mm_add_ps(right, _mm_mul_ps(_mm_add_ps(one, pos), lv));
         }

@@ -19,7 +19,8 @@ namespace
 [[gnu::always_inline]] VELTRANA_WIDE inline __m256d fraction4(__m256d x)
 {
     const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
-    if (_mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(2147483648.0), _CMP_LT_OQ)) == 15)
+    if (_mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(2147483648.0), _CMP_LT_OQ)) ==
+        15)
         return _mm256_sub_pd(x, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)));
     alignas(32) double v[4];
     _mm256_store_pd(v, x);
@@ -30,7 +31,7 @@ namespace
 // between them.
 struct TableIndex8
 {
-    __m256i i0, mask; // i1 = (i0 + 1) & mask
+    __m256i i0, mask;            // i1 = (i0 + 1) & mask
     __m128i pairsLow, pairsHigh; // i0 of lanes 0, 1, 4, 5 and of lanes 2, 3, 6, 7
     __m256 r, oneMinusR;
     bool adjacent; // every lane's two samples lie side by side
@@ -46,8 +47,9 @@ struct IndexShape8
     bool scaled;    // a step factor other than one
 };
 
-VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float splitPoint, float slopeLow,
-                                             float slopeHigh, float stepFactor, int mask)
+VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float splitPoint,
+                                             float slopeLow, float slopeHigh, float stepFactor,
+                                             int mask)
 {
     return IndexShape8{_mm256_set1_ps(splitPoint),
                        _mm256_set1_ps(slopeHigh),
@@ -62,17 +64,20 @@ VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float 
 }
 
 // Eight lanes' indices for the cycle positions h (0..2048).
-[[gnu::always_inline]] VELTRANA_WIDE inline void tableIndex8(__m256 h, const IndexShape8& s, TableIndex8& t)
+[[gnu::always_inline]] VELTRANA_WIDE inline void tableIndex8(__m256 h, const IndexShape8& s,
+                                                             TableIndex8& t)
 {
     __m256 qs = h;
     if (!s.symmetric)
     {
         const __m256 above = _mm256_cmp_ps(h, s.split, _CMP_GE_OQ);
-        qs = _mm256_or_ps(_mm256_and_ps(above, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h, s.split), s.slopeHigh), s.half)),
-                          _mm256_andnot_ps(above, _mm256_mul_ps(h, s.slopeLow)));
+        qs = _mm256_or_ps(
+            _mm256_and_ps(
+                above,
+                _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h, s.split), s.slopeHigh), s.half)),
+            _mm256_andnot_ps(above, _mm256_mul_ps(h, s.slopeLow)));
     }
-    if (s.scaled)
-        qs = _mm256_mul_ps(qs, s.stepFactor);
+    if (s.scaled) qs = _mm256_mul_ps(qs, s.stepFactor);
     const __m256i i = _mm256_cvttps_epi32(qs);
     t.r = _mm256_sub_ps(qs, _mm256_cvtepi32_ps(i));
     t.oneMinusR = _mm256_sub_ps(s.one, t.r);
@@ -98,7 +103,8 @@ VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float 
         const __m256d zero = _mm256_setzero_pd();
         const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
         const __m256 x = _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, base, t.pairsLow, all, 4));
-        const __m256 y = _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, base, t.pairsHigh, all, 4));
+        const __m256 y =
+            _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, base, t.pairsHigh, all, 4));
         lo = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
         hi = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1));
     }
@@ -115,15 +121,19 @@ VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float 
 
 // The unfiltered and filtered samples of eight lanes, as unfiltered4 and
 // filtered4 form them.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 unfiltered8(const float* const* tables, const TableIndex8& t, __m256 a,
-                                                                __m256 oneMinusA, __m256 level)
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 unfiltered8(const float* const* tables,
+                                                               const TableIndex8& t, __m256 a,
+                                                               __m256 oneMinusA, __m256 level)
 {
-    return _mm256_mul_ps(
-        _mm256_add_ps(_mm256_mul_ps(a, gather8(tables[0], t)), _mm256_mul_ps(oneMinusA, gather8(tables[1], t))), level);
+    return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(a, gather8(tables[0], t)),
+                                       _mm256_mul_ps(oneMinusA, gather8(tables[1], t))),
+                         level);
 }
 
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 filtered8(const float* const* tables, const TableIndex8& t, __m256 a,
-                                                              __m256 oneMinusA, __m256 f, __m256 oneMinusF, __m256 level)
+[[gnu::always_inline]] VELTRANA_WIDE inline __m256 filtered8(const float* const* tables,
+                                                             const TableIndex8& t, __m256 a,
+                                                             __m256 oneMinusA, __m256 f,
+                                                             __m256 oneMinusF, __m256 level)
 {
     // A pitch step that repeats the one below comes as the same table: read once.
     const __m256 ab = gather8(tables[2], t);
@@ -132,7 +142,8 @@ VELTRANA_WIDE inline IndexShape8 indexShape8(bool symmetric, bool scaled, float 
     const __m256 bc = tables[5] == tables[4] ? bb : gather8(tables[5], t);
     const __m256 waveA = _mm256_add_ps(_mm256_mul_ps(f, ac), _mm256_mul_ps(oneMinusF, ab));
     const __m256 waveB = _mm256_add_ps(_mm256_mul_ps(f, bc), _mm256_mul_ps(oneMinusF, bb));
-    return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(a, waveA), _mm256_mul_ps(oneMinusA, waveB)), level);
+    return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(a, waveA), _mm256_mul_ps(oneMinusA, waveB)),
+                         level);
 }
 
 // Whether every voice's phase y (table samples) over samples from..to
@@ -160,7 +171,8 @@ VELTRANA_WIDE bool phasesInRange(const SpreadReads& a, int from, int to)
     _mm256_store_pd(low, lowest);
     _mm256_store_pd(high, highest);
     _mm256_store_pd(wide, widest);
-    const double span = std::max(std::max(wide[0], wide[1]), std::max(wide[2], wide[3])) * largestDetune;
+    const double span =
+        std::max(std::max(wide[0], wide[1]), std::max(wide[2], wide[3])) * largestDetune;
     const double least = std::min(std::min(low[0], low[1]), std::min(low[2], low[3])) - span;
     const double most = std::max(std::max(high[0], high[1]), std::max(high[2], high[3])) + span;
     // Margins far beyond the rounding of the voices' products and sums.
@@ -172,8 +184,8 @@ VELTRANA_WIDE bool phasesInRange(const SpreadReads& a, int from, int to)
 template <bool kFilterOn, bool kInRange>
 VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
 {
-    const IndexShape8 shape =
-        indexShape8(a.symmetric, a.scaled, a.splitPoint, a.slopeLow, a.slopeHigh, a.stepFactor, a.mask);
+    const IndexShape8 shape = indexShape8(a.symmetric, a.scaled, a.splitPoint, a.slopeLow,
+                                          a.slopeHigh, a.stepFactor, a.mask);
     const __m256 one = shape.one;
     const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
     const __m256d tableLength = _mm256_set1_pd(2048.0);
@@ -210,22 +222,26 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
             if constexpr (kInRange)
             {
                 const __m128i cycleMask = _mm_set1_epi32(~2047);
-                const __m256d start0 = _mm256_cvtepi32_pd(_mm_and_si128(_mm256_cvttpd_epi32(y0), cycleMask));
-                const __m256d start1 = _mm256_cvtepi32_pd(_mm_and_si128(_mm256_cvttpd_epi32(y1), cycleMask));
-                h = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(y0, start0))),
-                                         _mm256_cvtpd_ps(_mm256_sub_pd(y1, start1)), 1);
+                const __m256d start0 =
+                    _mm256_cvtepi32_pd(_mm_and_si128(_mm256_cvttpd_epi32(y0), cycleMask));
+                const __m256d start1 =
+                    _mm256_cvtepi32_pd(_mm_and_si128(_mm256_cvttpd_epi32(y1), cycleMask));
+                h = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(y0, start0))),
+                    _mm256_cvtpd_ps(_mm256_sub_pd(y1, start1)), 1);
             }
             else
             {
-                h = _mm256_insertf128_ps(
-                    _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(y0, scale)), tableLength))),
-                    _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(y1, scale)), tableLength)), 1);
+                h = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_mul_pd(
+                                             fraction4(_mm256_mul_pd(y0, scale)), tableLength))),
+                                         _mm256_cvtpd_ps(_mm256_mul_pd(
+                                             fraction4(_mm256_mul_pd(y1, scale)), tableLength)),
+                                         1);
             }
             TableIndex8 t;
             tableIndex8(h, shape, t);
             __m256 e = _mm256_setzero_ps();
-            if (!kFilterOn || (kFirst && oscHere))
-                e = unfiltered8(tables, t, wa, oneMinusA, level);
+            if (!kFilterOn || (kFirst && oscHere)) e = unfiltered8(tables, t, wa, oneMinusA, level);
             __m256 s;
             if constexpr (kFilterOn)
                 s = filtered8(tables, t, wa, oneMinusA, f, oneMinusF, level);
@@ -237,9 +253,12 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
                 _mm256_storeu_ps(a.s0 + j, s);
                 _mm256_storeu_ps(a.e0 + j, e);
             }
-            const __m256 pos = _mm256_add_ps(_mm256_mul_ps(panSpan, _mm256_set1_ps(a.panPattern[l])), pan);
+            const __m256 pos =
+                _mm256_add_ps(_mm256_mul_ps(panSpan, _mm256_set1_ps(a.panPattern[l])), pan);
             const __m256 lv = _mm256_mul_ps(
-                s, kFirst ? _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(1.12766f), spreadVolume)) : spreadVolume);
+                s, kFirst
+                       ? _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(1.12766f), spreadVolume))
+                       : spreadVolume);
             left = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(one, pos), lv));
             right = _mm256_add_ps(right, _mm256_mul_ps(_mm256_add_ps(one, pos), lv));
         };
@@ -252,8 +271,7 @@ VELTRANA_WIDE int readSpreadGroups(const SpreadReads& a, int from, int to)
     return j;
 }
 
-template <bool kFilterOn>
-VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
+template <bool kFilterOn> VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
 {
     const int end = from + (to - from) / 8 * 8;
     return phasesInRange(a, from, end) ? readSpreadGroups<kFilterOn, true>(a, from, to)
@@ -267,8 +285,8 @@ VELTRANA_WIDE int readSpreadWide(const SpreadReads& a, int from, int to)
 template <bool kFilterOn, bool kHeld>
 VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
 {
-    const IndexShape8 shape =
-        indexShape8(a.symmetric, a.scaled, a.splitPoint, a.slopeLow, a.slopeHigh, a.stepFactor, a.mask);
+    const IndexShape8 shape = indexShape8(a.symmetric, a.scaled, a.splitPoint, a.slopeLow,
+                                          a.slopeHigh, a.stepFactor, a.mask);
     const __m256 one = shape.one;
     const __m256d scale = _mm256_set1_pd(1.0 / 2048.0);
     const __m256d tableLength = _mm256_set1_pd(2048.0);
@@ -278,9 +296,11 @@ VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
     for (; j + 8 <= to; j += 8)
     {
         const __m256 h = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(
-                _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(_mm256_loadu_pd(a.phaseBase + j), scale)), tableLength))),
-            _mm256_cvtpd_ps(_mm256_mul_pd(fraction4(_mm256_mul_pd(_mm256_loadu_pd(a.phaseBase + j + 4), scale)), tableLength)),
+            _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_mul_pd(
+                fraction4(_mm256_mul_pd(_mm256_loadu_pd(a.phaseBase + j), scale)), tableLength))),
+            _mm256_cvtpd_ps(
+                _mm256_mul_pd(fraction4(_mm256_mul_pd(_mm256_loadu_pd(a.phaseBase + j + 4), scale)),
+                              tableLength)),
             1);
         TableIndex8 t;
         tableIndex8(h, shape, t);
@@ -291,13 +311,13 @@ VELTRANA_WIDE int readOneWide(const OneVoiceReads& a, int from, int to)
         if (j + 4 >= a.eFrom)
         {
             e = unfiltered8(tables, t, wa, oneMinusA, level);
-            if (j < a.eFrom)
-                e = _mm256_and_ps(e, lowHalf);
+            if (j < a.eFrom) e = _mm256_and_ps(e, lowHalf);
         }
         __m256 s;
         if constexpr (kFilterOn)
         {
-            const __m256 f = kHeld ? _mm256_broadcast_ss(a.stepFractions) : _mm256_loadu_ps(a.stepFractions + j);
+            const __m256 f =
+                kHeld ? _mm256_broadcast_ss(a.stepFractions) : _mm256_loadu_ps(a.stepFractions + j);
             s = filtered8(tables, t, wa, oneMinusA, f, _mm256_sub_ps(one, f), level);
         }
         else

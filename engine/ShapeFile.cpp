@@ -11,14 +11,16 @@ namespace
 
 bool blockUsable(std::string_view file, std::size_t offset, std::size_t length)
 {
-    if (file.size() < offset + length)
-        return false;
+    if (file.size() < offset + length) return false;
     return file.substr(offset, length).find('\0') == std::string_view::npos;
 }
 
 } // namespace
 
-int ShapeFile::clampMode(int mode) { return std::clamp(mode, kModeFilter, kModeBoth); }
+int ShapeFile::clampMode(int mode)
+{
+    return std::clamp(mode, kModeFilter, kModeBoth);
+}
 
 std::size_t ShapeFile::bytesNeeded(int mode)
 {
@@ -38,23 +40,19 @@ bool ShapeFile::parse(std::string_view file, int mode, Content& out)
     mode = clampMode(mode);
     if (mode == kModeFilter)
     {
-        if (!blockUsable(file, 1, kCurveBlockBytes))
-            return false;
+        if (!blockUsable(file, 1, kCurveBlockBytes)) return false;
         out.curve.assign(file.substr(1, kCurveBlockBytes));
         return true;
     }
     const std::size_t offsetA = 1;
     const std::size_t offsetB = 1 + kWaveBlockBytes;
-    if (!blockUsable(file, offsetA, kWaveBlockBytes) || !blockUsable(file, offsetB, kWaveBlockBytes))
+    if (!blockUsable(file, offsetA, kWaveBlockBytes) ||
+        !blockUsable(file, offsetB, kWaveBlockBytes))
         return false;
-    if (mode == kModeBoth && file.size() < kWaveFileBytes)
-        return false;
-    if (mode != 1)
-        out.waveA.assign(file.substr(offsetA, kWaveBlockBytes));
-    if (mode != 0)
-        out.waveB.assign(file.substr(offsetB, kWaveBlockBytes));
-    if (mode == kModeBoth)
-        out.waveMix = static_cast<unsigned char>(file[kWaveFileBytes - 1]);
+    if (mode == kModeBoth && file.size() < kWaveFileBytes) return false;
+    if (mode != 1) out.waveA.assign(file.substr(offsetA, kWaveBlockBytes));
+    if (mode != 0) out.waveB.assign(file.substr(offsetB, kWaveBlockBytes));
+    if (mode == kModeBoth) out.waveMix = static_cast<unsigned char>(file[kWaveFileBytes - 1]);
     return true;
 }
 
@@ -83,11 +81,9 @@ std::string ShapeFile::makeCurveFile(std::string_view curve)
 
 bool ShapeFile::read(const char* path, int mode, Content& out)
 {
-    if (path == nullptr || *path == '\0')
-        return false;
+    if (path == nullptr || *path == '\0') return false;
     auto in = openInputStream(path, true);
-    if (!in || !in->is_open())
-        return false;
+    if (!in || !in->is_open()) return false;
     // Never more than the needed bytes: a longer file's tail is ignored.
     std::string bytes(bytesNeeded(mode), '\0');
     in->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -97,11 +93,9 @@ bool ShapeFile::read(const char* path, int mode, Content& out)
 
 bool ShapeFile::write(const char* path, std::string_view bytes)
 {
-    if (path == nullptr || *path == '\0')
-        return false;
+    if (path == nullptr || *path == '\0') return false;
     auto outFile = openOutputStream(path, true);
-    if (!outFile || !outFile->is_open())
-        return false;
+    if (!outFile || !outFile->is_open()) return false;
     outFile->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     outFile->close();
     return !outFile->fail();

@@ -15,7 +15,7 @@ namespace
 {
 
 std::mutex gMutex;
-int gHolders = 0;              // guarded by gMutex
+int gHolders = 0;               // guarded by gMutex
 std::unique_ptr<float[]> gData; // kTables x kStride floats, or null
 
 } // namespace
@@ -46,14 +46,12 @@ bool SharedSineTables::acquire()
 void SharedSineTables::release()
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gHolders > 0 && --gHolders == 0)
-        gData.reset();
+    if (gHolders > 0 && --gHolders == 0) gData.reset();
 }
 
 const float* SharedSineTables::table(int k)
 {
-    if (!gData || k < 1 || k > kTables)
-        return nullptr;
+    if (!gData || k < 1 || k > kTables) return nullptr;
     return gData.get() + static_cast<std::size_t>(k - 1) * kStride;
 }
 

@@ -1,8 +1,8 @@
 // The process-wide sine tables every wave object adds together: table k
 // (k = 1..256) holds exactly k cycles over 2048 samples, written out twice in
-// a row so that a read shifted by up to one period needs no wrap. The first holder builds them and the last one
-// frees them; oscillators never touch them, only table builders on the
-// user-interface thread do.
+// a row so that a read shifted by up to one period needs no wrap. The first holder builds them and
+// the last one frees them; oscillators never touch them, only table builders on the user-interface
+// thread do.
 #pragma once
 
 #include <cstddef>

@@ -75,8 +75,8 @@ void Smoother_c::setTarget(float target)
     if (sync != kSyncOff)
         seconds = noteSyncSeconds(sync);
     else if (param(upward ? kUpwardMode : kDownwardMode) == kRate)
-        seconds = safeDivideDouble(std::fabs(move),
-                                   param(upward ? kUpwardRate : kDownwardRate) / 1000.0);
+        seconds =
+            safeDivideDouble(std::fabs(move), param(upward ? kUpwardRate : kDownwardRate) / 1000.0);
     else
         seconds = param(upward ? kUpwardTime : kDownwardTime) / 1000.0;
     startRamp(target, seconds);

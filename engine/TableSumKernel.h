@@ -13,10 +13,10 @@ namespace
 
 // Every D-th sample of a block of kSpan samples starting at n0 into a level
 // decimated by D, and their largest magnitude into peak.
-template <int D, int kSpan> inline void keepEvery(const float* block, float* level, int n0, float& peak)
+template <int D, int kSpan>
+inline void keepEvery(const float* block, float* level, int n0, float& peak)
 {
-    if (D > kSpan && n0 % D != 0)
-        return;
+    if (D > kSpan && n0 % D != 0) return;
     float* out = level + n0 / D;
 #pragma GCC unroll 16
     for (int k = 0; k < (D > kSpan ? 1 : kSpan / D); ++k)
@@ -76,7 +76,8 @@ template <class V, int R> inline void sumBlock(int n0, float* step, const Plan& 
             for (int r = 0; r < R; ++r)
             {
                 const int o = r * V::kWidth;
-                acc[r] = V::add(acc[r], V::add(V::mul(ha, V::load(a + o)), V::mul(hb, V::load(b + o))));
+                acc[r] =
+                    V::add(acc[r], V::add(V::mul(ha, V::load(a + o)), V::mul(hb, V::load(b + o))));
             }
             i += 2;
         }
@@ -132,7 +133,8 @@ template <class V, int R> inline void sumBlock(int n0, float* step, const Plan& 
 
 // The sample blocks run outermost, so one block of every partial is read
 // into the cache once and serves all the steps.
-template <class V, int R> inline void sumStepsWith(float* const* steps, const Plan* plans, int count, float* peaks)
+template <class V, int R>
+inline void sumStepsWith(float* const* steps, const Plan* plans, int count, float* peaks)
 {
     for (int s = 0; s < count; ++s)
         peaks[s] = 0.0f;

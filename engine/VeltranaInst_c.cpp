@@ -78,13 +78,13 @@ void VeltranaInst_c::bindBuses(InBuffer2_c* const voiceBuses[kDecimators], InBuf
 
 void VeltranaInst_c::setCurrentEffect(int slot, VariatorInst_c* effect)
 {
-    if (slot >= 0 && slot < kSlots)
-        currentEffect_[slot].store(effect, std::memory_order_release);
+    if (slot >= 0 && slot < kSlots) currentEffect_[slot].store(effect, std::memory_order_release);
 }
 
 VariatorInst_c* VeltranaInst_c::getCurrentEffect(int slot) const
 {
-    return slot >= 0 && slot < kSlots ? currentEffect_[slot].load(std::memory_order_acquire) : nullptr;
+    return slot >= 0 && slot < kSlots ? currentEffect_[slot].load(std::memory_order_acquire)
+                                      : nullptr;
 }
 
 void VeltranaInst_c::init(Synth* synth, Part_c* global)
@@ -122,18 +122,15 @@ InBuffer2_c* VeltranaInst_c::getOutputBus(int index)
 void VeltranaInst_c::renderVoices(int frames)
 {
     for (InBuffer2_c* bus : voiceBuses_)
-        if (bus)
-            bus->beginBlock(2 * frames);
+        if (bus) bus->beginBlock(2 * frames);
     InstrumentWithSeq2_c::renderVoices(frames);
 }
 
 void VeltranaInst_c::finishBlock(int frames)
 {
-    if (!rackSynth_ || !settings_)
-        return;
+    if (!rackSynth_ || !settings_) return;
     audible_ = audible_ || voicesInUse_ > 0;
-    if (audible_)
-        Downsample_c::renderGroup(decimators_, kDecimators, frames);
+    if (audible_) Downsample_c::renderGroup(decimators_, kDecimators, frames);
     // Sound still inside the rack: voices, or a slot whose input or output
     // carried sound within its tail (an echo may still be in its rings while
     // the output is silent).
@@ -142,8 +139,7 @@ void VeltranaInst_c::finishBlock(int frames)
     for (int i = 0; i < kSlots; ++i)
     {
         VariatorInst_c* effect = currentEffect_[i].load(std::memory_order_acquire);
-        if (!effect)
-            return; // the chain ends here for this sub-block
+        if (!effect) return; // the chain ends here for this sub-block
         if (switchedOn(settings_[kFirstFxOn + 4 * i]))
         {
             if (audible_)
@@ -165,8 +161,7 @@ void VeltranaInst_c::finishBlock(int frames)
             effect->bypass(frames);
     }
     const float gain = (1.0f + volumeApplied_) * settings_[kMainVolume].getGain();
-    if (switchedOn(settings_[kMasterEqOn]))
-        masterEq_.renderEffect(frames);
+    if (switchedOn(settings_[kMasterEqOn])) masterEq_.renderEffect(frames);
     limiter_.processWithGainGlide(frames, gain);
     rackQuietFrames_ = holding ? 0 : std::min(rackQuietFrames_ + frames, kQuietFramesCap);
     // Both the output and the rack's inside have to stay silent for the time.
@@ -186,24 +181,21 @@ float VeltranaInst_c::getArpGateMod()
 
 void VeltranaInst_c::setArpModValue(int index, float value, bool applyToVoices)
 {
-    if (index < 0 || index >= kArpModValues)
-        return;
+    if (index < 0 || index >= kArpModValues) return;
     const float old = getArpModValue(index);
     InstrumentWithSeq2_c::setArpModValue(index, value, applyToVoices);
-    if (!applyToVoices)
-        return;
+    if (!applyToVoices) return;
     VoiceTable_c* table = voiceTable();
-    if (!table)
-        return;
+    if (!table) return;
     int key = 0;
-    for (int v = table->firstOfPart(partIndex_, &key); v >= 0; v = table->nextOfPart(partIndex_, &key))
+    for (int v = table->firstOfPart(partIndex_, &key); v >= 0;
+         v = table->nextOfPart(partIndex_, &key))
         moveVoiceArpValue(v, index, value - old);
 }
 
 void VeltranaInst_c::getLfoRandomPair(int lfo, bool force, float& a, float& b)
 {
-    if (!rackSynth_ || lfo < 0 || lfo >= kLfos)
-        return;
+    if (!rackSynth_ || lfo < 0 || lfo >= kLfos) return;
     const int64_t t = synthRenderedSamples() + blockPosition_;
     const bool mon = settings_ && settings_[kFirstLfoMode + lfo].getValue() == kLfoModeMon;
     if (!(mon && (t == lfoPairTime_[lfo] || force)))
@@ -227,8 +219,7 @@ void VeltranaInst_c::moveVoiceArpValue(int voice, int index, float delta)
     // Values 0..2 have copies in the voices; the fourth has none.
     const int source = VeltranaTone_c::kGlideArpVelocity + index;
     Synth* synth = getSynth();
-    if (source >= VeltranaTone_c::kGlidables || !synth)
-        return;
+    if (source >= VeltranaTone_c::kGlidables || !synth) return;
     if (auto* tone = dynamic_cast<VeltranaTone_c*>(synth->getVoice(voice)))
         tone->addToSource(source, delta);
 }

@@ -96,8 +96,9 @@ private:
     // sound, and since anything inside the rack did (voices or slot tails).
     static constexpr int kQuietFramesCap = 1 << 30;
     static bool carriesSound(const InBuffer2_c* bus);
-    int slotQuietFrames_[kSlots] = {kQuietFramesCap, kQuietFramesCap, kQuietFramesCap, // nothing heard yet
-                                    kQuietFramesCap, kQuietFramesCap, kQuietFramesCap};
+    int slotQuietFrames_[kSlots] = {
+        kQuietFramesCap, kQuietFramesCap, kQuietFramesCap, // nothing heard yet
+        kQuietFramesCap, kQuietFramesCap, kQuietFramesCap};
     int rackQuietFrames_ = 0;
     InBuffer2_c* voiceBuses_[kDecimators] = {};
     InBuffer2_c* hostOutput_ = nullptr;

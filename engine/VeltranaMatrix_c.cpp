@@ -296,7 +296,8 @@ bool VeltranaMatrix_c::confirmInit()
     // Set without the set path (the editor, a reset): asked here, unless on
     // the audio thread, where nothing is ever asked.
     const Synth* synth = getSynth();
-    return !(synth && synth->onAudioThread()) && askYesNo("Initialize", "Initialize the whole Matrix ?");
+    return !(synth && synth->onAudioThread()) &&
+           askYesNo("Initialize", "Initialize the whole Matrix ?");
 }
 
 void VeltranaMatrix_c::onParamChanged(int set, int parameter)
@@ -311,8 +312,7 @@ void VeltranaMatrix_c::onParamChanged(int set, int parameter)
             getSynth()->refreshEditor();
             break;
         case kInit:
-            if (confirmInit())
-                getSynth()->moduleCommand(this, set, kInit, moduleName());
+            if (confirmInit()) getSynth()->moduleCommand(this, set, kInit, moduleName());
             break;
         case kCopy:
         case kPaste:
@@ -447,8 +447,7 @@ void VeltranaMatrix_c::resolveFxDestinations()
 
 void VeltranaMatrix_c::takeFxDestinations()
 {
-    if (takeFlag(fxDestinationsDirty_))
-        applyFxDestinations();
+    if (takeFlag(fxDestinationsDirty_)) applyFxDestinations();
 }
 
 void VeltranaMatrix_c::applyFxDestinations()

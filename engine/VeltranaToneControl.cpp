@@ -35,14 +35,16 @@ constexpr int kStreamsPerOsc = GenVeltrana_c::kInputsPerPair;
 inline Float4 baseRow(const GenVeltrana_c& g, int r)
 {
     const int i = r * VeltranaTone_c::kOscillators;
-    return make4(g.getBaseValue(i), g.getBaseValue(i + 1), g.getBaseValue(i + 2), g.getBaseValue(i + 3));
+    return make4(g.getBaseValue(i), g.getBaseValue(i + 1), g.getBaseValue(i + 2),
+                 g.getBaseValue(i + 3));
 }
-constexpr int kFullCallSlots = 64 / VeltranaTone_c::kTickSamples; // the slots a 64-sample call fills
+constexpr int kFullCallSlots =
+    64 / VeltranaTone_c::kTickSamples; // the slots a 64-sample call fills
 } // namespace
 
 bool VeltranaTone_c::render(int samples)
 {
-    generator_.takeSettings(); // the control ticks read its base values
+    generator_.takeSettings();     // the control ticks read its base values
     generator_.latchActivePairs(); // and write streams only for pairs that sound
     renderControl(samples);
     const bool wasEnded = ended_;
@@ -67,10 +69,12 @@ void VeltranaTone_c::renderControl(int n)
     // Without tick routings the working values stay as the block pass left
     // them for the whole call: what reads only them is written once for every
     // tick slot the call fills, and the ticks write what follows the modulators.
-    steadyTicks_ = routingCount(kTickAdd) + routingCount(kTickMultiply) + routingCount(kTickScaled) == 0;
+    steadyTicks_ =
+        routingCount(kTickAdd) + routingCount(kTickMultiply) + routingCount(kTickScaled) == 0;
     if (steadyTicks_)
     {
-        writeSteadyStreams(0, std::min(n / kTickSamples + (n % kTickSamples > 0 ? 1 : 0), kTickStreamFloats));
+        writeSteadyStreams(
+            0, std::min(n / kTickSamples + (n % kTickSamples > 0 ? 1 : 0), kTickStreamFloats));
         planMovingStreams();
     }
 
@@ -202,7 +206,8 @@ void VeltranaTone_c::writeMovingStreams(int ticks)
         for (int t = 0; t < slots; ++t)
             to[t] = x;
     };
-    const float noteGlide = glideNow_ ? glidable_[kGlideNote] - keyFrom60 : modValue_[kGlideModulator];
+    const float noteGlide =
+        glideNow_ ? glidable_[kGlideNote] - keyFrom60 : modValue_[kGlideModulator];
     for (int a = 0; a < activeCount_; ++a)
     {
         const MovingPair& m = moving_[a];
@@ -235,7 +240,8 @@ bool VeltranaTone_c::movingStreamsHold(bool gliding) const
     for (int a = 0; a < activeCount_; ++a)
     {
         const int k = active_[a];
-        if (!modulatorHolds(kLfos + k) || !modulatorHolds(kLfos + kFirstCutEnvelope + k)) return false;
+        if (!modulatorHolds(kLfos + k) || !modulatorHolds(kLfos + kFirstCutEnvelope + k))
+            return false;
     }
     return true;
 }
@@ -258,8 +264,8 @@ void VeltranaTone_c::advanceTicks(int ticks)
         // Nothing the streams read moves in this batch: the modulators step
         // in registers and the streams are written once for all its ticks.
         static_assert(kModulatorLanes == 20, "five vectors of modulators");
-        Float4 v0 = load4(value), v1 = load4(value + 4), v2 = load4(value + 8), v3 = load4(value + 12),
-               v4 = load4(value + 16);
+        Float4 v0 = load4(value), v1 = load4(value + 4), v2 = load4(value + 8),
+               v3 = load4(value + 12), v4 = load4(value + 16);
         const Float4 i0 = load4(increment), i1 = load4(increment + 4), i2 = load4(increment + 8),
                      i3 = load4(increment + 12), i4 = load4(increment + 16);
         for (int t = 0; t < ticks; ++t)
@@ -342,7 +348,8 @@ template <class Set> void VeltranaTone_c::forEachSmoothTarget(Set&& set) const
     auto base = [this](int r) { return baseRow(generator_, r); };
     auto waveMix = [this](int k) { return waves_[k] != nullptr ? waves_[k]->getWaveMix() : 0.0f; };
     const Parameter_c* gen = generator_.getCurrentRow();
-    auto envDepth = [gen](int k) { return gen != nullptr ? gen[GenVeltrana_c::kFilEnvDepth + k].getScaled() : 0.0f; };
+    auto envDepth = [gen](int k)
+    { return gen != nullptr ? gen[GenVeltrana_c::kFilEnvDepth + k].getScaled() : 0.0f; };
     set(kSmWaveMix, make4(waveMix(0), waveMix(1), waveMix(2), waveMix(3)));
     set(kSmOscXMod1, base(GenVeltrana_c::kInOscXMod1));
     set(kSmOscXMod2, base(GenVeltrana_c::kInOscXMod2));
@@ -351,7 +358,8 @@ template <class Set> void VeltranaTone_c::forEachSmoothTarget(Set&& set) const
     set(kSmFilXMod1, base(GenVeltrana_c::kInFilXMod1));
     set(kSmFilXMod2, base(GenVeltrana_c::kInFilXMod2));
     set(kSmGain, base(GenVeltrana_c::kInGain));
-    set(kSmPan, base(GenVeltrana_c::kInPan) + load4(drift_.pan) + splat4(panSource_ != nullptr ? *panSource_ : 0.0f));
+    set(kSmPan, base(GenVeltrana_c::kInPan) + load4(drift_.pan) +
+                    splat4(panSource_ != nullptr ? *panSource_ : 0.0f));
     set(kSmEnvDepth, make4(envDepth(0), envDepth(1), envDepth(2), envDepth(3)));
 }
 
@@ -372,7 +380,8 @@ void VeltranaTone_c::applyModulation()
     auto oscs = [this](int entry) { return &osc(0, entry); };
     auto filters = [this](int entry) { return &filter(0, entry); };
     const Parameter_c* gen = generator_.getCurrentRow();
-    auto resonance = [gen](int k) { return gen != nullptr ? gen[GenVeltrana_c::kFilResonance + k].getScaled() : 0.0f; };
+    auto resonance = [gen](int k)
+    { return gen != nullptr ? gen[GenVeltrana_c::kFilResonance + k].getScaled() : 0.0f; };
     store4(oscs(kOscPitch), load4(drift_.pitch));
     store4(oscs(kOscPhase), splat4(0.0f));
     store4(oscs(kOscSymmetry), base(GenVeltrana_c::kInSymmetry));
@@ -382,8 +391,9 @@ void VeltranaTone_c::applyModulation()
     store4(oscs(kOscVolume), load4(drift_.volume));
     store4(filters(kFilVolume), splat4(1.0f));
     store4(filters(kFilRouteBal), base(GenVeltrana_c::kInRouteBalance));
-    store4(filters(kFilResonance), make4(resonance(0), resonance(1), resonance(2), resonance(3)) * splat4(0.01f) +
-                                       load4(drift_.resonance));
+    store4(filters(kFilResonance),
+           make4(resonance(0), resonance(1), resonance(2), resonance(3)) * splat4(0.01f) +
+               load4(drift_.resonance));
 
     // Each value moves toward its target as the target is known.
     const Float4 rate = splat4(kBaseSmoothing);
@@ -499,21 +509,34 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int
     {
         const int k = active_[a];
         const int b = kStreamsPerOsc * k;
-        const float values[kSteadyPairStreams] = {
-            osc(k, kOscPhase),        osc(k, kOscWaveMix),     osc(k, kOscSymmetry),  osc(k, kOscSpreadDet),
-            osc(k, kOscSpreadVol),    osc(k, kOscSpreadOo),    osc(k, kOscXMod1),     osc(k, kOscXMod2),
-            osc(k, kOscGain),         filter(k, kFilResonance), filter(k, kFilLpCutoff), filter(k, kFilXMod1),
-            filter(k, kFilXMod2),     filter(k, kFilVolume),   filter(k, kFilPan) + mainPan,
-            filter(k, kFilRouteBal) + mainRouteBal};
+        const float values[kSteadyPairStreams] = {osc(k, kOscPhase),
+                                                  osc(k, kOscWaveMix),
+                                                  osc(k, kOscSymmetry),
+                                                  osc(k, kOscSpreadDet),
+                                                  osc(k, kOscSpreadVol),
+                                                  osc(k, kOscSpreadOo),
+                                                  osc(k, kOscXMod1),
+                                                  osc(k, kOscXMod2),
+                                                  osc(k, kOscGain),
+                                                  filter(k, kFilResonance),
+                                                  filter(k, kFilLpCutoff),
+                                                  filter(k, kFilXMod1),
+                                                  filter(k, kFilXMod2),
+                                                  filter(k, kFilVolume),
+                                                  filter(k, kFilPan) + mainPan,
+                                                  filter(k, kFilRouteBal) + mainRouteBal};
         written |= 1u << k;
-        if ((held >> k) & 1u && same(values, steadyWritten_[k].data(), kSteadyPairStreams)) continue;
+        if ((held >> k) & 1u && same(values, steadyWritten_[k].data(), kSteadyPairStreams))
+            continue;
         static constexpr int kRows[kSteadyPairStreams] = {
-            GenVeltrana_c::kInPhase,     GenVeltrana_c::kInWaveMix,         GenVeltrana_c::kInSymmetry,
-            GenVeltrana_c::kInSpreadDetune, GenVeltrana_c::kInSpreadVolume, GenVeltrana_c::kInStereo,
-            GenVeltrana_c::kInOscXMod1,  GenVeltrana_c::kInOscXMod2,        GenVeltrana_c::kInGain,
-            GenVeltrana_c::kInResonance, GenVeltrana_c::kInLpOffset,        GenVeltrana_c::kInFilXMod1,
-            GenVeltrana_c::kInFilXMod2,  GenVeltrana_c::kInFilterAmplitude, GenVeltrana_c::kInPan,
-            GenVeltrana_c::kInRouteBalance};
+            GenVeltrana_c::kInPhase,        GenVeltrana_c::kInWaveMix,
+            GenVeltrana_c::kInSymmetry,     GenVeltrana_c::kInSpreadDetune,
+            GenVeltrana_c::kInSpreadVolume, GenVeltrana_c::kInStereo,
+            GenVeltrana_c::kInOscXMod1,     GenVeltrana_c::kInOscXMod2,
+            GenVeltrana_c::kInGain,         GenVeltrana_c::kInResonance,
+            GenVeltrana_c::kInLpOffset,     GenVeltrana_c::kInFilXMod1,
+            GenVeltrana_c::kInFilXMod2,     GenVeltrana_c::kInFilterAmplitude,
+            GenVeltrana_c::kInPan,          GenVeltrana_c::kInRouteBalance};
         for (int j = 0; j < kSteadyPairStreams; ++j)
             fill(b + kRows[j], values[j]);
         if (whole) std::memcpy(steadyWritten_[k].data(), values, sizeof(values));

@@ -32,7 +32,8 @@ float drawBipolar()
 bool isPitchDestination(int id)
 {
     return id == VeltranaTone_c::kDstMainPitch ||
-           (id >= 0 && id < VeltranaTone_c::kDstFilterFirst && id % VeltranaTone_c::kDstOscStride == 0);
+           (id >= 0 && id < VeltranaTone_c::kDstFilterFirst &&
+            id % VeltranaTone_c::kDstOscStride == 0);
 }
 
 const Parameter_c* rowWithAtLeast(Part_c* module, int part, int params)
@@ -61,7 +62,8 @@ VeltranaTone_c::VeltranaTone_c() : Tone_c(false)
     for (int i = 0; i < kLfos; ++i)
         lfos_[i].bindOutputs(&modValue_[i], &modIncrement_[i], &modCount_[i]);
     for (int e = 0; e < kEnvelopes; ++e)
-        envelopes_[e].bindOutputs(&modValue_[kLfos + e], &modIncrement_[kLfos + e], &modCount_[kLfos + e]);
+        envelopes_[e].bindOutputs(&modValue_[kLfos + e], &modIncrement_[kLfos + e],
+                                  &modCount_[kLfos + e]);
     glide_.bindOutputs(&modValue_[kGlideModulator], &modIncrement_[kGlideModulator],
                        &modCount_[kGlideModulator]);
     registerRouting();
@@ -92,8 +94,8 @@ void VeltranaTone_c::registerRouting()
             setModDestination(kDstOscFirst + kDstOscStride * k + j, &osc(k, j),
                               j != kOscVolume && j != kOscGain, false);
         for (int j = 0; j < kDstFilterStride; ++j)
-            setModDestination(kDstFilterFirst + kDstFilterStride * k + j, &filter(k, j), j != kFilVolume,
-                              false);
+            setModDestination(kDstFilterFirst + kDstFilterStride * k + j, &filter(k, j),
+                              j != kFilVolume, false);
     }
     setModDestination(kDstMainPitch, &work(kDstMainPitch), true, false);
     setModDestination(kDstMainVolume, &work(kDstMainVolume), false, false);
@@ -103,7 +105,8 @@ void VeltranaTone_c::registerRouting()
         setModDestination(kDstFirstLfoSpeed + i, &work(kDstFirstLfoSpeed + i), true, false);
     for (int e = 0; e < kEnvelopes; ++e)
         for (int s = 0; s < 5; ++s)
-            setModDestination(kDstFirstEnvelopeStage + 5 * e + s, envelopes_[e].getNoteValue(s), true, true);
+            setModDestination(kDstFirstEnvelopeStage + 5 * e + s, envelopes_[e].getNoteValue(s),
+                              true, true);
     setModDestination(kDstGlideTime, glide_.getNoteValue(0), true, true);
     for (int s = 0; s < kSlotCount; ++s)
         setModDestination(kDstFirstAmount + s, amountPointer(s), true, false);
@@ -133,7 +136,8 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
     InBuffer2_c* buses[VoiceHost_c::kVoiceBuses];
     for (int i = 0; i < VoiceHost_c::kVoiceBuses; ++i)
         buses[i] = plugin->voiceBus(i);
-    generator_.bindInputs(synth, waves, streams_, kTickStreamFloats, buses, plugin->crossModFlags());
+    generator_.bindInputs(synth, waves, streams_, kTickStreamFloats, buses,
+                          plugin->crossModFlags());
     glide_.bindPlugin(synth, &glideFraction_);
     for (int i = 0; i < kLfos; ++i)
         lfos_[i].bindRandomSource(i, instrument);
@@ -152,7 +156,8 @@ void VeltranaTone_c::bindRouting()
 
 void VeltranaTone_c::bindInstrumentSources(const TonePartContext& context)
 {
-    bindControllerSources(context, kSrcModWheel, kSrcModWheelSub, kSrcAftertouch, kSrcAftertouchSub);
+    bindControllerSources(context, kSrcModWheel, kSrcModWheelSub, kSrcAftertouch,
+                          kSrcAftertouchSub);
     setModSource(kSrcPitchWheel, context.bend, true, false, false);
     setModSource(kSrcPitchWheelUp, context.bendUp, true, true, false);
     setModSource(kSrcPitchWheelDown, context.bendDown, true, true, false);
@@ -196,7 +201,8 @@ float VeltranaTone_c::ownValue(int glidable) const
     case kGlideRandomBipolar:
         return randomBipolar;
     default:
-        return instrument_ != nullptr ? instrument_->getArpModValue(glidable - kGlideArpVelocity) : 0.0f;
+        return instrument_ != nullptr ? instrument_->getArpModValue(glidable - kGlideArpVelocity)
+                                      : 0.0f;
     }
 }
 
@@ -288,7 +294,8 @@ void VeltranaTone_c::startMonLfos(const Parameter_c* global, bool firstNote)
         if (global[kGloFirstLfoMode + i].getValue() != kLfoModeMon) continue;
         LFO5_c& l = lfos_[i];
         const Parameter_c* row = l.getCurrentRow();
-        if (row != nullptr && firstNote && row[LFO5_c::kFreeRun].getValue() == LFO5_c::kFreeRunPhaseMon)
+        if (row != nullptr && firstNote &&
+            row[LFO5_c::kFreeRun].getValue() == LFO5_c::kFreeRunPhaseMon)
             setInstrumentSyncPhase(i, row[LFO5_c::kPhase].getScaled() * 0.01);
         l.seekPhase(instrumentSyncPhase(i));
     }
@@ -321,7 +328,8 @@ void VeltranaTone_c::readOscillatorFlags(const Parameter_c* global)
 {
     const Parameter_c* gen = generator_.getCurrentRow();
     const Parameter_c* glideRow = glide_.getCurrentRow();
-    const bool bendMode = glideRow != nullptr && glideRow[RampGlide_c::kGlideMode].getValue() == RampGlide_c::kBendMode;
+    const bool bendMode = glideRow != nullptr &&
+                          glideRow[RampGlide_c::kGlideMode].getValue() == RampGlide_c::kBendMode;
     for (int k = 0; k < kOscillators; ++k)
     {
         OscFlags& f = flags_[k];
@@ -351,7 +359,8 @@ void VeltranaTone_c::computeDoubledAmounts(const Parameter_c* matrix)
         return;
     }
     auto dest = [matrix](int slot) { return matrix[kMatrixDestFirst + slot].getValue(); };
-    auto isAmount = [](int id) { return id >= kDstFirstAmount && id < kDstFirstAmount + kSlotCount; };
+    auto isAmount = [](int id)
+    { return id >= kDstFirstAmount && id < kDstFirstAmount + kSlotCount; };
     // Slots whose destination is not a slot amount first: a slot that
     // modulates a later slot's amount reads that slot's flag.
     for (int i = 0; i < kSlotCount; ++i)
@@ -369,7 +378,8 @@ void VeltranaTone_c::computeDoubledAmounts(const Parameter_c* matrix)
         const int dst = dest(i);
         if (src < 0 || !isAmount(dst)) continue;
         const int t = dst - kDstFirstAmount;
-        doubled_[i] = isAmount(dest(t)) ? followMatrixChain(matrix, dest(t) - kDstFirstAmount, 1) : doubled_[t];
+        doubled_[i] = isAmount(dest(t)) ? followMatrixChain(matrix, dest(t) - kDstFirstAmount, 1)
+                                        : doubled_[t];
     }
     takeScales();
 }
@@ -392,7 +402,8 @@ void VeltranaTone_c::copyAmounts(const Parameter_c* matrix)
     // The amounts are one array: its start once, not a call per slot.
     float* const amounts = amountPointer(0);
     for (int s = 0; s < kSlotCount; ++s)
-        amounts[s] = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * amountScale_[s];
+        amounts[s] =
+            static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * amountScale_[s];
 }
 
 void VeltranaTone_c::findRoutedSlots()
@@ -417,7 +428,8 @@ void VeltranaTone_c::copyRoutedAmounts(const Parameter_c* matrix)
     for (int i = 0; i < routedCount_; ++i)
     {
         const int s = routedSlots_[i];
-        amounts[s] = static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * amountScale_[s];
+        amounts[s] =
+            static_cast<float>(matrix[kMatrixAmountFirst + s].getValue()) * amountScale_[s];
     }
 }
 

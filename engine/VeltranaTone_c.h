@@ -223,9 +223,9 @@ private:
     // Per-oscillator drifts, each for the four oscillators side by side.
     struct Drift
     {
-        alignas(16) float pitch[kOscillators] = {};     // pitch units
-        alignas(16) float cutoff[kOscillators] = {};    // cutoff units
-        alignas(16) float resonance[kOscillators] = {}; // 0..1 scale
+        alignas(16) float pitch[kOscillators] = {};                        // pitch units
+        alignas(16) float cutoff[kOscillators] = {};                       // cutoff units
+        alignas(16) float resonance[kOscillators] = {};                    // 0..1 scale
         alignas(16) float volume[kOscillators] = {1.0f, 1.0f, 1.0f, 1.0f}; // factor
         alignas(16) float pan[kOscillators] = {};
     };
@@ -364,8 +364,8 @@ private:
         float bendCutoff = 0.0f; // and the cutoff
         float pitch = 0.0f;
         float volume = 0.0f;
-        float cutoff = 0.0f;       // unmodulated by the envelope
-        float cutoffRange = 0.0f;  // from there to the depth's end
+        float cutoff = 0.0f;      // unmodulated by the envelope
+        float cutoffRange = 0.0f; // from there to the depth's end
         float depth = 0.0f;
         float pitchTrack = 0.0f;
     };
@@ -393,7 +393,7 @@ private:
 
     const Parameter_c* noteGlobal_ = nullptr;
     const Parameter_c* noteMatrix_ = nullptr;
-    const Parameter_c* tuneRow_ = nullptr; // the synth settings, "Glo Tune"
+    const Parameter_c* tuneRow_ = nullptr;        // the synth settings, "Glo Tune"
     std::array<float, kSlotCount> amountScale_{}; // raw amount -> working amount, doubled or not
     std::array<int, kSlotCount> routedSlots_{};
     int routedCount_ = 0;

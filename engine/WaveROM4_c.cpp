@@ -3,6 +3,12 @@
 
 #include "engine/SharedSineTables.h"
 
-WaveROM4_c::WaveROM4_c() { sineTablesComplete_ = SharedSineTables::acquire(); }
+WaveROM4_c::WaveROM4_c()
+{
+    sineTablesComplete_ = SharedSineTables::acquire();
+}
 
-WaveROM4_c::~WaveROM4_c() { SharedSineTables::release(); }
+WaveROM4_c::~WaveROM4_c()
+{
+    SharedSineTables::release();
+}

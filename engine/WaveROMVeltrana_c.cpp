@@ -21,13 +21,15 @@ WaveROMVeltrana_c::WaveROMVeltrana_c(WavetableSet_c::Allocation allocation) : ta
 
 WaveROMVeltrana_c::~WaveROMVeltrana_c() = default;
 
-Parameter_c* WaveROMVeltrana_c::row() const { return paraSet_ ? paraSet_->getRow(0) : nullptr; }
+Parameter_c* WaveROMVeltrana_c::row() const
+{
+    return paraSet_ ? paraSet_->getRow(0) : nullptr;
+}
 
 LevelArray_c WaveROMVeltrana_c::loadFilter() const
 {
     LevelArray_c curve(WavetableSet_c::kFilterPoints, false);
-    if (const Parameter_c* r = row())
-        curve.loadFromParam(r[kParamFilter]);
+    if (const Parameter_c* r = row()) curve.loadFromParam(r[kParamFilter]);
     return curve;
 }
 
@@ -48,8 +50,7 @@ float WaveROMVeltrana_c::waveMixParameter() const
 void WaveROMVeltrana_c::storeSine(int wave)
 {
     Parameter_c* r = row();
-    if (!r)
-        return;
+    if (!r) return;
     LevelArray_c sine(WavetableSet_c::kWaveEntries, true);
     sine.setLevel(1, 0.0f);
     sine.storeToParam(r[kParamWaveA + std::clamp(wave, 0, 1)]);
@@ -58,8 +59,7 @@ void WaveROMVeltrana_c::storeSine(int wave)
 void WaveROMVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParams);
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     if (!paraSet_->isDeclared())
     {
         Parameter_c* r = paraSet_->getRow(0);
@@ -71,8 +71,7 @@ void WaveROMVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
         paraSet_->finishDeclaration();
         paraSet_->resetAll();
     }
-    if (!row())
-        return;
+    if (!row()) return;
     storeSine(0);
     storeSine(1);
     loadFilterPreset(0);
@@ -81,8 +80,7 @@ void WaveROMVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 void WaveROMVeltrana_c::bindOwner(int oscillatorIndex, Synth* plugin, ParaSet_c* editorState)
 {
-    if (!editorState)
-        return;
+    if (!editorState) return;
     oscillatorIndex_ = oscillatorIndex;
     plugin_ = plugin;
     editorState_ = editorState;
@@ -93,17 +91,14 @@ void WaveROMVeltrana_c::notify(int kind, int set, int parameter)
 {
     (void)kind;
     (void)parameter;
-    if ((set == 0 || set == -1) && row())
-        tables_.setMixValue(waveMixParameter());
+    if ((set == 0 || set == -1) && row()) tables_.setMixValue(waveMixParameter());
 }
 
 void WaveROMVeltrana_c::onParamChanged(int set, int parameter)
 {
     WaveROM4_c::onParamChanged(set, parameter);
-    if (set != 0 || !isReady() || (parameter == -1 && !isEnabled()))
-        return;
-    if (!row())
-        return;
+    if (set != 0 || !isReady() || (parameter == -1 && !isEnabled())) return;
+    if (!row()) return;
     switch (parameter)
     {
     case kParamFilter:
@@ -135,28 +130,25 @@ void WaveROMVeltrana_c::onParamChanged(int set, int parameter)
 void WaveROMVeltrana_c::validateAfterLoad()
 {
     Parameter_c* r = row();
-    if (!r)
-        return;
+    if (!r) return;
     std::string text;
     r[kParamFilter].getString(text);
-    if (text.size() != ShapeFile::kCurveBlockBytes)
-        loadFilterPreset(0);
+    if (text.size() != ShapeFile::kCurveBlockBytes) loadFilterPreset(0);
     for (int wave = 0; wave < 2; ++wave)
     {
         r[kParamWaveA + wave].getString(text);
-        if (text.size() != ShapeFile::kWaveBlockBytes)
-            storeSine(wave);
+        if (text.size() != ShapeFile::kWaveBlockBytes) storeSine(wave);
     }
 }
 
 WavetableCache::Hold WaveROMVeltrana_c::prepareLoadedTable(int wave) const
 {
     const Parameter_c* r = row();
-    if (!r || !isReady() || !isEnabled())
-        return {};
+    if (!r || !isReady() || !isEnabled()) return {};
     std::string text;
     r[kParamFilter].getString(text);
-    const LevelArray_c curve = text.size() == ShapeFile::kCurveBlockBytes ? loadFilter() : FilterCurveShaper().build(0);
+    const LevelArray_c curve =
+        text.size() == ShapeFile::kCurveBlockBytes ? loadFilter() : FilterCurveShaper().build(0);
     r[kParamWaveA + std::clamp(wave, 0, 1)].getString(text);
     LevelArray_c profile(WavetableSet_c::kWaveEntries, true);
     if (text.size() == ShapeFile::kWaveBlockBytes)
@@ -186,7 +178,10 @@ float WaveROMVeltrana_c::getLevel(int target, int entry) const
     return target < 0 ? loadFilter().getLevel(entry) : loadWave(target).getLevel(entry);
 }
 
-float WaveROMVeltrana_c::getPhase(int wave, int partial) const { return loadWave(wave).getValue(partial); }
+float WaveROMVeltrana_c::getPhase(int wave, int partial) const
+{
+    return loadWave(wave).getValue(partial);
+}
 
 void WaveROMVeltrana_c::renderTarget(int wave)
 {
@@ -196,18 +191,17 @@ void WaveROMVeltrana_c::renderTarget(int wave)
 
 void WaveROMVeltrana_c::updateMix()
 {
-    if (isReady() && row())
-        tables_.updateMix(waveMixParameter());
+    if (isReady() && row()) tables_.updateMix(waveMixParameter());
 }
 
 void WaveROMVeltrana_c::updateFilterDisplay()
 {
     const LevelArray_c curve = loadFilter();
-    if (!row() || !curve.isValid())
-        return;
+    if (!row() || !curve.isValid()) return;
     // 396 display points over curve points 60..180, the range rendering reaches.
     const float step = safeDivide(120.0f, 395.0f);
-    auto shown = [&](int e) { return std::clamp((curve.getLevel(e + 60) + 42.0f) * 0.018f, -1.0f, 1.0f); };
+    auto shown = [&](int e)
+    { return std::clamp((curve.getLevel(e + 60) + 42.0f) * 0.018f, -1.0f, 1.0f); };
     for (int i = 0; i < kFilterDisplayPoints; ++i)
     {
         const float b = static_cast<float>(i) * step;
@@ -220,19 +214,17 @@ void WaveROMVeltrana_c::updateFilterDisplay()
 
 void WaveROMVeltrana_c::renderPending()
 {
-    if (!isReady() || !row())
-        return;
+    if (!isReady() || !row()) return;
     const WavetableSet_c::PendingStep step =
         tables_.renderPending(loadFilter(), loadWave(0), loadWave(1), waveMixParameter());
-    if (!step.finished)
-        return;
-    if (step.target == WavetableSet_c::kTargetFilter)
-        updateFilterDisplay();
+    if (!step.finished) return;
+    if (step.target == WavetableSet_c::kTargetFilter) updateFilterDisplay();
     if (plugin_)
-        plugin_->notifyParameterAndLinks(
-            (step.target == WavetableSet_c::kTargetFilter ? kFilterDisplayTag : kWaveformDisplayTag) +
-            kDisplayTagStride * oscillatorIndex_,
-            false, true);
+        plugin_->notifyParameterAndLinks((step.target == WavetableSet_c::kTargetFilter
+                                              ? kFilterDisplayTag
+                                              : kWaveformDisplayTag) +
+                                             kDisplayTagStride * oscillatorIndex_,
+                                         false, true);
 }
 
 int WaveROMVeltrana_c::selectMipLevel(double& increment, double& upperBound, double& lowerBound,
@@ -249,8 +241,7 @@ int WaveROMVeltrana_c::getTablePointers(double pitchPosition, const float* out[6
 bool WaveROMVeltrana_c::loadShapeFile(const char* path, int mode, int wave)
 {
     Parameter_c* r = row();
-    if (!r || !path || !*path)
-        return false;
+    if (!r || !path || !*path) return false;
     mode = ShapeFile::clampMode(mode);
     wave = std::clamp(wave, 0, 1);
     // Close the blends of the targets this load replaces.
@@ -265,8 +256,7 @@ bool WaveROMVeltrana_c::loadShapeFile(const char* path, int mode, int wave)
         finishBlend(wave, true);
 
     ShapeFile::Content content;
-    if (!ShapeFile::read(path, mode, content))
-        return false;
+    if (!ShapeFile::read(path, mode, content)) return false;
     switch (mode)
     {
     case ShapeFile::kModeFilter:
@@ -281,8 +271,9 @@ bool WaveROMVeltrana_c::loadShapeFile(const char* path, int mode, int wave)
     default:
         r[kParamWaveA].setString(content.waveA);
         r[kParamWaveB].setString(content.waveB);
-        paraSet_->setInt(0, kParamWaveMix,
-                         std::clamp(content.waveMix, r[kParamWaveMix].getMin(), r[kParamWaveMix].getMax()));
+        paraSet_->setInt(
+            0, kParamWaveMix,
+            std::clamp(content.waveMix, r[kParamWaveMix].getMin(), r[kParamWaveMix].getMax()));
         break;
     }
     renderTarget(0);
@@ -295,10 +286,10 @@ bool WaveROMVeltrana_c::loadShapeFile(const char* path, int mode, int wave)
 bool WaveROMVeltrana_c::saveShapeFile(const char* path, bool waves)
 {
     const Parameter_c* r = row();
-    if (!r || !path || !*path)
-        return false;
+    if (!r || !path || !*path) return false;
     const std::string bytes =
-        waves ? ShapeFile::makeWaveFile(loadWave(0).bytes(), loadWave(1).bytes(), r[kParamWaveMix].getValue())
+        waves ? ShapeFile::makeWaveFile(loadWave(0).bytes(), loadWave(1).bytes(),
+                                        r[kParamWaveMix].getValue())
               : ShapeFile::makeCurveFile(loadFilter().bytes());
     return ShapeFile::write(path, bytes);
 }

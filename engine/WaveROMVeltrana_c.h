@@ -71,7 +71,8 @@ public:
     static constexpr int kFlipLeftRight = 0;
     static constexpr int kFlipTopBottom = 1;
 
-    explicit WaveROMVeltrana_c(WavetableSet_c::Allocation allocation = WavetableSet_c::Allocation::kNormal);
+    explicit WaveROMVeltrana_c(
+        WavetableSet_c::Allocation allocation = WavetableSet_c::Allocation::kNormal);
     ~WaveROMVeltrana_c() override;
 
     // Module operations.
@@ -92,8 +93,8 @@ public:
     // One step of the deferred re-render (one chunk of 36 pitch steps, or the
     // finish of a target); the editor's render command calls it.
     virtual void renderPending();
-    virtual int selectMipLevel(double& increment, double& upperBound, double& lowerBound, double& stepFactor,
-                               int& mask);
+    virtual int selectMipLevel(double& increment, double& upperBound, double& lowerBound,
+                               double& stepFactor, int& mask);
     virtual int getTablePointers(double pitchPosition, const float* out[6]);
     // The same at the offset selectMipLevel answered this caller, so voices
     // sharing the object never read another voice's mip level.
@@ -152,7 +153,8 @@ public:
     // 0, one reaching 180 ends at 240.
     virtual void clearFilterRange(int first, int last);
     virtual void filterMenuCommand(int command, int first, int last);
-    virtual void waveMenuCommand(int wave, int command, int first, int last, const EditPattern_c& pattern);
+    virtual void waveMenuCommand(int wave, int command, int first, int last,
+                                 const EditPattern_c& pattern);
     // Closes an open blend; without keep the target gets its snapshot back
     // (recorded as an undo step). "Wave Blend Amount" and "Fil Blend Shift"
     // of the editor-state set go back to 0 either way.
@@ -160,7 +162,8 @@ public:
     // Blends a wave from its snapshot toward a source profile: raising the
     // partials the source has louder, lowering those it has quieter, as
     // allowed; phases always move. Only while bound.
-    virtual void blendWave(const LevelArray_c* source, int wave, bool raise, bool lower, float amount);
+    virtual void blendWave(const LevelArray_c* source, int wave, bool raise, bool lower,
+                           float amount);
     // Adds a source curve read `shift` points lower to the filter snapshot: in
     // dB x amount (mode on) or in amplitude x amount^3 (mode off).
     virtual void blendFilter(const LevelArray_c* source, bool mode, float amount, int shift);
@@ -216,8 +219,9 @@ private:
     ParaSet_c* editorState_ = nullptr;
     std::array<float, kFilterDisplayPoints> filterDisplay_{}; // -1..1
     const float* filterDisplayPointer_ = nullptr;
-    std::atomic<bool> blendOpen_{false}; // a "Wave Mix" change may close blends from the audio thread
-    int blendTarget_ = 0;                // -1..1: the target whose snapshot is held
+    std::atomic<bool> blendOpen_{
+        false};           // a "Wave Mix" change may close blends from the audio thread
+    int blendTarget_ = 0; // -1..1: the target whose snapshot is held
     LevelArray_c blendWaveSnapshot_{WavetableSet_c::kWaveEntries, true};
     LevelArray_c blendFilterSnapshot_{WavetableSet_c::kFilterPoints, false};
 };

@@ -31,9 +31,10 @@ namespace
 
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
-constexpr int kDecimation[kMipLevels] = {1, 1, 1, 2, 2, 2, 4, 4, 4, 8, 8, 8, 16, 16, 16, 32, 32, 32, 32, 32, 32};
+constexpr int kDecimation[kMipLevels] = {1, 1,  1,  2,  2,  2,  4,  4,  4,  8, 8,
+                                         8, 16, 16, 16, 32, 32, 32, 32, 32, 32};
 constexpr int kPartialCount[kMipLevels] = {256, 203, 161, 128, 101, 80, 64, 50, 40, 32, 25,
-                                           20,  16,  12,  10,  8,  6,  4,  3,  2,  1};
+                                           20,  16,  12,  10,  8,   6,  4,  3,  2,  1};
 // Every partial of a table stays below about a quarter of the rendering rate.
 constexpr double kBoundFactor = 4.04;
 
@@ -47,7 +48,11 @@ const std::array<MipLevel, kMipLevels>& mipTable()
         {
             const int d = kDecimation[j];
             const int n = kPartialCount[j];
-            t[j] = {d, n, kTableLength / d, offset, safeDivideDouble(kTableLength, n * kBoundFactor),
+            t[j] = {d,
+                    n,
+                    kTableLength / d,
+                    offset,
+                    safeDivideDouble(kTableLength, n * kBoundFactor),
                     safeDivideDouble(1.0, d)};
             offset += t[j].length;
         }
@@ -83,7 +88,8 @@ const PitchTable& pitchTable()
                 a *= semitone;
             }
             t.semitone[n] = std::clamp(s, 0, 120);
-            t.weight[n] = static_cast<float>(std::clamp(1.0 - (a / n - 1.0) * 16.8171537451058, 0.0, 1.0));
+            t.weight[n] =
+                static_cast<float>(std::clamp(1.0 - (a / n - 1.0) * 16.8171537451058, 0.0, 1.0));
         }
         return t;
     }();
@@ -129,8 +135,7 @@ void planStep(const Inputs& in, Scratch& buf, int p, int s)
                 h *= gain;
             }
             h *= 0.01f;
-            if (h >= -0.0000001 && h <= 0.0000001)
-                continue;
+            if (h >= -0.0000001 && h <= 0.0000001) continue;
             buf.gains[s][sounding] = h;
             buf.sources[s][sounding] = tablesum::partialSlot(buf.copy, k);
             ++sounding;
@@ -177,8 +182,7 @@ public:
     explicit Batch(Scratch& buf) : buf_(buf), sum_(tablesum::sumStepsForThisCpu()) {}
     template <class Done> void add(const Inputs& in, int p, float* dst, Done&& done)
     {
-        if (count_ == Scratch::kBatchSteps)
-            flush(done);
+        if (count_ == Scratch::kBatchSteps) flush(done);
         planStep(in, buf_, p, count_);
         dst_[count_] = dst;
         step_[count_] = p;
@@ -186,8 +190,7 @@ public:
     }
     template <class Done> void flush(Done&& done)
     {
-        if (count_ == 0)
-            return;
+        if (count_ == 0) return;
         float peaks[Scratch::kBatchSteps];
         sum_(dst_, buf_.plans, count_, peaks);
         for (int s = 0; s < count_; ++s)
@@ -212,14 +215,22 @@ void scale(float* x, std::size_t count, float g)
 
 } // namespace
 
-const MipLevel& mipLevel(int j) { return mipTable()[std::clamp(j, 0, kMipLevels - 1)]; }
-int partialSemitone(int n) { return pitchTable().semitone[std::clamp(n, 0, kWaveEntries - 1)]; }
-float partialWeight(int n) { return pitchTable().weight[std::clamp(n, 0, kWaveEntries - 1)]; }
+const MipLevel& mipLevel(int j)
+{
+    return mipTable()[std::clamp(j, 0, kMipLevels - 1)];
+}
+int partialSemitone(int n)
+{
+    return pitchTable().semitone[std::clamp(n, 0, kWaveEntries - 1)];
+}
+float partialWeight(int n)
+{
+    return pitchTable().weight[std::clamp(n, 0, kWaveEntries - 1)];
+}
 
 bool Inputs::make(const LevelArray_c& profile, const LevelArray_c& filter, Inputs& out)
 {
-    if (!profile.isValid() || !filter.isValid())
-        return false;
+    if (!profile.isValid() || !filter.isValid()) return false;
     LevelArray_c levels(profile);
     LevelArray_c curve(filter);
     levels.normalize();
@@ -228,8 +239,7 @@ bool Inputs::make(const LevelArray_c& profile, const LevelArray_c& filter, Input
     for (int k = 1; k < kWaveEntries; ++k)
     {
         out.amplitude[k] = levels.getAmplitude(k);
-        if (out.amplitude[k] == 0.0f)
-            continue;
+        if (out.amplitude[k] == 0.0f) continue;
         const double phase = std::max(0.0f, levels.getValue(k));
         out.shift[k] = static_cast<int>(phase * kTableLength / k + 0.25) % kTableLength;
     }
@@ -281,8 +291,7 @@ PageFloats& PageFloats::operator=(PageFloats&& other) noexcept
 bool PageFloats::allocate(std::size_t count)
 {
     reset();
-    if (count == 0)
-        return false;
+    if (count == 0) return false;
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t bytes = (count * sizeof(float) + page - 1) / page * page;
     // A table of 2 MB or more starts on a 2 MB boundary, so that the system
@@ -290,13 +299,13 @@ bool PageFloats::allocate(std::size_t count)
     // pages on first use pays once per large page instead of once per small
     // one, which cost more than the sums themselves.
     const std::size_t slack = bytes >= kLargePage && page < kLargePage ? kLargePage - page : 0;
-    void* p = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return false;
+    void* p =
+        mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
     const auto mapped = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t start = slack != 0 ? (mapped + kLargePage - 1) & ~static_cast<uintptr_t>(kLargePage - 1) : mapped;
-    if (start > mapped)
-        munmap(p, start - mapped);
+    const uintptr_t start =
+        slack != 0 ? (mapped + kLargePage - 1) & ~static_cast<uintptr_t>(kLargePage - 1) : mapped;
+    if (start > mapped) munmap(p, start - mapped);
     if (mapped + bytes + slack > start + bytes)
         munmap(reinterpret_cast<void*>(start + bytes), mapped + bytes + slack - (start + bytes));
     data_ = reinterpret_cast<float*>(start);
@@ -311,8 +320,7 @@ bool PageFloats::allocate(std::size_t count)
 
 void PageFloats::reset()
 {
-    if (data_)
-        munmap(data_, bytes_);
+    if (data_) munmap(data_, bytes_);
     data_ = nullptr;
     bytes_ = 0;
 }
@@ -347,8 +355,7 @@ void Draft::render(const Inputs& in, int first, int last, Scratch& scratch)
     for (int p = first; p <= last; ++p)
     {
         planStep(in, scratch, p, Scratch::kCompareSlot);
-        if (haveLast && p >= 2 && sameAsLast(scratch, Scratch::kCompareSlot))
-            continue;
+        if (haveLast && p >= 2 && sameAsLast(scratch, Scratch::kCompareSlot)) continue;
         keepAsLast(scratch, Scratch::kCompareSlot);
         haveLast = true;
         batch.add(in, p, step(p), finished);
@@ -363,11 +370,9 @@ using namespace wavetable;
 std::unique_ptr<Wavetable> Wavetable::render(const Inputs& in, Scratch& scratch, const Draft* draft)
 {
     std::unique_ptr<Wavetable> table(new (std::nothrow) Wavetable);
-    if (!table)
-        return nullptr;
+    if (!table) return nullptr;
     table->inputs_ = in;
-    if (draft && !(draft->inputs == in))
-        draft = nullptr;
+    if (draft && !(draft->inputs == in)) draft = nullptr;
 
     // Runs of repeated steps, planned in the first slot; the plans only name
     // the copy's slots, so the copy need not be filled yet.
@@ -386,8 +391,7 @@ std::unique_ptr<Wavetable> Wavetable::render(const Inputs& in, Scratch& scratch,
         head[p] = true;
         slot[p] = distinct++;
     }
-    if (!table->storage_.allocate(static_cast<std::size_t>(distinct) * kStepFloats))
-        return nullptr;
+    if (!table->storage_.allocate(static_cast<std::size_t>(distinct) * kStepFloats)) return nullptr;
     table->distinct_ = distinct;
     float* base = table->storage_.get();
     auto at = [base](int s) { return base + static_cast<std::size_t>(s) * kStepFloats; };
@@ -400,8 +404,7 @@ std::unique_ptr<Wavetable> Wavetable::render(const Inputs& in, Scratch& scratch,
     auto finished = [&peak](int p, float stepPeak) { peak[p] = stepPeak; };
     for (int p = 0; p < kPitchSteps; ++p)
     {
-        if (!head[p])
-            continue;
+        if (!head[p]) continue;
         if (draft && draft->done[static_cast<std::size_t>(p)])
         {
             std::memcpy(at(slot[p]), draft->step(p), sizeof(float) * kStepFloats);
@@ -420,16 +423,14 @@ std::unique_ptr<Wavetable> Wavetable::render(const Inputs& in, Scratch& scratch,
     // Step 0 normalised alone, steps 1..216 with one common gain, so that
     // the filtered steps keep their loudness relative to each other.
     const double gain0 = WaveBase_c::normalizeGain(peak[0]);
-    if (gain0 != 0.0)
-        scale(at(slot[0]), kStepFloats, static_cast<float>(gain0));
+    if (gain0 != 0.0) scale(at(slot[0]), kStepFloats, static_cast<float>(gain0));
     float loudest = 0.0f;
     for (int p = 1; p < kPitchSteps; ++p)
         loudest = std::max(loudest, peak[p]);
     const double gain = WaveBase_c::normalizeGain(loudest);
     if (gain != 0.0)
         for (int p = 1; p < kPitchSteps; ++p)
-            if (head[p])
-                scale(at(slot[p]), kStepFloats, static_cast<float>(gain));
+            if (head[p]) scale(at(slot[p]), kStepFloats, static_cast<float>(gain));
     return table;
 }
 
@@ -440,12 +441,14 @@ const Wavetable& Wavetable::silent()
     static const Wavetable* const table = []
     {
         auto* t = new Wavetable;
-        if (t->storage_.allocate(kStepFloats))
-            t->distinct_ = 1;
+        if (t->storage_.allocate(kStepFloats)) t->distinct_ = 1;
         t->steps_.fill(t->storage_.get());
         return t;
     }();
     return *table;
 }
 
-std::size_t Wavetable::bytesHeld() const { return sizeof(*this) + storage_.bytes(); }
+std::size_t Wavetable::bytesHeld() const
+{
+    return sizeof(*this) + storage_.bytes();
+}

@@ -30,19 +30,19 @@ constexpr int kMipLevels = 21;
 constexpr int kStepFloats = 12288; // floats per pitch step, all 21 levels
 constexpr int kTableLength = 2048; // samples of mip level 0
 constexpr int kPartials = 256;
-constexpr int kWaveEntries = 257;  // entry 0 (sub-octave) and partials 1..256
+constexpr int kWaveEntries = 257; // entry 0 (sub-octave) and partials 1..256
 constexpr int kFilterPoints = 241;
-constexpr int kFilterBase = 60;    // filter point under the fundamental of pitch step 96
-constexpr int kCurvePoints = 121;  // points 60..180, the ones rendering reaches
+constexpr int kFilterBase = 60;   // filter point under the fundamental of pitch step 96
+constexpr int kCurvePoints = 121; // points 60..180, the ones rendering reaches
 
 struct MipLevel
 {
-    int decimation;     // D: level j keeps every D-th sample of level 0
-    int partials;       // N: highest partial held
-    int length;         // L = 2048 / D samples
-    int offset;         // O: first float of the level within a pitch step
-    double upperBound;  // T = 2048 / (N x 4.04): phase increment limit, table samples per sample
-    double stepFactor;  // 1 / D
+    int decimation;    // D: level j keeps every D-th sample of level 0
+    int partials;      // N: highest partial held
+    int length;        // L = 2048 / D samples
+    int offset;        // O: first float of the level within a pitch step
+    double upperBound; // T = 2048 / (N x 4.04): phase increment limit, table samples per sample
+    double stepFactor; // 1 / D
 };
 const MipLevel& mipLevel(int j);
 
@@ -116,12 +116,15 @@ struct Draft
     Inputs inputs;
     std::bitset<kPitchSteps> done; // steps holding their sums for these inputs
     std::array<float, kPitchSteps> peak{};
-    PageFloats floats;             // kPitchSteps x kStepFloats
+    PageFloats floats; // kPitchSteps x kStepFloats
 
     // Null when the memory cannot be had.
     static std::unique_ptr<Draft> create();
     float* step(int p) { return floats.get() + static_cast<std::size_t>(p) * kStepFloats; }
-    const float* step(int p) const { return floats.get() + static_cast<std::size_t>(p) * kStepFloats; }
+    const float* step(int p) const
+    {
+        return floats.get() + static_cast<std::size_t>(p) * kStepFloats;
+    }
     // Sums steps first..last for the inputs (starting over when they differ
     // from the draft's), except those that repeat the step before.
     void render(const Inputs& in, int first, int last, Scratch& scratch);
@@ -138,7 +141,8 @@ public:
 
     // Renders and normalises a whole table; steps the draft holds for the
     // same inputs are taken from it. Null when the memory cannot be had.
-    static std::unique_ptr<Wavetable> render(const wavetable::Inputs& inputs, wavetable::Scratch& scratch,
+    static std::unique_ptr<Wavetable> render(const wavetable::Inputs& inputs,
+                                             wavetable::Scratch& scratch,
                                              const wavetable::Draft* draft = nullptr);
     // Every step silent, one step of zeros: what a wave object plays before
     // its first render. Lives as long as the process.

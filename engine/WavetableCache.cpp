@@ -25,26 +25,25 @@ struct Entry
 
 std::mutex gMutex;
 std::condition_variable gRendered;
-std::vector<std::unique_ptr<Entry>> gEntries;           // guarded by gMutex
+std::vector<std::unique_ptr<Entry>> gEntries; // guarded by gMutex
 // Render buffers given back and kept for the next renders while any table
 // lives: enough for a load's workers, so a load never waits for fresh pages.
 constexpr std::size_t kSpares = 4;
 std::vector<std::unique_ptr<wavetable::Scratch>> gSpares; // guarded by gMutex
-int gLent = 0;                                          // guarded by gMutex
+int gLent = 0;                                            // guarded by gMutex
 
 Entry* find(uint64_t hash, const wavetable::Inputs& inputs)
 {
     for (const auto& e : gEntries)
-        if (e->hash == hash && e->inputs == inputs)
-            return e.get();
+        if (e->hash == hash && e->inputs == inputs) return e.get();
     return nullptr;
 }
 
 void erase(const Entry* entry, std::unique_ptr<Wavetable>& out)
 {
-    const auto at = std::find_if(gEntries.begin(), gEntries.end(), [entry](const auto& e) { return e.get() == entry; });
-    if (at == gEntries.end())
-        return;
+    const auto at = std::find_if(gEntries.begin(), gEntries.end(),
+                                 [entry](const auto& e) { return e.get() == entry; });
+    if (at == gEntries.end()) return;
     out = std::move((*at)->table);
     gEntries.erase(at);
 }
@@ -64,8 +63,7 @@ WavetableCache::Hold& WavetableCache::Hold::operator=(Hold&& other) noexcept
 
 void WavetableCache::Hold::reset()
 {
-    if (!table_)
-        return;
+    if (!table_) return;
     std::unique_ptr<Wavetable> freed;
     std::vector<std::unique_ptr<wavetable::Scratch>> spares;
     {
@@ -73,19 +71,18 @@ void WavetableCache::Hold::reset()
         for (const auto& e : gEntries)
             if (e->table.get() == table_)
             {
-                if (--e->users == 0)
-                    erase(e.get(), freed);
+                if (--e->users == 0) erase(e.get(), freed);
                 break;
             }
         // Nothing left to render for: the spare buffers go too.
-        if (gEntries.empty() && gLent == 0)
-            spares.swap(gSpares);
+        if (gEntries.empty() && gLent == 0) spares.swap(gSpares);
     }
     table_ = nullptr;
     // freed and spares are let go here, outside the mutex.
 }
 
-WavetableCache::Hold WavetableCache::acquire(const wavetable::Inputs& inputs, const wavetable::Draft* draft)
+WavetableCache::Hold WavetableCache::acquire(const wavetable::Inputs& inputs,
+                                             const wavetable::Draft* draft)
 {
     const uint64_t hash = inputs.hash();
     Entry* entry = nullptr;
@@ -94,8 +91,7 @@ WavetableCache::Hold WavetableCache::acquire(const wavetable::Inputs& inputs, co
         for (;;)
         {
             Entry* found = find(hash, inputs);
-            if (!found)
-                break;
+            if (!found) break;
             if (found->table)
             {
                 ++found->users;
@@ -104,8 +100,7 @@ WavetableCache::Hold WavetableCache::acquire(const wavetable::Inputs& inputs, co
             gRendered.wait(lock);
         }
         auto fresh = std::unique_ptr<Entry>(new (std::nothrow) Entry);
-        if (!fresh)
-            return {};
+        if (!fresh) return {};
         fresh->hash = hash;
         fresh->inputs = inputs;
         entry = fresh.get();
@@ -113,8 +108,7 @@ WavetableCache::Hold WavetableCache::acquire(const wavetable::Inputs& inputs, co
     }
 
     std::unique_ptr<Wavetable> table;
-    if (ScratchLoan scratch = borrowScratch())
-        table = Wavetable::render(inputs, *scratch, draft);
+    if (ScratchLoan scratch = borrowScratch()) table = Wavetable::render(inputs, *scratch, draft);
 
     std::unique_ptr<Wavetable> dropped;
     Hold hold;
@@ -138,8 +132,7 @@ void WavetableCache::ScratchReturn::operator()(wavetable::Scratch* scratch) cons
     std::unique_ptr<wavetable::Scratch> given(scratch);
     std::lock_guard<std::mutex> lock(gMutex);
     --gLent;
-    if (gSpares.size() < kSpares && !gEntries.empty())
-        gSpares.push_back(std::move(given));
+    if (gSpares.size() < kSpares && !gEntries.empty()) gSpares.push_back(std::move(given));
 }
 
 WavetableCache::ScratchLoan WavetableCache::borrowScratch()
@@ -154,8 +147,7 @@ WavetableCache::ScratchLoan WavetableCache::borrowScratch()
         }
         ++gLent;
     }
-    if (!scratch)
-        scratch.reset(new (std::nothrow) wavetable::Scratch);
+    if (!scratch) scratch.reset(new (std::nothrow) wavetable::Scratch);
     if (!scratch)
     {
         std::lock_guard<std::mutex> lock(gMutex);
@@ -168,7 +160,8 @@ WavetableCache::ScratchLoan WavetableCache::borrowScratch()
 int WavetableCache::tables()
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    return static_cast<int>(std::count_if(gEntries.begin(), gEntries.end(), [](const auto& e) { return e->table != nullptr; }));
+    return static_cast<int>(std::count_if(gEntries.begin(), gEntries.end(),
+                                          [](const auto& e) { return e->table != nullptr; }));
 }
 
 std::size_t WavetableCache::bytesHeld()
@@ -176,7 +169,6 @@ std::size_t WavetableCache::bytesHeld()
     std::lock_guard<std::mutex> lock(gMutex);
     std::size_t bytes = gSpares.size() * sizeof(wavetable::Scratch);
     for (const auto& e : gEntries)
-        if (e->table)
-            bytes += e->table->bytesHeld();
+        if (e->table) bytes += e->table->bytesHeld();
     return bytes;
 }

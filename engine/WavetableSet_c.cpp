@@ -15,7 +15,10 @@
 namespace
 {
 
-void storeRelaxed(float* dst, float value) { std::atomic_ref<float>(*dst).store(value, std::memory_order_relaxed); }
+void storeRelaxed(float* dst, float value)
+{
+    std::atomic_ref<float>(*dst).store(value, std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -49,7 +52,10 @@ WavetableSet_c::~WavetableSet_c()
     SharedSineTables::release();
 }
 
-void WavetableSet_c::bind() { ready_.store(storesOk_ && sinesOk_, std::memory_order_release); }
+void WavetableSet_c::bind()
+{
+    ready_.store(storesOk_ && sinesOk_, std::memory_order_release);
+}
 
 void WavetableSet_c::waitForReaders()
 {
@@ -63,8 +69,7 @@ void WavetableSet_c::waitForReaders()
 void WavetableSet_c::publish(int wave, WavetableCache::Hold hold)
 {
     const Wavetable* table = hold.get();
-    if (!table || table == current_[wave].load(std::memory_order_relaxed))
-        return;
+    if (!table || table == current_[wave].load(std::memory_order_relaxed)) return;
     current_[wave].store(table, std::memory_order_release);
     rewritesDone_.fetch_add(1, std::memory_order_seq_cst);
     waitForReaders();
@@ -75,18 +80,17 @@ void WavetableSet_c::publish(int wave, WavetableCache::Hold hold)
     held_[wave] = std::move(hold); // the old table is let go here
 }
 
-WavetableCache::Hold WavetableSet_c::prepare(const LevelArray_c& profile, const LevelArray_c& filter)
+WavetableCache::Hold WavetableSet_c::prepare(const LevelArray_c& profile,
+                                             const LevelArray_c& filter)
 {
     wavetable::Inputs inputs;
-    if (!wavetable::Inputs::make(profile, filter, inputs))
-        return {};
+    if (!wavetable::Inputs::make(profile, filter, inputs)) return {};
     return WavetableCache::acquire(inputs);
 }
 
 void WavetableSet_c::renderTarget(int wave, const LevelArray_c& profile, const LevelArray_c& filter)
 {
-    if (!isReady())
-        return;
+    if (!isReady()) return;
     publishFor(std::clamp(wave, 0, 1), profile, filter, nullptr);
 }
 
@@ -94,11 +98,9 @@ void WavetableSet_c::publishFor(int wave, const LevelArray_c& profile, const Lev
                                 const wavetable::Draft* draft)
 {
     wavetable::Inputs inputs;
-    if (!wavetable::Inputs::make(profile, filter, inputs))
-        return;
+    if (!wavetable::Inputs::make(profile, filter, inputs)) return;
     const Wavetable* now = table(wave);
-    if (now && now != &Wavetable::silent() && now->inputs() == inputs)
-        return;
+    if (now && now != &Wavetable::silent() && now->inputs() == inputs) return;
     publish(wave, WavetableCache::acquire(inputs, draft));
 }
 
@@ -109,8 +111,7 @@ void WavetableSet_c::setMixValue(float waveMix)
 
 void WavetableSet_c::updateMix(float waveMix)
 {
-    if (!isReady())
-        return;
+    if (!isReady()) return;
     setMixValue(waveMix);
     mixRequested_.store(true, std::memory_order_release);
     // Whoever holds the busy flag mixes until no request is left; a thread
@@ -120,8 +121,7 @@ void WavetableSet_c::updateMix(float waveMix)
         while (mixRequested_.exchange(false, std::memory_order_acq_rel))
             mixOnce();
         mixBusy_.clear(std::memory_order_release);
-        if (!mixRequested_.load(std::memory_order_acquire))
-            break;
+        if (!mixRequested_.load(std::memory_order_acquire)) break;
     }
 }
 
@@ -164,15 +164,18 @@ void WavetableSet_c::clearPending()
         d.reset();
 }
 
-bool WavetableSet_c::isPending(int target) const { return dirty_[std::clamp(target, -1, 1) + 1]; }
+bool WavetableSet_c::isPending(int target) const
+{
+    return dirty_[std::clamp(target, -1, 1) + 1];
+}
 
-WavetableSet_c::PendingStep WavetableSet_c::renderPending(const LevelArray_c& filter, const LevelArray_c& waveA,
+WavetableSet_c::PendingStep WavetableSet_c::renderPending(const LevelArray_c& filter,
+                                                          const LevelArray_c& waveA,
                                                           const LevelArray_c& waveB, float waveMix)
 {
     for (int t = 0; t < 3; ++t)
     {
-        if (!dirty_[t])
-            continue;
+        if (!dirty_[t]) continue;
         dirty_[t] = false;
         PendingStep result;
         result.target = t - 1;
@@ -186,14 +189,11 @@ void WavetableSet_c::renderChunk(int wave, int first, int last, const LevelArray
                                  const LevelArray_c& filter)
 {
     wavetable::Inputs inputs;
-    if (!wavetable::Inputs::make(profile, filter, inputs))
-        return;
+    if (!wavetable::Inputs::make(profile, filter, inputs)) return;
     auto& draft = drafts_[wave];
-    if (!draft)
-        draft = wavetable::Draft::create();
+    if (!draft) draft = wavetable::Draft::create();
     WavetableCache::ScratchLoan scratch = WavetableCache::borrowScratch();
-    if (draft && scratch)
-        draft->render(inputs, first, last, *scratch);
+    if (draft && scratch) draft->render(inputs, first, last, *scratch);
 }
 
 void WavetableSet_c::finishWave(int wave, const LevelArray_c& profile, const LevelArray_c& filter)
@@ -202,16 +202,15 @@ void WavetableSet_c::finishWave(int wave, const LevelArray_c& profile, const Lev
     publishFor(wave, profile, filter, draft.get());
 }
 
-bool WavetableSet_c::finishPendingTarget(int target, const LevelArray_c& filter, const LevelArray_c& waveA,
-                                         const LevelArray_c& waveB, float waveMix)
+bool WavetableSet_c::finishPendingTarget(int target, const LevelArray_c& filter,
+                                         const LevelArray_c& waveA, const LevelArray_c& waveB,
+                                         float waveMix)
 {
-    if (!isReady())
-        return false;
+    if (!isReady()) return false;
     const int t = target + 1;
     for (int c = 0; c < kChunks; ++c)
     {
-        if (generation_[t][c] == counter_[t])
-            continue;
+        if (generation_[t][c] == counter_[t]) continue;
         const int first = c * kChunkSteps;
         const int last = c == kChunks - 1 ? kPitchSteps - 1 : first + kChunkSteps - 1;
         if (target == kTargetFilter)
@@ -227,29 +226,24 @@ bool WavetableSet_c::finishPendingTarget(int target, const LevelArray_c& filter,
         return false;
     }
     // Every chunk is current: the finished tables go to the voices whole.
-    if (target == kTargetFilter || target == 0)
-        finishWave(0, waveA, filter);
-    if (target == kTargetFilter || target == 1)
-        finishWave(1, waveB, filter);
+    if (target == kTargetFilter || target == 0) finishWave(0, waveA, filter);
+    if (target == kTargetFilter || target == 1) finishWave(1, waveB, filter);
     updateMix(waveMix);
     return true;
 }
 
-int WavetableSet_c::selectMipLevel(double& increment, double& upperBound, double& lowerBound, double& stepFactor,
-                                   int& mask)
+int WavetableSet_c::selectMipLevel(double& increment, double& upperBound, double& lowerBound,
+                                   double& stepFactor, int& mask)
 {
-    if (!isReady())
-        return 0;
-    if (increment < 0.0)
-        increment = 0.0;
+    if (!isReady()) return 0;
+    if (increment < 0.0) increment = 0.0;
     int j = 0;
     while (j < kMipLevels && !(increment < mipLevel(j).upperBound))
         ++j;
     if (j == kMipLevels)
     {
         // An infinite or undefined increment would never halve below the limit.
-        if (!std::isfinite(increment))
-            increment = 1024.0;
+        if (!std::isfinite(increment)) increment = 1024.0;
         while (increment > 1024.0)
             increment *= 0.5;
         j = kMipLevels - 1;
@@ -263,7 +257,8 @@ int WavetableSet_c::selectMipLevel(double& increment, double& upperBound, double
     return level.offset;
 }
 
-void WavetableSet_c::getTablePointers(double pitchPosition, int levelOffset, const float* out[6]) const
+void WavetableSet_c::getTablePointers(double pitchPosition, int levelOffset,
+                                      const float* out[6]) const
 {
     const Wavetable* a = storesOk_ ? current_[0].load(std::memory_order_acquire) : nullptr;
     const Wavetable* b = storesOk_ ? current_[1].load(std::memory_order_acquire) : nullptr;
@@ -276,7 +271,8 @@ void WavetableSet_c::getTablePointers(double pitchPosition, int levelOffset, con
     const int s = static_cast<int>(x);
     const int lo = std::clamp(s, 1, kPitchSteps - 1);
     const int hi = std::clamp(s + 1, 1, kPitchSteps - 1);
-    const std::size_t o = static_cast<std::size_t>(std::clamp(levelOffset, 0, mipLevel(kMipLevels - 1).offset));
+    const std::size_t o =
+        static_cast<std::size_t>(std::clamp(levelOffset, 0, mipLevel(kMipLevels - 1).offset));
     out[0] = a->step(0) + o;
     out[1] = b->step(0) + o;
     out[2] = a->step(lo) + o;
@@ -295,18 +291,15 @@ int WavetableSet_c::getTablePointers(double pitchPosition, const float* out[6]) 
 const float* WavetableSet_c::step(int store, int pitchStep) const
 {
     store = std::clamp(store, 0, 2);
-    if (!storesOk_)
-        return nullptr;
-    if (store == kStoreMix)
-        return mixStore_.get();
+    if (!storesOk_) return nullptr;
+    if (store == kStoreMix) return mixStore_.get();
     return table(store)->step(std::clamp(pitchStep, 0, kPitchSteps - 1));
 }
 
 const float* WavetableSet_c::shownWave(int store) const
 {
     store = std::clamp(store, 0, 2);
-    if (!storesOk_)
-        return nullptr;
+    if (!storesOk_) return nullptr;
     return store == kStoreMix ? mixStore_.get() : shown_.get() + store * kTableLength;
 }
 
@@ -316,10 +309,8 @@ std::size_t WavetableSet_c::bytesHeld() const
     if (storesOk_)
         bytes += sizeof(float) * (2 * static_cast<std::size_t>(kStepFloats) + 2 * kTableLength);
     for (const auto& d : drafts_)
-        if (d)
-            bytes += sizeof(*d) + d->floats.bytes();
+        if (d) bytes += sizeof(*d) + d->floats.bytes();
     for (const auto& h : held_)
-        if (h)
-            bytes += h.get()->bytesHeld();
+        if (h) bytes += h.get()->bytesHeld();
     return bytes;
 }

@@ -104,8 +104,8 @@ public:
     // --- oscillator side, audio thread ---
     // Picks the mip level for a phase increment (table samples per sample at
     // level 0); answers its offset within a pitch step, 0 when not ready.
-    int selectMipLevel(double& increment, double& upperBound, double& lowerBound, double& stepFactor,
-                       int& mask);
+    int selectMipLevel(double& increment, double& upperBound, double& lowerBound,
+                       double& stepFactor, int& mask);
     // Six pointers: A step 0, B step 0, A step b, A step c, B step b, B step c
     // (b, c = the pitch position's step and the next, within 1..216), each at
     // the given level offset; all null without stores. Steps of one run are
@@ -128,8 +128,7 @@ public:
             const int slot = static_cast<int>(epoch & 1u);
             readers_[slot].fetch_add(1, std::memory_order_seq_cst);
             // Counted under the epoch the writer will wait for.
-            if (epoch_.load(std::memory_order_seq_cst) == epoch)
-                return slot;
+            if (epoch_.load(std::memory_order_seq_cst) == epoch) return slot;
             readers_[slot].fetch_sub(1, std::memory_order_release);
         }
     }
@@ -146,7 +145,10 @@ public:
     // the object's life: what the editor's waveform display reads.
     const float* shownWave(int store) const;
     // The table published for wave 0 or 1 (user-interface side).
-    const Wavetable* table(int wave) const { return current_[wave & 1].load(std::memory_order_acquire); }
+    const Wavetable* table(int wave) const
+    {
+        return current_[wave & 1].load(std::memory_order_acquire);
+    }
     std::size_t bytesHeld() const;
 
 private:
@@ -160,7 +162,8 @@ private:
                     const wavetable::Draft* draft);
     void waitForReaders();
     void mixOnce();
-    void renderChunk(int wave, int first, int last, const LevelArray_c& profile, const LevelArray_c& filter);
+    void renderChunk(int wave, int first, int last, const LevelArray_c& profile,
+                     const LevelArray_c& filter);
     void finishWave(int wave, const LevelArray_c& profile, const LevelArray_c& filter);
     bool finishPendingTarget(int target, const LevelArray_c& filter, const LevelArray_c& waveA,
                              const LevelArray_c& waveB, float waveMix);

@@ -9,7 +9,8 @@ const char AdvLFO_c::kNoteValueCells[] = " Off 16/1*16/1 16/1T 8/1* 8/1  8/1T 4/
                                          " 2/1* 2/1  2/1T 1/1* 1/1  1/1T 1/2* 1/2  1/2T 1/4*"
                                          " 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 "
                                          "1/32T 1/64 5/16 7/16 9/16 5/8 11/1613/16 7/8 15/16";
-static_assert(sizeof AdvLFO_c::kNoteValueCells == (LFOSimp_c::kNoteLast - LFOSimp_c::kNoteOff + 1) * kNoteCellWidth + 1);
+static_assert(sizeof AdvLFO_c::kNoteValueCells ==
+              (LFOSimp_c::kNoteLast - LFOSimp_c::kNoteOff + 1) * kNoteCellWidth + 1);
 
 const ModParamDecl AdvLFO_c::kParams[kParamCount] = {
     {"Version", "", 200, 9900, 2, 200, 0},

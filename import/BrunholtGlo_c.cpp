@@ -12,88 +12,263 @@ namespace
 // Modulation sources: the current name, then the two older names (equal to
 // it except for the aftertouch entry), end of row. Entry 0 of the table is
 // index -1.
-const char* const kSourceRows[] = {
-    "      - - -     ", "      - - -     ", "      - - -     ", nullptr, //
-    "Note played Exp ", "Note played Exp ", "Note played Exp ", nullptr, //
-    "Note played Lin ", "Note played Lin ", "Note played Lin ", nullptr, //
-    "Velocity        ", "Velocity        ", "Velocity        ", nullptr, //
-    "Aftertouch      ", "Aftertouch(poly)", "Aftertouch(mono)", nullptr, //
-    "Pitch Wheel     ", "Pitch Wheel     ", "Pitch Wheel     ", nullptr, //
-    "Modulation Wheel", "Modulation Wheel", "Modulation Wheel", nullptr, //
-    "BreathController", "BreathController", "BreathController", nullptr, //
-    "Foot Controller ", "Foot Controller ", "Foot Controller ", nullptr, //
-    "ExpressionContr ", "ExpressionContr ", "ExpressionContr ", nullptr, //
-    "CC16 Controller ", "CC16 Controller ", "CC16 Controller ", nullptr, //
-    "CC17 Controller ", "CC17 Controller ", "CC17 Controller ", nullptr, //
-    "CC18 Controller ", "CC18 Controller ", "CC18 Controller ", nullptr, //
-    "CC19 Controller ", "CC19 Controller ", "CC19 Controller ", nullptr, //
-    "LFO 1           ", "LFO 1           ", "LFO 1           ", nullptr, //
-    "LFO 2           ", "LFO 2           ", "LFO 2           ", nullptr, //
-    "LFO 3           ", "LFO 3           ", "LFO 3           ", nullptr, //
-    "LFO 4           ", "LFO 4           ", "LFO 4           ", nullptr, //
-    "Osc 1 Envelope  ", "Osc 1 Envelope  ", "Osc 1 Envelope  ", nullptr, //
-    "Osc 2 Envelope  ", "Osc 2 Envelope  ", "Osc 2 Envelope  ", nullptr, //
-    "Osc 3 Envelope  ", "Osc 3 Envelope  ", "Osc 3 Envelope  ", nullptr, //
-    "Osc 4 Envelope  ", "Osc 4 Envelope  ", "Osc 4 Envelope  ", nullptr, //
-    "Mod-Envelope    ", "Mod-Envelope    ", "Mod-Envelope    ", nullptr, //
-    "Fil-1-Envelope  ", "Fil-1-Envelope  ", "Fil-1-Envelope  ", nullptr, //
-    "Fil-2-Envelope  ", "Fil-2-Envelope  ", "Fil-2-Envelope  ", nullptr, //
-    "Amp-Envelope    ", "Amp-Envelope    ", "Amp-Envelope    ", nullptr, //
-    "Arpeggiator     ", "Arpeggiator     ", "Arpeggiator     ", nullptr, //
-    nullptr};
+const char* const kSourceRows[] = {"      - - -     ",
+                                   "      - - -     ",
+                                   "      - - -     ",
+                                   nullptr, //
+                                   "Note played Exp ",
+                                   "Note played Exp ",
+                                   "Note played Exp ",
+                                   nullptr, //
+                                   "Note played Lin ",
+                                   "Note played Lin ",
+                                   "Note played Lin ",
+                                   nullptr, //
+                                   "Velocity        ",
+                                   "Velocity        ",
+                                   "Velocity        ",
+                                   nullptr, //
+                                   "Aftertouch      ",
+                                   "Aftertouch(poly)",
+                                   "Aftertouch(mono)",
+                                   nullptr, //
+                                   "Pitch Wheel     ",
+                                   "Pitch Wheel     ",
+                                   "Pitch Wheel     ",
+                                   nullptr, //
+                                   "Modulation Wheel",
+                                   "Modulation Wheel",
+                                   "Modulation Wheel",
+                                   nullptr, //
+                                   "BreathController",
+                                   "BreathController",
+                                   "BreathController",
+                                   nullptr, //
+                                   "Foot Controller ",
+                                   "Foot Controller ",
+                                   "Foot Controller ",
+                                   nullptr, //
+                                   "ExpressionContr ",
+                                   "ExpressionContr ",
+                                   "ExpressionContr ",
+                                   nullptr, //
+                                   "CC16 Controller ",
+                                   "CC16 Controller ",
+                                   "CC16 Controller ",
+                                   nullptr, //
+                                   "CC17 Controller ",
+                                   "CC17 Controller ",
+                                   "CC17 Controller ",
+                                   nullptr, //
+                                   "CC18 Controller ",
+                                   "CC18 Controller ",
+                                   "CC18 Controller ",
+                                   nullptr, //
+                                   "CC19 Controller ",
+                                   "CC19 Controller ",
+                                   "CC19 Controller ",
+                                   nullptr, //
+                                   "LFO 1           ",
+                                   "LFO 1           ",
+                                   "LFO 1           ",
+                                   nullptr, //
+                                   "LFO 2           ",
+                                   "LFO 2           ",
+                                   "LFO 2           ",
+                                   nullptr, //
+                                   "LFO 3           ",
+                                   "LFO 3           ",
+                                   "LFO 3           ",
+                                   nullptr, //
+                                   "LFO 4           ",
+                                   "LFO 4           ",
+                                   "LFO 4           ",
+                                   nullptr, //
+                                   "Osc 1 Envelope  ",
+                                   "Osc 1 Envelope  ",
+                                   "Osc 1 Envelope  ",
+                                   nullptr, //
+                                   "Osc 2 Envelope  ",
+                                   "Osc 2 Envelope  ",
+                                   "Osc 2 Envelope  ",
+                                   nullptr, //
+                                   "Osc 3 Envelope  ",
+                                   "Osc 3 Envelope  ",
+                                   "Osc 3 Envelope  ",
+                                   nullptr, //
+                                   "Osc 4 Envelope  ",
+                                   "Osc 4 Envelope  ",
+                                   "Osc 4 Envelope  ",
+                                   nullptr, //
+                                   "Mod-Envelope    ",
+                                   "Mod-Envelope    ",
+                                   "Mod-Envelope    ",
+                                   nullptr, //
+                                   "Fil-1-Envelope  ",
+                                   "Fil-1-Envelope  ",
+                                   "Fil-1-Envelope  ",
+                                   nullptr, //
+                                   "Fil-2-Envelope  ",
+                                   "Fil-2-Envelope  ",
+                                   "Fil-2-Envelope  ",
+                                   nullptr, //
+                                   "Amp-Envelope    ",
+                                   "Amp-Envelope    ",
+                                   "Amp-Envelope    ",
+                                   nullptr, //
+                                   "Arpeggiator     ",
+                                   "Arpeggiator     ",
+                                   "Arpeggiator     ",
+                                   nullptr, //
+                                   nullptr};
 
 // Modulation destinations: the current name, the older name, end of row.
 // Entry 0 of the table is index -1.
-const char* const kDestinationRows[] = {
-    "      - - -     ", "      - - -     ", nullptr, //
-    "Osc 1$Amplitude ", "Amplitude Osc 1 ", nullptr, //
-    "Osc 1$Pitch     ", "Pitch Osc 1     ", nullptr, //
-    "Osc 1$Symmetry  ", "Pulsewidth Osc 1", nullptr, //
-    "Osc 1$Balance   ", "Balance Osc 1   ", nullptr, //
-    "Osc 2$Amplitude ", "Amplitude Osc 2 ", nullptr, //
-    "Osc 2$Pitch     ", "Pitch Osc 2     ", nullptr, //
-    "Osc 2$Symmetry  ", "Pulsewidth Osc 2", nullptr, //
-    "Osc 2$Balance   ", "Balance Osc 2   ", nullptr, //
-    "Osc 3$Amplitude ", "Amplitude Osc 3 ", nullptr, //
-    "Osc 3$Pitch     ", "Pitch Osc 3     ", nullptr, //
-    "Osc 3$Symmetry  ", "Pulsewidth Osc 3", nullptr, //
-    "Osc 3$Balance   ", "Balance Osc 3   ", nullptr, //
-    "Osc 4$Amplitude ", "Amplitude Osc 4 ", nullptr, //
-    "Osc 4$Pitch     ", "Pitch Osc 4     ", nullptr, //
-    "Osc 4$Symmetry  ", "Pulsewidth Osc 4", nullptr, //
-    "Osc 4$Balance   ", "Balance Osc 4   ", nullptr, //
-    "Fil 1$Cutoff    ", "Cutoff Filter 1 ", nullptr, //
-    "Fil 1$Resonance ", "Resonance Filt 1", nullptr, //
-    "Fil 1$Panning   ", "Filter 1 Panning", nullptr, //
-    "Fil 1$Saturation", "Filter 1 Saturat", nullptr, //
-    "Fil 2$Cutoff    ", "Cutoff Filter 2 ", nullptr, //
-    "Fil 2$Resonance ", "Resonance Filt 2", nullptr, //
-    "Fil 2$Panning   ", "Filter 2 Panning", nullptr, //
-    "Fil 2$Saturation", "Filter 2 Saturat", nullptr, //
-    "Matrix$Depth 1  ", "ModulationDepth1", nullptr, //
-    "Matrix$Depth 2  ", "ModulationDepth2", nullptr, //
-    "Matrix$Depth 3  ", "ModulationDepth3", nullptr, //
-    "Matrix$Depth 4  ", "ModulationDepth4", nullptr, //
-    "LFO$Speed 1     ", "LFO 1 Speed     ", nullptr, //
-    "LFO$Speed 2     ", "LFO 2 Speed     ", nullptr, //
-    "LFO$Speed 3     ", "LFO 3 Speed     ", nullptr, //
-    "LFO$Speed 4     ", "LFO 4 Speed     ", nullptr, //
-    "EnvMod$Attack   ", "EnvMod Attack   ", nullptr, //
-    "EnvMod$Decay    ", "EnvMod Decay    ", nullptr, //
-    "EnvMod$Release  ", "EnvMod Release  ", nullptr, //
-    "EnvF1 $Attack   ", "EnvF1  Attack   ", nullptr, //
-    "EnvF1 $Decay    ", "EnvF1  Decay    ", nullptr, //
-    "EnvF1 $Release  ", "EnvF1  Release  ", nullptr, //
-    "EnvF2 $Attack   ", "EnvF2  Attack   ", nullptr, //
-    "EnvF2 $Decay    ", "EnvF2  Decay    ", nullptr, //
-    "EnvF2 $Release  ", "EnvF2  Release  ", nullptr, //
-    "EnvAmp$Attack   ", "EnvAmp Attack   ", nullptr, //
-    "EnvAmp$Decay    ", "EnvAmp Decay    ", nullptr, //
-    "EnvAmp$Release  ", "EnvAmp Release  ", nullptr, //
-    "Main $Filter Bal", "Filter Balance  ", nullptr, //
-    "Main $Amplitude ", "Main Amplitude  ", nullptr, //
-    "Main $Pitch     ", "Main Pitch      ", nullptr, //
-    nullptr};
+const char* const kDestinationRows[] = {"      - - -     ",
+                                        "      - - -     ",
+                                        nullptr, //
+                                        "Osc 1$Amplitude ",
+                                        "Amplitude Osc 1 ",
+                                        nullptr, //
+                                        "Osc 1$Pitch     ",
+                                        "Pitch Osc 1     ",
+                                        nullptr, //
+                                        "Osc 1$Symmetry  ",
+                                        "Pulsewidth Osc 1",
+                                        nullptr, //
+                                        "Osc 1$Balance   ",
+                                        "Balance Osc 1   ",
+                                        nullptr, //
+                                        "Osc 2$Amplitude ",
+                                        "Amplitude Osc 2 ",
+                                        nullptr, //
+                                        "Osc 2$Pitch     ",
+                                        "Pitch Osc 2     ",
+                                        nullptr, //
+                                        "Osc 2$Symmetry  ",
+                                        "Pulsewidth Osc 2",
+                                        nullptr, //
+                                        "Osc 2$Balance   ",
+                                        "Balance Osc 2   ",
+                                        nullptr, //
+                                        "Osc 3$Amplitude ",
+                                        "Amplitude Osc 3 ",
+                                        nullptr, //
+                                        "Osc 3$Pitch     ",
+                                        "Pitch Osc 3     ",
+                                        nullptr, //
+                                        "Osc 3$Symmetry  ",
+                                        "Pulsewidth Osc 3",
+                                        nullptr, //
+                                        "Osc 3$Balance   ",
+                                        "Balance Osc 3   ",
+                                        nullptr, //
+                                        "Osc 4$Amplitude ",
+                                        "Amplitude Osc 4 ",
+                                        nullptr, //
+                                        "Osc 4$Pitch     ",
+                                        "Pitch Osc 4     ",
+                                        nullptr, //
+                                        "Osc 4$Symmetry  ",
+                                        "Pulsewidth Osc 4",
+                                        nullptr, //
+                                        "Osc 4$Balance   ",
+                                        "Balance Osc 4   ",
+                                        nullptr, //
+                                        "Fil 1$Cutoff    ",
+                                        "Cutoff Filter 1 ",
+                                        nullptr, //
+                                        "Fil 1$Resonance ",
+                                        "Resonance Filt 1",
+                                        nullptr, //
+                                        "Fil 1$Panning   ",
+                                        "Filter 1 Panning",
+                                        nullptr, //
+                                        "Fil 1$Saturation",
+                                        "Filter 1 Saturat",
+                                        nullptr, //
+                                        "Fil 2$Cutoff    ",
+                                        "Cutoff Filter 2 ",
+                                        nullptr, //
+                                        "Fil 2$Resonance ",
+                                        "Resonance Filt 2",
+                                        nullptr, //
+                                        "Fil 2$Panning   ",
+                                        "Filter 2 Panning",
+                                        nullptr, //
+                                        "Fil 2$Saturation",
+                                        "Filter 2 Saturat",
+                                        nullptr, //
+                                        "Matrix$Depth 1  ",
+                                        "ModulationDepth1",
+                                        nullptr, //
+                                        "Matrix$Depth 2  ",
+                                        "ModulationDepth2",
+                                        nullptr, //
+                                        "Matrix$Depth 3  ",
+                                        "ModulationDepth3",
+                                        nullptr, //
+                                        "Matrix$Depth 4  ",
+                                        "ModulationDepth4",
+                                        nullptr, //
+                                        "LFO$Speed 1     ",
+                                        "LFO 1 Speed     ",
+                                        nullptr, //
+                                        "LFO$Speed 2     ",
+                                        "LFO 2 Speed     ",
+                                        nullptr, //
+                                        "LFO$Speed 3     ",
+                                        "LFO 3 Speed     ",
+                                        nullptr, //
+                                        "LFO$Speed 4     ",
+                                        "LFO 4 Speed     ",
+                                        nullptr, //
+                                        "EnvMod$Attack   ",
+                                        "EnvMod Attack   ",
+                                        nullptr, //
+                                        "EnvMod$Decay    ",
+                                        "EnvMod Decay    ",
+                                        nullptr, //
+                                        "EnvMod$Release  ",
+                                        "EnvMod Release  ",
+                                        nullptr, //
+                                        "EnvF1 $Attack   ",
+                                        "EnvF1  Attack   ",
+                                        nullptr, //
+                                        "EnvF1 $Decay    ",
+                                        "EnvF1  Decay    ",
+                                        nullptr, //
+                                        "EnvF1 $Release  ",
+                                        "EnvF1  Release  ",
+                                        nullptr, //
+                                        "EnvF2 $Attack   ",
+                                        "EnvF2  Attack   ",
+                                        nullptr, //
+                                        "EnvF2 $Decay    ",
+                                        "EnvF2  Decay    ",
+                                        nullptr, //
+                                        "EnvF2 $Release  ",
+                                        "EnvF2  Release  ",
+                                        nullptr, //
+                                        "EnvAmp$Attack   ",
+                                        "EnvAmp Attack   ",
+                                        nullptr, //
+                                        "EnvAmp$Decay    ",
+                                        "EnvAmp Decay    ",
+                                        nullptr, //
+                                        "EnvAmp$Release  ",
+                                        "EnvAmp Release  ",
+                                        nullptr, //
+                                        "Main $Filter Bal",
+                                        "Filter Balance  ",
+                                        nullptr, //
+                                        "Main $Amplitude ",
+                                        "Main Amplitude  ",
+                                        nullptr, //
+                                        "Main $Pitch     ",
+                                        "Main Pitch      ",
+                                        nullptr, //
+                                        nullptr};
 
 const char kGenTypeNames[] = " Analog       "
                              " Digital      "

@@ -29,7 +29,7 @@ public:
         kDmVol = 76,
         kDmVel = 77,
         kDmWheel = 78,
-        kFirstUnused = 79, // 79, 80
+        kFirstUnused = 79,  // 79, 80
         kFirstLfoPerm = 81, // LFOs 0..3
         kFirstGenType = 85, // generator g at 85 + 4g
         kFirstGenOn = 86,

@@ -9,16 +9,14 @@
 
 void BrunholtVoiceFilter_c::setSampleRate(float rateHz)
 {
-    if (!(rateHz > 0.0f))
-        return;
+    if (!(rateHz > 0.0f)) return;
     smoothing_ = smoothingAt(rateHz);
     VariatorTone_c::setSampleRate(rateHz);
 }
 
 float BrunholtVoiceFilter_c::getModBase(int index) const
 {
-    if (index == 0)
-        return cutoffBase_;
+    if (index == 0) return cutoffBase_;
     return index == 1 ? resonanceBase_ : 0.0f;
 }
 
@@ -27,8 +25,8 @@ void BrunholtVoiceFilter_c::renderPanned(int n)
     processPanned(n, levelIn_, pan_, level_, panState_);
 }
 
-void BrunholtVoiceFilter_c::bindStreams(const float* cutoff, const float* resonance, const float* level,
-                                        const float* pan)
+void BrunholtVoiceFilter_c::bindStreams(const float* cutoff, const float* resonance,
+                                        const float* level, const float* pan)
 {
     cutoff_ = cutoff;
     resonance_ = resonance;
@@ -37,8 +35,8 @@ void BrunholtVoiceFilter_c::bindStreams(const float* cutoff, const float* resona
     activateAndNotify(kNotifyInit);
 }
 
-float BrunholtVoiceFilter_c::trackedCutoff(const Parameter_c* row, int cutoffIndex, int keyFollowIndex,
-                                           float perUnit) const
+float BrunholtVoiceFilter_c::trackedCutoff(const Parameter_c* row, int cutoffIndex,
+                                           int keyFollowIndex, float perUnit) const
 {
     float fraction = row[cutoffIndex].getScaled() * perUnit;
     applyKeyTracking(fraction, row[keyFollowIndex].getScaled());
@@ -57,7 +55,10 @@ bool BrunholtVoiceFilter_c::openMonoBuses(float*& x, float*& y)
     return true;
 }
 
-float BrunholtVoiceFilter_c::smoothingAt(float rateHz) { return std::clamp(0.2f * 44100.0f / rateHz, 0.02f, 0.2f); }
+float BrunholtVoiceFilter_c::smoothingAt(float rateHz)
+{
+    return std::clamp(0.2f * 44100.0f / rateHz, 0.02f, 0.2f);
+}
 
 float BrunholtVoiceFilter_c::cutoffCurve(float c)
 {

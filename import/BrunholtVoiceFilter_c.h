@@ -32,10 +32,12 @@ protected:
 
     // Binds the streams (the pan stream may be null), then activates and
     // notifies.
-    void bindStreams(const float* cutoff, const float* resonance, const float* level, const float* pan);
+    void bindStreams(const float* cutoff, const float* resonance, const float* level,
+                     const float* pan);
     bool streamsBound() const { return cutoff_ && resonance_ && levelIn_; }
     // "Cutoff" x perUnit, moved by the key follow of "Cut KeyF".
-    float trackedCutoff(const Parameter_c* row, int cutoffIndex, int keyFollowIndex, float perUnit) const;
+    float trackedCutoff(const Parameter_c* row, int cutoffIndex, int keyFollowIndex,
+                        float perUnit) const;
     // Opens the mono input and output buses; ends the block when one cannot be opened.
     bool openMonoBuses(float*& x, float*& y);
     // k: 0.2 x 44100 / rate, 0.02..0.2.

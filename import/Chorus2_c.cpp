@@ -24,15 +24,17 @@ Chorus2_c::Chorus2_c()
         lfo_[i].bindOutputs(&output_[i].value, &output_[i].step, &output_[i].count);
 }
 
-Chorus2_c::~Chorus2_c() { deactivateAndWait(); }
+Chorus2_c::~Chorus2_c()
+{
+    deactivateAndWait();
+}
 
 void Chorus2_c::setSampleRate(float rateHz)
 {
     const float rate = std::max(rateHz, kLowestRateHz);
     const int length = nextPowerOfTwo(static_cast<int>(std::floor(rate / 100.0f)) + 1);
     deactivateAndWait();
-    if (!lines_.allocate(length, 2))
-        return;
+    if (!lines_.allocate(length, 2)) return;
     onSuspend();
     for (LFOSimp_c& l : lfo_)
         l.setSampleRate(rate);
@@ -43,8 +45,7 @@ bool Chorus2_c::lfoRowsReady() const
 {
     const int row = getRowIndex();
     for (const LFOSimp_c& l : lfo_)
-        if (!l.getParaSet() || !l.getParaSet()->isValidSet(row))
-            return false;
+        if (!l.getParaSet() || !l.getParaSet()->isValidSet(row)) return false;
     return true;
 }
 
@@ -67,15 +68,15 @@ void Chorus2_c::init()
 void Chorus2_c::notify(int kind, int, int parameter)
 {
     const Parameter_c* row = getCurrentRow();
-    if (kind == kNotifyChange || !row || !isActive())
-        return;
+    if (kind == kNotifyChange || !row || !isActive()) return;
     if ((parameter == -1 || parameter == kSpeed) && lfoRowsReady())
     {
         const float speed = row[kSpeed].getScaled();
         const int lfoRow = getRowIndex();
         for (int i = 0; i < kLfos; ++i)
         {
-            lfo_[i].setInt(lfoRow, LFOSimp_c::kFrequencyHz, static_cast<int>(speed * kSpeedFactor[i]));
+            lfo_[i].setInt(lfoRow, LFOSimp_c::kFrequencyHz,
+                           static_cast<int>(speed * kSpeedFactor[i]));
             lfo_[i].setInt(lfoRow, LFOSimp_c::kNoteValue, LFOSimp_c::kNoteOff);
         }
     }
@@ -91,11 +92,9 @@ void Chorus2_c::activate()
 void Chorus2_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     currentRow_ = paraSet_->getRow(0);
-    if (paraSet_->isDeclared())
-        return;
+    if (paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOnOff].defineOnOff("OffOn", 1);
@@ -113,7 +112,10 @@ void Chorus2_c::onSuspend()
     restart_ = true;
 }
 
-uint32_t Chorus2_c::getTypeId() const { return makeTypeCode("VCH1"); }
+uint32_t Chorus2_c::getTypeId() const
+{
+    return makeTypeCode("VCH1");
+}
 
 void Chorus2_c::controlTick()
 {
@@ -122,10 +124,8 @@ void Chorus2_c::controlTick()
         o.value += o.step;
     for (int i = 0; i < kLfos; ++i)
     {
-        if (i > 0)
-            --output_[i].count;
-        if (output_[i].count <= 0)
-            lfo_[i].run();
+        if (i > 0) --output_[i].count;
+        if (output_[i].count <= 0) lfo_[i].run();
     }
     const float w = static_cast<float>(writePosition_);
     const float h = depth_;
@@ -159,15 +159,15 @@ void Chorus2_c::renderEffect(int n)
     float *xl = nullptr, *xr = nullptr, *yl = nullptr, *yr = nullptr;
     if (isActive() && in && out && in->getStereoRead(&xl, &xr) && out->getStereoWrite(&yl, &yr))
     {
-        const float g = std::clamp(yl == yr ? 0.5f - 0.3f * wet_ : 1.0f - 0.6f * wet_, 0.1f, 1.0001f);
+        const float g =
+            std::clamp(yl == yr ? 0.5f - 0.3f * wet_ : 1.0f - 0.6f * wet_, 0.1f, 1.0001f);
         float* left = lines_.channel(0);
         float* right = lines_.channel(1);
         const int mask = lines_.mask();
         const float wet = wet_;
         for (int i = 0; i < n; ++i)
         {
-            if ((i & 7) == 0)
-                controlTick();
+            if ((i & 7) == 0) controlTick();
             const float a = xl[i], b = xr[i];
             left[writePosition_ & mask] = a;
             right[writePosition_ & mask] = b;

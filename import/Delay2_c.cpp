@@ -14,7 +14,8 @@
 
 namespace
 {
-constexpr auto kDelayNoteCells = cutNoteCells<Delay2_c::kDelayNoteLast - Delay2_c::kDelayNoteOff + 1>(kNoteDelayCells);
+constexpr auto kDelayNoteCells =
+    cutNoteCells<Delay2_c::kDelayNoteLast - Delay2_c::kDelayNoteOff + 1>(kNoteDelayCells);
 constexpr float kLowestRateHz = 11000.0f;
 constexpr double kLineSeconds = 0.68;
 constexpr int kSineMask = Delay2_c::kSineEntries - 1;
@@ -31,19 +32,20 @@ Delay2_c::Delay2_c()
     initialised_ = true;
 }
 
-Delay2_c::~Delay2_c() { active_ = false; }
+Delay2_c::~Delay2_c()
+{
+    active_ = false;
+}
 
 void Delay2_c::buildLine()
 {
     const float rate = getSampleRate();
     deactivateAndWait();
-    if (!line_.allocate(nextPowerOfTwo(static_cast<int>(rate * kLineSeconds))))
-        return;
+    if (!line_.allocate(nextPowerOfTwo(static_cast<int>(rate * kLineSeconds)))) return;
     onSuspend();
     sine_.reset();
     sine_ = allocSampleBuffer(kSineEntries);
-    if (!sine_)
-        return;
+    if (!sine_) return;
     for (int i = 0; i < kSineEntries; ++i)
         sine_[i] = static_cast<float>(std::sin(i * (1.0 / kSineEntries) * 2.0 * M_PI));
     activateAndNotify(kNotifyInit);
@@ -81,8 +83,7 @@ void Delay2_c::activate()
 double Delay2_c::delaySeconds() const
 {
     const Parameter_c* row = getCurrentRow();
-    if (!row)
-        return 0.0;
+    if (!row) return 0.0;
     const int note = row[kDelayNote].getValue();
     double seconds = note > kDelayNoteOff ? noteSyncSeconds(note) : row[kTime].getScaled() * 0.001f;
     const float rate = getSampleRate();
@@ -97,16 +98,14 @@ double Delay2_c::delaySeconds() const
 void Delay2_c::notify(int kind, int, int)
 {
     const Parameter_c* row = getCurrentRow();
-    if (!row)
-        return;
+    if (!row) return;
     const float rate = getSampleRate();
     if (kind == kNotifyChange)
     {
         delay_ = static_cast<float>(delaySeconds() * rate);
         return;
     }
-    if (!isActive())
-        return;
+    if (!isActive()) return;
     delay_ = static_cast<float>(delaySeconds() * rate);
     const float f = row[kFilter].getScaled();
     noFilter_ = row[kFilter].getValue() == 0;
@@ -117,8 +116,7 @@ void Delay2_c::notify(int kind, int, int)
     coefficient_ = std::min(x, 1.0f);
     modRate_ = row[kModRate].getScaled();
     const int modNote = row[kModNote].getValue();
-    if (modNote > kModNoteOff)
-        modRate_ = static_cast<float>(noteSyncRateHz(modNote));
+    if (modNote > kModNoteOff) modRate_ = static_cast<float>(noteSyncRateHz(modNote));
     phaseIncrement_ = modRate_ * static_cast<float>(kSineEntries) * perRate * 8.0f;
     depth_ = row[kModDepth].getScaled();
     feedback_ = row[kFeed].getScaled() * 0.5f;
@@ -127,8 +125,7 @@ void Delay2_c::notify(int kind, int, int)
 
 void Delay2_c::onSuspend()
 {
-    if (!line_.holds())
-        return;
+    if (!line_.holds()) return;
     tapL_ = tapR_ = 0.0;
     stepL_ = stepR_ = 0.0;
     writePosition_ = line_.size() + line_.size() / 2;
@@ -138,8 +135,7 @@ void Delay2_c::onSuspend()
 void Delay2_c::requestReset()
 {
     Part_c::requestReset();
-    if (getSampleRate() > kLowestRateHz)
-        buildLine();
+    if (getSampleRate() > kLowestRateHz) buildLine();
 }
 
 void Delay2_c::stopAndWait()
@@ -154,9 +150,9 @@ void Delay2_c::stopAndWait()
 float Delay2_c::getTailSeconds() const
 {
     const Parameter_c* row = getCurrentRow();
-    if (!row)
-        return 0.0f;
-    const double q = safeDivideDouble(-4.0, std::log10(static_cast<double>(row[kFeed].getScaled()) + 0.0001));
+    if (!row) return 0.0f;
+    const double q =
+        safeDivideDouble(-4.0, std::log10(static_cast<double>(row[kFeed].getScaled()) + 0.0001));
     return static_cast<float>(delaySeconds() * q + 0.1);
 }
 
@@ -189,10 +185,8 @@ void Delay2_c::controlTick(int i, int n)
             phase_ -= phaseIncrement_;
         }
     }
-    if (phase_ >= static_cast<float>(kSineEntries))
-        phase_ -= static_cast<float>(kSineEntries);
-    if (!(phase_ < static_cast<float>(kSineEntries)) || phase_ < 0.0f)
-        phase_ = 0.0f;
+    if (phase_ >= static_cast<float>(kSineEntries)) phase_ -= static_cast<float>(kSineEntries);
+    if (!(phase_ < static_cast<float>(kSineEntries)) || phase_ < 0.0f) phase_ = 0.0f;
 }
 
 template <Delay2_c::Loop kLoop>
@@ -204,8 +198,7 @@ void Delay2_c::renderLoop(int n, const float* xl, const float* xr, float* yl, fl
     const float wet = wet_, feedback = feedback_, x = coefficient_;
     for (int i = 0; i < n; ++i)
     {
-        if ((i & 7) == 0)
-            controlTick(i, n);
+        if ((i & 7) == 0) controlTick(i, n);
         const float a = readTap(line, tapL_, mask);
         const float b = readTap(line, tapR_, mask);
         yl[i] += xl[i] + a * wet;
@@ -269,11 +262,9 @@ void Delay2_c::renderEffect(int n)
 void Delay2_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     currentRow_ = paraSet_->getRow(0);
-    if (paraSet_->isDeclared())
-        return;
+    if (paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOnOff].defineOnOff("OffOn", 1);
@@ -284,22 +275,24 @@ void Delay2_c::declareParameters(ParaSet_c*& holder, int setCount)
     r[kModRate].defineNumeric("ModRate", "Hz", 4.0f, 1, 1000, 2, 50);
     r[kModDepth].defineNumeric("ModDept", "", 4.0f, 0, 990, 3, 0);
     r[kSync].defineOnOff("Sync", 0);
-    r[kDelayNote].defineEnum("Frequency", "Notes", kDelayNoteOff, kDelayNoteLast, kNoteCellWidth, 13,
-                             kDelayNoteCells.text, nullptr);
+    r[kDelayNote].defineEnum("Frequency", "Notes", kDelayNoteOff, kDelayNoteLast, kNoteCellWidth,
+                             13, kDelayNoteCells.text, nullptr);
     r[kFilter].defineNumeric("Fil ", "", 0.0f, -100, 100, 2, 0);
-    r[kModNote].defineEnum("Frequency", "Notes", kModNoteOff, kNoteRateListMax, kNoteCellWidth, kModNoteOff,
-                           kNoteRateCells, nullptr);
+    r[kModNote].defineEnum("Frequency", "Notes", kModNoteOff, kNoteRateListMax, kNoteCellWidth,
+                           kModNoteOff, kNoteRateCells, nullptr);
     paraSet_->finishDeclaration();
 }
 
-uint32_t Delay2_c::getTypeId() const { return makeTypeCode("VD02"); }
+uint32_t Delay2_c::getTypeId() const
+{
+    return makeTypeCode("VD02");
+}
 
 void Delay2_c::onParamChanged(int set, int parameter)
 {
     VariatorInst_c::onParamChanged(set, parameter);
     Parameter_c* r = getParamRow(set);
-    if (!r)
-        return;
+    if (!r) return;
     if ((parameter == -1 || parameter == kSync) && !r[kSync].isOn())
     {
         r[kDelayNote].setIntClamped(kDelayNoteOff);

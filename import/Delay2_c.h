@@ -87,20 +87,21 @@ private:
     // activates when both exist.
     void buildLine();
     void controlTick(int i, int n);
-    template <Loop kLoop> void renderLoop(int n, const float* xl, const float* xr, float* yl, float* yr);
+    template <Loop kLoop>
+    void renderLoop(int n, const float* xl, const float* xr, float* yl, float* yr);
 
     float wet_ = 0.0f;
-    double tapL_ = 0.0;   // absolute positions in the line
+    double tapL_ = 0.0; // absolute positions in the line
     double tapR_ = 0.0;
-    double stepL_ = 0.0;  // per-sample advance, 0.25..4 once gliding
+    double stepL_ = 0.0; // per-sample advance, 0.25..4 once gliding
     double stepR_ = 0.0;
-    int writePosition_ = 0; // counts up; the line is addressed with & mask
-    float s2_ = 0.0f;     // lowpass loop output
-    float s1_ = 0.0f;     // highpass loop lowpass, lowpass loop DC tracker
-    float phase_ = 0.0f;  // 0 .. 512, in sine-table entries
-    float coefficient_ = 0.0f; // loop filter x, at most 1
-    float delay_ = 0.0f;  // samples
-    float modRate_ = 0.0f; // Hz
+    int writePosition_ = 0;       // counts up; the line is addressed with & mask
+    float s2_ = 0.0f;             // lowpass loop output
+    float s1_ = 0.0f;             // highpass loop lowpass, lowpass loop DC tracker
+    float phase_ = 0.0f;          // 0 .. 512, in sine-table entries
+    float coefficient_ = 0.0f;    // loop filter x, at most 1
+    float delay_ = 0.0f;          // samples
+    float modRate_ = 0.0f;        // Hz
     float phaseIncrement_ = 0.0f; // per control tick
     float depth_ = 0.0f;
     float feedback_ = 0.0f; // "Feed" x 0.5
@@ -108,5 +109,5 @@ private:
     bool lowpass_ = false;
     DelayRing line_;
     std::unique_ptr<float[]> sine_; // kSineEntries (+ 17)
-    int shortTicks_ = 0;  // samples that short ticks at the ends of calls lacked
+    int shortTicks_ = 0;            // samples that short ticks at the ends of calls lacked
 };

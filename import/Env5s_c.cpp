@@ -6,26 +6,16 @@
 #include <algorithm>
 
 const ModParamDecl Env5s_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},
-    {"P0 Time", "sec", 1, 10000, 3, 1, 4},
-    {"P0 Level", "%", 0, 100, 0, 100, 0},
-    {"P1 Time", "sec", 1, 10000, 3, 1, 4},
-    {"P1 Level", "%", 0, 100, 0, 100, 0},
-    {"P2 Time", "sec", 1, 10000, 3, 1, 4},
-    {"P2 Level", "%", 0, 100, 0, 100, 0},
-    {"P3 Time", "sec", 1, 10000, 3, 1, 4},
-    {"P3 Level", "%", 0, 100, 0, 100, 0},
-    {"Rel.Time", "sec", 1, 10000, 3, 1, 4},
-    {"Rel.Level", "%", 0, 100, 0, 0, 0},
-    {"Pitch Scal", "%", -100, 100, 0, 0, 0},
-    {"Veloc.Scal", "%", -100, 100, 0, 0, 0},
-    {"", "", 0, 1, 0, 0, 0, "11", 1},
-    {"Loop", "", 0, 1, 0, 0, 0, nullptr, 0, true},
-    {"Sync", "", 0, 1, 0, 0, 0, nullptr, 0, true},
-    {"P0 Sync", "16th", 0, 9600, 2, 100, 0},
-    {"P1 Sync", "16th", 0, 9600, 2, 100, 0},
-    {"P2 Sync", "16th", 0, 9600, 2, 100, 0},
-    {"P3 Sync", "16th", 0, 9600, 2, 100, 0},
+    {"Version", "", 200, 9900, 2, 200, 0},         {"P0 Time", "sec", 1, 10000, 3, 1, 4},
+    {"P0 Level", "%", 0, 100, 0, 100, 0},          {"P1 Time", "sec", 1, 10000, 3, 1, 4},
+    {"P1 Level", "%", 0, 100, 0, 100, 0},          {"P2 Time", "sec", 1, 10000, 3, 1, 4},
+    {"P2 Level", "%", 0, 100, 0, 100, 0},          {"P3 Time", "sec", 1, 10000, 3, 1, 4},
+    {"P3 Level", "%", 0, 100, 0, 100, 0},          {"Rel.Time", "sec", 1, 10000, 3, 1, 4},
+    {"Rel.Level", "%", 0, 100, 0, 0, 0},           {"Pitch Scal", "%", -100, 100, 0, 0, 0},
+    {"Veloc.Scal", "%", -100, 100, 0, 0, 0},       {"", "", 0, 1, 0, 0, 0, "11", 1},
+    {"Loop", "", 0, 1, 0, 0, 0, nullptr, 0, true}, {"Sync", "", 0, 1, 0, 0, 0, nullptr, 0, true},
+    {"P0 Sync", "16th", 0, 9600, 2, 100, 0},       {"P1 Sync", "16th", 0, 9600, 2, 100, 0},
+    {"P2 Sync", "16th", 0, 9600, 2, 100, 0},       {"P3 Sync", "16th", 0, 9600, 2, 100, 0},
     {"Rel.Sync", "16th", 0, 9600, 2, 100, 0},
 };
 
@@ -60,7 +50,8 @@ int Env5s_c::stageTicks(int k) const
     if (row[kSync].isOn())
         seconds = row[kP0Sync + k].getScaled() * kSixteenthsPerMinuteFactor / sharedTempoBpm();
     else
-        seconds = static_cast<double>(row[k == kStageRelease ? kReleaseTime : kP0Time + 2 * k].getScaled()) *
+        seconds = static_cast<double>(
+                      row[k == kStageRelease ? kReleaseTime : kP0Time + 2 * k].getScaled()) *
                   keyTimeFactor_ * velocityTimeFactor_;
     return ticksFrom(seconds * controlRateHz());
 }

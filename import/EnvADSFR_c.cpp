@@ -83,7 +83,8 @@ int EnvADSFR_c::stageTicks(int k)
     float seconds;
     if (row[kSync].isOn())
     {
-        seconds = static_cast<float>(std::fabs(row[kASync + k].getScaled()) * 15.0 / sharedTempoBpm());
+        seconds =
+            static_cast<float>(std::fabs(row[kASync + k].getScaled()) * 15.0 / sharedTempoBpm());
     }
     else
     {
@@ -100,10 +101,11 @@ int EnvADSFR_c::stageTicks(int k)
             scaleTimeDown(seconds, 1, kTimeModulationDepth);
             break;
         case kStageFade:
-            seconds = row[kFTime].getValue() != 0
-                          ? static_cast<float>((kFadeTimeBase - std::fabs(row[kFTime].getScaled())) *
-                                               velocityTimeFactor_ * keyTimeFactor_)
-                          : static_cast<float>(kHeldFadeSeconds);
+            seconds =
+                row[kFTime].getValue() != 0
+                    ? static_cast<float>((kFadeTimeBase - std::fabs(row[kFTime].getScaled())) *
+                                         velocityTimeFactor_ * keyTimeFactor_)
+                    : static_cast<float>(kHeldFadeSeconds);
             break;
         default:
             seconds = row[kRTime].getScaled() * velocityTimeFactor_ * keyTimeFactor_;

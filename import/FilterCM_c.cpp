@@ -19,28 +19,26 @@ FilterCM_c::FilterCM_c() = default;
 
 FilterCM_c::~FilterCM_c() = default;
 
-void FilterCM_c::attach(const float* cutoff, const float* resonance, const float* level, const float* pan)
+void FilterCM_c::attach(const float* cutoff, const float* resonance, const float* level,
+                        const float* pan)
 {
     bindStreams(cutoff, resonance, level, pan);
 }
 
 void FilterCM_c::setSampleRate(float rateHz)
 {
-    if (!(rateHz > kLowestRateHz))
-        return;
+    if (!(rateHz > kLowestRateHz)) return;
     deactivateAndWait();
     smoothing_ = smoothingAt(rateHz);
     span_ = rateHz * 0.05f;
-    if (!line_.allocate(nextPowerOfTwo(static_cast<int>(span_) + 1)))
-        return;
+    if (!line_.allocate(nextPowerOfTwo(static_cast<int>(span_) + 1))) return;
     VariatorTone_c::setSampleRate(rateHz);
 }
 
 void FilterCM_c::notify(int kind, int, int)
 {
     const Parameter_c* row = getCurrentRow();
-    if (kind == kNotifyChange || !row)
-        return;
+    if (kind == kNotifyChange || !row) return;
     const float fraction = trackedCutoff(row, kCutoff, kCutKeyF, 0.00005f);
     resonanceBase_ = row[kResonance].getScaled() * 0.01f;
     spread_ = 1.0f - row[kStereo].getScaled() * 0.29289323f;
@@ -55,8 +53,7 @@ void FilterCM_c::activate()
 void FilterCM_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kCutoff].defineNumeric("Cutoff", "", 4.0f, 20, 20480, 0, 20480);
@@ -66,7 +63,10 @@ void FilterCM_c::declareParameters(ParaSet_c*& holder, int setCount)
     paraSet_->finishDeclaration();
 }
 
-uint32_t FilterCM_c::getTypeId() const { return makeTypeCode("VCM0"); }
+uint32_t FilterCM_c::getTypeId() const
+{
+    return makeTypeCode("VCM0");
+}
 
 double FilterCM_c::delayA() const
 {
@@ -81,13 +81,11 @@ double FilterCM_c::delayB() const
 void FilterCM_c::startNote(int row, Note_c note, int legato)
 {
     VariatorTone_c::startNote(row, note, legato);
-    if (legato)
-        return;
+    if (legato) return;
     level_ = 0.0f;
     panState_ = 1.0f;
     // Without a line or a cutoff stream there is nothing to place.
-    if (!cutoff_ || !line_.holds() || !(getSampleRate() > 0.0f))
-        return;
+    if (!cutoff_ || !line_.holds() || !(getSampleRate() > 0.0f)) return;
     const float c = std::clamp(cutoff_[0], 0.0f, 1.0f);
     frequency_ = static_cast<float>(fastPow2((0.795 * c + 0.205) * 10.0 - 5.0) * 0.03125) *
                  getSampleRateReciprocal() * 44100.0f;
@@ -103,12 +101,10 @@ void FilterCM_c::startNote(int row, Note_c note, int legato)
 
 void FilterCM_c::renderEffect(int n)
 {
-    if (!isActive())
-        return;
+    if (!isActive()) return;
     float* x = nullptr;
     float* y = nullptr;
-    if (!openMonoBuses(x, y))
-        return;
+    if (!openMonoBuses(x, y)) return;
     float* line = line_.channel(0);
     const int mask = line_.mask();
     double feedback = 0.0;
@@ -118,7 +114,8 @@ void FilterCM_c::renderEffect(int n)
         feedback = 0.995 - 0.995 * (1.0 - r) * (1.0 - r);
         const float c = std::clamp(cutoff_[tick], 0.0f, 1.0f);
         frequency_ = frequency_ * 0.8f +
-                     smoothing_ * 0.06125f * static_cast<float>(fastPow2(10.0 * static_cast<double>(c) - 5.0));
+                     smoothing_ * 0.06125f *
+                         static_cast<float>(fastPow2(10.0 * static_cast<double>(c) - 5.0));
         const double ahead = static_cast<double>(writePosition_) + 8.0;
         const double targetA = static_cast<float>(ahead - delayA());
         const double targetB = static_cast<float>(ahead - delayB());
@@ -133,7 +130,8 @@ void FilterCM_c::renderEffect(int n)
         {
             level_ += levelIncrement_;
             const float dry = x[i];
-            const double m = (readRingTruncated(line, tapA_, mask) + readRingTruncated(line, tapB_, mask)) * 0.5;
+            const double m =
+                (readRingTruncated(line, tapA_, mask) + readRingTruncated(line, tapB_, mask)) * 0.5;
             const double fed = -(0.25 * dry) - m * feedback;
             line[writePosition_ & mask] = static_cast<float>(fed - fed * fed * fed * 0.166666);
             ++writePosition_;

@@ -36,7 +36,8 @@ public:
 
     // Binds the control-rate streams (the pan stream may be null) and
     // activates when the rate and the line allow.
-    virtual void attach(const float* cutoff, const float* resonance, const float* level, const float* pan);
+    virtual void attach(const float* cutoff, const float* resonance, const float* level,
+                        const float* pan);
     void setSampleRate(float rateHz) override;
     void notify(int kind, int set, int parameter) override;
     void activate() override;
@@ -60,14 +61,14 @@ private:
     double delayA() const;
     double delayB() const;
 
-    float frequency_ = -9.9f;     // smoothed comb frequency e; the delay is 0.001 D / e
+    float frequency_ = -9.9f; // smoothed comb frequency e; the delay is 0.001 D / e
     float levelTarget_ = -9.9f;
-    float spread_ = 1.0f;         // s: 1 - "Stereo" x 0.29289323, 1 .. 0.7071
-    int writePosition_ = 0;       // counts up; the line is addressed with & mask
-    float span_ = 0.0f;           // D: rate x 0.05 samples
+    float spread_ = 1.0f;   // s: 1 - "Stereo" x 0.29289323, 1 .. 0.7071
+    int writePosition_ = 0; // counts up; the line is addressed with & mask
+    float span_ = 0.0f;     // D: rate x 0.05 samples
     DelayRing line_;
-    double tapA_ = 0.0;           // absolute positions in the line
+    double tapA_ = 0.0; // absolute positions in the line
     double tapB_ = 0.0;
-    double stepA_ = 0.0;          // per-sample advance
+    double stepA_ = 0.0; // per-sample advance
     double stepB_ = 0.0;
 };

@@ -18,25 +18,29 @@ constexpr int kRingMask = FilterMoog_c::kRingSize - 1;
 // About 2^x: the fourth power of a cubic fit of 2^(x/4), in single precision.
 inline float pow2Band(float x)
 {
-    const float p = ((0.000837907344980747f * x + 0.0155045803798573f) * x + 0.173804692740267f) * x + 1.0f;
+    const float p =
+        ((0.000837907344980747f * x + 0.0155045803798573f) * x + 0.173804692740267f) * x + 1.0f;
     const float p2 = p * p;
     return p2 * p2;
 }
 
-inline double softClipCubic(double y) { return y - y * y * y * 0.166666; }
+inline double softClipCubic(double y)
+{
+    return y - y * y * y * 0.166666;
+}
 } // namespace
 
 FilterMoog_c::FilterMoog_c() = default;
 
-void FilterMoog_c::attach(const float* cutoff, const float* resonance, const float* level, const float* pan)
+void FilterMoog_c::attach(const float* cutoff, const float* resonance, const float* level,
+                          const float* pan)
 {
     bindStreams(cutoff, resonance, level, pan);
 }
 
 void FilterMoog_c::setSampleRate(float rateHz)
 {
-    if (!(rateHz > 0.0f))
-        return;
+    if (!(rateHz > 0.0f)) return;
     rateFactor_ = std::clamp(44100.0f / rateHz, 0.1f, 1.0f);
     ringScale_ = rateHz * 0.0000125f;
     VariatorTone_c::setSampleRate(rateHz);
@@ -50,8 +54,7 @@ void FilterMoog_c::activate()
 void FilterMoog_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOnOff].defineOnOff("OffOn", 1);
@@ -63,13 +66,15 @@ void FilterMoog_c::declareParameters(ParaSet_c*& holder, int setCount)
     paraSet_->finishDeclaration();
 }
 
-uint32_t FilterMoog_c::getTypeId() const { return makeTypeCode("VF01"); }
+uint32_t FilterMoog_c::getTypeId() const
+{
+    return makeTypeCode("VF01");
+}
 
 float FilterMoog_c::getModBase(int index) const
 {
     const Parameter_c* row = getCurrentRow();
-    if (!row)
-        return 0.0f;
+    if (!row) return 0.0f;
     switch (index)
     {
     case 0:
@@ -88,8 +93,7 @@ float FilterMoog_c::getModBase(int index) const
 void FilterMoog_c::startNote(int row, Note_c note, int legato)
 {
     VariatorTone_c::startNote(row, note, legato);
-    if (!getCurrentRow() || legato)
-        return;
+    if (!getCurrentRow() || legato) return;
     std::fill(std::begin(ring_), std::end(ring_), 0.0f);
     ringWrite_ = 0;
     std::fill(std::begin(z_), std::end(z_), 0.0f);
@@ -100,8 +104,7 @@ void FilterMoog_c::startNote(int row, Note_c note, int legato)
 void FilterMoog_c::renderEffect(int n)
 {
     const Parameter_c* row = getCurrentRow();
-    if (!row)
-        return;
+    if (!row) return;
     InBuffer2_c* out = outputBus();
     float* y = nullptr;
     if (!out || !out->getMonoWrite(&y, false))
@@ -134,8 +137,7 @@ void FilterMoog_c::renderEffect(int n)
 
 const float* FilterMoog_c::input()
 {
-    if (!isActive())
-        return nullptr;
+    if (!isActive()) return nullptr;
     InBuffer2_c* in = inputBus();
     float* x = nullptr;
     if (!in || !in->getMonoRead(&x, false))
@@ -149,8 +151,7 @@ const float* FilterMoog_c::input()
 template <bool kTwelve> void FilterMoog_c::renderLadder(int n, float* out)
 {
     const float* x = input();
-    if (!x)
-        return;
+    if (!x) return;
     double y1 = z_[0], y2 = z_[1], y3 = z_[2], y4 = z_[3];
     double x0Old = z_[4], y1Old = z_[5], y2Old = z_[6], y3Old = z_[7];
     for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
@@ -172,8 +173,7 @@ template <bool kTwelve> void FilterMoog_c::renderLadder(int n, float* out)
             const double x0 = 0.125 * x[i] - feedback * y4;
             y1 = (x0 + x0Old) * a - w * y1;
             y2 = (y1 + y1Old) * a - w * y2;
-            if constexpr (kTwelve)
-                y2 = softClipCubic(y2);
+            if constexpr (kTwelve) y2 = softClipCubic(y2);
             y3 = (y2 + y2Old) * a - w * y3;
             y4 = softClipCubic((y3 + y3Old) * a - w * y4);
             out[i] += level_ * static_cast<float>(kTwelve ? y2 : y4);
@@ -191,9 +191,9 @@ template <bool kTwelve> void FilterMoog_c::renderLadder(int n, float* out)
 void FilterMoog_c::renderBand(int n, float* out)
 {
     const float* x = input();
-    if (!x)
-        return;
-    float z1 = z_[0], z2 = z_[1], z3 = z_[2], z4 = z_[3], z5 = z_[4], z6 = z_[5], z7 = z_[6], z8 = z_[7];
+    if (!x) return;
+    float z1 = z_[0], z2 = z_[1], z3 = z_[2], z4 = z_[3], z5 = z_[4], z6 = z_[5], z7 = z_[6],
+          z8 = z_[7];
     for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
     {
         const float c = std::clamp(cutoff_[tick], 0.000001f, 1.0f);
@@ -226,8 +226,7 @@ void FilterMoog_c::renderBand(int n, float* out)
 void FilterMoog_c::renderHighpass(int n, float* out)
 {
     const float* x = input();
-    if (!x)
-        return;
+    if (!x) return;
     float z5 = z_[4], z6 = z_[5];
     for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
     {
@@ -247,7 +246,9 @@ void FilterMoog_c::renderHighpass(int n, float* out)
         for (int i = start; i < end; ++i)
         {
             level_ += levelIncrement_;
-            const float tap = ((1.0f - ringFraction_) * ring_[ringRead1_] + ringFraction_ * ring_[ringRead2_]) * r_;
+            const float tap =
+                ((1.0f - ringFraction_) * ring_[ringRead1_] + ringFraction_ * ring_[ringRead2_]) *
+                r_;
             const float a = tap + x[i] - z5;
             const float b = a - z6;
             z5 += g * a;
@@ -267,8 +268,7 @@ void FilterMoog_c::renderHighpass(int n, float* out)
 void FilterMoog_c::renderBypass(int n, float* out)
 {
     const float* x = input();
-    if (!x)
-        return;
+    if (!x) return;
     for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
     {
         levelTarget_ = levelIn_[tick];

@@ -41,7 +41,8 @@ public:
     ~FilterMoog_c() override = default;
 
     // Binds the control-rate streams (the pan stream may be null).
-    virtual void attach(const float* cutoff, const float* resonance, const float* level, const float* pan);
+    virtual void attach(const float* cutoff, const float* resonance, const float* level,
+                        const float* pan);
     void setSampleRate(float rateHz) override;
     void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
@@ -56,7 +57,10 @@ public:
     float ringScale() const { return ringScale_; }
     float coefficient() const { return g_; }
     float resonanceValue() const { return r_; }
-    float ringDelay() const { return static_cast<float>((ringWrite_ - ringRead1_) & (kRingSize - 1)) + ringFraction_; }
+    float ringDelay() const
+    {
+        return static_cast<float>((ringWrite_ - ringRead1_) & (kRingSize - 1)) + ringFraction_;
+    }
 
 private:
     template <bool kTwelve> void renderLadder(int n, float* out);
@@ -67,16 +71,16 @@ private:
     const float* input();
     void rampLevel(float target) { levelIncrement_ = (target - level_) * 0.125f; }
 
-    float ringScale_ = 0.0f; // q: rate x 0.0000125
-    float z_[8] = {};          // stage state shared by the types
+    float ringScale_ = 0.0f;     // q: rate x 0.0000125
+    float z_[8] = {};            // stage state shared by the types
     float ring_[kRingSize] = {}; // "HP 12" feedback ring
-    int ringWrite_ = 0;        // 0..2047
+    int ringWrite_ = 0;          // 0..2047
     int ringRead1_ = 0;
     float lastRing_ = 0.0f;
-    float g_ = 0.0f;           // cutoff coefficient of the last tick
-    float r_ = 0.0f;           // resonance of the last tick
+    float g_ = 0.0f; // cutoff coefficient of the last tick
+    float r_ = 0.0f; // resonance of the last tick
     float ringFraction_ = 0.0f;
     int ringRead2_ = 0;
-    float rateFactor_ = 1.0f;  // k: 44100 / rate, 0.1..1
+    float rateFactor_ = 1.0f; // k: 44100 / rate, 0.1..1
     float levelTarget_ = 0.0f;
 };

@@ -20,18 +20,19 @@ using Channel = FilterSV3_c::Channel;
 
 // One section: high, band, low in that order; the low value optionally held
 // within +-limit (and kept so).
-inline void runStage(Stage& s, double u, double coefficient, double damping, double gain, double limit)
+inline void runStage(Stage& s, double u, double coefficient, double damping, double gain,
+                     double limit)
 {
     s.high = (u - s.low - damping * s.band) * gain;
     s.band += coefficient * s.high;
     s.low += coefficient * s.band;
-    if (limit > 0.0)
-        s.low = std::clamp(s.low, -limit, limit);
+    if (limit > 0.0) s.low = std::clamp(s.low, -limit, limit);
 }
 
 // One sample of types 1..8 on one channel; gain is the highpass factor of
 // the first stage (1 for the other types).
-template <int kType> inline double filterSample(Channel& ch, float x, double coefficient, double damping, double gain)
+template <int kType>
+inline double filterSample(Channel& ch, float x, double coefficient, double damping, double gain)
 {
     constexpr bool kPlainInput = kType == FilterSV3_c::kLp12 || kType == FilterSV3_c::kBr12;
     const double u = kPlainInput ? static_cast<double>(x) : static_cast<double>(0.7f * x);
@@ -87,14 +88,17 @@ inline double modulatedCoefficient(float m, float e)
 
 struct FilterSV3_c::Tick
 {
-    double f;  // (2 - e) e
-    double q;  // damping
+    double f; // (2 - e) e
+    double q; // damping
 };
 
-FilterSV3_c::FilterSV3_c() { initialised_ = false; }
+FilterSV3_c::FilterSV3_c()
+{
+    initialised_ = false;
+}
 
-void FilterSV3_c::attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
-                         const float* pan)
+void FilterSV3_c::attach(Synth* synth, const float* cutoff, const float* resonance,
+                         const float* level, const float* pan)
 {
     Part_c::attach(synth, nullptr);
     bindStreams(cutoff, resonance, level, pan);
@@ -103,8 +107,7 @@ void FilterSV3_c::attach(Synth* synth, const float* cutoff, const float* resonan
 void FilterSV3_c::notify(int kind, int, int)
 {
     const Parameter_c* row = getCurrentRow();
-    if (kind == kNotifyChange || !row)
-        return;
+    if (kind == kNotifyChange || !row) return;
     const float c = trackedCutoff(row, kCutoff, kCutKeyF, 5e-5f);
     cutoffFraction_ = c;
     cutoffBase_ = 1.0f - std::log(1.0f / c) * 0.18033688f;
@@ -120,8 +123,7 @@ void FilterSV3_c::activate()
 void FilterSV3_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOnOff].defineOnOff("OffOn", 1);
@@ -133,16 +135,17 @@ void FilterSV3_c::declareParameters(ParaSet_c*& holder, int setCount)
     paraSet_->finishDeclaration();
 }
 
-uint32_t FilterSV3_c::getTypeId() const { return makeTypeCode("VFS0"); }
+uint32_t FilterSV3_c::getTypeId() const
+{
+    return makeTypeCode("VFS0");
+}
 
 void FilterSV3_c::startNote(int row, Note_c note, int legato)
 {
     VariatorTone_c::startNote(row, note, legato);
-    if (!getCurrentRow())
-        return;
+    if (!getCurrentRow()) return;
     initialised_ = false;
-    if (legato)
-        return;
+    if (legato) return;
     left_ = Channel();
     right_ = Channel();
     level_ = 0.0f;
@@ -157,12 +160,9 @@ double FilterSV3_c::fastSine(double t)
 {
     constexpr double kPi = 3.141592653589793;
     auto s = [](double u) { return 0.964693 * u - 0.133 * u * u * u; };
-    if (t <= kHalfPi)
-        return s(t);
-    if (t <= kPi)
-        return s(kPi - t);
-    if (t <= 3.0 * kHalfPi)
-        return -s(t - kPi);
+    if (t <= kHalfPi) return s(t);
+    if (t <= kPi) return s(kPi - t);
+    if (t <= 3.0 * kHalfPi) return -s(t - kPi);
     return -s(2.0 * kPi - t);
 }
 
@@ -178,8 +178,7 @@ FilterSV3_c::Tick FilterSV3_c::controlTick(int tick)
 
 void FilterSV3_c::renderEffect(int n)
 {
-    if (!isActive())
-        return;
+    if (!isActive()) return;
     if (!beginBlock())
     {
         endBlock();
@@ -217,8 +216,7 @@ bool FilterSV3_c::renderMonoPath(int n)
     InBuffer2_c* out = outputBus();
     float* x = nullptr;
     float* y = nullptr;
-    if (!in || !out || !in->getMonoRead(&x, false) || !out->getMonoWrite(&y, false))
-        return false;
+    if (!in || !out || !in->getMonoRead(&x, false) || !out->getMonoWrite(&y, false)) return false;
     if (type_ == kLp2Plus)
         renderLp2PlusMono(n, x, y);
     else
@@ -231,9 +229,9 @@ bool FilterSV3_c::renderStereoPath(int n)
     InBuffer2_c* in = inputBus();
     InBuffer2_c* out = outputBus();
     float *xl = nullptr, *xr = nullptr, *yl = nullptr, *yr = nullptr;
-    if (!in || !out || !in->getStereoRead(&xl, &xr) || !out->getStereoWrite(&yl, &yr))
-        return false;
-    forType<kLp12, kBr24>(type_, [&](auto t) { renderStereo<decltype(t)::value>(n, xl, xr, yl, yr); });
+    if (!in || !out || !in->getStereoRead(&xl, &xr) || !out->getStereoWrite(&yl, &yr)) return false;
+    forType<kLp12, kBr24>(type_,
+                          [&](auto t) { renderStereo<decltype(t)::value>(n, xl, xr, yl, yr); });
     return true;
 }
 
@@ -249,7 +247,8 @@ bool FilterSV3_c::renderModulatedPath(int n)
     if (type_ == kLp2Plus)
         renderLp2PlusModulated(n, x, v, y);
     else
-        forType<kLp12, kBr24>(type_, [&](auto t) { renderModulated<decltype(t)::value>(n, x, v, y); });
+        forType<kLp12, kBr24>(type_,
+                              [&](auto t) { renderModulated<decltype(t)::value>(n, x, v, y); });
     return true;
 }
 
@@ -257,7 +256,8 @@ bool FilterSV3_c::renderModulatedPath(int n)
 
 // The tick loop of every path: the level ramp runs per sample from level_,
 // which controlTick reads at each tick's start.
-template <class PerTick, class PerSample> void FilterSV3_c::runTicks(int n, PerTick&& perTick, PerSample&& perSample)
+template <class PerTick, class PerSample>
+void FilterSV3_c::runTicks(int n, PerTick&& perTick, PerSample&& perSample)
 {
     float level = level_;
     for (int start = 0, tick = 0; start < n; start += kTickSamples, ++tick)
@@ -281,13 +281,13 @@ template <int kType> void FilterSV3_c::renderMono(int n, const float* x, float* 
     double gain = 0.0;
     runTicks(
         n,
-        [&](const Tick& tick) {
+        [&](const Tick& tick)
+        {
             t = tick;
             gain = 1.0 - t.f * 0.5;
         },
-        [&](int i, float level) {
-            y[i] += static_cast<float>(filterSample<kType>(ch, x[i], t.f, t.q, gain) * level);
-        });
+        [&](int i, float level)
+        { y[i] += static_cast<float>(filterSample<kType>(ch, x[i], t.f, t.q, gain) * level); });
     left_ = ch;
 }
 
@@ -300,11 +300,13 @@ void FilterSV3_c::renderStereo(int n, const float* xl, const float* xr, float* y
     double gain = 0.0;
     runTicks(
         n,
-        [&](const Tick& tick) {
+        [&](const Tick& tick)
+        {
             t = tick;
             gain = 1.0 - t.f * 0.5;
         },
-        [&](int i, float level) {
+        [&](int i, float level)
+        {
             const double a = filterSample<kType>(l, xl[i], t.f, t.q, gain);
             const double b = filterSample<kType>(r, xr[i], t.f, t.q, gain);
             yl[i] += static_cast<float>((2.0f - s) * level * a);
@@ -314,7 +316,8 @@ void FilterSV3_c::renderStereo(int n, const float* xl, const float* xr, float* y
     right_ = r;
 }
 
-template <int kType> void FilterSV3_c::renderModulated(int n, const float* x, const float* v, float* y)
+template <int kType>
+void FilterSV3_c::renderModulated(int n, const float* x, const float* v, float* y)
 {
     Channel ch = left_;
     float m = m_;
@@ -322,11 +325,13 @@ template <int kType> void FilterSV3_c::renderModulated(int n, const float* x, co
     float e = 0.0f;
     runTicks(
         n,
-        [&](const Tick& tick) {
+        [&](const Tick& tick)
+        {
             t = tick;
             e = e_;
         },
-        [&](int i, float level) {
+        [&](int i, float level)
+        {
             double gain = 1.0;
             double sum = 0.0;
             for (int sub = 0; sub < 2; ++sub)
@@ -334,8 +339,7 @@ template <int kType> void FilterSV3_c::renderModulated(int n, const float* x, co
                 m = 0.25f * v[i] + 0.75f * m;
                 const double d = modulatedCoefficient(m, e);
                 const double coefficient = (2.0 - d) * d * 0.5;
-                if (sub == 0)
-                    gain = 1.0 - coefficient * 0.5;
+                if (sub == 0) gain = 1.0 - coefficient * 0.5;
                 sum += filterSample<kType>(ch, x[i], coefficient, t.q, gain);
             }
             y[i] += static_cast<float>(sum * 0.5 * level);
@@ -350,13 +354,15 @@ void FilterSV3_c::renderLp2PlusMono(int n, const float* x, float* y)
     double q = 0.0, b1 = 0.0, b2 = 0.0;
     runTicks(
         n,
-        [&](const Tick& t) {
+        [&](const Tick& t)
+        {
             q = 1.0 - (1.0 - t.q) * 1.03;
             const double e = e_;
             b1 = fastSine((1.0 - (1.0 - e) * 0.6666666) * e * kHalfPi);
             b2 = fastSine(e * kSixthPi);
         },
-        [&](int i, float level) {
+        [&](int i, float level)
+        {
             double sum = 0.0;
             for (int sub = 0; sub < 3; ++sub)
                 sum += lp2PlusStep(ch, x[i], b1, b2, q);
@@ -373,11 +379,13 @@ void FilterSV3_c::renderLp2PlusModulated(int n, const float* x, const float* v, 
     float e = 0.0f;
     runTicks(
         n,
-        [&](const Tick& t) {
+        [&](const Tick& t)
+        {
             q = 1.0 - (1.0 - t.q) * 1.03;
             e = e_;
         },
-        [&](int i, float level) {
+        [&](int i, float level)
+        {
             double sum = 0.0;
             for (int sub = 0; sub < 3; ++sub)
             {

@@ -63,8 +63,8 @@ public:
 
     // Binds the control-rate streams (the pan stream may be null) and
     // activates when the rate allows.
-    virtual void attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
-                        const float* pan);
+    virtual void attach(Synth* synth, const float* cutoff, const float* resonance,
+                        const float* level, const float* pan);
     void notify(int kind, int set, int parameter) override;
     void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
@@ -89,9 +89,11 @@ public:
 private:
     struct Tick;
     Tick controlTick(int tick);
-    template <class PerTick, class PerSample> void runTicks(int n, PerTick&& perTick, PerSample&& perSample);
+    template <class PerTick, class PerSample>
+    void runTicks(int n, PerTick&& perTick, PerSample&& perSample);
     template <int kType> void renderMono(int n, const float* x, float* y);
-    template <int kType> void renderStereo(int n, const float* xl, const float* xr, float* yl, float* yr);
+    template <int kType>
+    void renderStereo(int n, const float* xl, const float* xr, float* yl, float* yr);
     template <int kType> void renderModulated(int n, const float* x, const float* v, float* y);
     void renderLp2PlusMono(int n, const float* x, float* y);
     void renderLp2PlusModulated(int n, const float* x, const float* v, float* y);
@@ -99,14 +101,14 @@ private:
     bool renderStereoPath(int n);
     bool renderModulatedPath(int n);
 
-    float cutoffFraction_ = 0.0f; // "Cutoff" / 20000 x key follow
-    float m_ = 1.0f;              // smoothed second input
+    float cutoffFraction_ = 0.0f;            // "Cutoff" / 20000 x key follow
+    float m_ = 1.0f;                         // smoothed second input
     double previousB1_ = 0.7071067811865476; // last LP2+ coefficients
     double previousB2_ = 0.25881904510252074;
-    float e_ = 0.5f;              // smoothed cutoff curve value
-    float damping_ = 0.5f;        // q: (1 - 0.9 r)^2, 0.01..1
-    Channel left_;                // the mono paths use this one alone
+    float e_ = 0.5f;       // smoothed cutoff curve value
+    float damping_ = 0.5f; // q: (1 - 0.9 r)^2, 0.01..1
+    Channel left_;         // the mono paths use this one alone
     Channel right_;
-    int type_ = 0;                // "Type " as of the last notification, 1..9
+    int type_ = 0; // "Type " as of the last notification, 1..9
     int modeWord_ = 0;
 };

@@ -19,8 +19,8 @@ struct FilterXM_c::Coefficients
 
 FilterXM_c::FilterXM_c() = default;
 
-void FilterXM_c::attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
-                        const float* pan)
+void FilterXM_c::attach(Synth* synth, const float* cutoff, const float* resonance,
+                        const float* level, const float* pan)
 {
     Part_c::attach(synth, nullptr);
     modulated_ = cutoff != nullptr;
@@ -30,8 +30,7 @@ void FilterXM_c::attach(Synth* synth, const float* cutoff, const float* resonanc
 void FilterXM_c::notify(int kind, int, int)
 {
     const Parameter_c* row = getCurrentRow();
-    if (kind == kNotifyChange || !row)
-        return;
+    if (kind == kNotifyChange || !row) return;
     cutoffFraction_ = trackedCutoff(row, kCutoff, kCutKeyF, 4.54545e-5f);
     resonanceBase_ = row[kResonance].getScaled() * 0.01f;
     cutoffBase_ = std::log(cutoffFraction_) * 0.1442695f + 1.0f;
@@ -48,8 +47,7 @@ void FilterXM_c::activate()
 void FilterXM_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOnOff].defineOnOff("OffOn", 1);
@@ -61,7 +59,10 @@ void FilterXM_c::declareParameters(ParaSet_c*& holder, int setCount)
     paraSet_->finishDeclaration();
 }
 
-uint32_t FilterXM_c::getTypeId() const { return makeTypeCode("VXM0"); }
+uint32_t FilterXM_c::getTypeId() const
+{
+    return makeTypeCode("VXM0");
+}
 
 void FilterXM_c::startNote(int row, Note_c note, int legato)
 {
@@ -70,8 +71,7 @@ void FilterXM_c::startNote(int row, Note_c note, int legato)
     {
         level_ = 0.0f;
         panState_ = 1.0f;
-        if (modulated_ && cutoff_)
-            o_ = cutoffCurve(cutoff_[0]);
+        if (modulated_ && cutoff_) o_ = cutoffCurve(cutoff_[0]);
         fb_ = s1_ = s2_ = s3_ = s4_ = 0.0;
     }
     if (!modulated_)
@@ -84,8 +84,7 @@ void FilterXM_c::startNote(int row, Note_c note, int legato)
 float FilterXM_c::resonanceCurve(float r)
 {
     r = std::clamp(r, 0.0f, 1.0f);
-    if (r < 0.25f)
-        return 8.0f * r;
+    if (r < 0.25f) return 8.0f * r;
     const float d = r - 0.25f;
     return d * d * 8.3f + 2.0f;
 }
@@ -111,10 +110,12 @@ FilterXM_c::Coefficients FilterXM_c::controlTick(int tick)
     const double k = resonanceCurve(r_);
     const float c = std::clamp(cutoff_[tick], 0.0f, 0.93f);
     const int32_t j = nextJitter();
-    o_ = static_cast<float>(fastPow2(10.0 * static_cast<double>(c) - 5.0)) * 0.05249999836087227f * smoothing_ +
+    o_ = static_cast<float>(fastPow2(10.0 * static_cast<double>(c) - 5.0)) * 0.05249999836087227f *
+             smoothing_ +
          0.8f * o_;
     const float open = 1.0f - o_;
-    const float a = std::clamp((1.0f - open * open) * (1.0f + static_cast<float>(j) * 0.0001f), 0.00001f, 1.0f);
+    const float a =
+        std::clamp((1.0f - open * open) * (1.0f + static_cast<float>(j) * 0.0001f), 0.00001f, 1.0f);
     levelTarget_ = levelIn_[tick];
     levelIncrement_ = (levelTarget_ - level_) * 0.125f;
     Coefficients out{a, k, 1.0, 1.0};
@@ -123,7 +124,8 @@ FilterXM_c::Coefficients FilterXM_c::controlTick(int tick)
         const float ah = 0.98f * a + 0.02f;
         out.a = ah;
         out.e = 1.0f - 0.4f * ah * ah;
-        out.gain = type_ == kHp12 ? (1.0f - 0.3f * ah) * (1.2f - r_) : (1.0f - 0.5f * r_) * (1.0f - 0.8f * ah);
+        out.gain = type_ == kHp12 ? (1.0f - 0.3f * ah) * (1.2f - r_)
+                                  : (1.0f - 0.5f * r_) * (1.0f - 0.8f * ah);
     }
     return out;
 }
@@ -204,21 +206,26 @@ template <int kType> void FilterXM_c::renderFixed(int n, const float* x, float* 
 
 void FilterXM_c::renderEffect(int n)
 {
-    if (!isActive())
-        return;
+    if (!isActive()) return;
     float* x = nullptr;
     float* y = nullptr;
-    if (!openMonoBuses(x, y))
-        return;
+    if (!openMonoBuses(x, y)) return;
     if (modulated_)
         forType<kLp12, kFlat>(type_, [&](auto t) { renderModulated<decltype(t)::value>(n, x, y); });
     else
         switch (type_)
         {
-        case kLp12: renderFixed<kLp12>(n, x, y); break;
-        case kHp12: renderFixed<kHp12>(n, x, y); break;
-        case kBp12: renderFixed<kBp12>(n, x, y); break;
-        default: break;
+        case kLp12:
+            renderFixed<kLp12>(n, x, y);
+            break;
+        case kHp12:
+            renderFixed<kHp12>(n, x, y);
+            break;
+        case kBp12:
+            renderFixed<kBp12>(n, x, y);
+            break;
+        default:
+            break;
         }
     outputBus()->endMonoWrite();
 }

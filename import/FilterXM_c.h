@@ -47,8 +47,8 @@ public:
     ~FilterXM_c() override = default;
 
     // A null cutoff stream selects fixed mode.
-    virtual void attach(Synth* synth, const float* cutoff, const float* resonance, const float* level,
-                        const float* pan);
+    virtual void attach(Synth* synth, const float* cutoff, const float* resonance,
+                        const float* level, const float* pan);
     void notify(int kind, int set, int parameter) override;
     void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
@@ -83,8 +83,8 @@ private:
     float o_ = -9.9f;             // smoothed cutoff curve
     float r_ = -9.9f;             // last clamped resonance
     float levelTarget_ = -9.9f;
-    double slope_ = 0.0;          // "Slope", carried only
-    double fb_ = 0.0;             // saturated feedback
+    double slope_ = 0.0; // "Slope", carried only
+    double fb_ = 0.0;    // saturated feedback
     double s1_ = 0.0, s2_ = 0.0, s3_ = 0.0, s4_ = 0.0;
     int32_t jitter_ = kJitterSeed;
     bool modulated_ = false;

@@ -51,7 +51,7 @@ class VeltranaTone_c;
 class ImportSourceModel : public ForeignSoundImport
 {
 public:
-    static constexpr int kRoutes = 8;      // route table entries
+    static constexpr int kRoutes = 8;       // route table entries
     static constexpr int kMappedRoutes = 4; // this instrument's oscillator-filter pairs
     static constexpr int kGenerators = BrunholtGlo_c::kGenerators;
     static constexpr int kVariators = BrunholtGlo_c::kVariators;

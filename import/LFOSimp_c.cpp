@@ -13,12 +13,14 @@ const char LFOSimp_c::kNoteValueCells[] = "Off  16/1*16/1 16/1T 8/1* 8/1  8/1T 4
                                           " 2/1* 2/1  2/1T 1/1* 1/1  1/1T 1/2* 1/2  1/2T 1/4*"
                                           " 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 "
                                           "1/32T 1/64 5/16 7/16 9/16 5/8 11/1613/16 7/8 15/16";
-static_assert(sizeof LFOSimp_c::kNoteValueCells == (LFOSimp_c::kNoteLast - LFOSimp_c::kNoteOff + 1) * kNoteCellWidth + 1);
+static_assert(sizeof LFOSimp_c::kNoteValueCells ==
+              (LFOSimp_c::kNoteLast - LFOSimp_c::kNoteOff + 1) * kNoteCellWidth + 1);
 
 const ModParamDecl LFOSimp_c::kParams[kParamCount] = {
     {"Version", "", 200, 9900, 2, 200, 0},
     {"S0 On/Off", "", 0, 1, 0, 1, 0, nullptr, 0, true},
-    {"Waveform", "", 0, kWaveformCount - 1, 0, kTriangle, 0, "Sine  TriangSawtooSquareNoise Sam&Ho", 6},
+    {"Waveform", "", 0, kWaveformCount - 1, 0, kTriangle, 0, "Sine  TriangSawtooSquareNoise Sam&Ho",
+     6},
     {"Frequency", "Hz", 1, 3200, 2, 100, 4},
     {"Sync", "", 0, 1, 0, 1, 0, nullptr, 0, true},
     {"Frequency", "Notes", kNoteOff, kNoteLast, 0, kNoteOff, 0, kNoteValueCells, kNoteCellWidth},
@@ -32,8 +34,20 @@ const ModParamDecl LFOSimp_c::kParams[kParamCount] = {
 // A point of duration 0 is a jump; noise and sample-and-hold draw from the
 // random bytes instead.
 const LFOSimp_c::Shape LFOSimp_c::kShapes[kWaveformCount] = {
-    {{{10, 30, 0}, {8, 45, 0}, {6, 50, 0}, {2, 50, 0}, {6, 45, 0}, {8, 30, 0}, {10, 0, 0},
-      {10, -30, 1}, {8, -45, 1}, {6, -50, 1}, {2, -50, 1}, {6, -45, 1}, {8, -30, 1}, {10, 0, 1}},
+    {{{10, 30, 0},
+      {8, 45, 0},
+      {6, 50, 0},
+      {2, 50, 0},
+      {6, 45, 0},
+      {8, 30, 0},
+      {10, 0, 0},
+      {10, -30, 1},
+      {8, -45, 1},
+      {6, -50, 1},
+      {2, -50, 1},
+      {6, -45, 1},
+      {8, -30, 1},
+      {10, 0, 1}},
      14},
     {{{25, 50, 0}, {25, 0, 0}, {25, -50, 1}, {25, 0, 1}}, 4},
     {{{0, 50, 0}, {50, 0, 0}, {50, -50, 1}}, 3},
@@ -114,15 +128,14 @@ double LFOSimp_c::pointDuration(int i) const
     double d = p.percent * 0.01;
     const Parameter_c* row = getCurrentRow();
     const double s = row != nullptr ? row[kSymmetry].getScaled() : 0.5;
-    if (s < 0.499 || s > 0.501)
-        d *= p.half == 0 ? 2.0 * s : 2.0 * (1.0 - s);
+    if (s < 0.499 || s > 0.501) d *= p.half == 0 ? 2.0 * s : 2.0 * (1.0 - s);
     return d;
 }
 
 double LFOSimp_c::rawTicks(double share) const
 {
-    return safeDivideDouble(controlRateHz(), rateHz()) * std::exp2(-2.0 * rateMod_) * keyTimeFactor_ *
-           velocityTimeFactor_ * share;
+    return safeDivideDouble(controlRateHz(), rateHz()) * std::exp2(-2.0 * rateMod_) *
+           keyTimeFactor_ * velocityTimeFactor_ * share;
 }
 
 int LFOSimp_c::segmentTicks(int point)
@@ -148,7 +161,8 @@ void LFOSimp_c::nextPoint(int point)
         const int ticks = segmentTicks(p);
         if (ticks > 0)
         {
-            workStep_ = std::clamp(safeDivide(targetLevel_ - workValue_, static_cast<float>(ticks)), -2.0f, 2.0f);
+            workStep_ = std::clamp(safeDivide(targetLevel_ - workValue_, static_cast<float>(ticks)),
+                                   -2.0f, 2.0f);
             workCount_ = std::min(ticks, kNever);
             return;
         }
@@ -174,7 +188,8 @@ void LFOSimp_c::nextRandom()
     const int count = std::clamp(ticksFrom(ticks), 1, kNever);
     if (waveform() == kNoise)
     {
-        workStep_ = std::clamp((targetLevel_ - workValue_) / static_cast<float>(count), -2.0f, 2.0f);
+        workStep_ =
+            std::clamp((targetLevel_ - workValue_) / static_cast<float>(count), -2.0f, 2.0f);
     }
     else
     {
@@ -242,7 +257,8 @@ double LFOSimp_c::phaseIncrement(int set) const
     double rate = row[kFrequencyHz].getScaled();
     const int note = row[kNoteValue].getValue();
     const double tempo = sharedTempoBpm();
-    if (note > kNoteOff && tempo >= kMinimumSyncTempoBpm) rate = tempo / (60.0 * noteSyncBeats(note));
+    if (note > kNoteOff && tempo >= kMinimumSyncTempoBpm)
+        rate = tempo / (60.0 * noteSyncBeats(note));
     const int w = row[kWaveform].getValue();
     if (w == kNoise || w == kSampleHold) rate *= 1.0 / 32.0;
     return std::max(rate * reciprocal, 0.0);
@@ -261,7 +277,8 @@ void LFOSimp_c::setPhase(float x)
         const double fraction = position - q;
         state_ = (q + 1) & 255;
         targetLevel_ = d;
-        const double ticks = safeDivideDouble(1.0, rateHz()) * controlRateHz() * (1.0 - fraction) * kRandomTicksShare;
+        const double ticks = safeDivideDouble(1.0, rateHz()) * controlRateHz() * (1.0 - fraction) *
+                             kRandomTicksShare;
         workCount_ = std::clamp(ticksFrom(ticks), 1, kNever);
         if (waveform() == kNoise)
         {
@@ -310,7 +327,8 @@ void LFOSimp_c::setRateMod(float x)
     if (x != rateMod_)
     {
         const double factor = std::exp2(2.0 * (static_cast<double>(rateMod_) - x));
-        const float end = std::clamp(static_cast<float>(workCount_) * workStep_ + workValue_, -1.0f, 1.0f);
+        const float end =
+            std::clamp(static_cast<float>(workCount_) * workStep_ + workValue_, -1.0f, 1.0f);
         workCount_ = std::max(ticksFrom(workCount_ * factor + 0.5), 1);
         rateMod_ = x;
         workStep_ = (end - workValue_) / static_cast<float>(workCount_);

@@ -103,7 +103,10 @@ private:
     bool isRandom() const;
     double rawTicks(double share) const; // ticks of a share of the cycle, without the carry
     int segmentTicks(int point);         // with the carry
-    float randomLevel(int i) const { return static_cast<float>(randomByte(i)) / 255.0f * 2.0f - 1.0f; }
+    float randomLevel(int i) const
+    {
+        return static_cast<float>(randomByte(i)) / 255.0f * 2.0f - 1.0f;
+    }
     void nextPoint(int point);
     void nextRandom();
     void readOutputs();

@@ -104,7 +104,8 @@ void OscAnalog3_c::noteOn(int row, Note_c note, int reuse, int legato)
     if (currentRow_ == nullptr) return;
     notify(kNotifyNoteStart, row, -1);
     const bool freeRun = currentRow_[kFreeRun].isOn();
-    baseFrequencyHz_ = noteFrequency(static_cast<float>(note_.key), kTrack, kOctave, kSemitone, kCent);
+    baseFrequencyHz_ =
+        noteFrequency(static_cast<float>(note_.key), kTrack, kOctave, kSemitone, kCent);
     if (reuse && legato)
     {
         if (!freeRun)
@@ -184,7 +185,8 @@ bool OscAnalog3_c::renderOscillator(int frames, int voice)
         return syncInput ? render<Variant::amplitude, true>(frames, voice)
                          : render<Variant::amplitude, false>(frames, voice);
     case 3:
-        return syncInput || !gateBuffersOn_ ? false : render<Variant::syncOnly, false>(frames, voice);
+        return syncInput || !gateBuffersOn_ ? false
+                                            : render<Variant::syncOnly, false>(frames, voice);
     default:
         return false;
     }
@@ -222,7 +224,8 @@ void OscAnalog3_c::controlTick(Voice& v, float level, float pitch, float width) 
     v.pulseWidth = pulseWidthBase_ + kPulseWidthDepth * width;
 }
 
-template <OscAnalog3_c::Variant variant, bool syncInput> bool OscAnalog3_c::render(int frames, int voice)
+template <OscAnalog3_c::Variant variant, bool syncInput>
+bool OscAnalog3_c::render(int frames, int voice)
 {
     if (!beginBlock()) return false;
     float* out = nullptr;
@@ -318,7 +321,8 @@ template <OscAnalog3_c::Variant variant, bool syncInput> bool OscAnalog3_c::rend
             {
                 if (v.step > 0.0)
                 {
-                    if (syncOut != nullptr) syncOut[sample >> 3] |= static_cast<uint8_t>(1u << (sample & 7));
+                    if (syncOut != nullptr)
+                        syncOut[sample >> 3] |= static_cast<uint8_t>(1u << (sample & 7));
                     planSegments(v);
                 }
                 // Where inside this step the segment ended, as a -1..1 blend.
@@ -330,7 +334,8 @@ template <OscAnalog3_c::Variant variant, bool syncInput> bool OscAnalog3_c::rend
                 const double starting = v.inB ? v.incrementB : v.incrementA;
                 const double ended =
                     variant == Variant::frequency ? advance : (v.inB ? v.incrementA : v.incrementB);
-                const double remaining = safeDivideDouble(1.0, starting) - safeDivideDouble(v.phase, ended);
+                const double remaining =
+                    safeDivideDouble(1.0, starting) - safeDivideDouble(v.phase, ended);
                 v.increment = remaining > 0.0 ? (1.0 - v.phase) / remaining : starting;
             }
             // The sub square turns over once per cycle, at the start of B.

@@ -84,8 +84,8 @@ private:
         double modulatedIncrement = 1e-9;
         double rampOffset = 0.0; // -1 in segment A, 0 in B
         float slope = 0.0f;
-        double step = -1.0;     // positive in segment A
-        uint8_t inB = 1;        // segment B running
+        double step = -1.0; // positive in segment A
+        uint8_t inB = 1;    // segment B running
         float sub = 0.0f;
         uint8_t subOn = 1;
         double incrementA = 1.0;
@@ -114,15 +114,15 @@ private:
 
     double baseFrequencyHz_ = 440.0;
     double pulseWidthBase_ = 1.0;
-    double morph_ = 0.5;         // 0 ramp .. 1 pulse
+    double morph_ = 0.5; // 0 ramp .. 1 pulse
     double oneMinusMorph_ = 0.5;
     double subLevel_ = 0.0;
 
     int os_ = 2;
-    int osMask_ = 1;           // os - 1
-    int tickMask_ = 15;        // 8 os - 1
-    int syncWordMask_ = 63;    // 32 os - 1
-    int syncWordSteps_ = 64;   // 32 os
+    int osMask_ = 1;         // os - 1
+    int tickMask_ = 15;      // 8 os - 1
+    int syncWordMask_ = 63;  // 32 os - 1
+    int syncWordSteps_ = 64; // 32 os
     double osReciprocal_ = 0.5;
 
     Voice work_;

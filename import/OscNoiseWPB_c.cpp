@@ -32,7 +32,10 @@ OscNoiseWPB_c::OscNoiseWPB_c() : Generator_c(0)
 
 OscNoiseWPB_c::~OscNoiseWPB_c() = default;
 
-const float* OscNoiseWPB_c::noiseTable() { return sNoiseTable; }
+const float* OscNoiseWPB_c::noiseTable()
+{
+    return sNoiseTable;
+}
 
 void OscNoiseWPB_c::attach(Synth* synth, const float* levelStream)
 {
@@ -95,7 +98,8 @@ template <bool amplitudeInput> bool OscNoiseWPB_c::render(int frames)
         endBlock();
         return false;
     }
-    const int mode = std::clamp(currentRow_[kMode].getValue(), static_cast<int>(kWhite), static_cast<int>(kBrown));
+    const int mode = std::clamp(currentRow_[kMode].getValue(), static_cast<int>(kWhite),
+                                static_cast<int>(kBrown));
     const float brownFactor = std::clamp(kBrownReferenceHz * sampleRateReciprocal_, 0.0f, 1.0f);
     float y = filter_;
     int index = readIndex_;
@@ -108,7 +112,9 @@ template <bool amplitudeInput> bool OscNoiseWPB_c::render(int frames)
             level = levelStream_[s / kTickSamples] * kGain[mode];
             index = os::rand15() % kWindowStarts;
             // The leak pulls the pink and brown filters back once they pass 0.5.
-            leak = y > 0.5f ? (y - 0.5f) * kLeak[mode] : y < -0.5f ? (y + 0.5f) * kLeak[mode] : 0.0f;
+            leak = y > 0.5f    ? (y - 0.5f) * kLeak[mode]
+                   : y < -0.5f ? (y + 0.5f) * kLeak[mode]
+                               : 0.0f;
         }
         const float w = sNoiseTable[index & (kTableSize - 1)];
         ++index;

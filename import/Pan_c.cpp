@@ -9,15 +9,13 @@
 
 void Pan_c::attach(const float* panStream)
 {
-    if (panStream)
-        panStream_ = panStream;
+    if (panStream) panStream_ = panStream;
 }
 
 void Pan_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared())
-        return;
+    if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOnOff].defineOnOff("S0 On/Off", 1);
@@ -25,12 +23,14 @@ void Pan_c::declareParameters(ParaSet_c*& holder, int setCount)
     paraSet_->finishDeclaration();
 }
 
-uint32_t Pan_c::getTypeId() const { return makeTypeCode("VP02"); }
+uint32_t Pan_c::getTypeId() const
+{
+    return makeTypeCode("VP02");
+}
 
 void Pan_c::renderEffect(int n)
 {
-    if (!getCurrentRow() || !panStream_)
-        return;
+    if (!getCurrentRow() || !panStream_) return;
     InBuffer2_c* in = inputBus();
     InBuffer2_c* left = outputBus();
     InBuffer2_c* right = getSideBuffer(false);

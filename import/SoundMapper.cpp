@@ -109,6 +109,12 @@ std::string ImportSourceModel::gloText(int index) const
     return text;
 }
 
-int ImportSourceModel::gloInt(int index) const { return glo.getInt(0, index); }
+int ImportSourceModel::gloInt(int index) const
+{
+    return glo.getInt(0, index);
+}
 
-bool ImportSourceModel::gloOn(int index) const { return glo.isOn(0, index); }
+bool ImportSourceModel::gloOn(int index) const
+{
+    return glo.isOn(0, index);
+}

@@ -21,10 +21,12 @@ constexpr struct
     const char* key;
     const char* type;
 } kEffectKeys[] = {
-    {"StDelay", "DELAY STEREO   "}, {"Delay", "DELAY (MOD)    "},  {"Chorus 2", "CHORUS 2       "},
-    {"Chorus", "CHORUS 1       "},  {"Phaser", "PHASER         "}, {"Filter", "FILTER         "},
-    {"Reverb", "REVERB         "},  {"Gator", "GATOR          "},  {"WahWah", "WAH-WAH        "},
-    {"Compressor", "COMPRESSOR     "}, {"LoFi", "CRUSHER        "}, {"Flanger", "FLANGER        "},
+    {"StDelay", "DELAY STEREO   "},  {"Delay", "DELAY (MOD)    "},
+    {"Chorus 2", "CHORUS 2       "}, {"Chorus", "CHORUS 1       "},
+    {"Phaser", "PHASER         "},   {"Filter", "FILTER         "},
+    {"Reverb", "REVERB         "},   {"Gator", "GATOR          "},
+    {"WahWah", "WAH-WAH        "},   {"Compressor", "COMPRESSOR     "},
+    {"LoFi", "CRUSHER        "},     {"Flanger", "FLANGER        "},
 };
 
 constexpr int kPitchBendFilters = 4;
@@ -57,7 +59,8 @@ void ImportSourceModel::mapFirstEffectSlots(int part)
     const int ons[] = {B::kEff0On, B::kEff1On};
     for (int s = 0; s < 2; ++s)
     {
-        set.setText(part, V::kFirstFxType + V::kFxSlotStride * s, mapEffectName(gloText(types[s])).c_str());
+        set.setText(part, V::kFirstFxType + V::kFxSlotStride * s,
+                    mapEffectName(gloText(types[s])).c_str());
         set.setBool(part, V::kFirstFxOn + V::kFxSlotStride * s, gloOn(ons[s]));
     }
 }
@@ -124,8 +127,8 @@ int ImportSourceModel::mapDelay(int order, const uint8_t* data, int size, int pa
         plugin->effectModule(kDelayModType, std::clamp(order, 0, Veltrana_c::kFxSlots - 1));
     if (!fx) return size;
     static constexpr int kCopies[][2] = {
-        {T::kWet, D::kWet},           {T::kTime, D::kTime},         {T::kDelaySync, D::kDelayNote},
-        {T::kFeed, D::kFeed},         {T::kModRate, D::kModRate},   {T::kModSpeedSync, D::kModNote},
+        {T::kWet, D::kWet},           {T::kTime, D::kTime},       {T::kDelaySync, D::kDelayNote},
+        {T::kFeed, D::kFeed},         {T::kModRate, D::kModRate}, {T::kModSpeedSync, D::kModNote},
         {T::kModDepth, D::kModDepth}, {T::kFil, D::kFilter},
     };
     for (const auto& c : kCopies)

@@ -24,7 +24,10 @@ using B = BrunholtGlo_c;
 constexpr int kConvertedSlots = 16;
 constexpr int kDepthDigit = 16; // place of the slot digit in "Matrix   $Depth n   "
 
-std::string numbered(const char* format, int n) { return os::formatString(format, n, n); }
+std::string numbered(const char* format, int n)
+{
+    return os::formatString(format, n, n);
+}
 
 const ImportSourceModel::NameGroups& sourceGroups()
 {
@@ -221,8 +224,8 @@ int ImportSourceModel::mapStepSequencer(const uint8_t* data, int size, int part)
     {
         // The old step's velocity byte; a text without one gives velocity 100.
         const size_t at = static_cast<size_t>(3 + 2 * n);
-        const char velocity = steps.empty() ? static_cast<char>(101)
-                                            : steps[std::min(at, steps.size() - 1)];
+        const char velocity =
+            steps.empty() ? static_cast<char>(101) : steps[std::min(at, steps.size() - 1)];
         const char bytes[] = {1, static_cast<char>(length + 1), 61, velocity, 51, 1, 1, 0};
         arp->setText(part, T::kFirstStepData + n, bytes);
     }
@@ -240,8 +243,8 @@ int ImportSourceModel::mapLfo(int order, const uint8_t* data, int size, int part
     advLfo.onParamChanged(0, -1);
     using A = AdvLFO_c;
     using L = LFO5_c;
-    constexpr int kFirstNoiseWave = 4;    // "Noise", then "Sam&Ho"
-    constexpr int kNoiseWaveShift = 2;    // to this instrument's "Noise", "Sample&Hold"
+    constexpr int kFirstNoiseWave = 4; // "Noise", then "Sam&Ho"
+    constexpr int kNoiseWaveShift = 2; // to this instrument's "Noise", "Sample&Hold"
     constexpr int kNoiseRateFactor = 4;
     constexpr int kSyncOff = -13;
     constexpr int kLastShiftableSync = 18;
@@ -301,10 +304,10 @@ int ImportSourceModel::mapAdsfrEnvelope(int order, const uint8_t* data, int size
     using E = EnvADSFR_c;
     // Target index, source index, factor; in the order they are set.
     static constexpr int kCopies[][3] = {
-        {1, E::kATime, 1},  {3, E::kDTime, 1},  {4, E::kSLevel, 1},       {5, E::kFTime, 1},
-        {6, E::kRTime, 1},  {9, E::kACurve, 1}, {10, E::kDCurve, 1},      {11, E::kFCurve, 1},
-        {12, E::kRCurve, 1}, {13, E::kSync, 1}, {14, E::kASync, 2},       {16, E::kDSync, 2},
-        {17, E::kFSync, 2}, {18, E::kRSync, 2}, {7, E::kPitchScale, 1},   {8, E::kVelocityScale, 1},
+        {1, E::kATime, 1},   {3, E::kDTime, 1},  {4, E::kSLevel, 1},     {5, E::kFTime, 1},
+        {6, E::kRTime, 1},   {9, E::kACurve, 1}, {10, E::kDCurve, 1},    {11, E::kFCurve, 1},
+        {12, E::kRCurve, 1}, {13, E::kSync, 1},  {14, E::kASync, 2},     {16, E::kDSync, 2},
+        {17, E::kFSync, 2},  {18, E::kRSync, 2}, {7, E::kPitchScale, 1}, {8, E::kVelocityScale, 1},
     };
     for (int k : targets)
     {

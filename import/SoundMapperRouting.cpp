@@ -316,13 +316,17 @@ std::vector<int> ImportSourceModel::routesOfFilter(int v) const
 void ImportSourceModel::addSemitones(int part, int route, int semitones)
 {
     GenVeltrana_c& gen = targetVoice->generator();
-    gen.setInt(part, G::kOscSemitone + route, gen.getInt(part, G::kOscSemitone + route) + semitones);
+    gen.setInt(part, G::kOscSemitone + route,
+               gen.getInt(part, G::kOscSemitone + route) + semitones);
 }
 
 namespace
 {
 
-bool isSlot(int order, int count) { return order >= 0 && order < count; }
+bool isSlot(int order, int count)
+{
+    return order >= 0 && order < count;
+}
 
 } // namespace
 
@@ -368,7 +372,8 @@ int ImportSourceModel::mapDigitalOscillator(int g, const uint8_t* data, int size
     for (int r : routesOfGenerator(g))
     {
         if (r < 0) continue;
-        addSemitones(part, r, oscDigital.getInt(0, O::kSemitone) + 12 * oscDigital.getInt(0, O::kOctave));
+        addSemitones(part, r,
+                     oscDigital.getInt(0, O::kSemitone) + 12 * oscDigital.getInt(0, O::kOctave));
         gen.setInt(part, G::kOscCent + r, oscDigital.getInt(0, O::kCent));
         gen.setInt(part, G::kOscTrack + r, oscDigital.getInt(0, O::kTrack));
         gen.setInt(part, G::kOscFreeRunSwitch + r, oscDigital.getInt(0, O::kFreeRun));
@@ -389,7 +394,8 @@ int ImportSourceModel::mapAnalogOscillator(int g, const uint8_t* data, int size,
     for (int r : routesOfGenerator(g))
     {
         if (r < 0) continue;
-        addSemitones(part, r, oscAnalog.getInt(0, O::kSemitone) + 12 * oscAnalog.getInt(0, O::kOctave));
+        addSemitones(part, r,
+                     oscAnalog.getInt(0, O::kSemitone) + 12 * oscAnalog.getInt(0, O::kOctave));
         gen.setInt(part, G::kOscCent + r, oscAnalog.getInt(0, O::kCent));
         gen.setInt(part, G::kOscTrack + r, oscAnalog.getInt(0, O::kTrack));
         gen.setInt(part, G::kOscFreeRunSwitch + r, oscAnalog.getInt(0, O::kFreeRun));
@@ -464,7 +470,8 @@ int ImportSourceModel::mapSaturator(int g, const uint8_t* data, int size, int pa
         saturated = true;
     }
     if (saturated && isSlot(g, kVariators) && variatorOn[static_cast<size_t>(g)])
-        writeMapperLog(os::formatString("Manual Check: Using Filter %d Saturation (Matrix?)", g).c_str());
+        writeMapperLog(
+            os::formatString("Manual Check: Using Filter %d Saturation (Matrix?)", g).c_str());
     return size;
 }
 
@@ -533,7 +540,8 @@ int ImportSourceModel::mapFilterModule(int v, int kind, const uint8_t* data, int
         for (int r : routesOfGenerator(v))
         {
             if (r < 0) continue;
-            setRouteFilter(part, r, kCombPreset, filterComb, F::kCutoff, F::kResonance, F::kCutKeyF);
+            setRouteFilter(part, r, kCombPreset, filterComb, F::kCutoff, F::kResonance,
+                           F::kCutKeyF);
             writeMapperLog(os::formatString("Warning: Comb Filter used for Osc/Fil %d", r).c_str());
         }
         break;

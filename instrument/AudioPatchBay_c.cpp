@@ -60,7 +60,8 @@ void AudioPatchBay_c::addRoute(const char* label, int row, int indexLow, int ind
     route.module = module;
     route.paramIndex = static_cast<int16_t>(paramIndex);
     route.paramValue = static_cast<int16_t>(paramValue);
-    const bool unconditional = route.indexLow == -1 && route.indexHigh == -1 && route.paramIndex == -1;
+    const bool unconditional =
+        route.indexLow == -1 && route.indexHigh == -1 && route.paramIndex == -1;
     const Table table = unconditional ? kUnconditional : kConditional;
     if (count_[table] >= capacity_[table]) return;
     const int before = count_[table];
@@ -77,8 +78,9 @@ void AudioPatchBay_c::addRouteAnyRange(const char* label, int row, InBuffer2_c* 
 
 bool AudioPatchBay_c::holds(const Route& route, int k) const
 {
-    const bool paramHolds = route.paramIndex == -1 ||
-                            (route.module && route.module->getInt(k, route.paramIndex) == route.paramValue);
+    const bool paramHolds =
+        route.paramIndex == -1 ||
+        (route.module && route.module->getInt(k, route.paramIndex) == route.paramValue);
     const bool indexHolds = route.indexLow == -1 || (route.indexLow <= k && k <= route.indexHigh);
     return paramHolds && indexHolds;
 }

@@ -17,13 +17,13 @@ public:
     struct Route
     {
         const char* label = nullptr;
-        int32_t row = -1;              // module-table row whose modules receive the buffers
+        int32_t row = -1; // module-table row whose modules receive the buffers
         InBuffer2_c* bufferA = nullptr;
         InBuffer2_c* bufferB = nullptr;
-        int16_t indexLow = -1;         // index range of a conditional route; -1 for none
+        int16_t indexLow = -1; // index range of a conditional route; -1 for none
         int16_t indexHigh = -1;
-        Part_c* module = nullptr;      // module whose parameter is tested
-        int16_t paramIndex = -1;       // -1: no parameter test
+        Part_c* module = nullptr; // module whose parameter is tested
+        int16_t paramIndex = -1;  // -1: no parameter test
         int16_t paramValue = -1;
     };
 
@@ -49,10 +49,12 @@ public:
     void setListenerGroups(const ListenerRow* rows, int rowCount);
 
     virtual void storeRoute(Table table, const Route& route);
-    virtual void addRoute(const char* label, int row, int indexLow, int indexHigh, InBuffer2_c* bufferA,
-                          InBuffer2_c* bufferB, Part_c* module, int paramIndex, int paramValue);
-    virtual void addRouteAnyRange(const char* label, int row, InBuffer2_c* bufferA, InBuffer2_c* bufferB,
-                                  Part_c* module, int paramIndex, int paramValue);
+    virtual void addRoute(const char* label, int row, int indexLow, int indexHigh,
+                          InBuffer2_c* bufferA, InBuffer2_c* bufferB, Part_c* module,
+                          int paramIndex, int paramValue);
+    virtual void addRouteAnyRange(const char* label, int row, InBuffer2_c* bufferA,
+                                  InBuffer2_c* bufferB, Part_c* module, int paramIndex,
+                                  int paramValue);
     // Fires every conditional route that holds for index k (in parameter set k).
     virtual void evaluate(int k);
     // Gives module M the buffers of the first conditional route that holds for

@@ -10,31 +10,40 @@ namespace
 const char* const kModeNames = "Off  LearnPlay ";
 const int kDefaultKeys[ChordMem_c::kMaxNotes] = {60, 64, 67, 60, 60, 60, 60, 60};
 
-int noteParam(int n) { return ChordMem_c::kFirstNote + 2 * n; }
-int veloParam(int n) { return ChordMem_c::kFirstNote + 2 * n + 1; }
+int noteParam(int n)
+{
+    return ChordMem_c::kFirstNote + 2 * n;
+}
+int veloParam(int n)
+{
+    return ChordMem_c::kFirstNote + 2 * n + 1;
+}
 } // namespace
 
 ChordMem_c::ChordMem_c() = default;
 ChordMem_c::~ChordMem_c() = default;
 
-int ChordMem_c::clampKey(int key) { return std::clamp(key, 0, kKeys - 1); }
-int ChordMem_c::clampChannel(int channel) { return std::clamp(channel, 0, kChannels - 1); }
+int ChordMem_c::clampKey(int key)
+{
+    return std::clamp(key, 0, kKeys - 1);
+}
+int ChordMem_c::clampChannel(int channel)
+{
+    return std::clamp(channel, 0, kChannels - 1);
+}
 
 Parameter_c* ChordMem_c::row() const
 {
-    if (!paraSet_ || !paraSet_->isDeclared())
-        return nullptr;
+    if (!paraSet_ || !paraSet_->isDeclared()) return nullptr;
     return paraSet_->getRow(std::clamp(workingSet_, 0, paraSet_->getSetCount() - 1));
 }
 
 void ChordMem_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (paraSet_->isDeclared())
-        return;
+    if (paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
-    if (!r)
-        return;
+    if (!r) return;
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOnOff].defineOnOff("On/Off", 0);
     r[kOpMode].defineEnum("Op.Mode", "", 0, 2, 5, 0, kModeNames, nullptr);
@@ -54,16 +63,13 @@ void ChordMem_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 void ChordMem_c::notify(int kind, int, int)
 {
-    if (kind == kNotifyChange)
-        return;
+    if (kind == kNotifyChange) return;
     Parameter_c* r = row();
-    if (!r)
-        return;
+    if (!r) return;
     previousMode_ = mode_.load(std::memory_order_relaxed);
     const int mode = std::clamp(r[kOpMode].getValue(), 0, 2);
     // A new chord is recorded from scratch.
-    if (mode == kModeLearn && previousMode_ != kModeLearn)
-        r[kPolyphony].setValue(0);
+    if (mode == kModeLearn && previousMode_ != kModeLearn) r[kPolyphony].setValue(0);
     mode_.store(mode, std::memory_order_relaxed);
 }
 
@@ -71,8 +77,7 @@ void ChordMem_c::onParamChanged(int set, int parameter)
 {
     Part_c::onParamChanged(set, parameter);
     Parameter_c* r = row();
-    if (!r)
-        return;
+    if (!r) return;
     if (parameter == kOnOff)
         r[kOpMode].setValue(r[kOnOff].isOn() ? kModePlay : kModeOff);
     else if (parameter == kOpMode)
@@ -116,11 +121,9 @@ void ChordMem_c::removeDuplicates(Parameter_c* r)
 void ChordMem_c::learnNote(NoteC_c note)
 {
     Parameter_c* r = row();
-    if (!r)
-        return;
+    if (!r) return;
     const int n = std::clamp(r[kPolyphony].getValue(), 0, kMaxNotes);
-    if (n >= kMaxNotes)
-        return; // a ninth note is ignored
+    if (n >= kMaxNotes) return; // a ninth note is ignored
     r[noteParam(n)].setIntClamped(note.key);
     r[veloParam(n)].setIntClamped(note.velocity);
     r[kPolyphony].setValue(n + 1);
@@ -130,8 +133,7 @@ void ChordMem_c::learnNote(NoteC_c note)
 bool ChordMem_c::nextNoteOn(bool& restart, NoteC_c played, NoteC_c& result)
 {
     const Parameter_c* r = row();
-    if (!r)
-        return false;
+    if (!r) return false;
     const int key = clampKey(played.key);
     const int channel = clampChannel(played.channel);
     if (restart)
@@ -143,8 +145,7 @@ bool ChordMem_c::nextNoteOn(bool& restart, NoteC_c played, NoteC_c& result)
     const int mode = mode_.load(std::memory_order_relaxed);
     const int count =
         mode == kModePlay ? std::max(1, std::clamp(r[kPolyphony].getValue(), 0, kMaxNotes)) : 1;
-    if (cursor_ >= count)
-        return false;
+    if (cursor_ >= count) return false;
     // Note 0 lands on the played key; outside Play only note 0 is asked for.
     int outKey = played.key + r[noteParam(cursor_)].getValue() - r[noteParam(0)].getValue();
     const int outVelocity =
@@ -173,8 +174,7 @@ bool ChordMem_c::nextNoteOff(bool& restart, NoteC_c released, NoteC_c& result)
     const std::bitset<kKeys>& keys = produced_[key][channel];
     while (cursor_ < kKeys && !keys.test(static_cast<size_t>(cursor_)))
         ++cursor_;
-    if (cursor_ >= kKeys)
-        return false;
+    if (cursor_ >= kKeys) return false;
     result.key = cursor_;
     result.velocity = 0;
     result.channel = released.channel;

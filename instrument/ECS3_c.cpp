@@ -655,9 +655,10 @@ void ECS3_c::saveSettings()
 
     for (int i = 0; i < kEntries; ++i)
         merged.setEntry(i, i < static_cast<int>(entries.size()) ? entries[static_cast<size_t>(i)]
-                                                                 : Entry{});
+                                                                : Entry{});
     n = mergedSet->writeSet(block.data(), 0);
     if (n <= 0) return;
-    if (writeRegistryBlob(valueName_, std::span<const uint8_t>(block.data(), static_cast<size_t>(n))))
+    if (writeRegistryBlob(valueName_,
+                          std::span<const uint8_t>(block.data(), static_cast<size_t>(n))))
         inStore_ = own;
 }

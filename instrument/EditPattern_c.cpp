@@ -3,11 +3,9 @@
 
 void EditPattern_c::setPattern(int on, int off, bool firstRun, int phase)
 {
-    if (on <= 0 || off <= 0 || phase < 0)
-        return;
+    if (on <= 0 || off <= 0 || phase < 0) return;
     length_ = on + off;
-    if (length_ > kMaxLength)
-        return;
+    if (length_ > kMaxLength) return;
     mode_ = kPattern;
     bits_ = 0;
     int position = phase;
@@ -36,8 +34,7 @@ bool EditPattern_c::isSelected(int k) const
     case kPattern:
         // The remainder's low five bits pick the bit, so k = -1 tests bit 31
         // and a stored period above 32 never shifts past the word.
-        if (length_ <= 0)
-            return false;
+        if (length_ <= 0) return false;
         return (bits_ >> ((k % length_) & 31)) & 1u;
     case kEven:
         return k == 0 || (k > 0 && k % 2 == 1);

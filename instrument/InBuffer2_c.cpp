@@ -11,7 +11,8 @@
 #include <new>
 #include <utility>
 
-namespace {
+namespace
+{
 
 constexpr int kScratch1 = 1;
 constexpr int kScratch3 = 3;
@@ -32,8 +33,10 @@ int InBuffer2_c::arrayCount() const
 
 void InBuffer2_c::allocateOwned()
 {
-    for (auto& a : owned_) a.reset();
-    for (auto& p : arrays_) p = external_ ? p : nullptr;
+    for (auto& a : owned_)
+        a.reset();
+    for (auto& p : arrays_)
+        p = external_ ? p : nullptr;
     const size_t floats = static_cast<size_t>(capacity_) + kPadFloats;
     auto allocate = [&](int index)
     {
@@ -46,7 +49,8 @@ void InBuffer2_c::allocateOwned()
         if (channels_ >= 3) allocate(kScratch3);
         return;
     }
-    for (int i = 0; i < arrayCount(); ++i) allocate(i);
+    for (int i = 0; i < arrayCount(); ++i)
+        allocate(i);
 }
 
 void InBuffer2_c::validate()
@@ -92,7 +96,8 @@ void InBuffer2_c::initExternal(const char* name, int capacity, int channels, con
     silence_ = silence;
     clearPerVoice_ = false;
     clearPerSubBlock_ = true;
-    for (auto& p : arrays_) p = nullptr;
+    for (auto& p : arrays_)
+        p = nullptr;
     allocateOwned();
     validate();
     clearOwned();
@@ -129,7 +134,8 @@ void InBuffer2_c::setCapacity(int capacity)
 void InBuffer2_c::setExternalChannels(float* const* channels)
 {
     if (!external_ || !channels) return;
-    for (int c = 0; c < channels_; ++c) arrays_[kChannelArray[c]] = channels[c];
+    for (int c = 0; c < channels_; ++c)
+        arrays_[kChannelArray[c]] = channels[c];
     noteUsableChannels();
 }
 
@@ -138,8 +144,10 @@ void InBuffer2_c::setExternalChannels(float* const* channels)
 void InBuffer2_c::addInto(float* destination, const float* source, int n)
 {
     int i = 0;
-    for (; i + 4 <= n; i += 4) store4(destination + i, load4(destination + i) + load4(source + i));
-    for (; i < n; ++i) destination[i] += source[i];
+    for (; i + 4 <= n; i += 4)
+        store4(destination + i, load4(destination + i) + load4(source + i));
+    for (; i < n; ++i)
+        destination[i] += source[i];
 }
 
 namespace
@@ -168,7 +176,8 @@ template <bool kOnto> bool stereoSum(float* const* destination, const float* con
 #ifdef VELTRANA_FLOAT4_SSE2
                 found = _mm_or_si128(found, _mm_cmpeq_epi32(_mm_castps_si128(sum.v), negativeZero));
 #else
-                for (const float x : sum.v) found |= x == 0.0f && std::signbit(x);
+                for (const float x : sum.v)
+                    found |= x == 0.0f && std::signbit(x);
 #endif
             }
         }
@@ -200,7 +209,8 @@ bool InBuffer2_c::addInto2(float* const* destination, const float* const* source
 bool InBuffer2_c::allQuiet(const float* samples, int n, float threshold)
 {
     bool quiet = true;
-    for (int i = 0; i < n; ++i) quiet &= std::fabs(samples[i]) <= threshold;
+    for (int i = 0; i < n; ++i)
+        quiet &= std::fabs(samples[i]) <= threshold;
     return quiet;
 }
 
@@ -219,8 +229,10 @@ inline void storeZeros(float* a, int n)
         store4(a + i + 8, zero);
         store4(a + i + 12, zero);
     }
-    for (; i + 4 <= n; i += 4) store4(a + i, zero);
-    for (; i < n; ++i) a[i] = 0.0f;
+    for (; i + 4 <= n; i += 4)
+        store4(a + i, zero);
+    for (; i < n; ++i)
+        a[i] = 0.0f;
 }
 } // namespace
 
@@ -264,7 +276,8 @@ void InBuffer2_c::markUsedArrays(int n)
     {
         if (scratch1Used_ || scratch3Used_) markStale(kScratch1, n);
         if (scratch3Used_) markStale(kScratch3, n);
-        for (int c = 0; c < kMaxChannels; ++c) markStale(kChannelArray[c], n);
+        for (int c = 0; c < kMaxChannels; ++c)
+            markStale(kChannelArray[c], n);
     }
 }
 
@@ -295,7 +308,10 @@ int InBuffer2_c::regionLength() const
     return std::clamp(std::min(subBlockLength_, capacity_ - writeOffset_), 0, capacity_);
 }
 
-bool InBuffer2_c::fits(int n) const { return n > 0 && writeOffset_ >= 0 && n <= capacity_ - writeOffset_; }
+bool InBuffer2_c::fits(int n) const
+{
+    return n > 0 && writeOffset_ >= 0 && n <= capacity_ - writeOffset_;
+}
 
 void InBuffer2_c::copyLeftToRight(int n)
 {
@@ -464,7 +480,8 @@ bool InBuffer2_c::getSixWrite(float** out)
     }
     contentMono_ = contentStereo_ = false;
     contentSix_ = true;
-    for (int c = 0; c < kMaxChannels; ++c) out[c] = arrays_[kChannelArray[c]] + o;
+    for (int c = 0; c < kMaxChannels; ++c)
+        out[c] = arrays_[kChannelArray[c]] + o;
     lastAccess_ = kAccessSix;
     return true;
 }
@@ -502,19 +519,24 @@ void InBuffer2_c::writeStereo(const float* left, const float* right, int n)
 
 // ------------------------------------------------------------------ mixing
 
-void InBuffer2_c::addScaled(float* destination, const float* source, int n, const float* gains) const
+void InBuffer2_c::addScaled(float* destination, const float* source, int n,
+                            const float* gains) const
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
         store4(destination + i, load4(destination + i) + load4(source + i) * splat4(gains[i >> 3]));
-    for (; i < n; ++i) destination[i] += source[i] * gains[i >> 3];
+    for (; i < n; ++i)
+        destination[i] += source[i] * gains[i >> 3];
 }
 
-void InBuffer2_c::copyScaled(float* destination, const float* source, int n, const float* gains) const
+void InBuffer2_c::copyScaled(float* destination, const float* source, int n,
+                             const float* gains) const
 {
     int i = 0;
-    for (; i + 4 <= n; i += 4) store4(destination + i, load4(source + i) * splat4(gains[i >> 3]));
-    for (; i < n; ++i) destination[i] = source[i] * gains[i >> 3];
+    for (; i + 4 <= n; i += 4)
+        store4(destination + i, load4(source + i) * splat4(gains[i >> 3]));
+    for (; i < n; ++i)
+        destination[i] = source[i] * gains[i >> 3];
 }
 
 void InBuffer2_c::combineArrays(float* const* to, float* const* from, int count, int n,
@@ -574,12 +596,13 @@ bool InBuffer2_c::combine(InBuffer2_c& other, int n, bool forceWide, const float
             if (ontoNothing && read)
                 storePlusZero2(to, from, n);
             else if (ontoNothing)
-                for (int c = 0; c < 2; ++c) std::fill(to[c], to[c] + n, 0.0f);
+                for (int c = 0; c < 2; ++c)
+                    std::fill(to[c], to[c] + n, 0.0f);
             else if (read && add && !gains)
                 // Onto stereo content over the whole sub-block: it stays
                 // movable while no sum came out -0.
-                clean = addInto2(to, from, n) && contentStereo_ && !scratch3Used_ && writeOffset_ == 0 &&
-                        n == subBlockLength_;
+                clean = addInto2(to, from, n) && contentStereo_ && !scratch3Used_ &&
+                        writeOffset_ == 0 && n == subBlockLength_;
             else if (read)
                 combineArrays(to, from, 2, n, gains, add);
             endStereoWrite();
@@ -611,11 +634,11 @@ bool InBuffer2_c::copyFrom(InBuffer2_c& other, int n, bool forceWide, const floa
 bool InBuffer2_c::moveFrom(InBuffer2_c& other, int n)
 {
     constexpr unsigned channelArrays = (1u << 0) | (1u << 2);
-    if (&other == this || !other.plusZeroed_ || !other.contentStereo_ || lastAccess_ != kAccessNone ||
-        contentMono_ || contentStereo_ || contentSix_ || external_ || other.external_ ||
-        !usable(2) || !other.usable(2) || capacity_ != other.capacity_ || writeOffset_ != 0 ||
-        other.writeOffset_ != 0 || n != subBlockLength_ || n != other.subBlockLength_ ||
-        (other.staleArrays_ & channelArrays))
+    if (&other == this || !other.plusZeroed_ || !other.contentStereo_ ||
+        lastAccess_ != kAccessNone || contentMono_ || contentStereo_ || contentSix_ || external_ ||
+        other.external_ || !usable(2) || !other.usable(2) || capacity_ != other.capacity_ ||
+        writeOffset_ != 0 || other.writeOffset_ != 0 || n != subBlockLength_ ||
+        n != other.subBlockLength_ || (other.staleArrays_ & channelArrays))
         return combine(other, n, false, nullptr, true);
     // The arrays given away keep their pending clears; the ones taken hold
     // the content and zeros around it, as the addition would leave them.
@@ -691,7 +714,8 @@ void InBuffer2_c::collapseToMono(bool average)
     {
         float* a0 = arrays_[0] + o;
         const float* a2 = arrays_[2] + o;
-        for (int i = 0; i < n; ++i) a0[i] = (a0[i] + a2[i]) * 0.5f;
+        for (int i = 0; i < n; ++i)
+            a0[i] = (a0[i] + a2[i]) * 0.5f;
     }
     contentStereo_ = false;
     contentMono_ = true;
@@ -726,7 +750,8 @@ bool InBuffer2_c::getMonoRead(float** out, bool allowDownmix)
         float* s = arrays_[kScratch1] + o;
         const float* l = arrays_[0] + o;
         const float* r = arrays_[2] + o;
-        for (int i = 0; i < n; ++i) s[i] = (r[i] + l[i]) * 0.5f;
+        for (int i = 0; i < n; ++i)
+            s[i] = (r[i] + l[i]) * 0.5f;
         // The downmix now sits in scratch 1: a later mono writer must clear it.
         scratch1Used_ = true;
         *out = s;
@@ -753,6 +778,7 @@ bool InBuffer2_c::getSixRead(float** out)
     static constexpr int kMonoMap[kMaxChannels] = {0, 0, 4, 5, 0, 0};
     static constexpr int kStereoMap[kMaxChannels] = {0, 2, 4, 5, 0, 2};
     const int* map = contentMono_ ? kMonoMap : contentStereo_ ? kStereoMap : kChannelArray;
-    for (int c = 0; c < kMaxChannels; ++c) out[c] = arrays_[map[c]] + writeOffset_;
+    for (int c = 0; c < kMaxChannels; ++c)
+        out[c] = arrays_[map[c]] + writeOffset_;
     return true;
 }

@@ -55,8 +55,8 @@ public:
     // access first, so an untouched bus has no layout or scratch flags).
     virtual void beginBlock(int n)
     {
-        if (lastAccess_ != kAccessNone || n != subBlockLength_ || n != previousLength_ || writeOffset_ != 0 ||
-            external_)
+        if (lastAccess_ != kAccessNone || n != subBlockLength_ || n != previousLength_ ||
+            writeOffset_ != 0 || external_)
             beginBlockNow(n);
     }
     virtual void writeMono(const float* samples, int n);
@@ -93,8 +93,10 @@ public:
     virtual void endSixWrite();
     virtual void setUserFlag(bool on) { userFlag_ = on; }
     // destination[i] += (or =) source[i] x gains[i / 8].
-    virtual void addScaled(float* destination, const float* source, int n, const float* gains) const;
-    virtual void copyScaled(float* destination, const float* source, int n, const float* gains) const;
+    virtual void addScaled(float* destination, const float* source, int n,
+                           const float* gains) const;
+    virtual void copyScaled(float* destination, const float* source, int n,
+                            const float* gains) const;
 
     const char* getName() const { return name_; }
     bool isValid() const { return valid_; }
@@ -142,8 +144,8 @@ private:
     // given (worked out whenever the arrays change).
     bool usable(int minChannels) const { return usableChannels_ >= minChannels; }
     void noteUsableChannels();
-    bool fits(int n) const;      // n samples fit from the write offset
-    int regionLength() const;    // the sub-block's length from the write offset, within capacity
+    bool fits(int n) const;   // n samples fit from the write offset
+    int regionLength() const; // the sub-block's length from the write offset, within capacity
     int arrayCount() const;
     static void addInto(float* destination, const float* source, int n);
     // Both channels of a stereo pair in one pass, into two distinct arrays.
@@ -157,11 +159,11 @@ private:
     // one or two lines.
     int lastAccess_ = kAccessNone;
     int subBlockLength_ = 0;
-    int previousLength_ = 0; // length at which the arrays were last written
-    int writeOffset_ = 0;    // frames into the host block
-    int capacity_ = 0;       // samples per array
-    int usableChannels_ = 0; // channels_ while usable, else 0
-    int channels_ = 0;       // 1..6 once initialised
+    int previousLength_ = 0;           // length at which the arrays were last written
+    int writeOffset_ = 0;              // frames into the host block
+    int capacity_ = 0;                 // samples per array
+    int usableChannels_ = 0;           // channels_ while usable, else 0
+    int channels_ = 0;                 // 1..6 once initialised
     mutable unsigned staleArrays_ = 0; // bit i: array i awaits its clear
     mutable int staleLength_ = 0;      // samples from 0 that the clear covers
     bool clearPerVoice_ = false;
@@ -173,11 +175,11 @@ private:
     bool contentSix_ = false;
     bool scratch1Used_ = false;
     bool scratch3Used_ = false;
-    bool plusZeroed_ = false; // arrays 0 and 2 hold 0 + x over the whole sub-block
+    bool plusZeroed_ = false;      // arrays 0 and 2 hold 0 + x over the whole sub-block
     bool monoIntoScratch_ = false; // the open mono write went to scratch 1
     bool userFlag_ = true;
     alignas(64) float* arrays_[kArrays] = {};
     const char* name_ = "unnamed";
-    const float* silence_ = nullptr; // shared block of kBlockFrames zeros
+    const float* silence_ = nullptr;          // shared block of kBlockFrames zeros
     std::unique_ptr<float[]> owned_[kArrays]; // capacity + 5 floats each
 };

@@ -621,8 +621,7 @@ void Instrument_c::requestSyncPhase(int channel, double phase)
 void Instrument_c::takeSyncPhaseRequests()
 {
     for (SyncChannel& channel : sync_)
-        if (takeFlag(channel.phaseRequested))
-            channel.phase = channel.requestedPhase;
+        if (takeFlag(channel.phaseRequested)) channel.phase = channel.requestedPhase;
 }
 
 double Instrument_c::getSyncPhase(int channel) const

@@ -21,8 +21,7 @@ InstrumentWithSeq2_c::~InstrumentWithSeq2_c()
 
 void InstrumentWithSeq2_c::setSequencer(int place, std::unique_ptr<StepSeq2_c> sequencer)
 {
-    if (place >= 0 && place < kPlaces)
-        sequencers_[place] = std::move(sequencer);
+    if (place >= 0 && place < kPlaces) sequencers_[place] = std::move(sequencer);
 }
 
 StepSeq2_c* InstrumentWithSeq2_c::getSequencer(int place) const
@@ -33,8 +32,7 @@ StepSeq2_c* InstrumentWithSeq2_c::getSequencer(int place) const
 void InstrumentWithSeq2_c::attachSequencers()
 {
     for (int i = 0; i < kPlaces; ++i)
-        if (sequencers_[i])
-            sequencers_[i]->attach(i, this, kStepLimit);
+        if (sequencers_[i]) sequencers_[i]->attach(i, this, kStepLimit);
 }
 
 float InstrumentWithSeq2_c::getArpModValue(int index) const
@@ -45,8 +43,7 @@ float InstrumentWithSeq2_c::getArpModValue(int index) const
 void InstrumentWithSeq2_c::suspend()
 {
     for (auto& s : sequencers_)
-        if (s)
-            s->suspend();
+        if (s) s->suspend();
     Instrument_c::suspend();
 }
 
@@ -71,8 +68,7 @@ void InstrumentWithSeq2_c::setSampleRate(float rate)
 {
     Instrument_c::setSampleRate(rate);
     for (auto& s : sequencers_)
-        if (s)
-            s->setSampleRate(rate);
+        if (s) s->setSampleRate(rate);
     chordMemory_.setSampleRate(rate);
 }
 
@@ -80,16 +76,14 @@ void InstrumentWithSeq2_c::setMidiActive(bool active)
 {
     if (!active)
         for (auto& s : sequencers_)
-            if (s)
-                s->requestStop(true);
+            if (s) s->requestStop(true);
     Instrument_c::setMidiActive(active);
 }
 
 float InstrumentWithSeq2_c::getSyncOffset(int useBlockStart, int resolution)
 {
     for (auto& s : sequencers_)
-        if (s)
-            return s->getSyncOffset(useBlockStart != 0, resolution);
+        if (s) return s->getSyncOffset(useBlockStart != 0, resolution);
     return 0.0f;
 }
 
@@ -97,23 +91,20 @@ void InstrumentWithSeq2_c::voiceFreed(int voice, int key)
 {
     Instrument_c::voiceFreed(voice, key);
     for (auto& s : sequencers_)
-        if (s)
-            s->voiceEnded(key);
+        if (s) s->voiceEnded(key);
 }
 
 void InstrumentWithSeq2_c::resetChannel(int channel)
 {
     for (auto& s : sequencers_)
-        if (s)
-            s->restart();
+        if (s) s->restart();
     Instrument_c::resetChannel(channel);
 }
 
 void InstrumentWithSeq2_c::renderSamples(int frames)
 {
     for (auto& s : sequencers_)
-        if (s)
-            s->render(frames);
+        if (s) s->render(frames);
     // Without the arpeggiator in place 0 nothing renders, yet the block
     // position still moves on.
     if (!sequencers_[0] || sequencers_[0]->getPlace() != 0)
@@ -136,14 +127,12 @@ void InstrumentWithSeq2_c::setArpModValue(int index, float value, bool)
 
 void InstrumentWithSeq2_c::restartNoteClock()
 {
-    if (Synth* synth = getSynth())
-        synth->restartSampleClock(blockPosition_);
+    if (Synth* synth = getSynth()) synth->restartSampleClock(blockPosition_);
 }
 
 void InstrumentWithSeq2_c::noteOn(NoteC_c note)
 {
-    if (!owner_)
-        return;
+    if (!owner_) return;
     restartNoteClock();
     updateSyncPhases();
     double barLength = 0.0;
@@ -153,17 +142,14 @@ void InstrumentWithSeq2_c::noteOn(NoteC_c note)
     int barIndex = 0;
     getSongPosition(&barLength, &offset, &numerator, &denominator, &barIndex);
     for (auto& s : sequencers_)
-        if (s)
-            s->setSongPosition(barLength, offset, barIndex);
+        if (s) s->setSongPosition(barLength, offset, barIndex);
     alignTickPhase(barLength, offset, barIndex);
-    if (chordMemory_.getMode() == ChordMem_c::kModeLearn)
-        chordMemory_.learnNote(note);
+    if (chordMemory_.getMode() == ChordMem_c::kModeLearn) chordMemory_.learnNote(note);
     bool restart = true;
     NoteC_c out;
     while (chordMemory_.nextNoteOn(restart, note, out))
         for (auto& s : sequencers_)
-            if (s)
-                s->noteIn(out, note);
+            if (s) s->noteIn(out, note);
 }
 
 void InstrumentWithSeq2_c::sendNoteOff(NoteC_c note)
@@ -172,14 +158,12 @@ void InstrumentWithSeq2_c::sendNoteOff(NoteC_c note)
     NoteC_c out;
     while (chordMemory_.nextNoteOff(restart, note, out))
         for (auto& s : sequencers_)
-            if (s)
-                s->noteOut(out);
+            if (s) s->noteOut(out);
 }
 
 void InstrumentWithSeq2_c::noteOff(NoteC_c note)
 {
-    if (isSustainDown(note.channel) && holdNote(note))
-        return;
+    if (isSustainDown(note.channel) && holdNote(note)) return;
     sendNoteOff(note);
 }
 
@@ -187,8 +171,7 @@ void InstrumentWithSeq2_c::releaseHeld(int)
 {
     // Every kept note of every channel: the arpeggiator in place 0 releases
     // what it triggered.
-    if (!heldNotes_)
-        return;
+    if (!heldNotes_) return;
     const int count = heldNoteCount_;
     heldNoteCount_ = 0;
     for (int i = 0; i < count; ++i)

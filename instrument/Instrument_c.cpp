@@ -188,7 +188,8 @@ void Instrument_c::ReleaseOverflow::merge(const ReleaseOverflow& other)
         controllers[c] |= other.controllers[c];
         for (int key = 0; key < kKeys; ++key)
             if (other.idleKeys[c][key >> 6] & (uint64_t{1} << (key & 63)))
-                addIdle({other.idleFrames[c][key], static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0});
+                addIdle({other.idleFrames[c][key], static_cast<uint8_t>(0x80 | c),
+                         static_cast<uint8_t>(key), 0});
     }
     any = true;
 }
@@ -369,7 +370,8 @@ void Instrument_c::runReleaseOverflow()
             const uint64_t bit = uint64_t{1} << (key & 63);
             if ((overflow.keys[c][key >> 6] | overflow.idleKeys[c][key >> 6]) & bit)
             {
-                const MidiEvent off{0, static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0};
+                const MidiEvent off{0, static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key),
+                                    0};
                 trackKey(off);
                 doMidiEvent(off.status, off.data1, 0, true);
             }
@@ -453,8 +455,7 @@ void Instrument_c::renderBlock(int frames)
     if (!hasVoices_ && queueCount_ == 0 && heldCount_ == 0 && !alwaysRender_) return;
     blockPosition_ = 0;
     if (!midiQueueLock_.tryLock()) return;
-    if (takeFlag(lastNotesClearPending_))
-        clearLastNotes();
+    if (takeFlag(lastNotesClearPending_)) clearLastNotes();
     takeSyncPhaseRequests();
     takeHeldEvents();
     for (int i = 0; i < queueCount_; ++i)

@@ -52,7 +52,7 @@ public:
     static constexpr int kHistorySources = 96;
     static constexpr int kHistoryWordsPerSource = 10; // one per 8 frames of a sub-block
     static constexpr int kKeys = 128;
-    static constexpr int32_t kNoTime = -1; // a key without a last note-on
+    static constexpr int32_t kNoTime = -1;        // a key without a last note-on
     static constexpr int kHighestPlayedKey = 120; // played keys are folded by octaves into 0..120
     static constexpr int kSyncChannels = 5;
     static constexpr int kAssignableControllers = 4; // MIDI CC 16..19
@@ -261,7 +261,8 @@ protected:
     bool makeRoom(MidiEvent* events, int& count, const MidiEvent& incoming,
                   ReleaseOverflow& overflow, bool sorted) const;
     // Moves every note-off that releases nothing into the overflow; the new count.
-    int foldIdleReleases(MidiEvent* events, int count, ReleaseOverflow& overflow, bool sorted) const;
+    int foldIdleReleases(MidiEvent* events, int count, ReleaseOverflow& overflow,
+                         bool sorted) const;
     // Follows which keys the executed note events left down.
     void trackKey(const MidiEvent& event);
     void runReleaseOverflow();
@@ -309,7 +310,7 @@ protected:
     bool perVoiceBusSeen_ = true; // audio thread: the last sub-block pass met a per-voice bus
     bool alwaysRender_ = false;
     bool audible_ = false;
-    const bool routeFlag_; // the part's last voice is kept when it ends
+    const bool routeFlag_;         // the part's last voice is kept when it ends
     Relaxed<bool> legato_ = false; // set with the polyphony
     bool legatoVelocityHold_ = true;
     bool tookHeldVoice_ = false;
@@ -335,8 +336,8 @@ protected:
     unsigned heldGeneration_ = 0;
     std::atomic<unsigned> queueGeneration_{0}; // counts the queue's emptyings from the other side
     std::atomic<bool> lastNotesClearPending_{false}; // a polyphony change found the queue busy
-    ReleaseOverflow queueOverflow_; // under the queue lock
-    ReleaseOverflow heldOverflow_;  // the audio thread's own, beside the held events
+    ReleaseOverflow queueOverflow_;                  // under the queue lock
+    ReleaseOverflow heldOverflow_; // the audio thread's own, beside the held events
     // Keys as received (not folded) whose last executed note event was a
     // note-on, per channel. Written while rendering, under the queue lock.
     uint64_t keysDown_[kChannels][2] = {};
@@ -362,20 +363,21 @@ protected:
     // Controllers. Targets are set by MIDI; the smoothed values move toward
     // them once per sub-block. Each smoothed value is followed by itself - 1,
     // the pair a voice binds as one modulation source.
-    float lastKey_ = 60.0f / 127.0f;  // key of the last note-on / 127
-    float pressure_ = 0.0f;           // 0..1, never smoothed
-    float bendTarget_ = 0.0f;         // -1..1
-    float bend_ = 0.0f;               // -1..1
-    float bendUp_ = 0.0f;             // max(bend, 0)
-    float bendDown_ = 0.0f;           // -min(bend, 0)
+    float lastKey_ = 60.0f / 127.0f; // key of the last note-on / 127
+    float pressure_ = 0.0f;          // 0..1, never smoothed
+    float bendTarget_ = 0.0f;        // -1..1
+    float bend_ = 0.0f;              // -1..1
+    float bendUp_ = 0.0f;            // max(bend, 0)
+    float bendDown_ = 0.0f;          // -min(bend, 0)
     float controllerTargets_[kSmoothedControllers] = {0, 0, 0, 1, 0, 0};
-    float controllerValues_[kSmoothedControllers][2] = {{0, -1}, {0, -1}, {0, -1}, {1, 0}, {0, -1}, {0, -1}};
+    float controllerValues_[kSmoothedControllers][2] = {{0, -1}, {0, -1}, {0, -1},
+                                                        {1, 0},  {0, -1}, {0, -1}};
     float assignableTargets_[kAssignableControllers] = {};
     float assignableValues_[kAssignableControllers] = {};
-    float volumeRaw_ = 0.0f;          // -1..0
-    float volumeApplied_ = 0.0f;      // -1..0; stays 0 while the volume controller is off
-    float pan_ = 0.0f;                // -1..1, exactly 0 at 64
-    float alternatingSign_ = -1.0f;   // negated at every note-on
+    float volumeRaw_ = 0.0f;        // -1..0
+    float volumeApplied_ = 0.0f;    // -1..0; stays 0 while the volume controller is off
+    float pan_ = 0.0f;              // -1..1, exactly 0 at 64
+    float alternatingSign_ = -1.0f; // negated at every note-on
 
     // Per key: the last note-on time (clock ms, -1 when none) and the last note.
     int32_t lastNoteTimes_[kKeys];

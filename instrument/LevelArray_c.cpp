@@ -31,7 +31,10 @@ const std::array<float, 256>& amplitudeTable()
     return table;
 }
 
-uint8_t clampByte(int v) { return static_cast<uint8_t>(std::clamp(v, 1, 255)); }
+uint8_t clampByte(int v)
+{
+    return static_cast<uint8_t>(std::clamp(v, 1, 255));
+}
 
 } // namespace
 
@@ -54,7 +57,10 @@ void LevelArray_c::clear()
     buffer_[length_] = 0;
 }
 
-int LevelArray_c::clampIndex(int i) const { return std::clamp(i, 0, count_ - 1); }
+int LevelArray_c::clampIndex(int i) const
+{
+    return std::clamp(i, 0, count_ - 1);
+}
 
 void LevelArray_c::encodeLevel(float db, uint8_t& high, uint8_t& low)
 {
@@ -87,8 +93,7 @@ uint8_t LevelArray_c::encodeValue(float x)
 
 float LevelArray_c::decodeValue(uint8_t b)
 {
-    if (b == 0)
-        return 0.0f;
+    if (b == 0) return 0.0f;
     return static_cast<float>((std::min<int>(b, 250) - 1) * 0.004);
 }
 
@@ -123,30 +128,33 @@ float LevelArray_c::setAmplitude(int i, float linear)
     return db;
 }
 
-float LevelArray_c::getAmplitude(int i) const { return amplitudeOfHighByte(buffer_[2 * clampIndex(i)]); }
+float LevelArray_c::getAmplitude(int i) const
+{
+    return amplitudeOfHighByte(buffer_[2 * clampIndex(i)]);
+}
 
 bool LevelArray_c::setValue(int i, float x)
 {
-    if (!withValues_)
-        return false;
+    if (!withValues_) return false;
     buffer_[2 * count_ + clampIndex(i)] = encodeValue(x);
     return true;
 }
 
 void LevelArray_c::resetValue(int i)
 {
-    if (withValues_)
-        buffer_[2 * count_ + clampIndex(i)] = 1;
+    if (withValues_) buffer_[2 * count_ + clampIndex(i)] = 1;
 }
 
 float LevelArray_c::getValue(int i) const
 {
-    if (!withValues_)
-        return -1.0f;
+    if (!withValues_) return -1.0f;
     return decodeValue(buffer_[2 * count_ + clampIndex(i)]);
 }
 
-void LevelArray_c::setViewStart(int i) { viewStart_ = clampIndex(i); }
+void LevelArray_c::setViewStart(int i)
+{
+    viewStart_ = clampIndex(i);
+}
 
 void LevelArray_c::setViewLevelNorm(int k, float x)
 {
@@ -178,8 +186,7 @@ int LevelArray_c::setSourceRange(int first, int last)
 
 void LevelArray_c::assign(const LevelArray_c& other)
 {
-    if (other.count_ > 1)
-        *this = other;
+    if (other.count_ > 1) *this = other;
 }
 
 void LevelArray_c::copyLevelFrom(const LevelArray_c& source, int from, int to)
@@ -194,18 +201,19 @@ void LevelArray_c::copyEntryFrom(const LevelArray_c& source, int from, int to)
 {
     copyLevelFrom(source, from, to);
     if (withValues_ && source.withValues_)
-        buffer_[2 * count_ + clampIndex(to)] = source.buffer_[2 * source.count_ + source.clampIndex(from)];
+        buffer_[2 * count_ + clampIndex(to)] =
+            source.buffer_[2 * source.count_ + source.clampIndex(from)];
 }
 
 bool LevelArray_c::isValid() const
 {
-    return buffer_[length_] == 0 && std::memchr(buffer_.data(), 0, static_cast<size_t>(length_)) == nullptr;
+    return buffer_[length_] == 0 &&
+           std::memchr(buffer_.data(), 0, static_cast<size_t>(length_)) == nullptr;
 }
 
 bool LevelArray_c::setFromString(std::string_view bytes)
 {
-    if (bytes.size() != static_cast<size_t>(length_))
-        return false;
+    if (bytes.size() != static_cast<size_t>(length_)) return false;
     std::memcpy(buffer_.data(), bytes.data(), bytes.size());
     buffer_[length_] = 0;
     return true;
@@ -216,7 +224,10 @@ std::string_view LevelArray_c::bytes() const
     return {reinterpret_cast<const char*>(buffer_.data()), static_cast<size_t>(length_)};
 }
 
-std::string LevelArray_c::toString() const { return std::string(bytes()); }
+std::string LevelArray_c::toString() const
+{
+    return std::string(bytes());
+}
 
 bool LevelArray_c::rangeValid(int first, int last) const
 {
@@ -234,8 +245,7 @@ void LevelArray_c::normalize()
 
 void LevelArray_c::normalizeSelected(int first, int last, const EditPattern_c& pattern)
 {
-    if (!rangeValid(first, last))
-        return;
+    if (!rangeValid(first, last)) return;
     bool any = false;
     float loudest = 0.0f;
     for (int i = first; i <= last; ++i)
@@ -244,28 +254,26 @@ void LevelArray_c::normalizeSelected(int first, int last, const EditPattern_c& p
             loudest = any ? std::max(loudest, getLevel(i)) : getLevel(i);
             any = true;
         }
-    if (!any)
-        return;
+    if (!any) return;
     for (int i = first; i <= last; ++i)
-        if (pattern.isSelected(i - 1))
-            setLevel(i, getLevel(i) - loudest);
+        if (pattern.isSelected(i - 1)) setLevel(i, getLevel(i) - loudest);
 }
 
-void LevelArray_c::resampleTo(int first, int last, LevelArray_c& target, const EditPattern_c& pattern) const
+void LevelArray_c::resampleTo(int first, int last, LevelArray_c& target,
+                              const EditPattern_c& pattern) const
 {
     last = std::clamp(last, 0, length_ - 1);
     first = std::clamp(first, 0, last);
-    const float step = safeDivide(static_cast<float>(sourceLast_ - sourceFirst_), static_cast<float>(last - first));
+    const float step = safeDivide(static_cast<float>(sourceLast_ - sourceFirst_),
+                                  static_cast<float>(last - first));
     float p = static_cast<float>(sourceFirst_);
     for (int i = first; i <= last; ++i, p += step)
     {
-        if (!pattern.isSelected(i - 1))
-            continue;
+        if (!pattern.isSelected(i - 1)) continue;
         const int j = static_cast<int>(p);
         const float f = p - static_cast<float>(j);
         target.setLevel(i, getLevel(j + 1) * f + getLevel(j) * (1.0f - f));
-        if (withValues_)
-            target.setValue(i, getValue(j + 1) * f + getValue(j) * (1.0f - f));
+        if (withValues_) target.setValue(i, getValue(j + 1) * f + getValue(j) * (1.0f - f));
     }
 }
 
@@ -277,8 +285,7 @@ bool LevelArray_c::reloadFrom(const std::string& text)
 
 void LevelArray_c::flipRange(bool topBottom, int first, int last, std::string& text)
 {
-    if (!rangeValid(first, last) || !reloadFrom(text))
-        return;
+    if (!rangeValid(first, last) || !reloadFrom(text)) return;
     if (topBottom)
     {
         EditPattern_c all;
@@ -292,8 +299,7 @@ void LevelArray_c::flipRange(bool topBottom, int first, int last, std::string& t
         {
             std::swap(buffer_[2 * a], buffer_[2 * b]);
             std::swap(buffer_[2 * a + 1], buffer_[2 * b + 1]);
-            if (withValues_)
-                std::swap(buffer_[2 * count_ + a], buffer_[2 * count_ + b]);
+            if (withValues_) std::swap(buffer_[2 * count_ + a], buffer_[2 * count_ + b]);
         }
     }
     text = toString();
@@ -301,21 +307,23 @@ void LevelArray_c::flipRange(bool topBottom, int first, int last, std::string& t
 
 void LevelArray_c::smoothRange(int first, int last, std::string& text)
 {
-    if (!rangeValid(first, last) || !reloadFrom(text))
-        return;
+    if (!rangeValid(first, last) || !reloadFrom(text)) return;
     LevelArray_c smoothed(*this);
     auto level = [&](int i) { return getLevel(std::clamp(i, first, last)); };
     for (int i = first; i <= last; ++i)
     {
-        const float sum = 0.25f * level(i - 2) + 0.5f * level(i - 1) + level(i) + 0.5f * level(i + 1) +
-                          0.25f * level(i + 2);
+        const float sum = 0.25f * level(i - 2) + 0.5f * level(i - 1) + level(i) +
+                          0.5f * level(i + 1) + 0.25f * level(i + 2);
         smoothed.setLevel(i, sum * 0.4f);
     }
     text = smoothed.toString();
     *this = smoothed;
 }
 
-void LevelArray_c::storeToParam(Parameter_c& parameter) const { parameter.setString(toString()); }
+void LevelArray_c::storeToParam(Parameter_c& parameter) const
+{
+    parameter.setString(toString());
+}
 
 bool LevelArray_c::loadFromParam(const Parameter_c& parameter)
 {
@@ -330,8 +338,7 @@ void LevelArray_c::flipRange(bool topBottom, int first, int last, Parameter_c& p
     parameter.getString(text);
     const std::string before = text;
     flipRange(topBottom, first, last, text);
-    if (text != before)
-        parameter.setString(text);
+    if (text != before) parameter.setString(text);
 }
 
 void LevelArray_c::smoothRange(int first, int last, Parameter_c& parameter)
@@ -340,6 +347,5 @@ void LevelArray_c::smoothRange(int first, int last, Parameter_c& parameter)
     parameter.getString(text);
     const std::string before = text;
     smoothRange(first, last, text);
-    if (text != before)
-        parameter.setString(text);
+    if (text != before) parameter.setString(text);
 }

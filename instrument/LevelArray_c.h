@@ -105,7 +105,7 @@ private:
     bool reloadFrom(const std::string& text);
 
     int count_;
-    int length_;       // bytes in use: 2 or 3 per entry, 2..1024
+    int length_; // bytes in use: 2 or 3 per entry, 2..1024
     bool withValues_;
     int viewStart_ = 0;
     int sourceFirst_ = 0;

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cmath>
 
-
 Modulator_c::Modulator_c() = default;
 Modulator_c::~Modulator_c() = default;
 

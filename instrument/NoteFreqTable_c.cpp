@@ -249,7 +249,8 @@ float NoteFreqTable_c::noteToFreq(double note) const
     const int i = a + 12 * octaves;
     const double ratio = safeDivide(at(table, 48), at(table, 60));
     const double lo = at(table, i);
-    return static_cast<float>((lo + (at(table, i + 1) - lo) * (note - a)) * std::pow(ratio, octaves));
+    return static_cast<float>((lo + (at(table, i + 1) - lo) * (note - a)) *
+                              std::pow(ratio, octaves));
 }
 
 int NoteFreqTable_c::freqToNote(float frequencyHz) const

@@ -81,7 +81,13 @@ private:
     std::atomic<float> live_[2][kEntries] = {};
     std::atomic<int> liveHalf_{0};
     void publish();
-    float at(const std::atomic<float>* live, int n) const { return live[n].load(std::memory_order_relaxed); }
-    const std::atomic<float>* live() const { return live_[liveHalf_.load(std::memory_order_acquire)]; }
-    ParaSet_c* ownHolder_ = nullptr;     // only for a table declared on its own
+    float at(const std::atomic<float>* live, int n) const
+    {
+        return live[n].load(std::memory_order_relaxed);
+    }
+    const std::atomic<float>* live() const
+    {
+        return live_[liveHalf_.load(std::memory_order_acquire)];
+    }
+    ParaSet_c* ownHolder_ = nullptr; // only for a table declared on its own
 };

@@ -30,10 +30,10 @@ const char* const kModuleName = "Arpeggiator";
 // single-precision constants, not exact thirds).
 constexpr int kLowestResolution = -12;
 constexpr float kBeats[] = {
-    96.0f, 64.0f, 42.6666f, 48.0f, 32.0f, 21.3333f, 24.0f, 16.0f, 10.6666f, 12.0f, 8.0f, 5.3333f, 6.0f,
-    4.0f, 2.6666f, 3.0f, 2.0f, 1.3333f, 1.5f, 1.0f, 0.6666f, 0.75f, 0.5f, 0.3333f, 0.375f, 0.25f,
-    0.16666f, 0.1875f, 0.125f, 0.083333f, 0.0625f,
-    1.25f, 1.75f, 2.25f, 2.5f, 2.75f, 3.25f, 3.5f, 3.75f};
+    96.0f,   64.0f,   42.6666f, 48.0f,   32.0f,   21.3333f, 24.0f,    16.0f,   10.6666f, 12.0f,
+    8.0f,    5.3333f, 6.0f,     4.0f,    2.6666f, 3.0f,     2.0f,     1.3333f, 1.5f,     1.0f,
+    0.6666f, 0.75f,   0.5f,     0.3333f, 0.375f,  0.25f,    0.16666f, 0.1875f, 0.125f,   0.083333f,
+    0.0625f, 1.25f,   1.75f,    2.25f,   2.5f,    2.75f,    3.25f,    3.5f,    3.75f};
 
 // Step lengths beyond this many frames are held here, so the frame counts
 // stay in range whatever tempo and rate arrive.
@@ -46,7 +46,8 @@ int toFrames(float x)
 
 const std::array<std::array<char, 16>, StepSeq2_c::kMaxSteps>& stepNames()
 {
-    static const auto names = [] {
+    static const auto names = []
+    {
         std::array<std::array<char, 16>, StepSeq2_c::kMaxSteps> n{};
         for (int i = 0; i < StepSeq2_c::kMaxSteps; ++i)
             os::formatTo(n[static_cast<size_t>(i)].data(), 16, "Step %d Data", i);
@@ -55,7 +56,10 @@ const std::array<std::array<char, 16>, StepSeq2_c::kMaxSteps>& stepNames()
     return names;
 }
 
-bool isPatternMode(int mode) { return mode >= StepSeq2_c::kUp && mode <= StepSeq2_c::kAsPlayed; }
+bool isPatternMode(int mode)
+{
+    return mode >= StepSeq2_c::kUp && mode <= StepSeq2_c::kAsPlayed;
+}
 } // namespace
 
 StepSeq2_c::StepSeq2_c(int defaultVelocity) : defaultVelocity_(defaultVelocity)
@@ -73,8 +77,8 @@ StepSeq2_c::~StepSeq2_c() = default;
 
 void StepSeq2_c::buildDefaultStepText(int velocity)
 {
-    const uint8_t bytes[kStepTextBytes] = {1, 17, 61, static_cast<uint8_t>(std::clamp(velocity, 0, 128) + 1),
-                                           51, 1, 1};
+    const uint8_t bytes[kStepTextBytes] = {
+        1, 17, 61, static_cast<uint8_t>(std::clamp(velocity, 0, 128) + 1), 51, 1, 1};
     for (int i = 0; i < kStepTextBytes; ++i)
         defaultStepText_[i] = static_cast<char>(bytes[i]);
     defaultStepText_[kStepTextBytes] = 0;
@@ -82,13 +86,11 @@ void StepSeq2_c::buildDefaultStepText(int velocity)
 
 bool StepSeq2_c::parseStep(const char* text, Step& step)
 {
-    if (!text)
-        return false;
+    if (!text) return false;
     size_t length = 0;
     while (length <= kStepTextBytes && text[length])
         ++length;
-    if (length != kStepTextBytes)
-        return false;
+    if (length != kStepTextBytes) return false;
     const auto byte = [text](int i) { return static_cast<int>(static_cast<uint8_t>(text[i])); };
     step.transpose = std::clamp(byte(2) - 61, -48, 48);
     step.velocity = std::clamp(byte(3) - 1, 0, 128);
@@ -134,17 +136,14 @@ int StepSeq2_c::getSoundingKey(int i) const
 float StepSeq2_c::resolutionBeats(int resolution)
 {
     const int i = resolution - kLowestResolution;
-    if (i < 0 || i >= static_cast<int>(std::size(kBeats)))
-        return 1.0f;
+    if (i < 0 || i >= static_cast<int>(std::size(kBeats))) return 1.0f;
     return kBeats[i];
 }
 
 int StepSeq2_c::foldKey(int key)
 {
-    if (key > 127)
-        return (key - 128) % 12 + 116;
-    if (key < 0)
-        return 11 - (-1 - key) % 12;
+    if (key > 127) return (key - 128) % 12 + 116;
+    if (key < 0) return 11 - (-1 - key) % 12;
     return key;
 }
 
@@ -152,8 +151,7 @@ int StepSeq2_c::foldKey(int key)
 
 void StepSeq2_c::attach(int place, InstrumentWithSeq2_c* instrument, int stepLimit)
 {
-    if (!instrument)
-        return;
+    if (!instrument) return;
     place_ = place;
     instrument_ = instrument;
     stepLimit_ = std::clamp(stepLimit, 2, kMaxSteps);
@@ -161,27 +159,23 @@ void StepSeq2_c::attach(int place, InstrumentWithSeq2_c* instrument, int stepLim
 
 int StepSeq2_c::workingSet() const
 {
-    if (!paraSet_)
-        return 0;
+    if (!paraSet_) return 0;
     const int part = instrument_ ? instrument_->getPartIndex() : 0;
     return std::clamp(part, 0, paraSet_->getSetCount() - 1);
 }
 
 Parameter_c* StepSeq2_c::row() const
 {
-    if (!paraSet_ || !paraSet_->isDeclared())
-        return nullptr;
+    if (!paraSet_ || !paraSet_->isDeclared()) return nullptr;
     return paraSet_->getRow(workingSet());
 }
 
 void StepSeq2_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     createParaSet(holder, setCount, kParamCount);
-    if (paraSet_->isDeclared())
-        return;
+    if (paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
-    if (!r)
-        return;
+    if (!r) return;
     r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     r[kOpMode].defineEnum("Op.Mode", "", 0, 10, 8, 0, kModeNames, kOlderModeNames);
     r[kResolution].defineEnum("Resolution", "Notes", 1, 18, 5, 13, kResolutionNames, nullptr);
@@ -204,8 +198,7 @@ void StepSeq2_c::declareParameters(ParaSet_c*& holder, int setCount)
 
 void StepSeq2_c::startNote(int row, Note_c note, int flag)
 {
-    if (paraSet_)
-        Part_c::startNote(row, note, flag);
+    if (paraSet_) Part_c::startNote(row, note, flag);
 }
 
 // ------------------------------------------------------- parameter reactions
@@ -213,25 +206,21 @@ void StepSeq2_c::startNote(int row, Note_c note, int flag)
 void StepSeq2_c::reparseSteps(int first, int last)
 {
     const Parameter_c* r = row();
-    if (!r)
-        return;
+    if (!r) return;
     char text[Parameter_c::kMaxTextLength + 1];
     for (int i = std::max(first, 0); i <= std::min(last, kMaxSteps - 1); ++i)
     {
         r[kFirstStepData + i].getText(text);
         Step s = getStep(i);
-        if (parseStep(text, s))
-            steps_[i].store(packStep(s), std::memory_order_relaxed);
+        if (parseStep(text, s)) steps_[i].store(packStep(s), std::memory_order_relaxed);
     }
 }
 
 void StepSeq2_c::notify(int kind, int, int parameter)
 {
-    if (kind == kNotifyChange)
-        return;
+    if (kind == kNotifyChange) return;
     Parameter_c* r = row();
-    if (!r || !instrument_ || !owner_)
-        return;
+    if (!r || !instrument_ || !owner_) return;
     const int oldMode = requestedMode_.load();
     const int newMode = std::clamp(r[kOpMode].getValue(), 0, static_cast<int>(kAsPlayed));
     resolution_.store(r[kResolution].getValue(), std::memory_order_relaxed);
@@ -261,10 +250,8 @@ void StepSeq2_c::notify(int kind, int, int parameter)
             (newMode <= kModOnly && isPatternMode(oldMode) && running) ||
             (newMode == kChord && isPatternMode(oldMode) && oldMode != kChord && running) ||
             (isPatternMode(newMode) && oldMode <= kModOnly);
-        if (newMode == kModOnly)
-            pendingClearFlags_.store(true);
-        if (stop)
-            pendingStop_.store(true);
+        if (newMode == kModOnly) pendingClearFlags_.store(true);
+        if (stop) pendingStop_.store(true);
     }
     requestedMode_.store(newMode);
 }
@@ -283,15 +270,15 @@ bool StepSeq2_c::confirmInit()
     // Set without the set path (the editor, a reset): asked here, unless on
     // the audio thread, where nothing is ever asked.
     const Synth* synth = getSynth();
-    return !(synth && synth->onAudioThread()) && askYesNo("Initialize", "Initialize the whole Arpeggiator ?");
+    return !(synth && synth->onAudioThread()) &&
+           askYesNo("Initialize", "Initialize the whole Arpeggiator ?");
 }
 
 void StepSeq2_c::onParamChanged(int set, int parameter)
 {
     Part_c::onParamChanged(set, parameter);
     notify(kNotifyListenedChange, set, parameter);
-    if (!active_ || !paraSet_ || !paraSet_->isDeclared())
-        return;
+    if (!active_ || !paraSet_ || !paraSet_->isDeclared()) return;
     if (parameter == kFileIo)
     {
         const int command = getInt(set, kFileIo);
@@ -303,8 +290,7 @@ void StepSeq2_c::onParamChanged(int set, int parameter)
 
 void StepSeq2_c::resetParamSets(int from, int to)
 {
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     for (int s = std::max(from, 0), end = std::min(to, paraSet_->getSetCount()); s < end; ++s)
     {
         const int mode = getInt(s, kOpMode);
@@ -316,8 +302,7 @@ void StepSeq2_c::resetParamSets(int from, int to)
                 setText(s, kFirstStepData + i, defaultStepText_);
             buildDefaultStepText(defaultVelocity_);
         }
-        if (Parameter_c* p = paraSet_->getParam(s, kOpMode))
-            p->setValue(mode);
+        if (Parameter_c* p = paraSet_->getParam(s, kOpMode)) p->setValue(mode);
     }
 }
 
@@ -326,15 +311,13 @@ void StepSeq2_c::resetParamSets(int from, int to)
 void StepSeq2_c::writeStepTexts(int shownStep)
 {
     Parameter_c* r = row();
-    if (!r)
-        return;
+    if (!r) return;
     const int length = std::clamp(requestedLength_.load(std::memory_order_relaxed), 2, kMaxSteps);
     char text[Parameter_c::kMaxTextLength + 1];
     for (int i = 0; i < kMaxSteps; ++i)
     {
         r[kFirstStepData + i].getText(text);
-        if (std::strlen(text) != kStepTextBytes)
-            continue;
+        if (std::strlen(text) != kStepTextBytes) continue;
         text[0] = static_cast<char>(shownStep >= 0 ? shownStep + 1 : 1);
         text[1] = static_cast<char>(length + 1);
         r[kFirstStepData + i].setText(text);
@@ -344,8 +327,7 @@ void StepSeq2_c::writeStepTexts(int shownStep)
 void StepSeq2_c::showStep(int step)
 {
     shownStep_.store(step, std::memory_order_relaxed);
-    if (!instrument_)
-        return;
+    if (!instrument_) return;
     Lock_c& lock = instrument_->paramSetLock();
     if (lock.tryLock())
     {
@@ -371,19 +353,15 @@ void StepSeq2_c::applyPending()
 {
     mode_ = requestedMode_.load();
     length_ = std::clamp(requestedLength_.load(std::memory_order_relaxed), 2, stepLimit_);
-    if (getCurrentStep() >= length_)
-        step_.store(0, std::memory_order_relaxed);
-    if (pendingClearFlags_.load() && pendingClearFlags_.exchange(false))
-        clearKeyFlags();
+    if (getCurrentStep() >= length_) step_.store(0, std::memory_order_relaxed);
+    if (pendingClearFlags_.load() && pendingClearFlags_.exchange(false)) clearKeyFlags();
     if (pendingStop_.load() && pendingStop_.exchange(false))
     {
-        if (place_ == 0 && instrument_)
-            postAllNotesOff(instrument_->getPartIndex());
+        if (place_ == 0 && instrument_) postAllNotesOff(instrument_->getPartIndex());
         reset(true);
     }
     if (pendingReset_.load())
-        if (const int r = pendingReset_.exchange(0))
-            reset(r == 2);
+        if (const int r = pendingReset_.exchange(0)) reset(r == 2);
 }
 
 void StepSeq2_c::clearKeyFlags()
@@ -402,14 +380,12 @@ void StepSeq2_c::reset(bool clearStep)
     clearKeyFlags();
     current_ = HeldNote{};
     position_.store(-1, std::memory_order_relaxed);
-    if (clearStep)
-        step_.store(0, std::memory_order_relaxed);
+    if (clearStep) step_.store(0, std::memory_order_relaxed);
 }
 
 void StepSeq2_c::restart()
 {
-    if (!instrument_)
-        return;
+    if (!instrument_) return;
     applyPending();
     reset(restartSwitch_.load(std::memory_order_relaxed));
 }
@@ -418,15 +394,12 @@ void StepSeq2_c::restart()
 
 void StepSeq2_c::noteIn(NoteC_c note, NoteC_c source)
 {
-    if (!instrument_)
-        return;
+    if (!instrument_) return;
     applyPending();
     if (mode_ == kOff || mode_ == kModOnly)
     {
-        if (place_ == 0)
-            instrument_->triggerNote(note, source);
-        if (mode_ == kOff)
-            return;
+        if (place_ == 0) instrument_->triggerNote(note, source);
+        if (mode_ == kOff) return;
     }
     addHeldNote(note, source);
     if (mode_ == kModOnly)
@@ -439,19 +412,15 @@ void StepSeq2_c::noteIn(NoteC_c note, NoteC_c source)
 
 void StepSeq2_c::noteOut(NoteC_c note)
 {
-    if (!instrument_)
-        return;
+    if (!instrument_) return;
     applyPending();
     if (mode_ == kOff || mode_ == kModOnly)
     {
-        if (place_ == 0)
-            instrument_->releaseNote(note);
-        if (mode_ == kOff)
-            return;
+        if (place_ == 0) instrument_->releaseNote(note);
+        if (mode_ == kOff) return;
         const int k = std::clamp(note.key, 0, kKeys - 1);
         keyReleased_[k] = true;
-        if (voiceEnded_[k])
-            removeHeldKey(note.key);
+        if (voiceEnded_[k]) removeHeldKey(note.key);
         return;
     }
     removeHeldKey(note.key);
@@ -459,15 +428,12 @@ void StepSeq2_c::noteOut(NoteC_c note)
 
 void StepSeq2_c::voiceEnded(int key)
 {
-    if (!instrument_)
-        return;
+    if (!instrument_) return;
     applyPending();
-    if (mode_ != kModOnly)
-        return;
+    if (mode_ != kModOnly) return;
     const int k = std::clamp(key, 0, kKeys - 1);
     voiceEnded_[k] = true;
-    if (keyReleased_[k])
-        removeHeldKey(key);
+    if (keyReleased_[k]) removeHeldKey(key);
 }
 
 void StepSeq2_c::addHeldNote(NoteC_c note, NoteC_c source)
@@ -483,8 +449,8 @@ void StepSeq2_c::addHeldNote(NoteC_c note, NoteC_c source)
         const int position = getPosition();
         const int velocity = getStep(getCurrentStep()).velocity;
         // A late note of a chord joins inside the gate.
-        if (mode_ == kChord && heldCount_ > 1 && position > 0 && position < gate_ && velocity >= 1 &&
-            velocity <= 127)
+        if (mode_ == kChord && heldCount_ > 1 && position > 0 && position < gate_ &&
+            velocity >= 1 && velocity <= 127)
             playHeldNote(i);
         for (bool swapped = true; swapped;)
         {
@@ -502,8 +468,7 @@ void StepSeq2_c::addHeldNote(NoteC_c note, NoteC_c source)
         listEmptied_ = false;
         syncPending_ = true;
         const bool restartSwitch = restartSwitch_.load(std::memory_order_relaxed);
-        if (getPosition() < 0 || restartSwitch)
-            position_.store(0, std::memory_order_relaxed);
+        if (getPosition() < 0 || restartSwitch) position_.store(0, std::memory_order_relaxed);
         if (restartSwitch)
         {
             releaseSounding(-1);
@@ -530,8 +495,7 @@ void StepSeq2_c::removeHeldKey(int key)
         for (int k = i; k + 1 < heldCount_; ++k)
             held_[k] = held_[k + 1];
         held_[--heldCount_] = HeldNote{};
-        if (heldCount_ == 0)
-            listEmptied_ = true;
+        if (heldCount_ == 0) listEmptied_ = true;
     }
 }
 
@@ -541,8 +505,7 @@ void StepSeq2_c::addSounding(int key)
 {
     // Notes are released by key: one entry per key is enough.
     for (int i = 0; i < soundingCount_; ++i)
-        if (sounding_[i] == key)
-            return;
+        if (sounding_[i] == key) return;
     if (soundingCount_ >= kMaxSounding)
     {
         if (place_ == 0 && instrument_)
@@ -575,8 +538,7 @@ void StepSeq2_c::releaseSounding(int keep)
         }
     }
     soundingCount_ = 0;
-    if (found)
-        sounding_[soundingCount_++] = keep;
+    if (found) sounding_[soundingCount_++] = keep;
 }
 
 // ---------------------------------------------------------------- playing
@@ -584,15 +546,15 @@ void StepSeq2_c::releaseSounding(int keep)
 int StepSeq2_c::blend(int played, int stepVelocity) const
 {
     const float b = veloBlend_.load(std::memory_order_relaxed);
-    const int v = static_cast<int>(static_cast<float>(stepVelocity) * (1.0f - b) + static_cast<float>(played) * b);
+    const int v = static_cast<int>(static_cast<float>(stepVelocity) * (1.0f - b) +
+                                   static_cast<float>(played) * b);
     return std::clamp(v, 1, 127);
 }
 
 void StepSeq2_c::playStep()
 {
     length_ = std::min(length_, kMaxSteps);
-    if (getCurrentStep() > length_ - 1)
-        step_.store(length_ - 1, std::memory_order_relaxed);
+    if (getCurrentStep() > length_ - 1) step_.store(length_ - 1, std::memory_order_relaxed);
     const Step st = getStep(getCurrentStep());
     if (mode_ == kChord)
     {
@@ -600,11 +562,9 @@ void StepSeq2_c::playStep()
             playHeldNote(i);
         return;
     }
-    if (current_.key < 0)
-        return;
+    if (current_.key < 0) return;
     int key = foldKey(current_.key + octave_ * 12);
-    if (stepTransposeSwitch_.load(std::memory_order_relaxed))
-        key += st.transpose;
+    if (stepTransposeSwitch_.load(std::memory_order_relaxed)) key += st.transpose;
     NoteC_c note;
     note.set(key, blend(current_.velocity, st.velocity), 0);
     note.clamp();
@@ -613,8 +573,7 @@ void StepSeq2_c::playStep()
         const bool legato = st.legato && heldCount_ > 0;
         instrument_->setLegatoTrigger(legato);
         instrument_->triggerNote(note, current_.source);
-        if (legato)
-            releaseSounding(note.key);
+        if (legato) releaseSounding(note.key);
         instrument_->setLegatoTrigger(false);
     }
     addSounding(note.key);
@@ -622,15 +581,14 @@ void StepSeq2_c::playStep()
 
 void StepSeq2_c::playHeldNote(int i)
 {
-    if (i < 0 || i >= heldCount_)
-        return;
+    if (i < 0 || i >= heldCount_) return;
     const Step st = getStep(getCurrentStep());
     const int transpose = stepTransposeSwitch_.load(std::memory_order_relaxed) ? st.transpose : 0;
     NoteC_c note;
-    note.set(foldKey(held_[i].key + transpose + octave_ * 12), blend(held_[i].velocity, st.velocity), 0);
+    note.set(foldKey(held_[i].key + transpose + octave_ * 12),
+             blend(held_[i].velocity, st.velocity), 0);
     note.clamp();
-    if (place_ == 0)
-        instrument_->triggerNote(note, held_[i].source);
+    if (place_ == 0) instrument_->triggerNote(note, held_[i].source);
     addSounding(note.key);
 }
 
@@ -646,8 +604,7 @@ void StepSeq2_c::chooseAsPlayed()
     {
         octave_ = (octave_ + 1) % octaves_.load(std::memory_order_relaxed);
         for (int i = 0; i < heldCount_; ++i)
-            if (held_[i].order >= 0 && (best < 0 || held_[i].order < held_[best].order))
-                best = i;
+            if (held_[i].order >= 0 && (best < 0 || held_[i].order < held_[best].order)) best = i;
     }
     current_ = best >= 0 ? held_[best] : HeldNote{};
 }
@@ -659,8 +616,7 @@ void StepSeq2_c::chooseUpDown(bool noRepeat)
     if (c == 1)
     {
         current_ = held_[0];
-        if (octaves <= 1)
-            return;
+        if (octaves <= 1) return;
         if (goingUp_)
         {
             if (octave_ < octaves - 1)
@@ -668,8 +624,7 @@ void StepSeq2_c::chooseUpDown(bool noRepeat)
             else
             {
                 goingUp_ = false;
-                if (noRepeat)
-                    --octave_;
+                if (noRepeat) --octave_;
             }
         }
         else if (octave_ > 0)
@@ -677,8 +632,7 @@ void StepSeq2_c::chooseUpDown(bool noRepeat)
         else
         {
             goingUp_ = true;
-            if (noRepeat)
-                ++octave_;
+            if (noRepeat) ++octave_;
         }
         return;
     }
@@ -786,14 +740,13 @@ void StepSeq2_c::selectNext()
 float StepSeq2_c::baseLength(int resolution) const
 {
     const double inverseTempo = instrument_ ? instrument_->arpInverseTempo() : 1.0 / 120.0;
-    return static_cast<float>(static_cast<double>(resolutionBeats(resolution)) * 60.0 * inverseTempo *
-                              static_cast<double>(getSampleRate()));
+    return static_cast<float>(static_cast<double>(resolutionBeats(resolution)) * 60.0 *
+                              inverseTempo * static_cast<double>(getSampleRate()));
 }
 
 void StepSeq2_c::startStep()
 {
-    if (getPosition() != 0 || !instrument_ || !owner_)
-        return;
+    if (getPosition() != 0 || !instrument_ || !owner_) return;
     const int s = getCurrentStep();
     const Step st = getStep(s);
     if (st.velocity != 128)
@@ -802,8 +755,7 @@ void StepSeq2_c::startStep()
         instrument_->setArpModValue(0, static_cast<float>(st.velocity) * 0.007874016f, apply);
         instrument_->setArpModValue(1, static_cast<float>(st.transpose) * 0.020833334f, apply);
         instrument_->setArpModValue(2, static_cast<float>(st.length) * 0.01f, apply);
-        if (st.velocity != 0 && mode_ != kModOnly)
-            playStep();
+        if (st.velocity != 0 && mode_ != kModOnly) playStep();
     }
     const int resolution = resolution_.load(std::memory_order_relaxed);
     const float base = baseLength(resolution);
@@ -814,8 +766,7 @@ void StepSeq2_c::startStep()
         if (lockToSong_ && std::fabs(syncOffset_) < 0.001f)
             syncOffset_ = arpPhaseOfOtherParts(instrument_->getPartIndex(), resolution);
         stepLength_ += syncOffset_;
-        if (stepLength_ < 0.0f)
-            stepLength_ += base;
+        if (stepLength_ < 0.0f) stepLength_ += base;
         syncOffset_ = 0.0f;
     }
     const float l = noteLength_.load(std::memory_order_relaxed);
@@ -825,8 +776,7 @@ void StepSeq2_c::startStep()
         const float c = static_cast<float>(st.length) * 0.01f;
         h = l >= 0.5f ? (l - 0.5f) * 2.0f * (1.0f - c) + c : l * c * 2.0f;
     }
-    if (gateModulation_)
-        gateModPending_ = true;
+    if (gateModulation_) gateModPending_ = true;
     gate_ = std::max(1, toFrames(h * stepLength_ + 0.5f));
     rest_ = std::max(0, toFrames(stepLength_ + 0.5f) - gate_);
     syncPending_ = false;
@@ -866,8 +816,7 @@ void StepSeq2_c::nextStep()
     reportRunningStep(step);
     position_.store(0, std::memory_order_relaxed);
     const Step st = getStep(step);
-    if (st.velocity == 128 || st.velocity == 0)
-        return;
+    if (st.velocity == 128 || st.velocity == 0) return;
     if (mode_ == kChord)
     {
         if (heldCount_ > 0)
@@ -880,20 +829,17 @@ void StepSeq2_c::nextStep()
         return;
     }
     selectNext();
-    if (current_.key < 0)
-        position_.store(-1, std::memory_order_relaxed);
+    if (current_.key < 0) position_.store(-1, std::memory_order_relaxed);
 }
 
 void StepSeq2_c::renderOut(int frames)
 {
-    if (place_ == 0 && frames > 0)
-        instrument_->renderSplit(frames);
+    if (place_ == 0 && frames > 0) instrument_->renderSplit(frames);
 }
 
 void StepSeq2_c::render(int frames)
 {
-    if (!instrument_)
-        return;
+    if (!instrument_) return;
     applyPending();
     blockStartPosition_ = getPosition();
     if (mode_ == kOff)
@@ -946,8 +892,7 @@ void StepSeq2_c::render(int frames)
             continue;
         }
         // A gate that modulation pulled back to the position still ends.
-        if (!gateEnded_)
-            endGate();
+        if (!gateEnded_) endGate();
         const int end = gate_ + rest_;
         if (position + n < end)
         {
@@ -966,14 +911,11 @@ void StepSeq2_c::render(int frames)
 
 void StepSeq2_c::setSongPosition(double barLength, double positionInBar, int barIndex)
 {
-    if (instrument_)
-        applyPending();
+    if (instrument_) applyPending();
     syncOffset_ = 0.0f;
-    if (!row() || !lockToSong_)
-        return;
+    if (!row() || !lockToSong_) return;
     const double base = baseLength(resolution_.load(std::memory_order_relaxed));
-    if (!(base > 0.0))
-        return;
+    if (!(base > 0.0)) return;
     const double p = std::trunc(barLength * barIndex + positionInBar);
     const double h = std::fmod(p, base);
     syncOffset_ = static_cast<float>(h >= base * 0.5 ? base - h : -h);
@@ -981,12 +923,10 @@ void StepSeq2_c::setSongPosition(double barLength, double positionInBar, int bar
 
 float StepSeq2_c::getSyncOffset(bool useBlockStart, int resolution)
 {
-    if (mode_ == kOff || resolution_.load(std::memory_order_relaxed) > resolution)
-        return 0.0f;
+    if (mode_ == kOff || resolution_.load(std::memory_order_relaxed) > resolution) return 0.0f;
     const double base = baseLength(resolution);
     const int p = useBlockStart ? blockStartPosition_ : getPosition();
-    if (p <= 0 || !(base > 0.0))
-        return 0.0f;
+    if (p <= 0 || !(base > 0.0)) return 0.0f;
     return static_cast<float>(-std::fmod(static_cast<double>(p), base));
 }
 
@@ -994,8 +934,7 @@ float StepSeq2_c::getSyncOffset(bool useBlockStart, int resolution)
 
 void StepSeq2_c::postAllNotesOff(int part)
 {
-    if (owner_)
-        owner_->postAudioCommand('S', part, 0, nullptr, nullptr, Synth::kPushAppend);
+    if (owner_) owner_->postAudioCommand('S', part, 0, nullptr, nullptr, Synth::kPushAppend);
 }
 
 float StepSeq2_c::arpPhaseOfOtherParts(int part, int resolution)

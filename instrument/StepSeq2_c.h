@@ -66,10 +66,10 @@ public:
 
     struct Step
     {
-        int transpose = 0; // semitones
+        int transpose = 0;  // semitones
         int velocity = 100; // 0 rest, 128 tie
-        int length = 50; // percent
-        int noteIndex = 0; // 0: the mode chooses
+        int length = 50;    // percent
+        int noteIndex = 0;  // 0: the mode chooses
         bool legato = false;
     };
     struct HeldNote

@@ -222,4 +222,3 @@ void StepSeq_c::postAllNotesOff(int part)
 {
     if (owner_) owner_->postAudioCommand('S', part, 0, nullptr, nullptr, Synth::kPushAppend);
 }
-

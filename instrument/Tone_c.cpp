@@ -287,7 +287,9 @@ void Tone_c::applyNoteStartModulation()
 
 bool Tone_c::tickListsApply() const
 {
-    return listCounts_[kTickAdd] + listCounts_[kTickMultiply] + (scaledMultiply_ ? listCounts_[kTickScaled] : 0) != 0;
+    return listCounts_[kTickAdd] + listCounts_[kTickMultiply] +
+               (scaledMultiply_ ? listCounts_[kTickScaled] : 0) !=
+           0;
 }
 
 void Tone_c::applyModulation()

@@ -53,11 +53,11 @@ struct TonePartContext
     const float* foot[2] = {};
     const float* wheelSource[2] = {};    // "MIDI CC 16".."19" chosen for the wheel
     const float* pressureSource[2] = {}; // the same for the pressure
-    const float* bend = nullptr;     // pitch wheel -1..1
-    const float* bendUp = nullptr;   // max(bend, 0)
-    const float* bendDown = nullptr; // -min(bend, 0)
-    const float* pan = nullptr;      // CC 10, -1..1
-    const float* cc[4] = {};         // CC 16..19, smoothed
+    const float* bend = nullptr;         // pitch wheel -1..1
+    const float* bendUp = nullptr;       // max(bend, 0)
+    const float* bendDown = nullptr;     // -min(bend, 0)
+    const float* pan = nullptr;          // CC 10, -1..1
+    const float* cc[4] = {};             // CC 16..19, smoothed
 };
 
 class Tone_c : public PartGroup_c

@@ -3,7 +3,10 @@
 
 #include "instrument/InBuffer2_c.h"
 
-VariatorBase_c::VariatorBase_c() { setWantsSideBuffers(true); }
+VariatorBase_c::VariatorBase_c()
+{
+    setWantsSideBuffers(true);
+}
 
 bool VariatorBase_c::processWithTail(bool on, int n)
 {
@@ -17,7 +20,8 @@ bool VariatorBase_c::processWithTail(bool on, int n)
     if (wasOn_)
     {
         const float rate = getSampleRate();
-        tailRemaining_ = rate > 0.0f ? static_cast<int32_t>(static_cast<double>(getTailSeconds()) * rate) : 0;
+        tailRemaining_ =
+            rate > 0.0f ? static_cast<int32_t>(static_cast<double>(getTailSeconds()) * rate) : 0;
     }
     const bool rendered = tailRemaining_ > 0;
     if (rendered)
@@ -42,7 +46,8 @@ void VariatorBase_c::bypass(int n)
     // no handshake, only the stop check (a stopped variator passes nothing).
     // An unwritten input passes nothing either.
     InBuffer2_c* in = pendingInput_.load(std::memory_order_acquire);
-    if (!in || in->getLastAccess() == InBuffer2_c::kAccessNone || !enabled_.load(std::memory_order_acquire))
+    if (!in || in->getLastAccess() == InBuffer2_c::kAccessNone ||
+        !enabled_.load(std::memory_order_acquire))
         return;
     // The output bus is the one in the side-input slot, as outputBus() reads.
     if (InBuffer2_c* out = pendingSideInput_.load(std::memory_order_acquire))

@@ -44,7 +44,7 @@ public:
     void* getAuxiliary() const { return auxiliary_; }
 
 protected:
-    bool wasOn_ = false;          // rendered as switched on in the previous sub-block
-    int32_t tailRemaining_ = 0;   // samples of tail still to render
-    void* auxiliary_ = nullptr;   // for the subclass
+    bool wasOn_ = false;        // rendered as switched on in the previous sub-block
+    int32_t tailRemaining_ = 0; // samples of tail still to render
+    void* auxiliary_ = nullptr; // for the subclass
 };

@@ -11,11 +11,13 @@ void VariatorInst_c::setModulationInput(int i, const float* stream)
 void VariatorInst_c::resetInputs()
 {
     for (int i = 0; i < kMaxInputs; ++i)
-        inputs_[i] = savedInputs_[i] = isModulationAdditive(i) ? Synth::silenceBlock() : Synth::unityBlock();
+        inputs_[i] = savedInputs_[i] =
+            isModulationAdditive(i) ? Synth::silenceBlock() : Synth::unityBlock();
 }
 
 void VariatorInst_c::snapshotInputs()
 {
-    for (int i = 0; i < kMaxInputs; ++i) savedInputs_[i] = inputs_[i];
+    for (int i = 0; i < kMaxInputs; ++i)
+        savedInputs_[i] = inputs_[i];
     inputPosition_ = 0;
 }

@@ -50,7 +50,10 @@ public:
     Meter* getMeter() const { return meter_.get(); }
     int getInputCount() const { return inputCount_; }
     const float* getInput(int i) const { return i >= 0 && i < kMaxInputs ? inputs_[i] : nullptr; }
-    const float* getSavedInput(int i) const { return i >= 0 && i < kMaxInputs ? savedInputs_[i] : nullptr; }
+    const float* getSavedInput(int i) const
+    {
+        return i >= 0 && i < kMaxInputs ? savedInputs_[i] : nullptr;
+    }
     int getInputPosition() const { return inputPosition_; }
     // Render side, between snapshotInputs and the pass's end: input i's value
     // at the current control tick, and the step to the next tick.

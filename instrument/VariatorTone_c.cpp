@@ -17,7 +17,8 @@ void VariatorTone_c::startNote(int row, Note_c note, int flag)
     voice->notify(kNotifyNoteStart, getRowIndex(), -1);
 }
 
-namespace {
+namespace
+{
 
 template <bool kStore>
 void pannedKernel(int n, const float* in, float* left, float* right, const float* levelTargets,
@@ -70,6 +71,7 @@ void VariatorTone_c::processPanned(int n, const float* levelTargets, const float
     if (storesSamples())
         pannedKernel<true>(n, source, left, right, levelTargets, panValues, currentLevel, panState);
     else
-        pannedKernel<false>(n, source, left, right, levelTargets, panValues, currentLevel, panState);
+        pannedKernel<false>(n, source, left, right, levelTargets, panValues, currentLevel,
+                            panState);
     out->endStereoWrite();
 }

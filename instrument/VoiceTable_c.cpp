@@ -23,7 +23,10 @@ void VoiceTable_c::advanceClock(int frames, double sampleRate)
         audioMs_ = std::fmod(audioMs_ + frames * 1000.0 / sampleRate, 4294967296.0);
 }
 
-uint32_t VoiceTable_c::audioMilliseconds() const { return static_cast<uint32_t>(audioMs_); }
+uint32_t VoiceTable_c::audioMilliseconds() const
+{
+    return static_cast<uint32_t>(audioMs_);
+}
 
 int VoiceTable_c::clampEntry(int entry) const
 {

@@ -15,8 +15,7 @@ int WaveBase_c::driftRampLength(int count)
 
 void WaveBase_c::removeDrift(float* values, int count, double sum)
 {
-    if (values == nullptr || count <= 40)
-        return;
+    if (values == nullptr || count <= 40) return;
     const int ramp = driftRampLength(count);
     const float offset = static_cast<float>(sum / (count - ramp));
     const float gain = safeDivide(1.0f, 1.0f + std::fabs(offset));
@@ -32,8 +31,7 @@ void WaveBase_c::removeDrift(float* values, int count, double sum)
 
 void WaveBase_c::removeDc(float* values, int count)
 {
-    if (values == nullptr)
-        return;
+    if (values == nullptr) return;
     double sum = 0.0;
     for (int i = 0; i < count; ++i)
         sum += values[i];
@@ -42,8 +40,7 @@ void WaveBase_c::removeDc(float* values, int count)
 
 float WaveBase_c::integrate(float* values, int count)
 {
-    if (values == nullptr || count <= 0)
-        return 0.0f;
+    if (values == nullptr || count <= 0) return 0.0f;
     for (int i = 1; i < count; ++i)
         values[i] += values[i - 1];
     return values[count - 1];
@@ -51,16 +48,14 @@ float WaveBase_c::integrate(float* values, int count)
 
 void WaveBase_c::differentiate(float* values, int count)
 {
-    if (values == nullptr)
-        return;
+    if (values == nullptr) return;
     for (int i = count - 1; i >= 1; --i)
         values[i] -= values[i - 1];
 }
 
 void WaveBase_c::normalizePair(float* first, float* second, int count)
 {
-    if (first == nullptr || second == nullptr)
-        return;
+    if (first == nullptr || second == nullptr) return;
     float highest = 0.0f;
     float lowest = 0.0f;
     for (const float* a : {first, second})
@@ -85,14 +80,12 @@ double WaveBase_c::normalizeGain(float peak)
 
 double WaveBase_c::normalize(float* values, int count)
 {
-    if (values == nullptr)
-        return 0.0;
+    if (values == nullptr) return 0.0;
     float peak = 0.0f;
     for (int i = 0; i < count; ++i)
         peak = std::max(peak, std::fabs(values[i]));
     const double gain = normalizeGain(peak);
-    if (gain == 0.0)
-        return 1.0;
+    if (gain == 0.0) return 1.0;
     for (int i = 0; i < count; ++i)
         values[i] = static_cast<float>(values[i] * gain);
     return gain;

@@ -7,6 +7,12 @@ namespace
 std::atomic<ForeignSoundImportMaker> makerSlot{nullptr};
 }
 
-void setForeignSoundImportMaker(ForeignSoundImportMaker maker) { makerSlot.store(maker); }
+void setForeignSoundImportMaker(ForeignSoundImportMaker maker)
+{
+    makerSlot.store(maker);
+}
 
-ForeignSoundImportMaker getForeignSoundImportMaker() { return makerSlot.load(); }
+ForeignSoundImportMaker getForeignSoundImportMaker()
+{
+    return makerSlot.load();
+}

@@ -24,7 +24,8 @@ public:
     // Converts one foreign record (header included, `size` bytes) into the
     // program of instrument `part`: size when the importer takes it, -1
     // otherwise.
-    virtual int mapForeignSound(uint32_t tag, int order, const uint8_t* data, int size, int part) = 0;
+    virtual int mapForeignSound(uint32_t tag, int order, const uint8_t* data, int size,
+                                int part) = 0;
     // The label the importer's log lines give the sound being converted.
     virtual std::string& soundLabel() = 0;
 };

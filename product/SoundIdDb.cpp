@@ -148,8 +148,8 @@ void SoundIdDb::add(std::string_view soundId, std::string_view programName,
     records_.push_back(std::move(record));
 }
 
-bool SoundIdDb::find(std::string_view soundId, std::string* programName,
-                     std::string* previousId, int* soundSet) const
+bool SoundIdDb::find(std::string_view soundId, std::string* programName, std::string* previousId,
+                     int* soundSet) const
 {
     if (programName) programName->clear();
     if (previousId) previousId->clear();

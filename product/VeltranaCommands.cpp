@@ -126,7 +126,8 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
         refreshEditor();
         break;
     default:
-        if (!curveCommand(code, a, b)) handled = Synth::handleEditorCommand(code, part, value, note);
+        if (!curveCommand(code, a, b))
+            handled = Synth::handleEditorCommand(code, part, value, note);
         break;
     }
     if (editorNotificationPending_)
@@ -251,4 +252,3 @@ void Veltrana_c::syncRegistryString(const char* valueName, const char* value, bo
     std::string stored;
     if (write || !readRegistryString(valueName, stored)) writeRegistryString(valueName, value);
 }
-

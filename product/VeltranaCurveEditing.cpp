@@ -168,8 +168,8 @@ void Veltrana_c::recordWaveUndo(int osc, int target, bool mark)
 
 // --------------------------------------------------------------- processing
 
-FilePath_c Veltrana_c::askSavePath(const char* title, const char* description,
-                                   const char* masks, const FilePath_c& folder)
+FilePath_c Veltrana_c::askSavePath(const char* title, const char* description, const char* masks,
+                                   const FilePath_c& folder)
 {
     FileDialog_c dialog(this);
     dialog.title = title;
@@ -191,9 +191,8 @@ void Veltrana_c::processWave(int osc, int w, int action)
     const EditPattern_c pattern = editPattern(w);
     if (action == WaveROMVeltrana_c::kMenuSave)
     {
-        const FilePath_c path =
-            askSavePath("Save Waveform (A+B)", "Waveform format", "*.vkg",
-                        FilePath_c::joinText(FilePath_c(".."), "Waveforms"));
+        const FilePath_c path = askSavePath("Save Waveform (A+B)", "Waveform format", "*.vkg",
+                                            FilePath_c::joinText(FilePath_c(".."), "Waveforms"));
         if (!path.isEmpty()) wave->saveShapeFile(path.text().c_str(), true);
         return;
     }
@@ -224,9 +223,8 @@ void Veltrana_c::processFilter(int osc, int action)
     editRange(filter, first, last);
     if (action == WaveROMVeltrana_c::kMenuSave)
     {
-        const FilePath_c path =
-            askSavePath("Save filter shape", "Filter shape format", "*.vkf",
-                        FilePath_c::joinText(FilePath_c(".."), "Filtershapes"));
+        const FilePath_c path = askSavePath("Save filter shape", "Filter shape format", "*.vkf",
+                                            FilePath_c::joinText(FilePath_c(".."), "Filtershapes"));
         if (!path.isEmpty()) wave->saveShapeFile(path.text().c_str(), false);
         return;
     }
@@ -269,8 +267,7 @@ bool Veltrana_c::curveCommand(int code, int a, int b)
     const bool open = editor > VeltranaTmp_c::kNoEditPage;
     const int osc = open ? std::clamp(tmp_.getInt(0, VeltranaTmp_c::kOscFilSelect), 0, 3) : 0;
     const int shown = tmp_.getInt(0, VeltranaTmp_c::kShowWaveform);
-    const int target =
-        !open ? 0 : (editor == VeltranaTmp_c::kFilterEditPage ? -1 : shown);
+    const int target = !open ? 0 : (editor == VeltranaTmp_c::kFilterEditPage ? -1 : shown);
     WaveROMVeltrana_c* wave = waveObject(osc);
     ParaSet_c* state = tmp_.getParaSet();
     switch (code)
@@ -296,8 +293,9 @@ bool Veltrana_c::curveCommand(int code, int a, int b)
         // Straight into the table: the slider reports where it already is.
         if (state)
         {
-            state->setInt(0, target < 0 ? VeltranaTmp_c::kFilEditSliderPos
-                                        : VeltranaTmp_c::kOscEditSliderPos, a);
+            state->setInt(
+                0, target < 0 ? VeltranaTmp_c::kFilEditSliderPos : VeltranaTmp_c::kOscEditSliderPos,
+                a);
             editorQueueRefresh(target < 0 ? kFilSliderControlTag : kOscSliderControlTag, true);
         }
         return true;
@@ -411,8 +409,8 @@ void Veltrana_c::loadFromPage(int n)
     // An index the list does not hold names no file.
     if (!list.isValidIndex(index)) return;
     const FilePath_c path = list.entry(index, true);
-    const int mode = !waveforms ? ShapeFile::kModeFilter
-                                : tmp_.getInt(0, blend ? kAbLoadMode : kAbBothLoadMode);
+    const int mode =
+        !waveforms ? ShapeFile::kModeFilter : tmp_.getInt(0, blend ? kAbLoadMode : kAbBothLoadMode);
     if (blend)
     {
         if (!readBlendFile(path, mode)) return;
@@ -483,9 +481,9 @@ void Veltrana_c::stepShapeFile(int osc, bool forward, bool waveforms)
     updateBrowseFlags(osc, waveforms, index);
     if (tmp_.getInt(0, VeltranaTmp_c::kEditorOffFilGen) == VeltranaTmp_c::kNoEditPage)
     {
-        notifyParameterAndLinks(
-            (waveforms ? kWaveformPreviewTag : kFilterPreviewTag) + kPreviewTagStride * osc, false,
-            true);
+        notifyParameterAndLinks((waveforms ? kWaveformPreviewTag : kFilterPreviewTag) +
+                                    kPreviewTagStride * osc,
+                                false, true);
         notifyParameterAndLinks((waveforms ? kNextGenButtonTag : kNextFilButtonTag) + osc, false,
                                 true);
         notifyParameterAndLinks((waveforms ? kPrevGenButtonTag : kPrevFilButtonTag) + osc, false,

@@ -7,6 +7,12 @@ namespace
 std::atomic<VeltranaEditorCreator> creatorSlot{nullptr};
 }
 
-void setVeltranaEditorCreator(VeltranaEditorCreator creator) { creatorSlot.store(creator); }
+void setVeltranaEditorCreator(VeltranaEditorCreator creator)
+{
+    creatorSlot.store(creator);
+}
 
-VeltranaEditorCreator getVeltranaEditorCreator() { return creatorSlot.load(); }
+VeltranaEditorCreator getVeltranaEditorCreator()
+{
+    return creatorSlot.load();
+}

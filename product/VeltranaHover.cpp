@@ -14,8 +14,8 @@
 namespace
 {
 
-constexpr int kWaveformDisplayTag = WaveROMVeltrana_c::kUndoWaveNumber;  // 1359
-constexpr int kFilterDisplayTag = WaveROMVeltrana_c::kUndoFilterNumber;   // 1360
+constexpr int kWaveformDisplayTag = WaveROMVeltrana_c::kUndoWaveNumber; // 1359
+constexpr int kFilterDisplayTag = WaveROMVeltrana_c::kUndoFilterNumber; // 1360
 constexpr int kStatusTextTag = 1234;
 constexpr int kEditorDataDisp = 88;
 // Filter bands are numbered from the curve's point 120.
@@ -83,8 +83,8 @@ void Veltrana_c::showHarmonicStatus(int a)
 
 void Veltrana_c::refreshCurvePreview(int osc, int target)
 {
-    const int first = target < 0 ? WaveROMVeltrana_c::kFilterDisplayTag
-                                 : WaveROMVeltrana_c::kWaveformDisplayTag;
+    const int first =
+        target < 0 ? WaveROMVeltrana_c::kFilterDisplayTag : WaveROMVeltrana_c::kWaveformDisplayTag;
     notifyParameterAndLinks(first + WaveROMVeltrana_c::kDisplayTagStride * osc, false, true);
 }
 

@@ -31,9 +31,9 @@ constexpr int kReleaseParameters[] = {6, 12, 18};
 
 // Matrix source ids.
 constexpr int kSrcVelocity = 1;
-constexpr int kSrcModWheel = 2;    // and 3, subtracting
-constexpr int kSrcAftertouch = 4;  // and 5, subtracting
-constexpr int kSrcPitchWheel = 6;  // 6..8
+constexpr int kSrcModWheel = 2;   // and 3, subtracting
+constexpr int kSrcAftertouch = 4; // and 5, subtracting
+constexpr int kSrcPitchWheel = 6; // 6..8
 constexpr int kSrcLastPitchWheel = 8;
 
 // The editor's controls of the four usage switches: Velocity, ModWheel,

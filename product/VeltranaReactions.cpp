@@ -66,7 +66,7 @@ constexpr int kLastFilRoute = 140;
 
 constexpr int kGlideMode = 1; // of the glide: "OFF", "HELDON", "BEND"
 constexpr int kGlideBend = 2;
-constexpr int kWaveMix = 6;   // of a wave object
+constexpr int kWaveMix = 6;     // of a wave object
 constexpr int kFilterCurve = 1; // wave-object parameter of the filter curve; 2.. the waves
 
 // LFO parameters whose change re-applies the LFO's mode.
@@ -188,8 +188,7 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     }
 
     if (deferredSteps && uiSide) reactInstrumentSettings(a, owner, n);
-    if (owner == getSynthSettings() && n == SynGlo_c::kLockArpToSongPosition)
-        copyArpSongLock(a);
+    if (owner == getSynthSettings() && n == SynGlo_c::kLockArpToSongPosition) copyArpSongLock(a);
 
     // Phase displays.
     GenVeltrana_c& osc = tones_[0].generator();
@@ -276,8 +275,10 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
     if (owner != &tmp_ && n >= 0) return;
     ParaSet_c* values = tmp_.getParaSet();
     if (!values || !values->getRow(0)) return;
-    const bool open = values->getInt(0, VeltranaTmp_c::kEditorOffFilGen) > VeltranaTmp_c::kNoEditPage;
-    const int selected = open ? std::clamp(values->getInt(0, VeltranaTmp_c::kOscFilSelect), 0, 3) : 0;
+    const bool open =
+        values->getInt(0, VeltranaTmp_c::kEditorOffFilGen) > VeltranaTmp_c::kNoEditPage;
+    const int selected =
+        open ? std::clamp(values->getInt(0, VeltranaTmp_c::kOscFilSelect), 0, 3) : 0;
     const int editorState = values->getInt(0, VeltranaTmp_c::kEditorOffFilGen);
     const int target = editorState == VeltranaTmp_c::kFilterEditPage
                            ? -1
@@ -316,7 +317,8 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
     if (n == VeltranaTmp_c::kEditToolOn)
     {
         resetPatternStart();
-        if (open && link) link->setRangeSlidersFullRange(values->isOn(0, VeltranaTmp_c::kEditToolOn));
+        if (open && link)
+            link->setRangeSlidersFullRange(values->isOn(0, VeltranaTmp_c::kEditToolOn));
         return;
     }
     if (n == VeltranaTmp_c::kOscEditMode || n == VeltranaTmp_c::kFilEditMode ||
@@ -329,7 +331,8 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
     if (n == kOscFilEditingCurve)
     {
         if (open && link)
-            link->setRangeSlidersCurve(static_cast<float>(values->getInt(0, kOscFilEditingCurve)) * 0.01f);
+            link->setRangeSlidersCurve(static_cast<float>(values->getInt(0, kOscFilEditingCurve)) *
+                                       0.01f);
         return;
     }
     if (n == kFirstLoadIndex || n == kFirstLoadIndex + 1)
@@ -538,7 +541,8 @@ void Veltrana_c::bindCurveDisplay()
 {
     const int state = tmp_.getInt(0, VeltranaTmp_c::kEditorOffFilGen);
     if (state == VeltranaTmp_c::kNoEditPage) return;
-    WaveROMVeltrana_c* wave = waveObject(std::clamp(tmp_.getInt(0, VeltranaTmp_c::kOscFilSelect), 0, 3));
+    WaveROMVeltrana_c* wave =
+        waveObject(std::clamp(tmp_.getInt(0, VeltranaTmp_c::kOscFilSelect), 0, 3));
     const int shown = tmp_.getInt(0, VeltranaTmp_c::kShowWaveform);
     const int parameter = state == VeltranaTmp_c::kFilterEditPage || shown < 0
                               ? kFilterCurve
@@ -553,8 +557,8 @@ void Veltrana_c::setModSelectors(int value)
     ParaSet_c* values = tmp_.getParaSet();
     if (!values || !values->getRow(0)) return;
     value = std::clamp(value, 0, 3);
-    for (int index :
-         {VeltranaTmp_c::kOscFilSelect, VeltranaTmp_c::kLeftModSelect, VeltranaTmp_c::kRightModSelect})
+    for (int index : {VeltranaTmp_c::kOscFilSelect, VeltranaTmp_c::kLeftModSelect,
+                      VeltranaTmp_c::kRightModSelect})
         values->setInt(0, index, value);
     for (int tag : {kOscFilSelectTag, kLeftModSelectTag, kRightModSelectTag})
         notifyParameterAndLinks(tag, false, false);

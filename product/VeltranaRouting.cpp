@@ -29,7 +29,8 @@ constexpr int kGlideRoute = 70;
 constexpr int kFirstEffectRoute = 120; // slot s, object k at 120 + 32s + k
 constexpr int kEffectRouteStride = 32;
 // The effect type of row k within a slot's rows, in registration order.
-constexpr int kEffectRowTypes[Veltrana_c::kFxTypes] = {4, 6, 5, 0, 1, 9, 11, 12, 3, 8, 13, 10, 2, 7};
+constexpr int kEffectRowTypes[Veltrana_c::kFxTypes] = {4,  6, 5, 0,  1,  9, 11,
+                                                       12, 3, 8, 13, 10, 2, 7};
 constexpr int kMasterEqRoute = 590;
 constexpr int kLimiterRoute = 591;
 constexpr int kArpeggiatorRoute = 592;
@@ -145,10 +146,9 @@ void Veltrana_c::buildAudioRouting()
         const int routeParameter = VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * s;
         for (int k = 0; k < kFxTypes; ++k)
             for (int r = s + 1; r <= kMixBus; ++r)
-                addConditionalPatchRoute("Effect Route",
-                                         rows.get(kFirstEffectRoute + kEffectRouteStride * s + k),
-                                         -1, -1, &effectBuses_[r], nullptr, &glo_, routeParameter,
-                                         r);
+                addConditionalPatchRoute(
+                    "Effect Route", rows.get(kFirstEffectRoute + kEffectRouteStride * s + k), -1,
+                    -1, &effectBuses_[r], nullptr, &glo_, routeParameter, r);
     }
     addPatchRoute("MasEQ", rows.get(kMasterEqRoute), &effectBuses_[kMixBus], nullptr);
     addPatchRoute("Limiter", rows.get(kLimiterRoute), &hostOutputBus_, nullptr);
@@ -203,8 +203,8 @@ int Veltrana_c::writeBankChunk(void** data, int firstPart, int lastPart, int fir
                                bool withTuning)
 {
     runPendingEffectSwitches();
-    return Synth::writeBankChunk(data, firstPart, lastPart, firstSlot, lastSlot,
-                                 withSynthSettings, withGlobalRows, withTuning);
+    return Synth::writeBankChunk(data, firstPart, lastPart, firstSlot, lastSlot, withSynthSettings,
+                                 withGlobalRows, withTuning);
 }
 
 void Veltrana_c::executeIdleCommand(const CmdEntry& record)

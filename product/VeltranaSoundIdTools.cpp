@@ -87,8 +87,8 @@ void Veltrana_c::collectSoundIds()
 void Veltrana_c::setBankSoundSet(int n)
 {
     const char* const caption = "Setting Sound Set Id";
-    const std::string question = os::formatString(
-        "Set all presets in this bank folder to Id=%d \"%s\"", n, soundSetName(n));
+    const std::string question =
+        os::formatString("Set all presets in this bank folder to Id=%d \"%s\"", n, soundSetName(n));
     if (!askYesNoString(caption, question)) return;
     for (int program = 0; program < kListedPrograms; ++program)
     {
@@ -155,7 +155,8 @@ void Veltrana_c::exportSoundBank()
     FilePath_c file = getPresetLoadPath(0);
     if (file.isEmpty()) return;
     const std::string name = file.parent().fileName().text() + "_C";
-    const FilePath_c target = FilePath_c::join(exportRoot(), FilePath_c(FilePath_c::sanitize(name)));
+    const FilePath_c target =
+        FilePath_c::join(exportRoot(), FilePath_c(FilePath_c::sanitize(name)));
     createFolderChain(exportRoot());
     const FileMaskList_c masks("fxp");
     while (!file.isEmpty())
@@ -163,8 +164,9 @@ void Veltrana_c::exportSoundBank()
         createFolder(target.c_str());
         setImportComplete(true);
         if (importModel_)
-            importModel_->soundLabel() = name.substr(0, kLabelFolderChars) + "/" +
-                                         file.fileName().withoutExtension().text().substr(0, kLabelTitleChars);
+            importModel_->soundLabel() =
+                name.substr(0, kLabelFolderChars) + "/" +
+                file.fileName().withoutExtension().text().substr(0, kLabelTitleChars);
         // A file that does not load would leave the previous program to be
         // written under its name: it is skipped instead.
         if (loadProgramFile(0, file) > 0)

@@ -159,19 +159,17 @@ void VeltranaTmp_c::onParamChanged(int set, int c)
     const int mode = values->getInt(0, kEditorOffFilGen);
     const float amount = static_cast<float>(values->getInt(0, kWaveBlendAmount)) / 1000.0f;
 
-    if (c == kWaveProcessing)
-        plugin_->processWave(osc, shown, values->getInt(0, kWaveProcessing));
-    if (c == kFilterProcessing)
-        plugin_->processFilter(osc, values->getInt(0, kFilterProcessing));
+    if (c == kWaveProcessing) plugin_->processWave(osc, shown, values->getInt(0, kWaveProcessing));
+    if (c == kFilterProcessing) plugin_->processFilter(osc, values->getInt(0, kFilterProcessing));
     if (mode == kProfileEditPage &&
         (c == kWaveBlendAmount || c == kWaveBlendPlus || c == kWaveBlendMinus))
         plugin_->blendWave(osc, shown, values->isOn(0, kWaveBlendPlus),
-                               values->isOn(0, kWaveBlendMinus), amount);
+                           values->isOn(0, kWaveBlendMinus), amount);
     if (mode == kFilterEditPage &&
         (c == kWaveBlendAmount ||
          ((c == kFilBlendSerial || c == kFilBlendShift) && amount > kBlendThreshold)))
         plugin_->blendFilter(osc, values->isOn(0, kFilBlendSerial), amount,
-                                      values->getInt(0, kFilBlendShift));
+                             values->getInt(0, kFilBlendShift));
     if (c == -1 || c == kShowWaveform)
     {
         plugin_->selectShownWave(std::clamp(shown, 0, 2));
@@ -200,7 +198,8 @@ void VeltranaTmp_c::fitAndShowZoom(int which)
     fitEditZoom(which, zoomFactor, position);
     getParaSet()->setNormalized(0, which == 0 ? kOscEditSliderSize : kFilEditSliderSize,
                                 static_cast<float>(safeDivide(1.0f, zoomFactor)));
-    if (SynthEditorLink* link = plugin_->getEditorLink()) link->setRangeSliderZoom(which, zoomFactor, position);
+    if (SynthEditorLink* link = plugin_->getEditorLink())
+        link->setRangeSliderZoom(which, zoomFactor, position);
 }
 
 void VeltranaTmp_c::fitEditZoom(int which, float& zoomFactor, float& position)

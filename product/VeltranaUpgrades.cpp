@@ -172,7 +172,8 @@ uint32_t Veltrana_c::upgradeModuleTypeId(uint32_t tag)
 
 int Veltrana_c::readExtraRecord(uint32_t tag, int order, const uint8_t* record, int size, int index)
 {
-    if (importModel_ && importModel_->mapForeignSound(tag, order, record, size, index) == size) return size;
+    if (importModel_ && importModel_->mapForeignSound(tag, order, record, size, index) == size)
+        return size;
     importComplete_ = 0;
     return 0;
 }

@@ -33,7 +33,8 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     gloLog().log(kTraceConstruct, "S");
     soundIds_.setFolder(FilePath_c::joinText(getPlugInFolder(), "Veltrana"));
     if (SysGlo_c* system = getSystemSettings())
-        system->setFactoryLibrary(FilePath_c::joinText(FilePath_c::joinText(getPlugInFolder(), "Veltrana"), "Library"));
+        system->setFactoryLibrary(
+            FilePath_c::joinText(FilePath_c::joinText(getPlugInFolder(), "Veltrana"), "Library"));
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
     for (int part = 0; part < getPartCount(); ++part)
     {

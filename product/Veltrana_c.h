@@ -311,7 +311,10 @@ public:
     VeltranaTmp_c& editorState() { return tmp_; }
     VeltranaInst_c& instrument() { return rack_; }
     WaveROMVeltrana_c* waveObject(int k) const;
-    VeltranaTone_c& voice(int v) { return tones_[static_cast<size_t>(std::clamp(v, 0, kVoices - 1))]; }
+    VeltranaTone_c& voice(int v)
+    {
+        return tones_[static_cast<size_t>(std::clamp(v, 0, kVoices - 1))];
+    }
     InBuffer2_c& effectBus(int j) { return effectBuses_[j]; }
     InBuffer2_c& hostOutputBus() { return hostOutputBus_; }
 
@@ -412,7 +415,7 @@ private:
     bool editorNotificationPending_ = false;
     // Per slot: a switch is queued and not yet made.
     std::array<std::atomic<bool>, kFxSlots> switchPending_{};
-    uint8_t importComplete_ = 0; // set before a batch load, cleared by a record nothing takes
+    uint8_t importComplete_ = 0;  // set before a batch load, cleared by a record nothing takes
     bool soundIdStamping_ = true; // program-file saves stamp a new Sound Id
     // Curve editing.
     FileList_c waveFiles_;

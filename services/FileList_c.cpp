@@ -13,15 +13,14 @@ signed char foldedByte(char c)
 }
 
 // A temporary list of folder's files or sub-folders.
-void listFolder(FileList_c& list, const FilePath_c& folder, const std::string& masks,
-                bool folders, int maximum)
+void listFolder(FileList_c& list, const FilePath_c& folder, const std::string& masks, bool folders,
+                int maximum)
 {
     list.setMasks(FileMaskList_c(masks), maximum);
     list.setFolder(folder, folders);
 }
 
-template <typename Add>
-void addEntriesWithFolder(FileList_c& list, Add add)
+template <typename Add> void addEntriesWithFolder(FileList_c& list, Add add)
 {
     for (int i = 0; i < list.count(); ++i)
         add(list.entry(i, true));
@@ -154,8 +153,7 @@ bool findNeighbourFile(bool forward, const FilePath_c& file, FilePath_c& path,
     return list.count() > 0;
 }
 
-bool listFilesIntoSet(const FilePath_c& folder, const std::string& masks, PathSet& set,
-                      int maximum)
+bool listFilesIntoSet(const FilePath_c& folder, const std::string& masks, PathSet& set, int maximum)
 {
     set.clear();
     FileList_c list;

@@ -221,8 +221,7 @@ int File_c::findNextFolder(int handle, FindRecord& record)
     return -1;
 }
 
-int File_c::findFirstMatch(const char* folderText, FindRecord& record,
-                           const FileMaskList_c& masks)
+int File_c::findFirstMatch(const char* folderText, FindRecord& record, const FileMaskList_c& masks)
 {
     if (!startScan(folderText)) return -1;
     return findNextMatch(0, record, masks);
@@ -251,8 +250,8 @@ void File_c::scanFolder(FileList_c& list, const char* folderText, bool folders,
                         const FileMaskList_c& masks, int maximum)
 {
     FindRecord record;
-    int handle = folders ? findFirstFolder(folderText, record)
-                         : findFirstMatch(folderText, record, masks);
+    int handle =
+        folders ? findFirstFolder(folderText, record) : findFirstMatch(folderText, record, masks);
     for (int allowed = maximum; handle != -1; --allowed)
     {
         if (allowed <= 0)

@@ -25,19 +25,52 @@ struct Float4
 
 #ifdef VELTRANA_FLOAT4_SSE2
 
-inline Float4 load4(const float* p) { return {_mm_loadu_ps(p)}; }
-inline void store4(float* p, Float4 a) { _mm_storeu_ps(p, a.v); }
-inline Float4 splat4(float x) { return {_mm_set1_ps(x)}; }
-inline Float4 make4(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
-inline Float4 operator+(Float4 a, Float4 b) { return {_mm_add_ps(a.v, b.v)}; }
-inline Float4 operator-(Float4 a, Float4 b) { return {_mm_sub_ps(a.v, b.v)}; }
-inline Float4 operator*(Float4 a, Float4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline Float4 load4(const float* p)
+{
+    return {_mm_loadu_ps(p)};
+}
+inline void store4(float* p, Float4 a)
+{
+    _mm_storeu_ps(p, a.v);
+}
+inline Float4 splat4(float x)
+{
+    return {_mm_set1_ps(x)};
+}
+inline Float4 make4(float a, float b, float c, float d)
+{
+    return {_mm_setr_ps(a, b, c, d)};
+}
+inline Float4 operator+(Float4 a, Float4 b)
+{
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline Float4 operator-(Float4 a, Float4 b)
+{
+    return {_mm_sub_ps(a.v, b.v)};
+}
+inline Float4 operator*(Float4 a, Float4 b)
+{
+    return {_mm_mul_ps(a.v, b.v)};
+}
 // Rows become columns: afterwards a holds the first lane of each input, etc.
-inline void transpose4(Float4& a, Float4& b, Float4& c, Float4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
+inline void transpose4(Float4& a, Float4& b, Float4& c, Float4& d)
+{
+    _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
+}
 // The larger lane (a > b ? a : b), absolute value, bitwise or.
-inline Float4 max4(Float4 a, Float4 b) { return {_mm_max_ps(a.v, b.v)}; }
-inline Float4 abs4(Float4 a) { return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))}; }
-inline Float4 or4(Float4 a, Float4 b) { return {_mm_or_ps(a.v, b.v)}; }
+inline Float4 max4(Float4 a, Float4 b)
+{
+    return {_mm_max_ps(a.v, b.v)};
+}
+inline Float4 abs4(Float4 a)
+{
+    return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))};
+}
+inline Float4 or4(Float4 a, Float4 b)
+{
+    return {_mm_or_ps(a.v, b.v)};
+}
 // Lanes that are not finite become +0; the others keep their bits.
 inline Float4 finiteOrZero4(Float4 a)
 {
@@ -53,17 +86,35 @@ inline bool allBitsZero4(Float4 a)
 
 #else
 
-inline Float4 load4(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline Float4 load4(const float* p)
+{
+    return {{p[0], p[1], p[2], p[3]}};
+}
 inline void store4(float* p, Float4 a)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = a.v[i];
 }
-inline Float4 splat4(float x) { return {{x, x, x, x}}; }
-inline Float4 make4(float a, float b, float c, float d) { return {{a, b, c, d}}; }
-inline Float4 operator+(Float4 a, Float4 b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
-inline Float4 operator-(Float4 a, Float4 b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
-inline Float4 operator*(Float4 a, Float4 b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
+inline Float4 splat4(float x)
+{
+    return {{x, x, x, x}};
+}
+inline Float4 make4(float a, float b, float c, float d)
+{
+    return {{a, b, c, d}};
+}
+inline Float4 operator+(Float4 a, Float4 b)
+{
+    return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+}
+inline Float4 operator-(Float4 a, Float4 b)
+{
+    return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}};
+}
+inline Float4 operator*(Float4 a, Float4 b)
+{
+    return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+}
 inline void transpose4(Float4& a, Float4& b, Float4& c, Float4& d)
 {
     Float4* rows[4] = {&a, &b, &c, &d};
@@ -91,7 +142,8 @@ inline Float4 abs4(Float4 a)
 inline Float4 or4(Float4 a, Float4 b)
 {
     for (int i = 0; i < 4; ++i)
-        a.v[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(a.v[i]) | std::bit_cast<uint32_t>(b.v[i]));
+        a.v[i] =
+            std::bit_cast<float>(std::bit_cast<uint32_t>(a.v[i]) | std::bit_cast<uint32_t>(b.v[i]));
     return a;
 }
 inline Float4 finiteOrZero4(Float4 a)

@@ -22,8 +22,7 @@ void GloLog_c::setProductName(const FilePath_c&, const std::string& name)
     // the one log of the process; the name is the same every time.
     static std::mutex naming;
     const std::lock_guard<std::mutex> hold(naming);
-    if (productName_ == name)
-        return;
+    if (productName_ == name) return;
     productName_ = name;
     placeInTempFolder();
 }

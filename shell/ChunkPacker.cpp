@@ -12,9 +12,9 @@ namespace
 {
 
 constexpr int kMaxPeriod = 32;
-constexpr int kMaxCopies = 32;      // further copies one run token can hold
+constexpr int kMaxCopies = 32; // further copies one run token can hold
 constexpr int kMaxLiteral = 128;
-constexpr float kMinScore = 1.99f;  // a run must beat this to pay for itself
+constexpr float kMinScore = 1.99f; // a run must beat this to pay for itself
 // Room beyond the stated length: a token may start just below it and one
 // pattern copy writes at most 255 bytes.
 constexpr int32_t kExpandSlackBytes = 513;
@@ -59,8 +59,7 @@ Run bestRunAt(const uint8_t* bytes, int32_t p, int32_t n)
 
 void ChunkPacker::compress(const uint8_t*& data, int32_t& length)
 {
-    if (length < 0 || length > kMaxPackableBytes || (length > 0 && !data))
-        return;
+    if (length < 0 || length > kMaxPackableBytes || (length > 0 && !data)) return;
     const int32_t n = length;
     const int32_t capacity = 2 + n + (n + kMaxLiteral - 1) / kMaxLiteral;
     // A fresh buffer: the input may be the previous output.
@@ -125,14 +124,12 @@ void ChunkPacker::compress(const uint8_t*& data, int32_t& length)
 
 bool ChunkPacker::expand(const uint8_t*& data, int32_t& length)
 {
-    if (!data || length < 2)
-        return false;
+    if (!data || length < 2) return false;
     const uint8_t* in = data;
     const int64_t s = length;
     const int32_t c = in[0] | (in[1] << 8);
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[c + kExpandSlackBytes]);
-    if (!buffer)
-        return false;
+    if (!buffer) return false;
     uint8_t* out = buffer.get();
     // Every token starts with o < c (checked after each token, and within a
     // pattern after each copy), and one token adds at most 255 bytes, so
@@ -146,8 +143,7 @@ bool ChunkPacker::expand(const uint8_t*& data, int32_t& length)
         if (t < 0x80)
         {
             const int literal = t + 1;
-            if (i + literal > s)
-                return false;
+            if (i + literal > s) return false;
             std::memcpy(out + o, in + i, literal);
             i += literal;
             o += literal;
@@ -157,8 +153,7 @@ bool ChunkPacker::expand(const uint8_t*& data, int32_t& length)
             uint8_t v = t < 0xA0 ? 0 : 1;
             if (t >= 0xC0)
             {
-                if (i >= s)
-                    return false;
+                if (i >= s) return false;
                 v = in[i++];
             }
             std::memset(out + o, v, times);
@@ -166,28 +161,23 @@ bool ChunkPacker::expand(const uint8_t*& data, int32_t& length)
         }
         else
         {
-            if (i >= s)
-                return false;
+            if (i >= s) return false;
             const int m = in[i++];
-            if (i + m > s)
-                return false;
+            if (i + m > s) return false;
             for (int copy = 0; copy < times; ++copy)
             {
                 std::memcpy(out + o, in + i, m);
                 o += m;
-                if (copy < times - 1 && o >= c)
-                    return false;
+                if (copy < times - 1 && o >= c) return false;
             }
             i += m;
         }
         consumed_ = static_cast<uint32_t>(i);
         produced_ = static_cast<uint32_t>(o);
-        if (i < s && o >= c)
-            return false;
+        if (i < s && o >= c) return false;
     }
     // A stream that ends short of the length it names was cut off.
-    if (o < c)
-        return false;
+    if (o < c) return false;
     unpacked_ = std::move(buffer);
     data = unpacked_.get();
     length = o;

@@ -34,8 +34,8 @@ public:
     bool expand(const uint8_t*& data, int32_t& length);
 
 private:
-    uint32_t consumed_ = 0;                 // input bytes encoded / input position
-    uint32_t produced_ = 0;                 // output bytes written
-    std::unique_ptr<uint8_t[]> packed_;     // output of the last compress
-    std::unique_ptr<uint8_t[]> unpacked_;   // output of the last expand
+    uint32_t consumed_ = 0;               // input bytes encoded / input position
+    uint32_t produced_ = 0;               // output bytes written
+    std::unique_ptr<uint8_t[]> packed_;   // output of the last compress
+    std::unique_ptr<uint8_t[]> unpacked_; // output of the last expand
 };

@@ -4,7 +4,8 @@
 #include <new>
 #include <thread>
 
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "the queue state needs a lock-free 64-bit word");
+static_assert(std::atomic<uint64_t>::is_always_lock_free,
+              "the queue state needs a lock-free 64-bit word");
 
 namespace
 {
@@ -27,18 +28,18 @@ State unpack(uint64_t word)
 uint64_t pack(const State& s)
 {
     return static_cast<uint64_t>(s.count) | (static_cast<uint64_t>(s.first) << 16) |
-           (static_cast<uint64_t>(s.array) << 32) | (static_cast<uint64_t>(s.version & 0x1FFFFFFF) << 35);
+           (static_cast<uint64_t>(s.array) << 32) |
+           (static_cast<uint64_t>(s.version & 0x1FFFFFFF) << 35);
 }
 
 } // namespace
 
 CmdBuffer_c::CmdBuffer_c(int32_t n)
 {
-    if (n < 2 || n > kMaxPlaces)
-        return;
-    slots_.reset(new (std::nothrow) Slot[static_cast<size_t>(kArrays) * static_cast<size_t>(n - 1)]);
-    if (!slots_)
-        return;
+    if (n < 2 || n > kMaxPlaces) return;
+    slots_.reset(new (std::nothrow)
+                     Slot[static_cast<size_t>(kArrays) * static_cast<size_t>(n - 1)]);
+    if (!slots_) return;
     places_ = n;
     capacity_ = n - 1;
     state_.store(pack({0, 0, 0, 0}));
@@ -94,7 +95,8 @@ uint32_t CmdBuffer_c::takeSpareArray()
             continue;
         }
         const uint32_t array = static_cast<uint32_t>(__builtin_ctz(spare));
-        if (spareArrays_.compare_exchange_weak(spare, spare & ~(1u << array), std::memory_order_acq_rel))
+        if (spareArrays_.compare_exchange_weak(spare, spare & ~(1u << array),
+                                               std::memory_order_acq_rel))
             return array;
     }
 }
@@ -111,8 +113,7 @@ int32_t CmdBuffer_c::count() const
 
 bool CmdBuffer_c::push(const CmdEntry* record, int mode)
 {
-    if (!record || !slots_ || record->type == 0 || mode < 0 || mode > 2)
-        return false;
+    if (!record || !slots_ || record->type == 0 || mode < 0 || mode > 2) return false;
     int64_t spare = -1;
     bool result = false;
     for (;;)
@@ -136,48 +137,44 @@ bool CmdBuffer_c::push(const CmdEntry* record, int mode)
                 break;
             }
         }
-        if (spare < 0)
-            spare = takeSpareArray();
+        if (spare < 0) spare = takeSpareArray();
         const uint32_t target = static_cast<uint32_t>(spare);
         uint32_t kept = 0;
         for (uint32_t i = 0; i < s.count; ++i)
         {
             load(*slotAt(s.array, s.first + i), &queued);
-            if (mode == 0 && queued.compare(*record))
-                continue;
+            if (mode == 0 && queued.compare(*record)) continue;
             store(*slotAt(target, kept++), queued);
         }
         if (kept >= static_cast<uint32_t>(capacity_))
         {
-            if (state_.load(std::memory_order_relaxed) != word)
-                continue;
+            if (state_.load(std::memory_order_relaxed) != word) continue;
             break; // full
         }
         store(*slotAt(target, kept++), *record);
-        if (state_.compare_exchange_strong(word, pack({kept, 0, target, s.version + 1}), std::memory_order_acq_rel))
+        if (state_.compare_exchange_strong(word, pack({kept, 0, target, s.version + 1}),
+                                           std::memory_order_acq_rel))
         {
             giveSpareArray(s.array);
             return true;
         }
     }
-    if (spare >= 0)
-        giveSpareArray(static_cast<uint32_t>(spare));
+    if (spare >= 0) giveSpareArray(static_cast<uint32_t>(spare));
     return result;
 }
 
 bool CmdBuffer_c::pop(CmdEntry* record)
 {
-    if (!record || !slots_)
-        return false;
+    if (!record || !slots_) return false;
     uint64_t word = state_.load(std::memory_order_acquire);
     for (;;)
     {
         const State s = unpack(word);
-        if (s.count == 0)
-            return false;
+        if (s.count == 0) return false;
         CmdEntry oldest;
         load(*slotAt(s.array, s.first), &oldest);
-        if (state_.compare_exchange_weak(word, pack({s.count - 1, s.first + 1, s.array, s.version + 1}),
+        if (state_.compare_exchange_weak(word,
+                                         pack({s.count - 1, s.first + 1, s.array, s.version + 1}),
                                          std::memory_order_acq_rel))
         {
             *record = oldest;
@@ -188,8 +185,7 @@ bool CmdBuffer_c::pop(CmdEntry* record)
 
 void CmdBuffer_c::cancelType(uint32_t type)
 {
-    if (!slots_ || type == 0)
-        return;
+    if (!slots_ || type == 0) return;
     int64_t spare = -1;
     for (;;)
     {
@@ -204,26 +200,23 @@ void CmdBuffer_c::cancelType(uint32_t type)
         }
         if (!any)
         {
-            if (state_.load(std::memory_order_relaxed) != word)
-                continue;
+            if (state_.load(std::memory_order_relaxed) != word) continue;
             break;
         }
-        if (spare < 0)
-            spare = takeSpareArray();
+        if (spare < 0) spare = takeSpareArray();
         const uint32_t target = static_cast<uint32_t>(spare);
         for (uint32_t i = 0; i < s.count; ++i)
         {
             load(*slotAt(s.array, s.first + i), &queued);
-            if (queued.type == type)
-                queued.type = 0;
+            if (queued.type == type) queued.type = 0;
             store(*slotAt(target, i), queued);
         }
-        if (state_.compare_exchange_strong(word, pack({s.count, 0, target, s.version + 1}), std::memory_order_acq_rel))
+        if (state_.compare_exchange_strong(word, pack({s.count, 0, target, s.version + 1}),
+                                           std::memory_order_acq_rel))
         {
             giveSpareArray(s.array);
             return;
         }
     }
-    if (spare >= 0)
-        giveSpareArray(static_cast<uint32_t>(spare));
+    if (spare >= 0) giveSpareArray(static_cast<uint32_t>(spare));
 }

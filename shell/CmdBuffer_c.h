@@ -59,9 +59,9 @@ private:
     uint32_t takeSpareArray();
     void giveSpareArray(uint32_t array);
 
-    int32_t places_ = 0;            // n
-    int32_t capacity_ = 0;          // n - 1 records per array
-    std::unique_ptr<Slot[]> slots_; // kArrays x capacity_
-    std::atomic<uint64_t> state_{0}; // version | array | first place | count
+    int32_t places_ = 0;                   // n
+    int32_t capacity_ = 0;                 // n - 1 records per array
+    std::unique_ptr<Slot[]> slots_;        // kArrays x capacity_
+    std::atomic<uint64_t> state_{0};       // version | array | first place | count
     std::atomic<uint32_t> spareArrays_{0}; // bit i: array i is free to write
 };

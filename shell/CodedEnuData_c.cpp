@@ -4,8 +4,7 @@
 
 int CodedEnuData_c::countColumns(const char* const* table) const
 {
-    if (!table || !table[0])
-        return 0;
+    if (!table || !table[0]) return 0;
     int n = 0;
     while (n < kMaxColumns && table[1 + n])
         ++n;
@@ -15,8 +14,7 @@ int CodedEnuData_c::countColumns(const char* const* table) const
 int CodedEnuData_c::countRows(const char* const* table)
 {
     columns_ = countColumns(table);
-    if (!table)
-        return 0;
+    if (!table) return 0;
     const int stride = columns_ + 2; // name, alternatives, null
     int rows = 0;
     while (rows < kMaxRows && table[static_cast<size_t>(rows) * stride])
@@ -36,14 +34,12 @@ void CodedEnuData_c::putCell(std::vector<char>& cells, int row, const char* text
 
 void CodedEnuData_c::parse(const char* const* table, int extraRows)
 {
-    if (!table || !table[0] || table[0][0] == 0 || extraRows < 0)
-        return;
+    if (!table || !table[0] || table[0][0] == 0 || extraRows < 0) return;
     freeAll();
     initFields();
     cellWidth_ = static_cast<int>(std::strlen(table[0]));
     const int rows = countRows(table);
-    if (rows == 0)
-        return;
+    if (rows == 0) return;
     rows_ = rows;
     capacity_ = rows + extraRows;
     const int stride = columns_ + 2;
@@ -66,8 +62,7 @@ bool CodedEnuData_c::append(const char* name, const char* altName)
 {
     if (!name || rows_ + 1 > capacity_ || static_cast<int>(std::strlen(name)) != cellWidth_)
         return false;
-    if (altName && static_cast<int>(std::strlen(altName)) != cellWidth_)
-        return false;
+    if (altName && static_cast<int>(std::strlen(altName)) != cellWidth_) return false;
     putCell(names_, rows_, name);
     for (int c = 0; c < columns_; ++c)
         putCell(alts_[static_cast<size_t>(c)], rows_, c == 0 && altName ? altName : name);

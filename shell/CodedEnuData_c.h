@@ -44,11 +44,11 @@ public:
 private:
     void putCell(std::vector<char>& cells, int row, const char* text) const;
 
-    std::vector<char> names_;               // capacity x cell width + 1 characters
-    std::vector<std::vector<char>> alts_;   // one cell string per alternative column
-    std::vector<const char*> altPointers_;  // alts_ data pointers, null-terminated
-    int columns_ = 0;                       // alternative columns, 0..kMaxColumns
-    int rows_ = 0;                          // entries, 1..kMaxRows once parsed
-    int capacity_ = 0;                      // rows_ plus the extra rows asked for
+    std::vector<char> names_;              // capacity x cell width + 1 characters
+    std::vector<std::vector<char>> alts_;  // one cell string per alternative column
+    std::vector<const char*> altPointers_; // alts_ data pointers, null-terminated
+    int columns_ = 0;                      // alternative columns, 0..kMaxColumns
+    int rows_ = 0;                         // entries, 1..kMaxRows once parsed
+    int capacity_ = 0;                     // rows_ plus the extra rows asked for
     int cellWidth_ = 0;
 };

@@ -5,11 +5,9 @@
 void EPAS_c::set(int index, const char* name, bool display, int code, int selector, Part_c* owner,
                  int paramIndex, bool readOnly)
 {
-    if (!name)
-        return;
+    if (!name) return;
     index_ = index;
-    if (name[0] != 0)
-        name_.emplace(name, strnlen(name, kMaxNameChars));
+    if (name[0] != 0) name_.emplace(name, strnlen(name, kMaxNameChars));
     display_ = display;
     part_ = code % 1000;
     selector_ = selector;

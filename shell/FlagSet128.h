@@ -10,13 +10,11 @@ public:
     void clear() { words_[0] = words_[1] = words_[2] = words_[3] = 0; }
     void set(int n)
     {
-        if (inRange(n))
-            words_[n >> 5] |= 1u << (n & 31);
+        if (inRange(n)) words_[n >> 5] |= 1u << (n & 31);
     }
     void unset(int n)
     {
-        if (inRange(n))
-            words_[n >> 5] &= ~(1u << (n & 31));
+        if (inRange(n)) words_[n >> 5] &= ~(1u << (n & 31));
     }
     bool test(int n) const { return inRange(n) && (words_[n >> 5] & (1u << (n & 31))) != 0; }
 

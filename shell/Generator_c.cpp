@@ -45,8 +45,7 @@ bool Generator_c::renderAll(int frames, float amount)
     {
         driftFactor_ = driftFactor(copy, amount);
         const bool rendered = renderOscillator(frames, copy);
-        if (copy == 1)
-            result = rendered;
+        if (copy == 1) result = rendered;
     }
     driftFactor_ = 1.0f;
     return result;
@@ -74,8 +73,7 @@ bool Generator_c::renderOscillator(int frames, int copy)
     if (gateBuffersOn_)
     {
         copy = std::clamp(copy, 0, kMaxGateCopies - 1);
-        if (!gateBuffers_ || !gateBuffers_[copy])
-            return false;
+        if (!gateBuffers_ || !gateBuffers_[copy]) return false;
         if (frames > 0)
             std::memset(gateBuffers_[copy], 0, static_cast<size_t>((frames - 1) / 8 + 1));
     }
@@ -92,13 +90,14 @@ bool Generator_c::renderOscillator(int frames, int copy)
     }
 }
 
-float Generator_c::noteNumber(float baseNote, int switchIndex, int octaveIndex, int semitoneIndex) const
+float Generator_c::noteNumber(float baseNote, int switchIndex, int octaveIndex,
+                              int semitoneIndex) const
 {
-    if (!tuning_)
-        return 60.0f;
+    if (!tuning_) return 60.0f;
     const Parameter_c* row = currentRow_;
     const int n = paraSet_ ? paraSet_->getParamsPerSet() : 0;
-    auto param = [&](int i) -> const Parameter_c* { return row && i >= 0 && i < n ? &row[i] : nullptr; };
+    auto param = [&](int i) -> const Parameter_c*
+    { return row && i >= 0 && i < n ? &row[i] : nullptr; };
     float note = baseNote;
     if (const Parameter_c* keySwitch = param(switchIndex); keySwitch && !keySwitch->isOn())
         note = static_cast<float>(fixedNote_);
@@ -109,8 +108,8 @@ float Generator_c::noteNumber(float baseNote, int switchIndex, int octaveIndex, 
     return note;
 }
 
-float Generator_c::noteFrequency(float baseNote, int switchIndex, int octaveIndex, int semitoneIndex,
-                                 int centsIndex) const
+float Generator_c::noteFrequency(float baseNote, int switchIndex, int octaveIndex,
+                                 int semitoneIndex, int centsIndex) const
 {
     float note = noteNumber(baseNote, switchIndex, octaveIndex, semitoneIndex);
     const int n = paraSet_ ? paraSet_->getParamsPerSet() : 0;

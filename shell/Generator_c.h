@@ -43,9 +43,9 @@ protected:
     bool gateBuffersOn_ = false;
     bool secondFlag_ = false;
     int fixedNote_ = kDefaultFixedNote;
-    int copyCount_ = 5;         // 3 or 5 detuned copies
-    float driftFactor_ = 1.0f;  // pitch factor of the copy being rendered
-    int renderMode_ = 0;        // 0, 1 or 2
+    int copyCount_ = 5;        // 3 or 5 detuned copies
+    float driftFactor_ = 1.0f; // pitch factor of the copy being rendered
+    int renderMode_ = 0;       // 0, 1 or 2
     int variant_ = 0;
     float driftAmount_ = 0.0f;
     uint8_t** gateBuffers_ = nullptr; // up to kMaxGateCopies bit arrays

@@ -42,8 +42,7 @@ bool Lock_c::takeFree(uintptr_t self)
 
 bool Lock_c::tryLock()
 {
-    if (!state_)
-        return false;
+    if (!state_) return false;
     const uintptr_t self = thisThread();
     if (state_->owner.load(std::memory_order_relaxed) == self)
     {
@@ -59,17 +58,14 @@ bool Lock_c::tryLock()
 
 bool Lock_c::lockFor(int timeoutMs)
 {
-    if (tryLock())
-        return true;
-    if (!state_ || timeoutMs <= 0)
-        return false;
+    if (tryLock()) return true;
+    if (!state_ || timeoutMs <= 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     // Whoever takes the word by the exchange holds the lock; it stays marked
     // contended, since other sleepers may remain.
     while (state_->word.exchange(kContended, std::memory_order_acquire) != kFree)
     {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         os::futexWaitUntil(state_->word, kContended, deadline);
     }
     return takeFree(thisThread());
@@ -77,10 +73,8 @@ bool Lock_c::lockFor(int timeoutMs)
 
 void Lock_c::unlock()
 {
-    if (!state_ || state_->owner.load(std::memory_order_relaxed) != thisThread())
-        return;
-    if (--state_->depth > 0)
-        return;
+    if (!state_ || state_->owner.load(std::memory_order_relaxed) != thisThread()) return;
+    if (--state_->depth > 0) return;
     state_->owner.store(0, std::memory_order_relaxed);
     if (state_->word.exchange(kFree, std::memory_order_release) == kContended)
         os::futexWake(state_->word, 1);

@@ -13,37 +13,30 @@ MemC_c::MemC_c(int32_t size, void* memory)
     {
         data_ = new (std::nothrow) uint8_t[static_cast<uint32_t>(size_) + 1u];
         owns_ = data_ != nullptr;
-        if (!data_)
-            size_ = 0;
+        if (!data_) size_ = 0;
     }
 }
 
 MemC_c::~MemC_c()
 {
-    if (owns_)
-        delete[] data_;
+    if (owns_) delete[] data_;
     data_ = nullptr;
     size_ = 0;
 }
 
 bool MemC_c::setData(const void* source, int32_t length)
 {
-    if (!source || !data_)
-        return false;
-    if (length < 0)
-        length = 0;
-    if (length > size_)
-        length = size_;
-    if (length < size_)
-        std::memset(data_, 0, static_cast<size_t>(size_));
+    if (!source || !data_) return false;
+    if (length < 0) length = 0;
+    if (length > size_) length = size_;
+    if (length < size_) std::memset(data_, 0, static_cast<size_t>(size_));
     std::memcpy(data_, source, static_cast<size_t>(length));
     return true;
 }
 
 bool MemC_c::getWordAddress(int32_t i, uint8_t** address) const
 {
-    if (!data_ || i < 0 || i >= size_ / 4)
-        return false;
+    if (!data_ || i < 0 || i >= size_ / 4) return false;
     *address = data_ + static_cast<int64_t>(i) * 4;
     return true;
 }
@@ -62,8 +55,7 @@ bool MemC_c::getWord(int32_t i, uint32_t* value) const
 
 int32_t MemC_c::checksum16() const
 {
-    if (!data_)
-        return -1;
+    if (!data_) return -1;
     uint32_t sum = 0;
     for (int32_t i = 0; i < size_; ++i)
         sum = (sum + (i & 1 ? data_[i] * 256u : data_[i])) & 0xFFFFu;

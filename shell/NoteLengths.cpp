@@ -15,14 +15,15 @@ constexpr double kNoteBeats[] = {
     1.25,    1.75, 2.25,    2.5,    2.75,  3.25,     3.5,    3.75}; // 5/16 .. 15/16
 
 static_assert(sizeof kNoteBeats / sizeof kNoteBeats[0] == kNoteLengthLast - kNoteLengthFirst + 1);
-static_assert(sizeof kNoteRateCells == (kNoteRateListMax - kNoteRateListMin + 1) * kNoteCellWidth + 1);
-static_assert(sizeof kNoteDelayCells == (kNoteDelayListMax - kNoteDelayListMin + 1) * kNoteCellWidth + 1);
+static_assert(sizeof kNoteRateCells ==
+              (kNoteRateListMax - kNoteRateListMin + 1) * kNoteCellWidth + 1);
+static_assert(sizeof kNoteDelayCells ==
+              (kNoteDelayListMax - kNoteDelayListMin + 1) * kNoteCellWidth + 1);
 } // namespace
 
 double noteSyncBeats(int index)
 {
-    if (index < kNoteLengthFirst || index > kNoteLengthLast)
-        return 1.0;
+    if (index < kNoteLengthFirst || index > kNoteLengthLast) return 1.0;
     return kNoteBeats[index - kNoteLengthFirst];
 }
 

@@ -17,15 +17,17 @@ constexpr int kNoteCellWidth = 5;
 // Values -13 .. 26, 40 cells.
 constexpr int kNoteRateListMin = -13;
 constexpr int kNoteRateListMax = 26;
-inline constexpr char kNoteRateCells[] = " Off 16/1*16/1 16/1T 8/1* 8/1  8/1T 4/1* 4/1  4/1T 2/1* 2/1 "
-                                         " 2/1T 1/1* 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8 "
-                                         " 1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 5/16 7/16 9/16 5/8 "
-                                         "11/1613/16 7/8 15/16";
+inline constexpr char kNoteRateCells[] =
+    " Off 16/1*16/1 16/1T 8/1* 8/1  8/1T 4/1* 4/1  4/1T 2/1* 2/1 "
+    " 2/1T 1/1* 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8 "
+    " 1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 5/16 7/16 9/16 5/8 "
+    "11/1613/16 7/8 15/16";
 // Values 3 .. 20, 18 cells.
 constexpr int kNoteDelayListMin = 3;
 constexpr int kNoteDelayListMax = 20;
-inline constexpr char kNoteDelayCells[] = " Off  1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T"
-                                          "1/32*1/32 1/32T 1/64 5/16 7/16";
+inline constexpr char kNoteDelayCells[] =
+    " Off  1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T"
+    "1/32*1/32 1/32T 1/64 5/16 7/16";
 
 // The first `Cells` cells of a list, as a text of its own.
 template <int Cells> struct NoteCellList

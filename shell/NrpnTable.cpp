@@ -22,8 +22,7 @@ bool NrpnTable::decode(int channel, int& controller, int& value)
 
 bool NrpnTable::decodeAt(int ch, int& controller, int& value, uint32_t nowMs)
 {
-    if (ch < 0 || ch >= kChannels)
-        return false;
+    if (ch < 0 || ch >= kChannels) return false;
     if (controller == 99)
     {
         numberHigh_[ch] = value;

@@ -38,7 +38,8 @@ struct ParaInfo
     int32_t minimum = 0;        // raw units
     int32_t maximum = 0;
     int32_t defaultValue = 0;
-    float curve = 0.0f; // response-curve factor of the normalized mapping; |curve| <= 0.01 is linear
+    float curve =
+        0.0f; // response-curve factor of the normalized mapping; |curve| <= 0.01 is linear
     // Enumeration: the entry texts as one string of `width`-character cells.
     // Text type: the default text. Not owned.
     const char* names = nullptr;
@@ -50,7 +51,8 @@ struct ParaInfo
     int32_t powerOfTen = 1; // 10^decimals; 1 for kinds without decimals
     float step = 1.0f;      // 1 / powerOfTen
     uint32_t flags = 0;
-    const ParaInfo* source = nullptr; // null in the shared record; the shared record in a private copy
+    const ParaInfo* source =
+        nullptr; // null in the shared record; the shared record in a private copy
 
     bool hasFlag(uint32_t mask) const { return (flags & mask) != 0; }
     void setFlag(uint32_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }

@@ -2,7 +2,10 @@
 
 #include <bit>
 
-uint32_t ParaSetMCFACT_c::scrambleSize(uint32_t size) { return std::rotl(size, kRotation) ^ kMask; }
+uint32_t ParaSetMCFACT_c::scrambleSize(uint32_t size)
+{
+    return std::rotl(size, kRotation) ^ kMask;
+}
 
 uint32_t ParaSetMCFACT_c::unscrambleSize(uint32_t scrambled)
 {
@@ -11,8 +14,7 @@ uint32_t ParaSetMCFACT_c::unscrambleSize(uint32_t scrambled)
 
 bool ParaSetMCFACT_c::unscrambleHeader(int32_t& order, uint32_t& size)
 {
-    if (order >= 0)
-        return false;
+    if (order >= 0) return false;
     order = ~order;
     size = unscrambleSize(size);
     return true;
@@ -21,8 +23,7 @@ bool ParaSetMCFACT_c::unscrambleHeader(int32_t& order, uint32_t& size)
 int64_t ParaSetMCFACT_c::writeSet(uint8_t* block, int s) const
 {
     const int64_t size = ParaSet_c::writeSet(block, s);
-    if (size <= 0)
-        return size;
+    if (size <= 0) return size;
     putWord(block + 4, scrambleSize(static_cast<uint32_t>(size)));
     putWord(block + 8, ~getWord(block + 8));
     return size;

@@ -10,7 +10,10 @@ namespace
 
 // Length word of a text: the smallest multiple of 4 above the text length,
 // so the text always keeps at least one terminating zero.
-int64_t textSlotBytes(size_t length) { return static_cast<int64_t>(length & ~size_t{3}) + 4; }
+int64_t textSlotBytes(size_t length)
+{
+    return static_cast<int64_t>(length & ~size_t{3}) + 4;
+}
 
 } // namespace
 
@@ -29,7 +32,8 @@ uint32_t ParaSet_c::getWord(const uint8_t* at)
 }
 
 ParaSet_c::ParaSet_c(uint32_t typeCode, int setCount, int paramsPerSet)
-    : typeCode_(typeCode), paramsPerSet_(std::max(1, paramsPerSet)), setCount_(std::max(1, setCount))
+    : typeCode_(typeCode), paramsPerSet_(std::max(1, paramsPerSet)),
+      setCount_(std::max(1, setCount))
 {
     values_ = std::make_unique<Parameter_c[]>(static_cast<size_t>(setCount_) * paramsPerSet_);
     buildRows();
@@ -56,13 +60,18 @@ void ParaSet_c::buildRows()
 
 Parameter_c* ParaSet_c::getRow(int s) const
 {
-    if (!valid_ || !isValidSet(s))
-        return nullptr;
+    if (!valid_ || !isValidSet(s)) return nullptr;
     return rows_[static_cast<size_t>(s)];
 }
 
-int ParaSet_c::clampIndex(int i) const { return std::clamp(i, 0, paramsPerSet_ - 1); }
-int ParaSet_c::clampSet(int s) const { return std::clamp(s, 0, setCount_ - 1); }
+int ParaSet_c::clampIndex(int i) const
+{
+    return std::clamp(i, 0, paramsPerSet_ - 1);
+}
+int ParaSet_c::clampSet(int s) const
+{
+    return std::clamp(s, 0, setCount_ - 1);
+}
 
 Parameter_c* ParaSet_c::getParam(int s, int i) const
 {
@@ -80,8 +89,7 @@ bool ParaSet_c::isBadRange(int first, int last, int step) const
 
 void ParaSet_c::resetSets(int from, int to)
 {
-    if (!valid_ || locked_)
-        return;
+    if (!valid_ || locked_) return;
     to = std::max(to, 1);
     from = std::clamp(from, 0, to - 1);
     to = std::min(std::max(to, from + 1), setCount_);
@@ -92,8 +100,7 @@ void ParaSet_c::resetSets(int from, int to)
 
 void ParaSet_c::resetParams(int s, int first, int last, int step)
 {
-    if (!valid_ || locked_ || isBadRange(first, last, step))
-        return;
+    if (!valid_ || locked_ || isBadRange(first, last, step)) return;
     Parameter_c* row = rows_[static_cast<size_t>(clampSet(s))];
     for (int64_t i = first; i <= last; i += step)
         row[i].reset();
@@ -101,11 +108,11 @@ void ParaSet_c::resetParams(int s, int first, int last, int step)
 
 void ParaSet_c::finishDeclaration()
 {
-    if (!valid_)
-        return;
+    if (!valid_) return;
     for (int s = 1; s < setCount_; ++s)
         for (int i = 0; i < paramsPerSet_; ++i)
-            rows_[static_cast<size_t>(s)][i] = rows_[0][i]; // shares the declaration, owns its storage
+            rows_[static_cast<size_t>(s)][i] =
+                rows_[0][i]; // shares the declaration, owns its storage
     declared_ = true;
 }
 
@@ -113,8 +120,7 @@ void ParaSet_c::finishDeclaration()
 
 void ParaSet_c::setNormalized(int s, int i, float x)
 {
-    if (Parameter_c* p = getParam(s, i))
-        p->setNormalized(x);
+    if (Parameter_c* p = getParam(s, i)) p->setNormalized(x);
 }
 
 float ParaSet_c::getNormalized(int s, int i) const
@@ -125,20 +131,17 @@ float ParaSet_c::getNormalized(int s, int i) const
 
 void ParaSet_c::setInt(int s, int i, int v)
 {
-    if (Parameter_c* p = getParam(s, i))
-        p->setIntClamped(v);
+    if (Parameter_c* p = getParam(s, i)) p->setIntClamped(v);
 }
 
 void ParaSet_c::setMax(int s, int i, int v)
 {
-    if (Parameter_c* p = getParam(s, i))
-        p->setMax(v);
+    if (Parameter_c* p = getParam(s, i)) p->setMax(v);
 }
 
 void ParaSet_c::setMin(int s, int i, int v)
 {
-    if (Parameter_c* p = getParam(s, i))
-        p->setMin(v);
+    if (Parameter_c* p = getParam(s, i)) p->setMin(v);
 }
 
 float ParaSet_c::getFloat(int s, int i) const
@@ -155,8 +158,7 @@ int ParaSet_c::getInt(int s, int i) const
 
 void ParaSet_c::setBool(int s, int i, bool on)
 {
-    if (Parameter_c* p = getParam(s, i))
-        p->setBool(on);
+    if (Parameter_c* p = getParam(s, i)) p->setBool(on);
 }
 
 bool ParaSet_c::isOn(int s, int i) const
@@ -185,43 +187,36 @@ float ParaSet_c::getGain(int s, int i) const
 
 void ParaSet_c::setText(int s, int i, const char* text)
 {
-    if (Parameter_c* p = getParam(s, i))
-        p->setText(text);
+    if (Parameter_c* p = getParam(s, i)) p->setText(text);
 }
 
 void ParaSet_c::getText(int s, int i, char* buffer) const
 {
-    if (!buffer)
-        return;
+    if (!buffer) return;
     buffer[0] = 0;
-    if (const Parameter_c* p = getParam(s, i))
-        p->getText(buffer);
+    if (const Parameter_c* p = getParam(s, i)) p->getText(buffer);
 }
 
 void ParaSet_c::setString(int s, int i, const std::string& text)
 {
-    if (Parameter_c* p = getParam(s, i))
-        p->setString(text);
+    if (Parameter_c* p = getParam(s, i)) p->setString(text);
 }
 
 void ParaSet_c::getString(int s, int i, std::string& out) const
 {
     out.clear();
-    if (const Parameter_c* p = getParam(s, i))
-        p->getString(out);
+    if (const Parameter_c* p = getParam(s, i)) p->getString(out);
 }
 
 void ParaSet_c::setPath(int s, int i, const FilePath_c& path)
 {
-    if (Parameter_c* p = getParam(s, i))
-        p->setPath(path);
+    if (Parameter_c* p = getParam(s, i)) p->setPath(path);
 }
 
 void ParaSet_c::getPath(int s, int i, FilePath_c& out) const
 {
     out = FilePath_c();
-    if (const Parameter_c* p = getParam(s, i))
-        p->getPath(out);
+    if (const Parameter_c* p = getParam(s, i)) p->getPath(out);
 }
 
 float ParaSet_c::getStepSize(int i, int direction) const
@@ -232,28 +227,24 @@ float ParaSet_c::getStepSize(int i, int direction) const
 
 void ParaSet_c::getUnit(int s, int i, char* buffer) const
 {
-    if (const Parameter_c* p = getParam(s, i))
-        p->getUnit(buffer, kNameChars + 1);
+    if (const Parameter_c* p = getParam(s, i)) p->getUnit(buffer, kNameChars + 1);
 }
 
 void ParaSet_c::getName(int s, int i, char* buffer) const
 {
-    if (const Parameter_c* p = getParam(s, i))
-        p->getName(buffer, kNameChars + 1);
+    if (const Parameter_c* p = getParam(s, i)) p->getName(buffer, kNameChars + 1);
 }
 
 void ParaSet_c::formatValue(int s, int i, float x, std::string& out) const
 {
     out.clear();
-    if (const Parameter_c* p = getParam(s, i))
-        p->formatNormalized(x, out);
+    if (const Parameter_c* p = getParam(s, i)) p->formatNormalized(x, out);
 }
 
 void ParaSet_c::formatCurrent(int s, int i, std::string& out) const
 {
     out.clear();
-    if (const Parameter_c* p = getParam(s, i))
-        p->formatCurrent(out);
+    if (const Parameter_c* p = getParam(s, i)) p->formatCurrent(out);
 }
 
 // -------------------------------------------------------------- block writing
@@ -278,8 +269,7 @@ int64_t ParaSet_c::encodedSize(const Parameter_c& p) const
 
 int64_t ParaSet_c::sizeOfRange(int s, int first, int last, int step) const
 {
-    if (!valid_ || isBadRange(first, last, step))
-        return 0;
+    if (!valid_ || isBadRange(first, last, step)) return 0;
     const Parameter_c* row = rows_[static_cast<size_t>(clampSet(s))];
     int64_t size = kHeaderBytes;
     for (int64_t i = first; i <= last; i += step)
@@ -299,8 +289,7 @@ int64_t ParaSet_c::writeStringObject(uint8_t* words, const Parameter_c& p) const
 
 int64_t ParaSet_c::writeRange(uint8_t* block, int s, int first, int last, int step) const
 {
-    if (!block || !valid_ || isBadRange(first, last, step))
-        return 0;
+    if (!block || !valid_ || isBadRange(first, last, step)) return 0;
     const Parameter_c* row = rows_[static_cast<size_t>(clampSet(s))];
     putWord(block, typeCode_);
     putWord(block + 8, static_cast<uint32_t>(std::max(0, order_)));
@@ -356,25 +345,22 @@ int64_t ParaSet_c::writeRange(uint8_t* block, int s, int first, int last, int st
 
 int64_t ParaSet_c::readStringObject(const uint8_t* words, int64_t availableWords, Parameter_c& p)
 {
-    if (availableWords < 1)
-        return -1;
+    if (availableWords < 1) return -1;
     const int32_t w = static_cast<int32_t>(getWord(words));
-    if (w < 0)
-        return -1;
+    if (w < 0) return -1;
     if (w < kStringObjectMark)
     {
         // Older form: a text slot of w bytes.
         const int64_t consumed = w / 4 + 1;
-        if (consumed > availableWords)
-            return -1;
-        const size_t within = std::min<size_t>(static_cast<size_t>(w), static_cast<size_t>(4 * (availableWords - 1)));
+        if (consumed > availableWords) return -1;
+        const size_t within =
+            std::min<size_t>(static_cast<size_t>(w), static_cast<size_t>(4 * (availableWords - 1)));
         const char* text = reinterpret_cast<const char*>(words + 4);
         p.setString(std::string(text, strnlen(text, within)));
         return consumed;
     }
     const int64_t count = static_cast<int64_t>(w) - kStringObjectMark;
-    if (count + 1 > availableWords)
-        return -1;
+    if (count + 1 > availableWords) return -1;
     std::string text(static_cast<size_t>(count), '\0');
     for (int64_t k = 0; k < count; ++k)
         text[static_cast<size_t>(k)] = static_cast<char>(words[4 * (k + 1)]);
@@ -385,10 +371,8 @@ int64_t ParaSet_c::readStringObject(const uint8_t* words, int64_t availableWords
 int64_t ParaSet_c::readRange(const uint8_t* block, int64_t size, int s, int first, int last,
                              int step)
 {
-    if (!block || !valid_ || isBadRange(first, last, step))
-        return 0;
-    if (locked_)
-        return size;
+    if (!block || !valid_ || isBadRange(first, last, step)) return 0;
+    if (locked_) return size;
     Parameter_c* row = rows_[static_cast<size_t>(clampSet(s))];
     const int64_t words = std::max<int64_t>(0, size) / 4;
     int64_t p = kHeaderBytes / 4;
@@ -404,8 +388,7 @@ int64_t ParaSet_c::readRange(const uint8_t* block, int64_t size, int s, int firs
         case ParaInfo::kEnum:
         {
             const int32_t slot = static_cast<int32_t>(getWord(at));
-            if (slot < 4 || p + 1 + slot / 4 > words)
-                return size; // the parameter keeps its reset
+            if (slot < 4 || p + 1 + slot / 4 > words) return size; // the parameter keeps its reset
             const char* text = reinterpret_cast<const char*>(at + 4);
             const size_t within = std::min<size_t>(static_cast<size_t>(slot),
                                                    static_cast<size_t>(4 * (words - p - 1)));
@@ -420,16 +403,14 @@ int64_t ParaSet_c::readRange(const uint8_t* block, int64_t size, int s, int firs
         case ParaInfo::kStringObject:
         {
             const int64_t consumed = readStringObject(at, words - p, param);
-            if (consumed < 0)
-                return size;
+            if (consumed < 0) return size;
             p += consumed;
             break;
         }
         case ParaInfo::kFloatArray:
         {
             const int32_t count = static_cast<int32_t>(getWord(at));
-            if (count < 0 || p + 1 + static_cast<int64_t>(count) > words)
-                return size;
+            if (count < 0 || p + 1 + static_cast<int64_t>(count) > words) return size;
             for (int32_t k = 0; k < count; ++k)
             {
                 const uint32_t bits = getWord(at + 4 * (static_cast<int64_t>(k) + 1));
@@ -448,8 +429,7 @@ int64_t ParaSet_c::readRange(const uint8_t* block, int64_t size, int s, int firs
             break;
         }
         i += step;
-        if (i > last)
-            break;
+        if (i > last) break;
     }
     return size;
 }

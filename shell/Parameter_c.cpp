@@ -14,17 +14,19 @@ namespace
 constexpr const char* kErrorText = "Error!";
 constexpr const char* kOnOffNames = "OffOn ";
 constexpr const char* kRatioNames = "  1   2   4   8   16  32  64 128 256 5121024";
-constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F",
-                                        "F#", "G", "G#", "A", "A#", "B"};
+constexpr const char* kNoteNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                        "F#", "G",  "G#", "A",  "A#", "B"};
 constexpr double kGainPerStep = 1.0233738; // one raw decibel step is a fifth of a decibel
 
-bool isCurved(float c) { return c > 0.01f || c < -0.01f; }
+bool isCurved(float c)
+{
+    return c > 0.01f || c < -0.01f;
+}
 
 // Position 0..1 of `lin` through the response curve; linear positions are not clamped.
 float curvePosition(float c, double lin)
 {
-    if (!isCurved(c))
-        return static_cast<float>(lin);
+    if (!isCurved(c)) return static_cast<float>(lin);
     const double y = std::log(std::exp(static_cast<double>(c)) * lin - lin + 1.0) / c;
     return static_cast<float>(std::clamp(y, 0.0, 1.0));
 }
@@ -32,8 +34,8 @@ float curvePosition(float c, double lin)
 float normalizedOf(const ParaInfo& info, int64_t v)
 {
     const int64_t range = static_cast<int64_t>(info.maximum) - info.minimum;
-    const double lin = range >= 1 ? static_cast<double>(v - info.minimum) / static_cast<double>(range)
-                                  : 0.0;
+    const double lin =
+        range >= 1 ? static_cast<double>(v - info.minimum) / static_cast<double>(range) : 0.0;
     return curvePosition(info.curve, lin);
 }
 
@@ -45,8 +47,7 @@ float decibelGain(int v)
     double result = 1.0;
     while (n != 0)
     {
-        if (n & 1u)
-            result *= base;
+        if (n & 1u) result *= base;
         base *= base;
         n >>= 1;
     }
@@ -57,22 +58,18 @@ float decibelGain(int v)
 // occurrence sits on a cell boundary.
 bool findCell(const char* names, const char* text, int width, int min, int& entry)
 {
-    if (!names || width <= 0)
-        return false;
+    if (!names || width <= 0) return false;
     const char* at = std::strstr(names, text);
-    if (!at)
-        return false;
+    if (!at) return false;
     const std::ptrdiff_t offset = at - names;
-    if (offset % width != 0)
-        return false;
+    if (offset % width != 0) return false;
     entry = static_cast<int>(offset / width) + min;
     return true;
 }
 
 void copyBounded(char* buffer, int size, const char* text)
 {
-    if (!buffer || size <= 0)
-        return;
+    if (!buffer || size <= 0) return;
     const size_t n = std::min(std::strlen(text), static_cast<size_t>(size - 1));
     std::memcpy(buffer, text, n);
     buffer[n] = 0;
@@ -87,12 +84,14 @@ template <typename... Args> void printTo(std::string& out, const char* format, A
 
 } // namespace
 
-Parameter_c::Parameter_c(const Parameter_c& other) { *this = other; }
+Parameter_c::Parameter_c(const Parameter_c& other)
+{
+    *this = other;
+}
 
 Parameter_c& Parameter_c::operator=(const Parameter_c& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     scaled_ = other.scaled_;
     normalized_ = other.normalized_;
     gain_ = other.gain_;
@@ -124,8 +123,7 @@ void Parameter_c::release()
     std::vector<float>().swap(floats_);
     hasStringObject_ = false;
     std::string().swap(stringObject_);
-    if (ownInfo_ && info_ == ownInfo_.get())
-        info_ = const_cast<ParaInfo*>(ownInfo_->source);
+    if (ownInfo_ && info_ == ownInfo_.get()) info_ = const_cast<ParaInfo*>(ownInfo_->source);
     ownInfo_.reset();
 }
 
@@ -184,8 +182,7 @@ void Parameter_c::defineNumeric(const char* name, const char* unit, float curve,
 void Parameter_c::defineEnum(const char* name, const char* unit, int min, int max, int cellWidth,
                              int defaultValue, const char* names, const char* const* altNames)
 {
-    if (!names || cellWidth > kMaxCellWidth)
-        return;
+    if (!names || cellWidth > kMaxCellWidth) return;
     ParaInfo* d = beginDeclaration(ParaInfo::kEnum, name);
     d->unit = unit;
     setRange(*d, min, max, defaultValue);
@@ -243,8 +240,7 @@ void Parameter_c::defineText(const char* name, bool fileNameOnly, bool noExtensi
     d->setFlag(ParaInfo::kNoExtension, noExtension);
     d->names = defaultText;
     setValue(0);
-    if (defaultText)
-        assignText(defaultText);
+    if (defaultText) assignText(defaultText);
 }
 
 void Parameter_c::defineFloatArray(const char* name, int count)
@@ -292,28 +288,24 @@ void Parameter_c::defineRatio(const char* name, int defaultValue)
 
 void Parameter_c::setMaxIsInfinite(bool on)
 {
-    if (info_)
-        info_->setFlag(ParaInfo::kMaxIsInfinite, on);
+    if (info_) info_->setFlag(ParaInfo::kMaxIsInfinite, on);
 }
 
 void Parameter_c::setMinIsMinusInfinity(bool on)
 {
-    if (info_)
-        info_->setFlag(ParaInfo::kMinIsMinusInfinity, on);
+    if (info_) info_->setFlag(ParaInfo::kMinIsMinusInfinity, on);
 }
 
 void Parameter_c::setShowNoteNames(bool on)
 {
-    if (info_)
-        info_->setFlag(ParaInfo::kNoteNames, on);
+    if (info_) info_->setFlag(ParaInfo::kNoteNames, on);
 }
 
 // ---------------------------------------------------------------------- values
 
 void Parameter_c::setValue(int v)
 {
-    if (!info_)
-        return;
+    if (!info_) return;
     value_ = v;
     normalized_ = normalizedOf(*info_, v);
     scaled_ = static_cast<float>(v) * info_->step;
@@ -323,15 +315,15 @@ void Parameter_c::setValue(int v)
                     : decibelGain(v);
     else
         gain_ = 0.0f;
-    if (info_->type == ParaInfo::kEnum && hasCellText_ && v >= info_->minimum && v <= info_->maximum)
+    if (info_->type == ParaInfo::kEnum && hasCellText_ && v >= info_->minimum &&
+        v <= info_->maximum)
         writeCellText(v);
 }
 
 void Parameter_c::writeCellText(int v)
 {
     const int width = info_->width;
-    if (!info_->names || width <= 0)
-        return;
+    if (!info_->names || width <= 0) return;
     const char* cell = info_->names + static_cast<ptrdiff_t>(v - info_->minimum) * width;
     std::memcpy(cellText_, cell, static_cast<size_t>(width));
     cellText_[width] = 0;
@@ -339,38 +331,32 @@ void Parameter_c::writeCellText(int v)
 
 void Parameter_c::setIntClamped(int v)
 {
-    if (!info_)
-        return;
+    if (!info_) return;
     setValue(std::clamp(v, info_->minimum, std::max(info_->minimum, info_->maximum)));
 }
 
 void Parameter_c::setNormalized(float x)
 {
-    if (!info_)
-        return;
+    if (!info_) return;
     setIntClamped(calcValueFromNormalized(x));
 }
 
 int Parameter_c::calcValueFromNormalized(float x) const
 {
-    if (!info_)
-        return 0;
+    if (!info_) return 0;
     if (!(x >= 0.0f)) // also catches not-a-number
         x = 0.0f;
-    if (x > 1.0f)
-        x = 1.0f;
+    if (x > 1.0f) x = 1.0f;
     const float c = info_->curve;
     if (isCurved(c))
         x = static_cast<float>((std::exp(static_cast<double>(c) * x) - 1.0) /
                                (std::exp(static_cast<double>(c)) - 1.0));
-    if (info_->minimum >= info_->maximum)
-        return info_->minimum;
+    if (info_->minimum >= info_->maximum) return info_->minimum;
     const float range = static_cast<float>(static_cast<int64_t>(info_->maximum) - info_->minimum);
     float r = range * x;
     r += 0.1f;
     r += static_cast<float>(info_->minimum);
-    if (r < 0.0f)
-        r -= 0.2f;
+    if (r < 0.0f) r -= 0.2f;
     // Keep the truncation inside the int range for declarations near its ends.
     r = std::clamp(r, -2147483520.0f, 2147483520.0f);
     return static_cast<int>(r);
@@ -378,28 +364,26 @@ int Parameter_c::calcValueFromNormalized(float x) const
 
 float Parameter_c::getDefaultNormalized() const
 {
-    if (!info_)
-        return 0.0f;
+    if (!info_) return 0.0f;
     const int64_t range = static_cast<int64_t>(info_->maximum) - info_->minimum;
     const double lin =
-        range >= 1 ? static_cast<double>(static_cast<int64_t>(info_->defaultValue) - info_->minimum) /
-                         static_cast<double>(range)
-                   : 0.5;
+        range >= 1
+            ? static_cast<double>(static_cast<int64_t>(info_->defaultValue) - info_->minimum) /
+                  static_cast<double>(range)
+            : 0.5;
     return std::clamp(curvePosition(info_->curve, lin), 0.0f, 1.0f);
 }
 
 bool Parameter_c::isAtInfiniteEnd() const
 {
-    if (!info_)
-        return false;
+    if (!info_) return false;
     return (value_ == info_->minimum && info_->hasFlag(ParaInfo::kMinIsMinusInfinity)) ||
            (value_ == info_->maximum && info_->hasFlag(ParaInfo::kMaxIsInfinite));
 }
 
 float Parameter_c::getStepSize(int direction) const
 {
-    if (!info_)
-        return 0.0f;
+    if (!info_) return 0.0f;
     // One step up from the minimum, else one step down, as the editor's nudges
     // measure it; computed from the mapping alone, the value stays put.
     const int64_t v = value_;
@@ -412,15 +396,13 @@ float Parameter_c::getStepSize(int direction) const
 
 float Parameter_c::getArrayValue(int i) const
 {
-    if (!info_ || floats_.empty())
-        return 0.0f;
+    if (!info_ || floats_.empty()) return 0.0f;
     return floats_[static_cast<size_t>(std::clamp(i, 0, getArrayCount() - 1))];
 }
 
 void Parameter_c::setArrayValue(int i, float x)
 {
-    if (!info_ || floats_.empty())
-        return;
+    if (!info_ || floats_.empty()) return;
     floats_[static_cast<size_t>(std::clamp(i, 0, getArrayCount() - 1))] = x;
 }
 
@@ -440,8 +422,7 @@ ParaInfo* Parameter_c::privateInfo()
 
 void Parameter_c::setMax(int m)
 {
-    if (!isDeclared() || m == info_->maximum || m < info_->minimum)
-        return;
+    if (!isDeclared() || m == info_->maximum || m < info_->minimum) return;
     ParaInfo* d = privateInfo();
     d->maximum = m;
     d->defaultValue = std::min(d->defaultValue, m);
@@ -450,14 +431,13 @@ void Parameter_c::setMax(int m)
 
 void Parameter_c::setMin(int m)
 {
-    if (!isDeclared() || m == info_->minimum || m > info_->maximum)
-        return;
+    if (!isDeclared() || m == info_->minimum || m > info_->maximum) return;
     const bool isEnum = info_->type == ParaInfo::kEnum;
-    if (isEnum && m <= info_->minimum)
-        return;
+    if (isEnum && m <= info_->minimum) return;
     ParaInfo* d = privateInfo();
     if (isEnum && d->names)
-        d->names += static_cast<ptrdiff_t>(m - d->minimum) * d->width; // cell 0 stays the entry of the minimum
+        d->names += static_cast<ptrdiff_t>(m - d->minimum) *
+                    d->width; // cell 0 stays the entry of the minimum
     d->minimum = m;
     d->defaultValue = std::max(d->defaultValue, m);
     setValue(std::max(value_.load(), m));
@@ -465,21 +445,17 @@ void Parameter_c::setMin(int m)
 
 void Parameter_c::setDefault(int d)
 {
-    if (!isDeclared() || d < info_->minimum || d > info_->maximum)
-        return;
+    if (!isDeclared() || d < info_->minimum || d > info_->maximum) return;
     privateInfo()->defaultValue = d;
 }
 
 void Parameter_c::setNamesRange(int first, int last, const char* names, const char* const* altNames)
 {
-    if (!isDeclared() || !names || last < first)
-        return;
+    if (!isDeclared() || !names || last < first) return;
     const int64_t expected = (static_cast<int64_t>(last) - first + 1) * info_->width;
-    if (static_cast<int64_t>(std::strlen(names)) != expected)
-        return;
+    if (static_cast<int64_t>(std::strlen(names)) != expected) return;
     info_->defaultValue = std::clamp(info_->defaultValue, first, last);
-    if (info_->type != ParaInfo::kEnum)
-        return;
+    if (info_->type != ParaInfo::kEnum) return;
     info_->minimum = first;
     info_->maximum = last;
     info_->names = names;
@@ -491,11 +467,9 @@ void Parameter_c::setNamesRange(int first, int last, const char* names, const ch
 
 void Parameter_c::setNames(int first, const char* names)
 {
-    if (!isDeclared() || info_->type != ParaInfo::kEnum || !names || info_->width <= 0)
-        return;
+    if (!isDeclared() || info_->type != ParaInfo::kEnum || !names || info_->width <= 0) return;
     const int count = static_cast<int>(std::strlen(names) / static_cast<size_t>(info_->width));
-    if (count < 1)
-        return;
+    if (count < 1) return;
     ParaInfo* d = privateInfo();
     d->minimum = first;
     d->maximum = first + count - 1;
@@ -508,8 +482,7 @@ void Parameter_c::setNames(int first, const char* names)
 
 void Parameter_c::reset()
 {
-    if (!info_)
-        return;
+    if (!info_) return;
     setValue(info_->defaultValue);
     switch (info_->type)
     {
@@ -520,8 +493,7 @@ void Parameter_c::reset()
         std::fill(floats_.begin(), floats_.end(), 0.0f);
         break;
     case ParaInfo::kStringObject:
-        if (hasStringObject_)
-            stringObject_.clear();
+        if (hasStringObject_) stringObject_.clear();
         break;
     default:
         break;
@@ -537,37 +509,35 @@ void Parameter_c::getName(char* buffer, int size) const
 
 void Parameter_c::getUnit(char* buffer, int size) const
 {
-    if (info_ && info_->unit)
-        copyBounded(buffer, size, info_->unit);
+    if (info_ && info_->unit) copyBounded(buffer, size, info_->unit);
 }
 
 const char* Parameter_c::storedText() const
 {
-    if (!info_)
-        return "";
-    if (info_->type == ParaInfo::kText)
-        return text_.c_str();
-    if (info_->type == ParaInfo::kEnum && hasCellText_)
-        return cellText_;
+    if (!info_) return "";
+    if (info_->type == ParaInfo::kText) return text_.c_str();
+    if (info_->type == ParaInfo::kEnum && hasCellText_) return cellText_;
     return "";
 }
 
-void Parameter_c::getText(char* buffer) const { copyBounded(buffer, kMaxTextLength + 1, storedText()); }
+void Parameter_c::getText(char* buffer) const
+{
+    copyBounded(buffer, kMaxTextLength + 1, storedText());
+}
 
 void Parameter_c::getEntryText(char* buffer) const
 {
-    if (!buffer)
-        return;
+    if (!buffer) return;
     buffer[0] = 0;
-    if (!isDeclared() || info_->type != ParaInfo::kEnum || !hasCellText_)
-        return;
+    if (!isDeclared() || info_->type != ParaInfo::kEnum || !hasCellText_) return;
     copyBounded(buffer, std::clamp<int>(info_->width, 0, kMaxCellWidth) + 1, cellText_);
 }
 
 int Parameter_c::indexOfEntryText(const char* text) const
 {
     int entry = 0;
-    if (!isDeclared() || !text || !findCell(info_->names, text, info_->width, info_->minimum, entry))
+    if (!isDeclared() || !text ||
+        !findCell(info_->names, text, info_->width, info_->minimum, entry))
         return 0;
     return entry;
 }
@@ -580,8 +550,7 @@ void Parameter_c::assignText(const char* text)
 
 void Parameter_c::setText(const char* text)
 {
-    if (!isDeclared() || !text)
-        return;
+    if (!isDeclared() || !text) return;
     switch (info_->type)
     {
     case ParaInfo::kEnum:
@@ -600,14 +569,12 @@ void Parameter_c::setText(const char* text)
 
 void Parameter_c::setEntryByText(const char* text)
 {
-    if (!isDeclared() || !text)
-        return;
+    if (!isDeclared() || !text) return;
     int entry = info_->defaultValue;
     bool found = findCell(info_->names, text, info_->width, info_->minimum, entry);
     for (const char* const* alt = info_->altNames; !found && alt && *alt; ++alt)
         found = findCell(*alt, text, info_->width, info_->minimum, entry);
-    if (!found)
-        entry = info_->defaultValue;
+    if (!found) entry = info_->defaultValue;
     setIntClamped(entry);
     // The text as read is kept (and written back) until the value is next set.
     if (hasCellText_)
@@ -616,8 +583,7 @@ void Parameter_c::setEntryByText(const char* text)
 
 void Parameter_c::setStringObject(const std::string& s)
 {
-    if (!isDeclared() || info_->type != ParaInfo::kStringObject)
-        return;
+    if (!isDeclared() || info_->type != ParaInfo::kStringObject) return;
     stringObject_ = s;
     hasStringObject_ = true;
 }
@@ -630,7 +596,10 @@ void Parameter_c::setString(const std::string& s)
         setText(s.c_str());
 }
 
-void Parameter_c::setPath(const FilePath_c& path) { setString(path.text()); }
+void Parameter_c::setPath(const FilePath_c& path)
+{
+    setString(path.text());
+}
 
 void Parameter_c::getPath(FilePath_c& out) const
 {
@@ -642,8 +611,7 @@ void Parameter_c::getPath(FilePath_c& out) const
 void Parameter_c::getString(std::string& out) const
 {
     out.clear();
-    if (!info_)
-        return;
+    if (!info_) return;
     if (info_->type == ParaInfo::kStringObject)
         out = stringObject_;
     else
@@ -655,16 +623,14 @@ void Parameter_c::getString(std::string& out) const
 void Parameter_c::formatValue(int v, std::string& out) const
 {
     out = kErrorText;
-    if (!isDeclared() || info_->width < 0)
-        return;
+    if (!isDeclared() || info_->width < 0) return;
     const ParaInfo& d = *info_;
     switch (d.type)
     {
     case ParaInfo::kEnum:
     case ParaInfo::kOnOff:
     {
-        if (!d.names)
-            return;
+        if (!d.names) return;
         v = std::clamp(v, d.minimum, std::max(d.minimum, d.maximum));
         if (v == d.maximum && d.hasFlag(ParaInfo::kMaxIsInfinite))
             out = "oo";
@@ -710,8 +676,7 @@ void Parameter_c::formatValue(int v, std::string& out) const
 bool Parameter_c::formatNote(int v, std::string& out) const
 {
     const ParaInfo& d = *info_;
-    if (d.width != 0 && d.width != 2)
-        return false;
+    if (d.width != 0 && d.width != 2) return false;
     if (v == 128)
     {
         out = "all";
@@ -758,10 +723,8 @@ void Parameter_c::formatPathText(const std::string& text, std::string& out) cons
         return;
     }
     FilePath_c path(text);
-    if (nameOnly)
-        path = path.fileName();
-    if (noExtension)
-        path = path.withoutExtension();
+    if (nameOnly) path = path.fileName();
+    if (noExtension) path = path.withoutExtension();
     out = path.text();
 }
 

@@ -27,8 +27,9 @@ class FilePath_c;
 class Parameter_c
 {
 public:
-    static constexpr int kMaxTextLength = 319; // a text buffer holds at least kMaxTextLength + 1 bytes
-    static constexpr int kMaxCellWidth = 31;   // enumeration cells are narrower than 32 characters
+    static constexpr int kMaxTextLength =
+        319; // a text buffer holds at least kMaxTextLength + 1 bytes
+    static constexpr int kMaxCellWidth = 31; // enumeration cells are narrower than 32 characters
     static constexpr int kMaxDecimals = 8;
 
     Parameter_c() = default;
@@ -104,7 +105,7 @@ public:
     // Texts.
     void getName(char* buffer, int size) const;
     void getUnit(char* buffer, int size) const;
-    void getText(char* buffer) const; // buffer of at least kMaxTextLength + 1 bytes
+    void getText(char* buffer) const;      // buffer of at least kMaxTextLength + 1 bytes
     void getEntryText(char* buffer) const; // buffer of at least kMaxCellWidth + 1 bytes
     int indexOfEntryText(const char* text) const;
     void setText(const char* text);

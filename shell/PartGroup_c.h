@@ -57,8 +57,8 @@ public:
 protected:
     static int clampPlace(int place);
 
-    Synth* owner_ = nullptr;            // the plug-in object, null until attached
-    float sampleRateHz_ = -1.0f;        // -1 until set
+    Synth* owner_ = nullptr;             // the plug-in object, null until attached
+    float sampleRateHz_ = -1.0f;         // -1 until set
     float sampleRateReciprocal_ = -1.0f; // 1 / rate, -1 until set
     bool initialised_ = false;
     // Written by the activation on any thread, read by render passes after

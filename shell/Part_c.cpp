@@ -27,8 +27,7 @@ Part_c::Part_c() = default;
 
 Part_c::~Part_c()
 {
-    if (ownsParaSet_)
-        delete paraSet_;
+    if (ownsParaSet_) delete paraSet_;
 }
 
 // ------------------------------------------------------------ group operations
@@ -49,14 +48,12 @@ void Part_c::setSampleRate(float rateHz)
 void Part_c::suspend()
 {
     PartGroup_c::suspend();
-    if (active_)
-        onSuspend();
+    if (active_) onSuspend();
 }
 
 void Part_c::prepareReset()
 {
-    if (paraSet_)
-        paraSet_->resetAll();
+    if (paraSet_) paraSet_->resetAll();
 }
 
 void Part_c::noteOn(int row, Note_c note, int flag, int extra)
@@ -75,8 +72,7 @@ void Part_c::noteOff(int row, Note_c note)
 
 void Part_c::attach(Synth* synth, NoteFreqTable_c* tuning)
 {
-    if (!synth)
-        return;
+    if (!synth) return;
     owner_ = synth;
     const uint32_t code = getTypeId();
     for (int k = 0; k < 4; ++k)
@@ -107,11 +103,9 @@ void Part_c::createScrambledParaSet(ParaSet_c*& holder, int setCount, int params
 
 void Part_c::resetParamSets(int from, int to)
 {
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     for (int k = 0; k < childCount_; ++k)
-        if (children_[k])
-            children_[k]->prepareReset();
+        if (children_[k]) children_[k]->prepareReset();
     paraSet_->resetSets(from, to);
     for (int s = std::max(from, 0), end = std::min(to, paraSet_->getSetCount()); s < end; ++s)
         onParamChanged(s, -1);
@@ -120,7 +114,10 @@ void Part_c::resetParamSets(int from, int to)
 void Part_c::declareParameters(ParaSet_c*&, int) {}
 void Part_c::declareGlobalParameters(ParaSet_c*&) {}
 
-int64_t Part_c::getChunkSize(int set) const { return paraSet_ ? paraSet_->sizeOfSet(set) : 0; }
+int64_t Part_c::getChunkSize(int set) const
+{
+    return paraSet_ ? paraSet_->sizeOfSet(set) : 0;
+}
 
 int64_t Part_c::writeChunk(uint8_t* block, int set) const
 {
@@ -132,52 +129,49 @@ Parameter_c* Part_c::getParam(int set, int index) const
     return paraSet_ ? paraSet_->getParam(set, index) : nullptr;
 }
 
-Parameter_c* Part_c::getParamRow(int set) const { return paraSet_ ? paraSet_->getRow(set) : nullptr; }
+Parameter_c* Part_c::getParamRow(int set) const
+{
+    return paraSet_ ? paraSet_->getRow(set) : nullptr;
+}
 
 void Part_c::setNormalized(int set, int index, float x)
 {
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     paraSet_->setNormalized(set, index, x);
     onParamChanged(set, index);
 }
 
 void Part_c::setInt(int set, int index, int v)
 {
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     paraSet_->setInt(set, index, v);
     onParamChanged(set, index);
 }
 
 void Part_c::setBool(int set, int index, bool on)
 {
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     paraSet_->setBool(set, index, on);
     onParamChanged(set, index);
 }
 
 void Part_c::setText(int set, int index, const char* text)
 {
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     paraSet_->setText(set, index, text);
     onParamChanged(set, index);
 }
 
 void Part_c::setString(int set, int index, const std::string& text)
 {
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     paraSet_->setString(set, index, text);
     onParamChanged(set, index);
 }
 
 void Part_c::setPath(int set, int index, const FilePath_c& path)
 {
-    if (!paraSet_)
-        return;
+    if (!paraSet_) return;
     paraSet_->setPath(set, index, path);
     onParamChanged(set, index);
 }
@@ -185,8 +179,7 @@ void Part_c::setPath(int set, int index, const FilePath_c& path)
 void Part_c::getPath(int set, int index, FilePath_c& out) const
 {
     out = FilePath_c();
-    if (paraSet_)
-        paraSet_->getPath(set, index, out);
+    if (paraSet_) paraSet_->getPath(set, index, out);
 }
 
 float Part_c::getNormalized(int set, int index) const
@@ -196,14 +189,12 @@ float Part_c::getNormalized(int set, int index) const
 
 void Part_c::setMax(int set, int index, int v)
 {
-    if (paraSet_)
-        paraSet_->setMax(set, index, v);
+    if (paraSet_) paraSet_->setMax(set, index, v);
 }
 
 void Part_c::setMin(int set, int index, int v)
 {
-    if (paraSet_)
-        paraSet_->setMin(set, index, v);
+    if (paraSet_) paraSet_->setMin(set, index, v);
 }
 
 float Part_c::getFloat(int set, int index) const
@@ -211,9 +202,15 @@ float Part_c::getFloat(int set, int index) const
     return paraSet_ ? paraSet_->getFloat(set, index) : 0.0f;
 }
 
-int Part_c::getInt(int set, int index) const { return paraSet_ ? paraSet_->getInt(set, index) : 0; }
+int Part_c::getInt(int set, int index) const
+{
+    return paraSet_ ? paraSet_->getInt(set, index) : 0;
+}
 
-bool Part_c::isOn(int set, int index) const { return paraSet_ && paraSet_->isOn(set, index); }
+bool Part_c::isOn(int set, int index) const
+{
+    return paraSet_ && paraSet_->isOn(set, index);
+}
 
 float Part_c::calcNormalized(int set, int index) const
 {
@@ -232,41 +229,35 @@ float Part_c::getGain(int set, int index) const
 
 void Part_c::getText(int set, int index, char* buffer) const
 {
-    if (paraSet_)
-        paraSet_->getText(set, index, buffer);
+    if (paraSet_) paraSet_->getText(set, index, buffer);
 }
 
 void Part_c::getString(int set, int index, std::string& out) const
 {
     out.clear();
-    if (paraSet_)
-        paraSet_->getString(set, index, out);
+    if (paraSet_) paraSet_->getString(set, index, out);
 }
 
 void Part_c::getUnit(int set, int index, char* buffer) const
 {
-    if (paraSet_)
-        paraSet_->getUnit(set, index, buffer);
+    if (paraSet_) paraSet_->getUnit(set, index, buffer);
 }
 
 void Part_c::formatValue(int set, int index, float x, std::string& out) const
 {
     out.clear();
-    if (paraSet_)
-        paraSet_->formatValue(set, index, x, out);
+    if (paraSet_) paraSet_->formatValue(set, index, x, out);
 }
 
 void Part_c::formatCurrent(int set, int index, std::string& out) const
 {
     out.clear();
-    if (paraSet_)
-        paraSet_->formatCurrent(set, index, out);
+    if (paraSet_) paraSet_->formatCurrent(set, index, out);
 }
 
 void Part_c::getName(int set, int index, char* buffer) const
 {
-    if (paraSet_)
-        paraSet_->getName(set, index, buffer);
+    if (paraSet_) paraSet_->getName(set, index, buffer);
 }
 
 float Part_c::getStepSize(int index, int direction) const
@@ -276,8 +267,7 @@ float Part_c::getStepSize(int index, int direction) const
 
 void Part_c::setParamsLocked(bool locked)
 {
-    if (paraSet_)
-        paraSet_->setLocked(locked);
+    if (paraSet_) paraSet_->setLocked(locked);
 }
 
 void Part_c::copyParamTo(int set, int changed, int source, Part_c* target, int targetIndex)
@@ -290,17 +280,15 @@ void Part_c::copyParamTo(int set, int changed, int source, Part_c* target, int t
 
 void Part_c::onParamChanged(int set, int parameter)
 {
-    if (parameter == -1)
-        paramsChanged(set);
-    if (!active_ || !owner_)
-        return;
+    if (parameter == -1) paramsChanged(set);
+    if (!active_ || !owner_) return;
     // Every module of this one's row hears of the change.
     owner_->notifyObjectsOfSet(Synth::kNotifyChange, set, this, parameter);
-    if (parameter < 0)
-        return;
+    if (parameter < 0) return;
     for (int k = 0; k < kCouplings; ++k)
         if (couplingFirst_[k] == parameter || couplingSecond_[k] == parameter)
-            applyCoupling(set, parameter, couplingFirst_[k], couplingSecond_[k], couplingInverted_[k]);
+            applyCoupling(set, parameter, couplingFirst_[k], couplingSecond_[k],
+                          couplingInverted_[k]);
 }
 
 void Part_c::setCoupling(int place, int first, int second, bool inverted)
@@ -313,27 +301,23 @@ void Part_c::setCoupling(int place, int first, int second, bool inverted)
 
 void Part_c::applyCoupling(int set, int changed, int first, int second, bool inverted)
 {
-    if (!paraSet_ || changed < 0 || second < 0 || !paraSet_->getRow(set))
-        return;
+    if (!paraSet_ || changed < 0 || second < 0 || !paraSet_->getRow(set)) return;
     const Parameter_c* follower = paraSet_->getParam(set, second);
     // The follower's minimum is the position in which the coupling is off.
-    if (follower->getValue() <= follower->getMin())
-        return;
+    if (follower->getValue() <= follower->getMin()) return;
     if (changed == first)
     {
         const double n = static_cast<double>(follower->getMax()) - follower->getMin() + 1.0;
         const float l = static_cast<float>(1.0 / n);
         float y = paraSet_->getNormalized(set, first);
-        if (inverted)
-            y = 1.0f - y;
+        if (inverted) y = 1.0f - y;
         paraSet_->setNormalized(set, second, l + (1.0f - l) * y);
         reportCoupledChange(set, second);
     }
     else if (changed == second && first >= 0)
     {
         float y = paraSet_->getNormalized(set, second);
-        if (inverted)
-            y = 1.0f - y;
+        if (inverted) y = 1.0f - y;
         paraSet_->setNormalized(set, first, y);
         reportCoupledChange(set, first);
     }
@@ -356,8 +340,7 @@ void Part_c::connectSideBuffers(int row)
 void Part_c::setModRouting(const int* list)
 {
     pairList_.clear();
-    if (!list)
-        return;
+    if (!list) return;
     do
         pairList_.push_back(*list);
     while (*list++ >= 0);
@@ -365,12 +348,10 @@ void Part_c::setModRouting(const int* list)
 
 void Part_c::applyModRouting(int set, bool direction)
 {
-    if (!paraSet_ || !paraSet_->getRow(set))
-        return;
+    if (!paraSet_ || !paraSet_->getRow(set)) return;
     for (int f : pairList_)
     {
-        if (f < 0)
-            break;
+        if (f < 0) break;
         if (direction)
             paraSet_->getParam(set, f + 1)->setIntClamped(paraSet_->getInt(set, f));
         else
@@ -381,24 +362,20 @@ void Part_c::applyModRouting(int set, bool direction)
 void Part_c::snapshotModRouting(int set, bool direction)
 {
     snapshot_.clear();
-    if (!paraSet_ || !paraSet_->getRow(set))
-        return;
+    if (!paraSet_ || !paraSet_->getRow(set)) return;
     for (int f : pairList_)
     {
-        if (f < 0)
-            break;
+        if (f < 0) break;
         snapshot_.push_back(paraSet_->getInt(set, f + (direction ? 1 : 0)));
     }
 }
 
 void Part_c::restoreModRouting(int set, bool direction)
 {
-    if (!paraSet_ || !paraSet_->getRow(set))
-        return;
+    if (!paraSet_ || !paraSet_->getRow(set)) return;
     for (size_t k = 0; k < pairList_.size() && k < snapshot_.size(); ++k)
     {
-        if (pairList_[k] < 0)
-            break;
+        if (pairList_[k] < 0) break;
         paraSet_->getParam(set, pairList_[k] + (direction ? 1 : 0))->setIntClamped(snapshot_[k]);
     }
 }
@@ -420,8 +397,7 @@ void Part_c::startNote(int row, Note_c note, int)
     const double p2 = p * p;
     velocityFactor_ = static_cast<float>(p2 * p2);
     currentRow_ = paraSet_ ? paraSet_->getRow(row) : nullptr;
-    if (wantsSideBuffers_ && !sideBuffersGiven_)
-        connectSideBuffers(row);
+    if (wantsSideBuffers_ && !sideBuffersGiven_) connectSideBuffers(row);
     std::fill(std::begin(noteValues_), std::end(noteValues_), 0.0f);
     noteActive_ = true;
 }
@@ -458,8 +434,7 @@ void Part_c::setPendingSideBuffers(InBuffer2_c* sideInput, InBuffer2_c* sideOutp
 
 void Part_c::setPendingSideBuffersFor(int row, InBuffer2_c* sideInput, InBuffer2_c* sideOutput)
 {
-    if (row != rowIndex_)
-        return;
+    if (row != rowIndex_) return;
     pendingSideInput_.store(sideInput);
     pendingSideOutput_.store(sideOutput);
 }
@@ -504,16 +479,15 @@ void Part_c::requestReset()
 
 void Part_c::notifyChange()
 {
-    if (enabled_.load() && active_)
-        notify(kNotifyChange, -1, -1);
+    if (enabled_.load() && active_) notify(kNotifyChange, -1, -1);
 }
 
 // --------------------------------------------------------------- time and pitch
 
-int Part_c::timeConstantSamples(const Parameter_c* row, int timeIndex, int syncIndex, int limit) const
+int Part_c::timeConstantSamples(const Parameter_c* row, int timeIndex, int syncIndex,
+                                int limit) const
 {
-    if (!row || sampleRateHz_ <= kLowestUsableRateHz || timeIndex < 0 || syncIndex < 0)
-        return 0;
+    if (!row || sampleRateHz_ <= kLowestUsableRateHz || timeIndex < 0 || syncIndex < 0) return 0;
     const Parameter_c& sync = row[syncIndex];
     double samples;
     if (sync.getValue() > sync.getMin())
@@ -551,11 +525,9 @@ int Part_c::trackPeak(float sample)
 
 std::unique_ptr<float[]> Part_c::allocSampleBuffer(int n)
 {
-    if (n < 0)
-        return nullptr;
+    if (n < 0) return nullptr;
     const size_t size = static_cast<size_t>(n) + 17;
     std::unique_ptr<float[]> buffer(new (std::nothrow) float[size]);
-    if (buffer)
-        std::fill(buffer.get(), buffer.get() + size - 1, 0.0f);
+    if (buffer) std::fill(buffer.get(), buffer.get() + size - 1, 0.0f);
     return buffer;
 }

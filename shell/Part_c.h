@@ -98,7 +98,10 @@ public:
     virtual float getStepSize(int index, int direction) const;
 
     virtual void copyParamTo(int set, int changed, int source, Part_c* target, int targetIndex);
-    virtual void coupleParams(int place, int first, int second) { setCoupling(place, first, second, false); }
+    virtual void coupleParams(int place, int first, int second)
+    {
+        setCoupling(place, first, second, false);
+    }
     virtual void coupleParamsInverted(int place, int first, int second)
     {
         setCoupling(place, first, second, true);
@@ -143,7 +146,10 @@ public:
     virtual void setPendingSideBuffers(InBuffer2_c* sideInput, InBuffer2_c* sideOutput);
     virtual void setPendingSideBuffersFor(int row, InBuffer2_c* sideInput, InBuffer2_c* sideOutput);
     virtual InBuffer2_c* getMainBuffer(bool input) const { return input ? input_ : output_; }
-    virtual InBuffer2_c* getSideBuffer(bool input) const { return input ? sideInput_ : sideOutput_; }
+    virtual InBuffer2_c* getSideBuffer(bool input) const
+    {
+        return input ? sideInput_ : sideOutput_;
+    }
     // Render side: true when the module may render this block (busy is then
     // held until endBlock); false when it is stopped.
     virtual bool beginBlock();
@@ -212,14 +218,14 @@ protected:
     Parameter_c* currentRow_ = nullptr; // first parameter of the row in use
     int rowIndex_ = -1;
     Note_c note_;
-    int tickPhase_ = 0;           // 0..7 for modules that work every 8 samples
-    float twoOverRate_ = -1.0f;   // 2 / sample rate
-    float downRatio_ = 1.0f;      // min(1, 44100 / rate)
-    float upRatio_ = 1.0f;        // rate / 44100
+    int tickPhase_ = 0;            // 0..7 for modules that work every 8 samples
+    float twoOverRate_ = -1.0f;    // 2 / sample rate
+    float downRatio_ = 1.0f;       // min(1, 44100 / rate)
+    float upRatio_ = 1.0f;         // rate / 44100
     float smoothingFactor_ = 1.0f; // downRatio^0.93
-    float keyTracking_ = 1.0f;    // (key - 60) / 96
-    float velocityFactor_ = 1.0f; // about 2^(velocity / 31.75 - 2): 0.25 .. 4
-    std::vector<int> snapshot_;   // values saved by snapshotModRouting
+    float keyTracking_ = 1.0f;     // (key - 60) / 96
+    float velocityFactor_ = 1.0f;  // about 2^(velocity / 31.75 - 2): 0.25 .. 4
+    std::vector<int> snapshot_;    // values saved by snapshotModRouting
     bool noteActive_ = false;
     bool ownsParaSet_ = false;
     bool sideBuffersGiven_ = false;

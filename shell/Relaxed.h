@@ -5,8 +5,7 @@
 
 #include <atomic>
 
-template <class T>
-class Relaxed
+template <class T> class Relaxed
 {
 public:
     Relaxed(T value = T()) : v_(value) {}

@@ -206,8 +206,8 @@ bool Synth::allocateOpenTables()
     for (size_t i = 0; i < linkEntries; ++i)
         linkTable[i] = kNoLink;
 
-    instrumentPrograms.reset(
-        new (std::nothrow) std::unique_ptr<MemC_c>[instrumentProgramParts + 1]);
+    instrumentPrograms.reset(new (std::nothrow)
+                                 std::unique_ptr<MemC_c>[instrumentProgramParts + 1]);
     if (!instrumentPrograms) return false;
     if (effectProgramSlots > 0)
     {

@@ -197,7 +197,11 @@ public:
     void retireVoiceKept(int entry);
     void retireVoiceFreed(int entry);
     void releasePartVoices(int part);
-    virtual bool isPartBlocked(int part) const { (void)part; return false; }
+    virtual bool isPartBlocked(int part) const
+    {
+        (void)part;
+        return false;
+    }
     float arpSyncOffsetOfOtherParts(int part, int a);
 
     // Solo and mute of the parts (SynthSoloMute.cpp). The alternative
@@ -343,8 +347,8 @@ public:
     bool nextRowObjectOfPart(int part, Part_c** object, int row, int* position) const;
     bool forEachObjectOfParameter(bool* firstCall, int part, int localIndex, Part_c** object,
                                   int* row, int* position) const;
-    bool forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object,
-                            int* row, int* position) const;
+    bool forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object, int* row,
+                            int* position) const;
     void notifyObjectsOfParameter(int kind, int part, int localIndex, int parameterIndex);
     void notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex);
     void resetPartModules(int part, int setCountKind);
@@ -551,7 +555,10 @@ public:
     // "Glo Tune" as an offset in units of four octaves read by the voices (0 at 440 Hz).
     // The tuning table every module reads (null before open).
     NoteFreqTable_c* getTuningTable() const { return tuningTable; }
-    float getGlobalTuningOffset() const { return globalTuningOffset.load(std::memory_order_relaxed); }
+    float getGlobalTuningOffset() const
+    {
+        return globalTuningOffset.load(std::memory_order_relaxed);
+    }
     int getEditorSizeCountdown() const { return editorSizeCountdown; }
 
     // Parameter map lookups. A part of -1 in the entry stands for the
@@ -758,13 +765,13 @@ protected:
         Part_c* owner;      // set-path writes
         int parameterIndex; // set-path writes
         uint64_t order;
-        bool hostCall;      // a host setParameter rather than a set-path write
+        bool hostCall; // a host setParameter rather than a set-path write
         bool notifyLinks;
-        bool listed;        // in heldList
+        bool listed; // in heldList
     };
     static constexpr uint64_t kFreshWrite = 0; // draws its number when made
     // audio thread only (allocated at the first open, kept until destruction)
-    std::unique_ptr<HeldWrite[]> heldWrites;   // heldPlaces entries
+    std::unique_ptr<HeldWrite[]> heldWrites;    // heldPlaces entries
     std::unique_ptr<int[]> heldList, heldSpare; // places, in the order first held
     int heldCount = 0;
     int heldPlaces = 0;
@@ -858,10 +865,10 @@ protected:
 
     // Host.
     int hostKind = kHostOther;
-    std::string hostProductText;       // at most 63 characters
-    std::string hostVendorText;        // at most 63 characters
-    uint32_t openTime = 0;             // ms clock
-    uint32_t lastSetChunkTime = 0;     // ms clock
+    std::string hostProductText;   // at most 63 characters
+    std::string hostVendorText;    // at most 63 characters
+    uint32_t openTime = 0;         // ms clock
+    uint32_t lastSetChunkTime = 0; // ms clock
     // The program a host's setProgram asked for, answered until the idle
     // flush has carried the change out; -1 for none.
     std::atomic<int> hostProgramAnswer{-1};
@@ -934,12 +941,12 @@ protected:
     // Render counters.
     std::atomic<int32_t> samplesRendered{0}; // frames since construction, wrapping
     int32_t sampleClock = 0;                 // frames, free-running, wrapping
-    Relaxed<int32_t> releaseTimer = -1;             // frames since every part fell silent, -1 when not counting
+    Relaxed<int32_t> releaseTimer = -1; // frames since every part fell silent, -1 when not counting
 
     // Host time and tempo, written by the render driver.
-    VstTimeInfo hostTime{};       // the last answer to the tempo query
-    bool tempoKnown = false;      // a valid tempo above 1 bpm has been taken
-    double ownTempoBpm = 0.0;     // this instance's last tempo, 0 until known
+    VstTimeInfo hostTime{};   // the last answer to the tempo query
+    bool tempoKnown = false;  // a valid tempo above 1 bpm has been taken
+    double ownTempoBpm = 0.0; // this instance's last tempo, 0 until known
     bool transportPlaying = false;
     std::atomic<bool> peakMeterArmed{false};
     std::atomic<float> heldPeak{0.0f}; // largest absolute sample since arming
@@ -959,9 +966,9 @@ protected:
     std::unique_ptr<FileList_c[]> programLists; // per part: the bank folder's program files
     int32_t lastFxIdRead = -1;                  // identifier word of the last program file read
     bool programFileRead = false;               // since the snapshot began
-    PartGroup_c* mainModule = nullptr; // named by the product's open
-    std::unique_ptr<uint8_t[]> paddedProgram; // an uncompressed program padded to leave
-    std::unique_ptr<uint8_t[]> bankBuffer;    // kBankBufferBytes
+    PartGroup_c* mainModule = nullptr;          // named by the product's open
+    std::unique_ptr<uint8_t[]> paddedProgram;   // an uncompressed program padded to leave
+    std::unique_ptr<uint8_t[]> bankBuffer;      // kBankBufferBytes
     std::vector<uint8_t> snapshotBytes;
     int snapshotList = -1; // the part's "Bank" and "Program" at the snapshot
     int snapshotProgramNumber = -1;

@@ -51,7 +51,8 @@ void Synth::editorSwapPages(int part)
 void Synth::resizeEditorToSetting()
 {
     SynthEditorLink* editor = getEditorLink();
-    if (editor && systemSettings) editor->requestGuiSize(systemSettings->getInt(0, SysGlo_c::kGuiResolution));
+    if (editor && systemSettings)
+        editor->requestGuiSize(systemSettings->getInt(0, SysGlo_c::kGuiResolution));
 }
 
 void Synth::tellEditorEditedPart(int part)

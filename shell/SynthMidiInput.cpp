@@ -142,8 +142,7 @@ void Synth::applyLearnedController(int channel, int controller, int value)
     int position = -1;
     int part = 0, parameter = 0, kind = 0;
     float speed = 0.0f;
-    while (
-        mapNextMatch(channel, controller, value, &position, &part, &parameter, &kind, &speed))
+    while (mapNextMatch(channel, controller, value, &position, &part, &parameter, &kind, &speed))
     {
         if (kind == 0) continue;
         Part_c* owner = nullptr;
@@ -280,8 +279,7 @@ void Synth::sendAllLearnedValues()
 {
     if (!isOpen || midiCcMode.load() <= 0) return;
     int channel = 0, controller = 0, part = 0, parameter = 0;
-    for (int entry = 0; mapEntryTarget(entry, &channel, &controller, &part, &parameter);
-         ++entry)
+    for (int entry = 0; mapEntryTarget(entry, &channel, &controller, &part, &parameter); ++entry)
         sendMidiToHost(channel, controller,
                        mapParamToController(entry, getParameterRaw(parameter)));
 }

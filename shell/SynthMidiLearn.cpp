@@ -12,7 +12,7 @@ bool Synth::mapNextMatch(int channel, int controller, int value, int* position, 
 {
     return position && part && parameter && kind && speed &&
            midiLearnMap.nextMatch(channel, controller, value, *position, *part, *parameter, *kind,
-                                   *speed);
+                                  *speed);
 }
 
 float Synth::mapControllerToParam(int entry, int value)

@@ -16,7 +16,8 @@ bool Synth::moduleCommand(Part_c* module, int set, int command, const char* name
 FilePath_c Synth::getPlugInFolder() const
 {
     if (plugInFolder.isEmpty())
-        plugInFolder = FilePath_c(os::programPath(os::currentPluginFolder()).value_or(std::string()));
+        plugInFolder =
+            FilePath_c(os::programPath(os::currentPluginFolder()).value_or(std::string()));
     return plugInFolder;
 }
 

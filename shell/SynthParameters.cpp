@@ -335,7 +335,8 @@ void Synth::markMade(int place, uint64_t order)
     if (place < 0 || place >= heldPlaces) return;
     std::atomic<uint64_t>& made = madeOrder[place];
     uint64_t seen = made.load(std::memory_order_relaxed);
-    while (isNewer(order, seen) && !made.compare_exchange_weak(seen, order, std::memory_order_relaxed))
+    while (isNewer(order, seen) &&
+           !made.compare_exchange_weak(seen, order, std::memory_order_relaxed))
     {
     }
 }
@@ -353,8 +354,10 @@ void Synth::holdHostWrite(int g, float value)
     const int localIndex = g % parameterStride;
     const EPAS_c* entry = isOpen ? parameterMapEntry(localIndex) : nullptr;
     if (!entry) return; // never made either
-    const int part = entry->getPart() == -1 ? clampInto(g / parameterStride, partCount) : entry->getPart();
-    holdWrite(heldPlaceOf(localIndex, part), {value, nullptr, -1, drawWriteOrder(), true, true, false});
+    const int part =
+        entry->getPart() == -1 ? clampInto(g / parameterStride, partCount) : entry->getPart();
+    holdWrite(heldPlaceOf(localIndex, part),
+              {value, nullptr, -1, drawWriteOrder(), true, true, false});
 }
 
 void Synth::holdWrite(int place, const HeldWrite& write)
@@ -387,7 +390,8 @@ void Synth::makeHeldWrites()
         if (w.hostCall)
             setParameterOrdered(localIndex + parameterStride * part, w.value, true, w.order);
         else
-            writeParameter(localIndex, w.owner, part, w.parameterIndex, w.value, w.notifyLinks, w.order);
+            writeParameter(localIndex, w.owner, part, w.parameterIndex, w.value, w.notifyLinks,
+                           w.order);
     }
     uiLock.unlock();
 }
@@ -403,8 +407,8 @@ float Synth::getParameter(VstInt32 index)
     // Values are read whole without a lock; off the audio thread the lock
     // still keeps a read out of a set being replaced.
     const bool locked = !onAudioThread() && uiLock.lock();
-    const float value = entry->getOwner()->getNormalized(entry->getPart() == -1 ? 0 : entry->getPart(),
-                                                         entry->getParamIndex());
+    const float value = entry->getOwner()->getNormalized(
+        entry->getPart() == -1 ? 0 : entry->getPart(), entry->getParamIndex());
     if (locked) uiLock.unlock();
     return value;
 }
@@ -558,7 +562,8 @@ Lock_c* Synth::paramSetLockOf(int moduleKind, int part)
         return instrument ? &instrument->paramSetLock() : nullptr;
     }
     if (moduleKind == kModuleKindEffect)
-        return effectSlotLocks && part >= 0 && part < effectSlotCount ? &effectSlotLocks[part] : nullptr;
+        return effectSlotLocks && part >= 0 && part < effectSlotCount ? &effectSlotLocks[part]
+                                                                      : nullptr;
     return nullptr;
 }
 
@@ -568,8 +573,8 @@ void Synth::setParameterFromControllerCore(int localIndex, Part_c* owner, int pa
     writeParameter(localIndex, owner, part, parameterIndex, value, notifyLinks, kFreshWrite);
 }
 
-void Synth::writeParameter(int localIndex, Part_c* owner, int part, int parameterIndex,
-                           float value, bool notifyLinks, uint64_t order)
+void Synth::writeParameter(int localIndex, Part_c* owner, int part, int parameterIndex, float value,
+                           bool notifyLinks, uint64_t order)
 {
     if (!owner || !isOpen) return;
     const int kind = getModuleKindOfParaSet(owner->getParaSet());
@@ -691,7 +696,6 @@ void Synth::reportParameterChange(int localIndex, bool withLinks)
 }
 
 void Synth::onEffectParameterChanged(int, Part_c*, int) {}
-
 
 float Synth::getParameterStep(int localIndex, int direction) const
 {

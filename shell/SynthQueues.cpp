@@ -27,8 +27,7 @@ constexpr int kEditorSizeCountdownIdle = -1;
 
 void freeOwnedPayload(const CmdEntry& e)
 {
-    if (e.type == Synth::kCmdMessageBox)
-        delete[] static_cast<char*>(e.data);
+    if (e.type == Synth::kCmdMessageBox) delete[] static_cast<char*>(e.data);
 }
 
 } // namespace
@@ -46,11 +45,9 @@ void Synth::postCommand(bool audio, int type, int a, int b, void* data, const ch
 
 void Synth::postRecord(bool audio, const CmdEntry& e, int mode)
 {
-    if (e.type == 'Y' && samplesRendered.load(std::memory_order_acquire) == 0)
-        return;
+    if (e.type == 'Y' && samplesRendered.load(std::memory_order_acquire) == 0) return;
     CmdBuffer_c& queue = audio ? audioQueue : idleQueue;
-    if (!queue.push(&e, mode))
-        freeOwnedPayload(e);
+    if (!queue.push(&e, mode)) freeOwnedPayload(e);
 }
 
 void Synth::postIdleCommand(int type, int a, int b, void* data, const char* text, int mode)
@@ -63,14 +60,20 @@ void Synth::postAudioCommand(int type, int a, int b, void* data, const char* tex
     postCommand(true, type, a, b, data, text, mode);
 }
 
-void Synth::flushIdleQueue() { runIdleFlush(true); }
+void Synth::flushIdleQueue()
+{
+    runIdleFlush(true);
+}
 
 namespace
 {
 std::atomic<editoridle::MillisecondClock> gEditorIdleClock{nullptr};
 } // namespace
 
-void editoridle::setClock(MillisecondClock clock) { gEditorIdleClock.store(clock); }
+void editoridle::setClock(MillisecondClock clock)
+{
+    gEditorIdleClock.store(clock);
+}
 
 uint32_t editoridle::now()
 {
@@ -88,9 +91,10 @@ void Synth::noteEditorIdle()
 void Synth::flushIdleQueueFromTimer()
 {
     const uint32_t now = editoridle::now();
-    const bool editorIdles = editorIsOpen() && editorIdleSeen.load(std::memory_order_acquire) &&
-                             os::msDifference(now, lastEditorIdleMs.load(std::memory_order_acquire)) <
-                                 kEditorIdleRecentMs;
+    const bool editorIdles =
+        editorIsOpen() && editorIdleSeen.load(std::memory_order_acquire) &&
+        os::msDifference(now, lastEditorIdleMs.load(std::memory_order_acquire)) <
+            kEditorIdleRecentMs;
     runIdleFlush(!editorIdles);
 }
 
@@ -104,12 +108,10 @@ void Synth::runIdleFlush(bool withCommands)
     CmdEntry e;
     while (withCommands && idleQueue.pop(&e))
         executeIdleCommand(e);
-    if (withCommands)
-        takeIdleHandOvers();
+    if (withCommands) takeIdleHandOvers();
     if (editorSizeCountdown != kEditorSizeCountdownIdle)
     {
-        if (editorSizeCountdown == 0)
-            resizeEditorToSetting();
+        if (editorSizeCountdown == 0) resizeEditorToSetting();
         --editorSizeCountdown;
     }
     tickDisplayCountdown();
@@ -266,7 +268,8 @@ void Synth::setModuleValueFromMeter(void* set, int row, int parameter, const cha
     }
     if (!module) return;
     auto* paraSet = static_cast<ParaSet_c*>(set);
-    if (!paraSet->isValidSet(row) || parameter < 0 || parameter >= paraSet->getParamsPerSet()) return;
+    if (!paraSet->isValidSet(row) || parameter < 0 || parameter >= paraSet->getParamsPerSet())
+        return;
     double level = 0.0;
     std::memcpy(&level, valueAddress, sizeof level);
     // Written by the audio thread while this runs: keep a torn value in range.
@@ -305,7 +308,10 @@ void Synth::timerCallback(void* owner, uint32_t, uintptr_t, uint32_t)
     }
 }
 
-void Synth::startEditorSizeCountdown() { editorSizeCountdown = kEditorSizeCountdown; }
+void Synth::startEditorSizeCountdown()
+{
+    editorSizeCountdown = kEditorSizeCountdown;
+}
 
 void Synth::startIdleTimer()
 {
@@ -327,18 +333,17 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     const bool locked = uiLock.lock();
     if (opcode == effClose)
-        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt); // deletes this object, lock and all
+        return AudioEffectX::dispatcher(opcode, index, value, ptr,
+                                        opt); // deletes this object, lock and all
     // Running unlocked would race whoever holds the lock: the call fails.
-    if (!locked)
-        return 0;
+    if (!locked) return 0;
     struct Release
     {
         Lock_c& lock;
         bool held;
         ~Release()
         {
-            if (held)
-                lock.unlock();
+            if (held) lock.unlock();
         }
     } release{uiLock, locked};
     if (opcode == effSetSampleRate && isOpen && !isLoading)

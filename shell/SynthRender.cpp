@@ -21,7 +21,8 @@ namespace
 constexpr double kStartTempoBpm = 120.0;
 // Host time queries: transport changed, playing, tempo and signature valid;
 // the bar position also asks for the quarter-note position.
-constexpr VstInt32 kTempoQueryFlags = kVstTransportChanged | kVstTransportPlaying | kVstTempoValid | kVstTimeSigValid;
+constexpr VstInt32 kTempoQueryFlags =
+    kVstTransportChanged | kVstTransportPlaying | kVstTempoValid | kVstTimeSigValid;
 constexpr VstInt32 kBarQueryFlags = kTempoQueryFlags | kVstPpqPosValid;
 
 std::atomic<double> gSharedTempoBpm{kStartTempoBpm};
@@ -31,8 +32,7 @@ std::atomic<double> gSharedBeatPeriod{1.0 / kStartTempoBpm};
 bool allChannelsPresent(float** outputs, int count)
 {
     for (int i = 0; i < count; ++i)
-        if (!outputs[i])
-            return false;
+        if (!outputs[i]) return false;
     return true;
 }
 
@@ -44,23 +44,26 @@ int32_t wrappingAdd(int32_t a, int32_t b)
 // A frame count from a double, held inside the 32-bit range.
 int32_t toFrames(double value)
 {
-    if (!(value > -2147483648.0))
-        return INT32_MIN;
-    if (!(value < 2147483647.0))
-        return INT32_MAX;
+    if (!(value > -2147483648.0)) return INT32_MIN;
+    if (!(value < 2147483647.0)) return INT32_MAX;
     return static_cast<int32_t>(value);
 }
 
 } // namespace
 
-double Synth::getSharedTempo() { return gSharedTempoBpm.load(std::memory_order_relaxed); }
+double Synth::getSharedTempo()
+{
+    return gSharedTempoBpm.load(std::memory_order_relaxed);
+}
 
-double Synth::getSharedBeatPeriod() { return gSharedBeatPeriod.load(std::memory_order_relaxed); }
+double Synth::getSharedBeatPeriod()
+{
+    return gSharedBeatPeriod.load(std::memory_order_relaxed);
+}
 
 void Synth::setSharedTempo(double bpm)
 {
-    if (!(bpm > 1.0))
-        return;
+    if (!(bpm > 1.0)) return;
     gSharedTempoBpm.store(bpm, std::memory_order_relaxed);
     gSharedBeatPeriod.store(1.0 / bpm, std::memory_order_relaxed);
 }
@@ -74,11 +77,9 @@ void Synth::resetSharedTempo()
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {
     (void)inputs;
-    if (frames <= 0 || !outputs)
-        return;
+    if (frames <= 0 || !outputs) return;
     clearOutputs(outputs, frames);
-    if (!allChannelsPresent(outputs, outputCount))
-        return;
+    if (!allChannelsPresent(outputs, outputCount)) return;
     detectOutputChange(outputs);
     renderBlock(frames);
     measurePeak(frames);
@@ -88,12 +89,9 @@ void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 void Synth::process(float** inputs, float** outputs, VstInt32 frames)
 {
     (void)inputs;
-    if (frames <= 0 || !outputs)
-        return;
-    if (!outputsConfigured)
-        configureOutputs();
-    if (!allChannelsPresent(outputs, outputCount))
-        return;
+    if (frames <= 0 || !outputs) return;
+    if (!outputsConfigured) configureOutputs();
+    if (!allChannelsPresent(outputs, outputCount)) return;
     detectOutputChange(outputs);
     renderBlock(frames);
     measurePeak(frames);
@@ -101,21 +99,18 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames)
 
 void Synth::clearOutputs(float** outputs, VstInt32 frames)
 {
-    if (!outputsConfigured)
-        configureOutputs();
+    if (!outputsConfigured) configureOutputs();
     // +0 is all zero bits: one fill per channel.
     for (int i = 0; i < outputCount; ++i)
         if (float* channel = outputs[i])
             std::memset(channel, 0, sizeof(float) * static_cast<size_t>(frames));
-        // a missing channel leaves the others to clear
+    // a missing channel leaves the others to clear
 }
 
 void Synth::detectOutputChange(float** outputs)
 {
-    if (!outputsConfigured)
-        configureOutputs();
-    if (!outputPointers)
-        return;
+    if (!outputsConfigured) configureOutputs();
+    if (!outputPointers) return;
     bool changed = false;
     for (int i = 0; i < outputCount; ++i)
     {
@@ -126,25 +121,20 @@ void Synth::detectOutputChange(float** outputs)
             changed = true;
         }
     }
-    if (changed)
-        outputsChanged();
+    if (changed) outputsChanged();
 }
 
 void Synth::renderBlock(VstInt32 frames)
 {
-    if (frames <= 0)
-        return;
+    if (frames <= 0) return;
     if (!isReady)
     {
-        if (!outputsConfigured)
-            configureOutputs();
+        if (!outputsConfigured) configureOutputs();
         updateReadyState();
-        if (!isReady)
-            return;
+        if (!isReady) return;
     }
     AudioBlockScope block(*this, true);
-    if (!block.admitted())
-        return;
+    if (!block.admitted()) return;
     readHostTempo();
     makeHeldWrites();
     flushAudioQueue();
@@ -158,34 +148,29 @@ void Synth::renderBlock(VstInt32 frames)
     voiceTable.advanceClock(frames, getSampleRate());
     if (releaseTimer >= 0)
         releaseTimer = releaseTimer > INT32_MAX - frames ? INT32_MAX : releaseTimer + frames;
-    if (!idleTimer.isRunning())
-        idleTimer.requestStart(timerCallback, kIdleTimerMs, this);
+    if (!idleTimer.isRunning()) idleTimer.requestStart(timerCallback, kIdleTimerMs, this);
 }
 
 void Synth::renderInstrumentsAndEffects(VstInt32 frames)
 {
     if (instruments)
         for (int i = 0; i < partCount; ++i)
-            if (instruments[i])
-                instruments[i]->render(frames);
+            if (instruments[i]) instruments[i]->render(frames);
 }
 
 void Synth::readHostTempo()
 {
     const VstTimeInfo* info = getTimeInfo(kTempoQueryFlags);
-    if (!info)
-        return;
+    if (!info) return;
     hostTime = *info;
-    if (!(hostTime.flags & kVstTempoValid))
-        return;
+    if (!(hostTime.flags & kVstTempoValid)) return;
     const double tempo = hostTime.tempo;
     if (tempo > 1.0)
     {
         // The shared value is repaired whenever it differs (another instance's
         // construction resets it); this instance's own modules follow their
         // own last tempo.
-        if (tempo != gSharedTempoBpm.load(std::memory_order_relaxed))
-            setSharedTempo(tempo);
+        if (tempo != gSharedTempoBpm.load(std::memory_order_relaxed)) setSharedTempo(tempo);
         if (!tempoKnown || tempo != ownTempoBpm)
         {
             tempoKnown = true;
@@ -209,8 +194,7 @@ void Synth::setTempo(double beatPeriod)
     (void)beatPeriod;
     if (instruments)
         for (int i = 0; i < partCount; ++i)
-            if (instruments[i])
-                instruments[i]->notifyChange();
+            if (instruments[i]) instruments[i]->notifyChange();
     // Rows whose modules follow the tempo (the synced effects) hear of it.
     for (int row = 0; row < moduleRowCount; ++row)
     {
@@ -222,7 +206,8 @@ void Synth::setTempo(double beatPeriod)
     onRateOrTempoChanged();
 }
 
-bool Synth::getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator, int* denominator, int* barIndex)
+bool Synth::getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator, int* denominator,
+                           int* barIndex)
 {
     const double rate = getSampleRate();
     int num = 4;
@@ -233,43 +218,38 @@ bool Synth::getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator,
     const VstTimeInfo* info = getTimeInfo(kBarQueryFlags);
     if (info && (info->flags & kVstTempoValid) && info->tempo > 0.0)
     {
-        if ((info->flags & kVstTimeSigValid) && info->timeSigNumerator > 0 && info->timeSigDenominator > 0)
+        if ((info->flags & kVstTimeSigValid) && info->timeSigNumerator > 0 &&
+            info->timeSigDenominator > 0)
         {
             num = info->timeSigNumerator;
             den = info->timeSigDenominator;
         }
-        const double beatSeconds = 60.0 / info->tempo;   // one quarter note
-        const double signatureBeat = 4.0 / den;          // quarter notes per beat of the signature
+        const double beatSeconds = 60.0 / info->tempo; // one quarter note
+        const double signatureBeat = 4.0 / den;        // quarter notes per beat of the signature
         barFrames = toFrames(rate * safeDivideDouble(num, den) * 240.0 * (1.0 / info->tempo) + 0.1);
         playing = (info->flags & kVstTransportPlaying) != 0;
         // Position in beats of the signature.
-        double r = playing ? info->ppqPos / signatureBeat
-                           : safeDivideDouble(sampleClock, barFrames) * num;
+        double r =
+            playing ? info->ppqPos / signatureBeat : safeDivideDouble(sampleClock, barFrames) * num;
         int barsBack = 0;
         if (r < 0.0)
         {
             barsBack = static_cast<int>(std::ceil(-r / num));
             r += static_cast<double>(barsBack) * num;
         }
-        if (barIndex)
-            *barIndex = static_cast<int>(std::floor(r / num)) - barsBack;
+        if (barIndex) *barIndex = static_cast<int>(std::floor(r / num)) - barsBack;
         offset = toFrames(std::fmod(r, num) * signatureBeat * rate * beatSeconds + 0.25);
     }
-    if (samplesPerBar)
-        *samplesPerBar = barFrames;
-    if (offsetInBar)
-        *offsetInBar = offset;
-    if (numerator)
-        *numerator = num;
-    if (denominator)
-        *denominator = den;
+    if (samplesPerBar) *samplesPerBar = barFrames;
+    if (offsetInBar) *offsetInBar = offset;
+    if (numerator) *numerator = num;
+    if (denominator) *denominator = den;
     return playing;
 }
 
 void Synth::restartSampleClock(int offset)
 {
-    if (releaseTimer > getSampleRate())
-        sampleClock = -(offset > 0 ? offset : 0);
+    if (releaseTimer > getSampleRate()) sampleClock = -(offset > 0 ? offset : 0);
     releaseTimer = -1;
 }
 

@@ -37,7 +37,8 @@ void SysGloBase_c::markChanged(int parameter)
         wholeSetChanged = true;
         return;
     }
-    if (static_cast<size_t>(parameter) >= changed.size()) changed.resize(static_cast<size_t>(parameter) + 1);
+    if (static_cast<size_t>(parameter) >= changed.size())
+        changed.resize(static_cast<size_t>(parameter) + 1);
     changed[static_cast<size_t>(parameter)] = true;
 }
 
@@ -76,7 +77,8 @@ void SysGloBase_c::saveSettings()
     // the block has always been written with.
     std::vector<uint8_t> block(static_cast<size_t>(source->sizeOfSet(0)) + 65);
     const int64_t n = source->writeSet(block.data(), 0);
-    if (writeRegistryBlob(valueName, std::span<const uint8_t>(block.data(), static_cast<size_t>(n))))
+    if (writeRegistryBlob(valueName,
+                          std::span<const uint8_t>(block.data(), static_cast<size_t>(n))))
     {
         changed.assign(changed.size(), false);
         wholeSetChanged = false;

@@ -104,8 +104,8 @@ bool SysGlo_c::loadSettings()
                 if (!program.isEmpty())
                 {
                     const FilePath_c bank = program.parent();
-                    const std::string preset =
-                        bank.fileName().text() + "\\" + program.fileName().withoutExtension().text();
+                    const std::string preset = bank.fileName().text() + "\\" +
+                                               program.fileName().withoutExtension().text();
                     set->setText(0, kDefaultPresetPath, preset.c_str());
                     set->setString(0, kDefaultLibraryPath, bank.parent().text());
                 }

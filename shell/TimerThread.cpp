@@ -29,15 +29,13 @@ TimerThread::~TimerThread()
 {
     quit_.store(true, std::memory_order_release);
     wake();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void TimerThread::wake()
 {
     wakeWord_.fetch_add(1, std::memory_order_release);
-    if (!clock_)
-        os::futexWake(wakeWord_, 1);
+    if (!clock_) os::futexWake(wakeWord_, 1);
 }
 
 void TimerThread::raiseRequest()
@@ -70,25 +68,23 @@ bool TimerThread::start(Timer_c* timer, Timer_c::Callback callback, int interval
     {
         std::lock_guard<std::mutex> lock(mutex_);
         running = startLocked(timer, callback, intervalMs, user);
-        if (running)
-            timer->startRequested_.store(false, std::memory_order_relaxed);
+        if (running) timer->startRequested_.store(false, std::memory_order_relaxed);
     }
     wake();
     return running;
 }
 
-bool TimerThread::startLocked(Timer_c* timer, Timer_c::Callback callback, int intervalMs, void* user)
+bool TimerThread::startLocked(Timer_c* timer, Timer_c::Callback callback, int intervalMs,
+                              void* user)
 {
     timer->callback_ = callback;
     timer->user_ = user;
     timer->intervalMs_ = std::max(1, intervalMs);
     int place = -1;
     for (int p = 0; p < Timer_c::kPlaces && place < 0; ++p)
-        if (places_[p] == timer)
-            place = p;
+        if (places_[p] == timer) place = p;
     for (int p = 0; p < Timer_c::kPlaces && place < 0; ++p)
-        if (!places_[p])
-            place = p;
+        if (!places_[p]) place = p;
     if (place >= 0)
     {
         places_[place] = timer;
@@ -103,14 +99,14 @@ bool TimerThread::startLocked(Timer_c* timer, Timer_c::Callback callback, int in
 void TimerThread::stop(Timer_c* timer)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool hadPlace = std::find(std::begin(places_), std::end(places_), timer) != std::end(places_);
+    const bool hadPlace =
+        std::find(std::begin(places_), std::end(places_), timer) != std::end(places_);
     stopLocked(timer);
     // A callback already running finishes first, unless it is the caller.
     while (current_ == timer && std::this_thread::get_id() != callbackThread_)
         callbackDone_.wait(lock);
     lock.unlock();
-    if (hadPlace)
-        wake();
+    if (hadPlace) wake();
 }
 
 void TimerThread::stopLocked(Timer_c* timer)
@@ -129,8 +125,7 @@ void TimerThread::stopLocked(Timer_c* timer)
 
 void TimerThread::serviceRequestsLocked()
 {
-    if (!requestRaised_.exchange(false, std::memory_order_acquire))
-        return;
+    if (!requestRaised_.exchange(false, std::memory_order_acquire)) return;
     // A request that finds no place stays raised for the next place given back.
     for (Timer_c* timer : timers_)
         if (timer->startRequested_.load(std::memory_order_acquire) &&
@@ -153,8 +148,7 @@ bool TimerThread::fireOneLocked(std::unique_lock<std::mutex>& lock)
     const Clock::time_point at = now();
     for (Timer_c* timer : places_)
     {
-        if (!timer || timer->due_ > at)
-            continue;
+        if (!timer || timer->due_ > at) continue;
         Lock_c* callbackLock = timer->callbackLock_;
         if (callbackLock && !callbackLock->tryLock())
         {
@@ -167,18 +161,15 @@ bool TimerThread::fireOneLocked(std::unique_lock<std::mutex>& lock)
         current_ = timer;
         callbackThread_ = std::this_thread::get_id();
         lock.unlock();
-        if (callback)
-            callback(user, Timer_c::kTimerMessage, id, os::milliseconds());
-        if (callbackLock)
-            callbackLock->unlock();
+        if (callback) callback(user, Timer_c::kTimerMessage, id, os::milliseconds());
+        if (callbackLock) callbackLock->unlock();
         lock.lock();
         current_ = nullptr;
         callbackThread_ = std::thread::id();
         // Alive unless its own callback destroyed it: any other destructor
         // waits for current_ to change under this mutex.
         const bool alive = std::find(timers_.begin(), timers_.end(), timer) != timers_.end();
-        if (alive && timer->timerId_ == id)
-            timer->due_ = nextTick(now(), timer->intervalMs_);
+        if (alive && timer->timerId_ == id) timer->due_ = nextTick(now(), timer->intervalMs_);
         callbackDone_.notify_all();
         return true;
     }
@@ -195,8 +186,7 @@ TimerThread::Clock::time_point TimerThread::step()
     }
     Clock::time_point next = Clock::time_point::max();
     for (Timer_c* timer : places_)
-        if (timer)
-            next = std::min(next, timer->due_);
+        if (timer) next = std::min(next, timer->due_);
     return next;
 }
 
@@ -206,8 +196,7 @@ void TimerThread::run()
     {
         const uint32_t seen = wakeWord_.load(std::memory_order_acquire);
         const Clock::time_point next = step();
-        if (quit_.load(std::memory_order_acquire))
-            break;
+        if (quit_.load(std::memory_order_acquire)) break;
         os::futexWaitUntil(wakeWord_, seen, next);
     }
 }

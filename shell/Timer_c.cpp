@@ -5,7 +5,10 @@
 
 Timer_c::Timer_c() : Timer_c(TimerThread::instance()) {}
 
-Timer_c::Timer_c(TimerThread& thread) : thread_(thread) { thread_.add(this); }
+Timer_c::Timer_c(TimerThread& thread) : thread_(thread)
+{
+    thread_.add(this);
+}
 
 Timer_c::~Timer_c()
 {
@@ -18,15 +21,20 @@ bool Timer_c::start(Callback callback, int intervalMs, void* user)
     return thread_.start(this, callback, intervalMs, user);
 }
 
-void Timer_c::stop() { thread_.stop(this); }
+void Timer_c::stop()
+{
+    thread_.stop(this);
+}
 
 void Timer_c::requestStart(Callback callback, int intervalMs, void* user)
 {
     requestedCallback_.store(callback, std::memory_order_relaxed);
     requestedIntervalMs_.store(intervalMs, std::memory_order_relaxed);
     requestedUser_.store(user, std::memory_order_relaxed);
-    if (!startRequested_.exchange(true, std::memory_order_acq_rel))
-        thread_.raiseRequest();
+    if (!startRequested_.exchange(true, std::memory_order_acq_rel)) thread_.raiseRequest();
 }
 
-void Timer_c::setCallbackLock(Lock_c* lock) { thread_.setCallbackLock(this, lock); }
+void Timer_c::setCallbackLock(Lock_c* lock)
+{
+    thread_.setCallbackLock(this, lock);
+}

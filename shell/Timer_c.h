@@ -61,10 +61,10 @@ private:
     TimerThread& thread_;
 
     // Fields below are guarded by the timer thread's mutex.
-    int intervalMs_ = 50;         // ms, >= 1
+    int intervalMs_ = 50; // ms, >= 1
     void* user_ = nullptr;
     Callback callback_ = nullptr;
-    uintptr_t timerId_ = 0;       // 0 when no timer runs
+    uintptr_t timerId_ = 0; // 0 when no timer runs
     Lock_c* callbackLock_ = nullptr;
     std::chrono::steady_clock::time_point due_{};
 

@@ -56,8 +56,8 @@ void ignoreWarning(png_structp, png_const_charp) {}
 bool decodePng(const unsigned char* bytes, size_t count, uint32_t w, uint32_t h,
                unsigned char* pixels, png_bytep* rows)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
-                                             ignoreWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info)
@@ -85,7 +85,8 @@ bool decodePng(const unsigned char* bytes, size_t count, uint32_t w, uint32_t h,
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
-    for (uint32_t y = 0; y < h; ++y) rows[y] = pixels + size_t(y) * w * 4;
+    for (uint32_t y = 0; y < h; ++y)
+        rows[y] = pixels + size_t(y) * w * 4;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -162,8 +163,7 @@ void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offse
     cairo_t* cr = context->getCairo();
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_source_surface(cr, image, origin.x + r.left - offset.x,
-                             origin.y + r.top - offset.y);
+    cairo_set_source_surface(cr, image, origin.x + r.left - offset.x, origin.y + r.top - offset.y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
     cairo_rectangle(cr, origin.x + r.left, origin.y + r.top, r.width(), r.height());

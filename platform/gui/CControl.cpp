@@ -8,8 +8,7 @@
 namespace VSTGUI
 {
 
-CControl::CControl(const CRect& size, CControlListener* listener, int32_t tag,
-                   CBitmap* background)
+CControl::CControl(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background)
     : CView(size), listener(listener), tag(tag)
 {
     setBackground(background);

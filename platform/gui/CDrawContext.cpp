@@ -18,7 +18,10 @@ CDrawContext::CDrawContext(cairo_surface_t* target) : cr(cairo_create(target))
     setFont(kNormalFont);
 }
 
-CDrawContext::~CDrawContext() { cairo_destroy(cr); }
+CDrawContext::~CDrawContext()
+{
+    cairo_destroy(cr);
+}
 
 void CDrawContext::applyClip()
 {
@@ -72,7 +75,8 @@ void CDrawContext::setSource(const CColor& color)
 
 void CDrawContext::prepareStroke()
 {
-    cairo_set_antialias(cr, drawMode == kAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr,
+                        drawMode == kAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_line_width(cr, lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -177,11 +181,9 @@ void CDrawContext::setFont(const CFontDesc* newFont, CCoord size, int32_t style)
 void CDrawContext::prepareFont()
 {
     const char* family = font ? font->getCairoFamily() : "DejaVu Sans";
-    cairo_select_font_face(cr, family,
-                           (fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC
-                                                     : CAIRO_FONT_SLANT_NORMAL,
-                           (fontStyle & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD
-                                                   : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(
+        cr, family, (fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        (fontStyle & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, fontSize);
 }
 
@@ -207,8 +209,8 @@ void CDrawContext::drawStringUTF8(const char* text, const CRect& rect, CHoriTxtA
 
     prepareFont();
     cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, antialias ? CAIRO_ANTIALIAS_GRAY
-                                                        : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_antialias(options,
+                                     antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);

@@ -76,7 +76,10 @@ void CFrame::idle()
     inIdle = false;
 }
 
-void CFrame::invalidRect(const CRect& rect) { pendingRegion.unite(rect); }
+void CFrame::invalidRect(const CRect& rect)
+{
+    pendingRegion.unite(rect);
+}
 
 void CFrame::collectDirty(const CViewContainer* container, CRect& region) const
 {
@@ -176,8 +179,7 @@ namespace
 {
 
 // Sends an event to the modal view, which lies at the frame's origin.
-template <typename Call>
-CMouseEventResult toModal(CView* modal, Call call)
+template <typename Call> CMouseEventResult toModal(CView* modal, Call call)
 {
     modal->remember();
     const CMouseEventResult result = call(modal);
@@ -272,8 +274,7 @@ bool CFrame::mouseWheel(CPoint where, float distance, CButtonState buttons)
 bool CFrame::keyDown(VstKeyCode& key)
 {
     if (modalView) return onKeyDown(key) >= 0;
-    if (focusView && focusView != this && focusView->wantsKeysFirst() &&
-        onKeyDown(key) >= 0)
+    if (focusView && focusView != this && focusView->wantsKeysFirst() && onKeyDown(key) >= 0)
         return true;
     if (editor) return editor->onWindowKey(key, true);
     return onKeyDown(key) >= 0;
@@ -323,7 +324,10 @@ void CFrame::endEdit(int32_t index)
     if (editor) editor->endEdit(index);
 }
 
-int32_t CFrame::getKnobMode() const { return editor ? editor->getKnobMode() : kCircularMode; }
+int32_t CFrame::getKnobMode() const
+{
+    return editor ? editor->getKnobMode() : kCircularMode;
+}
 
 bool CFrame::isTypeOf(const char* name) const
 {

@@ -94,13 +94,13 @@ private:
     void updateHover(const CPoint& where, CButtonState buttons);
 
     void* systemWindow;
-    VSTGUIEditorInterface* editor; // not owned; may be null
+    VSTGUIEditorInterface* editor;   // not owned; may be null
     FrameBackend* backend = nullptr; // not owned
     cairo_surface_t* surface = nullptr;
     CRect pendingRegion; // frame coordinates, redrawn at the next pass
     CView* focusView = nullptr;
     CView* mouseOverView = nullptr;
-    CView* modalView = nullptr; // a child of the frame while set
+    CView* modalView = nullptr;    // a child of the frame while set
     int32_t boxScalePercent = 100; // > 0
     bool inIdle = false;
     // Double-click detection: the last left press.

@@ -141,7 +141,8 @@ bool COptionMenu::checkEntry(int32_t index, bool state)
 bool COptionMenu::checkEntryAlone(int32_t index)
 {
     if (index < 0 || index >= getNbEntries()) return false;
-    for (Entry& e : entries) e.flags &= ~kChecked;
+    for (Entry& e : entries)
+        e.flags &= ~kChecked;
     return checkEntry(index, true);
 }
 
@@ -176,13 +177,15 @@ void COptionMenu::setBgWhenClick(CBitmap* bitmap)
     setDirty(true);
 }
 
-bool COptionMenu::openPopup() { return openPopup(CPoint(-1, -1)); }
+bool COptionMenu::openPopup()
+{
+    return openPopup(CPoint(-1, -1));
+}
 
 bool COptionMenu::openPopup(const CPoint& pressPoint)
 {
     CFrame* frame = getFrame();
-    if (popup || !frame || !isAttached() || entries.empty() || frame->getModalView())
-        return false;
+    if (popup || !frame || !isAttached() || entries.empty() || frame->getModalView()) return false;
     auto* view = pressPoint.x < 0 ? new CMenuPopup(*this, frame->getViewSize())
                                   : new CMenuPopup(*this, frame->getViewSize(), pressPoint);
     popup = view;
@@ -275,7 +278,8 @@ CMenuPopup::CMenuPopup(COptionMenu& topMenu, const CRect& frameSize, const CPoin
 
 CMenuPopup::~CMenuPopup()
 {
-    for (Column& c : columns) c.menu->forget();
+    for (Column& c : columns)
+        c.menu->forget();
     if (top->popup == this) top->popupClosed();
     top->forget();
 }
@@ -288,7 +292,8 @@ COptionMenu* CMenuPopup::getMenu(int32_t level) const
 
 CCoord CMenuPopup::entryHeight(const COptionMenu& menu, int32_t i) const
 {
-    return menu.isSeparator(i) ? std::round(kSeparatorHeight * itemHeight / kItemHeight) : itemHeight;
+    return menu.isSeparator(i) ? std::round(kSeparatorHeight * itemHeight / kItemHeight)
+                               : itemHeight;
 }
 
 CRect CMenuPopup::columnRect(int32_t level) const
@@ -339,7 +344,8 @@ CRect CMenuPopup::itemRect(int32_t level, int32_t index) const
     if (index < 0 || index >= c.menu->getNbEntries()) return {};
     if (c.scrolls && (index < c.first || index >= c.first + shownCount(level))) return {};
     CCoord y = c.rect.top + 1 + (c.scrolls ? itemHeight : 0);
-    for (int32_t i = c.first; i < index; ++i) y += entryHeight(*c.menu, i);
+    for (int32_t i = c.first; i < index; ++i)
+        y += entryHeight(*c.menu, i);
     return CRect(c.rect.left + 1, y, c.rect.right - 1, y + entryHeight(*c.menu, index));
 }
 
@@ -467,7 +473,8 @@ void CMenuPopup::markColumns()
 {
     CFrame* frame = top->getFrame();
     if (!frame) return;
-    for (const Column& c : columns) frame->invalidRect(c.rect);
+    for (const Column& c : columns)
+        frame->invalidRect(c.rect);
 }
 
 bool CMenuPopup::find(const CPoint& where, int32_t& level, int32_t& index) const
@@ -527,7 +534,10 @@ void CMenuPopup::removed(CView* parent)
     CView::removed(parent);
 }
 
-void CMenuPopup::draw(CDrawContext* context) { drawRect(context, size); }
+void CMenuPopup::draw(CDrawContext* context)
+{
+    drawRect(context, size);
+}
 
 namespace
 {
@@ -588,7 +598,7 @@ void CMenuPopup::drawRect(CDrawContext* context, const CRect& updateRect)
                 context->setFillColor(kPopupHighlight);
                 context->fillRect(item);
             }
-            const CColor ink = lit ? kWhiteCColor
+            const CColor ink = lit                    ? kWhiteCColor
                                : pickable(*c.menu, i) ? kPopupText
                                                       : kPopupGreyText;
             if (c.menu->isCheckEntry(i) || (tickCurrent && i == c.menu->getCurrent()))
@@ -596,7 +606,8 @@ void CMenuPopup::drawRect(CDrawContext* context, const CRect& updateRect)
                 context->setFrameColor(ink);
                 context->setLineWidth(std::max<CCoord>(1, std::round(unit)));
                 const CCoord cy = item.top + item.height() / 2;
-                context->drawLine(CPoint(item.left + 5 * unit, cy), CPoint(item.left + 8 * unit, cy + 3 * unit));
+                context->drawLine(CPoint(item.left + 5 * unit, cy),
+                                  CPoint(item.left + 8 * unit, cy + 3 * unit));
                 context->drawLine(CPoint(item.left + 8 * unit, cy + 3 * unit),
                                   CPoint(item.left + 14 * unit, cy - 4 * unit));
                 context->setLineWidth(1);
@@ -706,10 +717,12 @@ bool CMenuPopup::onWheel(const CPoint& where, float distance, const CButtonState
     // The column under the pointer, else the last one that scrolls.
     int32_t level = -1, index = -1;
     if (!find(where, level, index) || !scrolls(level))
-        for (level = getLevels() - 1; level >= 0 && !scrolls(level);) --level;
+        for (level = getLevels() - 1; level >= 0 && !scrolls(level);)
+            --level;
     if (level < 0) return true;
     // Up (positive) shows earlier entries; a notch is a row.
-    const int32_t rows = distance > 0 ? -int32_t(std::ceil(distance)) : int32_t(std::ceil(-distance));
+    const int32_t rows =
+        distance > 0 ? -int32_t(std::ceil(distance)) : int32_t(std::ceil(-distance));
     scrollColumn(level, rows);
     return true;
 }

@@ -40,8 +40,7 @@ public:
     };
 
     COptionMenu(const CRect& size, CControlListener* listener, int32_t tag,
-                CBitmap* background = nullptr, CBitmap* bgWhenClick = nullptr,
-                int32_t style = 0);
+                CBitmap* background = nullptr, CBitmap* bgWhenClick = nullptr, int32_t style = 0);
     ~COptionMenu() override;
 
     // Adds a text at index (-1: at the end); "-" adds a separator.
@@ -106,8 +105,8 @@ private:
 
     std::vector<Entry> entries;
     int32_t current = -1;
-    CBitmap* bgWhenClick = nullptr; // one reference held
-    CMenuPopup* popup = nullptr;    // the frame's modal view while open
+    CBitmap* bgWhenClick = nullptr;  // one reference held
+    CMenuPopup* popup = nullptr;     // the frame's modal view while open
     COptionMenu* lastMenu = nullptr; // not owned; compared, never dereferenced later
     int32_t lastResult = -1;
 };

@@ -15,7 +15,10 @@ CParamDisplay::CParamDisplay(const CRect& size, CBitmap* background, int32_t sty
     font->remember();
 }
 
-CParamDisplay::~CParamDisplay() { font->forget(); }
+CParamDisplay::~CParamDisplay()
+{
+    font->forget();
+}
 
 void CParamDisplay::setFont(CFontDesc* newFont)
 {

@@ -68,8 +68,7 @@ struct CRect
     }
     bool rectOverlap(const CRect& other) const
     {
-        return left < other.right && other.left < right && top < other.bottom &&
-               other.top < bottom;
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
     }
     // Cuts this rectangle down to its overlap with other (empty when none).
     CRect& bound(const CRect& other)

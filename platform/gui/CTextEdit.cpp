@@ -11,14 +11,18 @@ namespace VSTGUI
 namespace
 {
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // Cuts s to at most limit bytes at a character boundary.
 void cutUtf8(std::string& s, size_t limit)
 {
     if (s.size() <= limit) return;
     size_t n = limit;
-    while (n > 0 && isContinuation(static_cast<unsigned char>(s[n]))) --n;
+    while (n > 0 && isContinuation(static_cast<unsigned char>(s[n])))
+        --n;
     s.resize(n);
 }
 
@@ -102,14 +106,19 @@ void CTextEdit::endEditing(bool commit)
 bool CTextEdit::editKey(const VstKeyCode& key)
 {
     if (!editing) return false;
-    auto prevBoundary = [&](size_t at) {
-        while (at > 0 && isContinuation(static_cast<unsigned char>(line[--at]))) {}
+    auto prevBoundary = [&](size_t at)
+    {
+        while (at > 0 && isContinuation(static_cast<unsigned char>(line[--at])))
+        {
+        }
         return at;
     };
-    auto nextBoundary = [&](size_t at) {
+    auto nextBoundary = [&](size_t at)
+    {
         if (at >= line.size()) return line.size();
         ++at;
-        while (at < line.size() && isContinuation(static_cast<unsigned char>(line[at]))) ++at;
+        while (at < line.size() && isContinuation(static_cast<unsigned char>(line[at])))
+            ++at;
         return at;
     };
     const bool wasAll = allSelected;
@@ -133,11 +142,20 @@ bool CTextEdit::editKey(const VstKeyCode& key)
         else if (cursor < line.size())
             line.erase(cursor, nextBoundary(cursor) - cursor);
         return true;
-    case VKEY_LEFT: cursor = prevBoundary(cursor); return true;
-    case VKEY_RIGHT: cursor = nextBoundary(cursor); return true;
-    case VKEY_HOME: cursor = 0; return true;
-    case VKEY_END: cursor = line.size(); return true;
-    default: break;
+    case VKEY_LEFT:
+        cursor = prevBoundary(cursor);
+        return true;
+    case VKEY_RIGHT:
+        cursor = nextBoundary(cursor);
+        return true;
+    case VKEY_HOME:
+        cursor = 0;
+        return true;
+    case VKEY_END:
+        cursor = line.size();
+        return true;
+    default:
+        break;
     }
     const bool space = key.virt == VKEY_SPACE;
     if ((key.virt != 0 && !space) || (!space && (key.character < 0x20 || key.character == 0x7F)))
@@ -186,7 +204,10 @@ void CTextEdit::takeFocus()
     if (!editing) beginEditing();
 }
 
-void CTextEdit::looseFocus() { endEditing(true); }
+void CTextEdit::looseFocus()
+{
+    endEditing(true);
+}
 
 void CTextEdit::draw(CDrawContext* context)
 {
@@ -212,8 +233,7 @@ void CTextEdit::draw(CDrawContext* context)
     context->drawStringUTF8(line.c_str(), area, kLeftText);
     if (!allSelected)
     {
-        const CCoord x =
-            area.left + context->getStringWidthUTF8(line.substr(0, cursor).c_str());
+        const CCoord x = area.left + context->getStringWidthUTF8(line.substr(0, cursor).c_str());
         context->setFrameColor(fontColor);
         context->drawLine(CPoint(x, size.top + 2), CPoint(x, size.bottom - 2));
     }

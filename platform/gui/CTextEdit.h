@@ -48,8 +48,8 @@ public:
 
 private:
     std::string text;
-    std::string line;    // while editing
-    size_t cursor = 0;   // byte position in line
+    std::string line;  // while editing
+    size_t cursor = 0; // byte position in line
     bool editing = false;
     bool allSelected = false;
 };

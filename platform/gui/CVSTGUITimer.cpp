@@ -101,8 +101,7 @@ void CVSTGUITimer::serve(CFrame* frame)
             // The timer may have been deleted or stopped by an earlier owner's notify.
             std::lock_guard guard(r.lock);
             auto it = std::find(r.timers.begin(), r.timers.end(), d.timer);
-            if (it == r.timers.end() || d.timer->serial != d.serial || !d.timer->running)
-                continue;
+            if (it == r.timers.end() || d.timer->serial != d.serial || !d.timer->running) continue;
             if (os::msDifference(now, d.timer->dueAt) < 0) continue;
             // The next period counts from when this one was due; a pass that
             // came late by more than a period does not fire twice.

@@ -37,7 +37,7 @@ private:
     int32_t periodMs;   // at least 1
     uint32_t dueAt = 0; // kit clock
     bool running = false;
-    uint64_t serial;    // tells a timer from a later one at the same address
+    uint64_t serial; // tells a timer from a later one at the same address
 };
 
 } // namespace VSTGUI

@@ -53,11 +53,20 @@ CMouseEventResult CView::onMouseExited(CPoint&, const CButtonState&)
     return kMouseEventNotImplemented;
 }
 
-bool CView::onWheel(const CPoint&, float, const CButtonState&) { return false; }
+bool CView::onWheel(const CPoint&, float, const CButtonState&)
+{
+    return false;
+}
 
-int32_t CView::onKeyDown(VstKeyCode&) { return -1; }
+int32_t CView::onKeyDown(VstKeyCode&)
+{
+    return -1;
+}
 
-int32_t CView::onKeyUp(VstKeyCode&) { return -1; }
+int32_t CView::onKeyUp(VstKeyCode&)
+{
+    return -1;
+}
 
 void CView::setViewSize(const CRect& rect, bool invalid)
 {
@@ -76,7 +85,10 @@ void CView::setBackground(CBitmap* bitmap)
     setDirty(true);
 }
 
-bool CView::isTypeOf(const char* name) const { return name && std::strcmp(name, "CView") == 0; }
+bool CView::isTypeOf(const char* name) const
+{
+    return name && std::strcmp(name, "CView") == 0;
+}
 
 void CView::attached(CView* parent)
 {

@@ -97,8 +97,8 @@ protected:
     friend class CFrame;
     void setAttachedState(bool state, CFrame* frame);
 
-    CRect size;          // parent coordinates
-    CRect mouseableArea; // parent coordinates; follows size unless set apart
+    CRect size;                    // parent coordinates
+    CRect mouseableArea;           // parent coordinates; follows size unless set apart
     CBitmap* background = nullptr; // one reference held
     CView* parentView = nullptr;
     CFrame* parentFrame = nullptr;

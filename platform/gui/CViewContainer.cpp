@@ -10,14 +10,16 @@
 namespace VSTGUI
 {
 
-CViewContainer::CViewContainer(const CRect& size, CFrame* frame, CBitmap* background)
-    : CView(size)
+CViewContainer::CViewContainer(const CRect& size, CFrame* frame, CBitmap* background) : CView(size)
 {
     parentFrame = frame;
     setBackground(background);
 }
 
-CViewContainer::~CViewContainer() { removeAll(true); }
+CViewContainer::~CViewContainer()
+{
+    removeAll(true);
+}
 
 bool CViewContainer::addView(CView* view)
 {
@@ -42,7 +44,8 @@ bool CViewContainer::removeView(CView* view, bool withForget)
 
 bool CViewContainer::removeAll(bool withForget)
 {
-    while (!children.empty()) removeView(children.back(), withForget);
+    while (!children.empty())
+        removeView(children.back(), withForget);
     return true;
 }
 
@@ -63,7 +66,10 @@ void CViewContainer::setBackgroundColor(const CColor& color)
     setDirty(true);
 }
 
-void CViewContainer::draw(CDrawContext* context) { drawRect(context, size); }
+void CViewContainer::draw(CDrawContext* context)
+{
+    drawRect(context, size);
+}
 
 void CViewContainer::drawBackgroundRect(CDrawContext* context, const CRect& updateRect)
 {

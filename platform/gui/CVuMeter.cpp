@@ -29,7 +29,8 @@ void CVuMeter::setValue(float newValue)
 {
     if (!(newValue >= 0.0f)) newValue = 0.0f; // also NaN
     newValue = std::min(newValue, 1.0f);
-    if (newValue < value && decreaseStep > 0.0f) newValue = std::max(newValue, value - decreaseStep);
+    if (newValue < value && decreaseStep > 0.0f)
+        newValue = std::max(newValue, value - decreaseStep);
     CControl::setValue(newValue);
 }
 

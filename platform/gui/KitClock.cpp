@@ -19,8 +19,10 @@ uint32_t kitMilliseconds()
     return os::milliseconds();
 }
 
-void useClockForTests(uint32_t (*clock)()) { testClock.store(clock, std::memory_order_release); }
-
+void useClockForTests(uint32_t (*clock)())
+{
+    testClock.store(clock, std::memory_order_release);
+}
 
 void kitSleep(uint32_t ms)
 {
@@ -28,6 +30,9 @@ void kitSleep(uint32_t ms)
     os::sleepMs(int(ms));
 }
 
-void useSleepForTests(void (*sleep)(uint32_t ms)) { testSleep.store(sleep, std::memory_order_release); }
+void useSleepForTests(void (*sleep)(uint32_t ms))
+{
+    testSleep.store(sleep, std::memory_order_release);
+}
 
 } // namespace gui

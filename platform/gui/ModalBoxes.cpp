@@ -30,16 +30,23 @@ constexpr CCoord kMargin = 12;
 constexpr int32_t kNestedPassMs = 25;
 
 // A base-size measure at a box's scale (percent).
-CCoord scaledBy(CCoord v, int32_t percent) { return v * percent / 100; }
+CCoord scaledBy(CCoord v, int32_t percent)
+{
+    return v * percent / 100;
+}
 
 // The kit's standard font at a box's scale.
-CCoord fontSize(int32_t percent) { return scaledBy(kNormalFont->getSize(), percent); }
+CCoord fontSize(int32_t percent)
+{
+    return scaledBy(kNormalFont->getSize(), percent);
+}
 
 // Text widths in the kit's standard font, measured without a window.
 class Measure
 {
 public:
-    explicit Measure(int32_t percent) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), context(surface)
+    explicit Measure(int32_t percent)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), context(surface)
     {
         context.setFont(kNormalFont, fontSize(percent));
     }
@@ -77,7 +84,8 @@ std::vector<std::string> splitLines(const std::string& text)
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    while (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
     return lines;
 }
 
@@ -91,12 +99,14 @@ std::vector<ButtonSpec> buttonsOf(os::MessageKind kind)
 {
     switch (kind)
     {
-    case os::MessageKind::YesNo: return {{"Yes", os::MessageAnswer::Yes}, {"No", os::MessageAnswer::No}};
+    case os::MessageKind::YesNo:
+        return {{"Yes", os::MessageAnswer::Yes}, {"No", os::MessageAnswer::No}};
     case os::MessageKind::YesNoCancel:
         return {{"Yes", os::MessageAnswer::Yes},
                 {"No", os::MessageAnswer::No},
                 {"Cancel", os::MessageAnswer::Cancel}};
-    case os::MessageKind::Error: break;
+    case os::MessageKind::Error:
+        break;
     }
     return {{"OK", os::MessageAnswer::Ok}};
 }
@@ -119,12 +129,14 @@ MessageLayout layoutMessage(const CRect& frameSize, const std::string& caption,
     const CCoord margin = s(kMargin), buttonWidth = s(kButtonWidth), gap = s(kButtonGap);
     const CCoord buttonHeight = s(CModalBox::kButtonHeight);
     CCoord inner = measure.width(caption) + s(30);
-    for (const std::string& line : layout.lines) inner = std::max(inner, measure.width(line));
+    for (const std::string& line : layout.lines)
+        inner = std::max(inner, measure.width(line));
     const CCoord row = CCoord(count) * buttonWidth + CCoord(count - 1) * gap;
     inner = std::max(inner, row);
     const CCoord width = std::max<CCoord>(s(200), inner + 2 * margin + s(8));
-    const CCoord height = s(CModalBox::kTitleHeight) + margin + CCoord(layout.lines.size()) * s(kLineHeight) +
-                          margin + buttonHeight + margin;
+    const CCoord height = s(CModalBox::kTitleHeight) + margin +
+                          CCoord(layout.lines.size()) * s(kLineHeight) + margin + buttonHeight +
+                          margin;
     layout.panel = centred(frameSize, width, height);
     CCoord x = layout.panel.left + (layout.panel.width() - row) / 2;
     const CCoord y = layout.panel.bottom - margin - buttonHeight;
@@ -139,12 +151,16 @@ MessageLayout layoutMessage(const CRect& frameSize, const std::string& caption,
 
 CModalBox::CModalBox(const CRect& frameSize, const CRect& panel, std::string title,
                      bool withCloseBox, int32_t scalePercent)
-    : CViewContainer(CRect(0, 0, frameSize.width(), frameSize.height()), nullptr), scalePercent(scalePercent),
-      panel(panel), closeBox(withCloseBox ? closeBoxIn(panel, scalePercent) : CRect()), title(std::move(title))
+    : CViewContainer(CRect(0, 0, frameSize.width(), frameSize.height()), nullptr),
+      scalePercent(scalePercent), panel(panel),
+      closeBox(withCloseBox ? closeBoxIn(panel, scalePercent) : CRect()), title(std::move(title))
 {
 }
 
-CCoord CModalBox::scaled(CCoord v) const { return scaledBy(v, scalePercent); }
+CCoord CModalBox::scaled(CCoord v) const
+{
+    return scaledBy(v, scalePercent);
+}
 
 CRect CModalBox::getButtonRect(int32_t index) const
 {
@@ -276,8 +292,8 @@ CMouseEventResult CModalBox::onMouseUp(CPoint& where, const CButtonState& state)
 CMessageBox::CMessageBox(const CRect& frameSize, const std::string& caption,
                          const std::string& text, os::MessageKind kind, Completion completion,
                          int32_t scalePercent)
-    : CModalBox(frameSize, layoutMessage(frameSize, caption, text, kind, scalePercent).panel, caption,
-                kind != os::MessageKind::YesNo, scalePercent),
+    : CModalBox(frameSize, layoutMessage(frameSize, caption, text, kind, scalePercent).panel,
+                caption, kind != os::MessageKind::YesNo, scalePercent),
       kind(kind), completion(std::move(completion))
 {
     MessageLayout layout = layoutMessage(frameSize, caption, text, kind, scalePercent);
@@ -291,8 +307,9 @@ CRect CMessageBox::buttonRectFor(const CRect& frameSize, const std::string& capt
                                  const std::string& text, os::MessageKind kind, int32_t index,
                                  int32_t scalePercent)
 {
-    const MessageLayout layout = layoutMessage(CRect(0, 0, frameSize.width(), frameSize.height()), caption,
-                                               text, kind, scalePercent > 0 ? scalePercent : 100);
+    const MessageLayout layout =
+        layoutMessage(CRect(0, 0, frameSize.width(), frameSize.height()), caption, text, kind,
+                      scalePercent > 0 ? scalePercent : 100);
     if (index < 0 || size_t(index) >= layout.buttons.size()) return {};
     return layout.buttons[size_t(index)];
 }
@@ -314,7 +331,8 @@ void CMessageBox::drawRect(CDrawContext* context, const CRect& updateRect)
     CCoord y = panel.top + scaled(kTitleHeight) + scaled(kMargin);
     for (const std::string& line : lines)
     {
-        const CRect row(panel.left + scaled(kMargin), y, panel.right - scaled(kMargin), y + scaled(kLineHeight));
+        const CRect row(panel.left + scaled(kMargin), y, panel.right - scaled(kMargin),
+                        y + scaled(kLineHeight));
         context->drawStringUTF8(line.c_str(), row, kLeftText);
         y += scaled(kLineHeight);
     }
@@ -327,7 +345,10 @@ void CMessageBox::answer(os::MessageAnswer a)
     forget();
 }
 
-void CMessageBox::buttonClicked(int32_t id) { answer(os::MessageAnswer(id)); }
+void CMessageBox::buttonClicked(int32_t id)
+{
+    answer(os::MessageAnswer(id));
+}
 
 void CMessageBox::closeBoxClicked()
 {
@@ -352,10 +373,12 @@ os::MessageAnswer CMessageBox::waitForAnswer(CFrame& frame, const std::string& c
     if (!frame.getBackend()) return result; // no window: nobody could answer
     bool answered = false;
     frame.remember();
-    CMessageBox* box = open(frame, caption, text, kind, [&](os::MessageAnswer a) {
-        result = a;
-        answered = true;
-    });
+    CMessageBox* box = open(frame, caption, text, kind,
+                            [&](os::MessageAnswer a)
+                            {
+                                result = a;
+                                answered = true;
+                            });
     if (box)
     {
         box->remember();
@@ -396,12 +419,14 @@ CTextEntryBox::CTextEntryBox(const CRect& frameSize, const std::string& title,
       line(nullptr), given(text), completion(std::move(completion))
 {
     const CCoord top = panel.top + scaled(kTitleHeight) + scaled(kMargin);
-    const CRect lineRect(panel.left + scaled(kMargin), top, panel.left + scaled(140), top + scaled(kButtonHeight));
+    const CRect lineRect(panel.left + scaled(kMargin), top, panel.left + scaled(140),
+                         top + scaled(kButtonHeight));
     const CRect buttonRect(panel.left + scaled(150), top, panel.right - scaled(kMargin),
                            top + scaled(kButtonHeight));
     buttons.push_back({buttonText, buttonRect, 1});
     line = new CTextEdit(lineRect, nullptr, 0, text.c_str());
-    auto* font = new CFontDesc(kNormalFont->getName().c_str(), fontSize(scalePercent), kNormalFont->getStyle());
+    auto* font = new CFontDesc(kNormalFont->getName().c_str(), fontSize(scalePercent),
+                               kNormalFont->getStyle());
     line->setFont(font);
     font->forget();
     line->setBackColor(kWhiteCColor);
@@ -412,12 +437,11 @@ CTextEntryBox::CTextEntryBox(const CRect& frameSize, const std::string& title,
     line->beginEditing(true);
 }
 
-CTextEntryBox* CTextEntryBox::open(CFrame& frame, const std::string& title,
-                                   const std::string& text, const std::string& buttonText,
-                                   Completion completion)
+CTextEntryBox* CTextEntryBox::open(CFrame& frame, const std::string& title, const std::string& text,
+                                   const std::string& buttonText, Completion completion)
 {
-    auto* box = new CTextEntryBox(frame.getViewSize(), title, text, buttonText, std::move(completion),
-                                  frame.getBoxScalePercent());
+    auto* box = new CTextEntryBox(frame.getViewSize(), title, text, buttonText,
+                                  std::move(completion), frame.getBoxScalePercent());
     return show(frame, box) ? box : nullptr;
 }
 
@@ -429,9 +453,15 @@ void CTextEntryBox::finish(bool set)
     forget();
 }
 
-void CTextEntryBox::buttonClicked(int32_t) { finish(true); }
+void CTextEntryBox::buttonClicked(int32_t)
+{
+    finish(true);
+}
 
-void CTextEntryBox::closeBoxClicked() { finish(false); }
+void CTextEntryBox::closeBoxClicked()
+{
+    finish(false);
+}
 
 int32_t CTextEntryBox::onKeyDown(VstKeyCode& key)
 {

@@ -29,13 +29,22 @@ OffscreenBackend::~OffscreenBackend()
     frame.forget();
 }
 
-void OffscreenBackend::frameUpdated(const CRect& region) { updated.unite(region); }
+void OffscreenBackend::frameUpdated(const CRect& region)
+{
+    updated.unite(region);
+}
 
 void OffscreenBackend::frameResized(CCoord, CCoord) {}
 
-int OffscreenBackend::width() const { return cairo_image_surface_get_width(frame.getSurface()); }
+int OffscreenBackend::width() const
+{
+    return cairo_image_surface_get_width(frame.getSurface());
+}
 
-int OffscreenBackend::height() const { return cairo_image_surface_get_height(frame.getSurface()); }
+int OffscreenBackend::height() const
+{
+    return cairo_image_surface_get_height(frame.getSurface());
+}
 
 uint32_t OffscreenBackend::pixel(int x, int y) const
 {
@@ -79,11 +88,20 @@ bool OffscreenBackend::wheel(int x, int y, float distance, CButtonState buttons)
     return frame.mouseWheel(CPoint(x, y), distance, buttons);
 }
 
-bool OffscreenBackend::keyDown(VstKeyCode key) { return frame.keyDown(key); }
+bool OffscreenBackend::keyDown(VstKeyCode key)
+{
+    return frame.keyDown(key);
+}
 
-bool OffscreenBackend::keyUp(VstKeyCode key) { return frame.keyUp(key); }
+bool OffscreenBackend::keyUp(VstKeyCode key)
+{
+    return frame.keyUp(key);
+}
 
-std::string OffscreenBackend::dump() const { return dumpViewTree(frame); }
+std::string OffscreenBackend::dump() const
+{
+    return dumpViewTree(frame);
+}
 
 void OffscreenBackend::queue(uint32_t atMs, std::function<void(OffscreenBackend&)> event)
 {
@@ -136,8 +154,8 @@ void dumpView(const CView& view, int depth, bool isRoot, std::string& out)
     const CRect& rel = view.getViewSize();
     out += " rel=" + rectText(rel);
     const CPoint corner = isRoot ? CPoint(0, 0) : view.toFrame(rel.getTopLeft());
-    out += " abs=" + rectText(CRect(corner.x, corner.y, corner.x + rel.width(),
-                                    corner.y + rel.height()));
+    out += " abs=" +
+           rectText(CRect(corner.x, corner.y, corner.x + rel.width(), corner.y + rel.height()));
     if (CBitmap* bitmap = view.getDumpBitmap())
         out += " bitmap=" + std::to_string(bitmap->getResourceId()) + ":" +
                std::to_string(bitmap->getWidth()) + "x" + std::to_string(bitmap->getHeight());

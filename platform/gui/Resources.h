@@ -5,18 +5,21 @@
 
 #include <cstddef>
 
-namespace gui {
+namespace gui
+{
 
-struct ResourceEntry {
-  int id;
-  const char* type;          // "PNG"
-  const unsigned char* bytes;
-  std::size_t size;
+struct ResourceEntry
+{
+    int id;
+    const char* type; // "PNG"
+    const unsigned char* bytes;
+    std::size_t size;
 };
 
-struct ResourceTable {
-  const ResourceEntry* entries = nullptr;
-  std::size_t count = 0;
+struct ResourceTable
+{
+    const ResourceEntry* entries = nullptr;
+    std::size_t count = 0;
 };
 
 // The table compiled into the library (resources/).
@@ -29,4 +32,4 @@ const ResourceEntry* findResource(int id, const char* type);
 // an empty table puts the built-in one back. Not for use while an editor is open.
 void useResourceTableForTests(ResourceTable table);
 
-}  // namespace gui
+} // namespace gui

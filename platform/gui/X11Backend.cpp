@@ -95,10 +95,14 @@ CButtonState buttonFlag(unsigned int button)
 {
     switch (button)
     {
-    case Button1: return kLButton;
-    case Button2: return kMButton;
-    case Button3: return kRButton;
-    default: return 0;
+    case Button1:
+        return kLButton;
+    case Button2:
+        return kMButton;
+    case Button3:
+        return kRButton;
+    default:
+        return 0;
     }
 }
 
@@ -109,26 +113,64 @@ struct KeyName
 };
 
 constexpr KeyName kKeys[] = {
-    {XK_BackSpace, VKEY_BACK},  {XK_Tab, VKEY_TAB},          {XK_Clear, VKEY_CLEAR},
-    {XK_Return, VKEY_RETURN},   {XK_Pause, VKEY_PAUSE},      {XK_Escape, VKEY_ESCAPE},
-    {XK_space, VKEY_SPACE},     {XK_End, VKEY_END},          {XK_Home, VKEY_HOME},
-    {XK_Left, VKEY_LEFT},       {XK_Up, VKEY_UP},            {XK_Right, VKEY_RIGHT},
-    {XK_Down, VKEY_DOWN},       {XK_Page_Up, VKEY_PAGEUP},   {XK_Page_Down, VKEY_PAGEDOWN},
-    {XK_Select, VKEY_SELECT},   {XK_Print, VKEY_PRINT},      {XK_KP_Enter, VKEY_ENTER},
-    {XK_Insert, VKEY_INSERT},   {XK_Delete, VKEY_DELETE},    {XK_Help, VKEY_HELP},
-    {XK_KP_0, VKEY_NUMPAD0},    {XK_KP_1, VKEY_NUMPAD1},     {XK_KP_2, VKEY_NUMPAD2},
-    {XK_KP_3, VKEY_NUMPAD3},    {XK_KP_4, VKEY_NUMPAD4},     {XK_KP_5, VKEY_NUMPAD5},
-    {XK_KP_6, VKEY_NUMPAD6},    {XK_KP_7, VKEY_NUMPAD7},     {XK_KP_8, VKEY_NUMPAD8},
-    {XK_KP_9, VKEY_NUMPAD9},    {XK_KP_Multiply, VKEY_MULTIPLY}, {XK_KP_Add, VKEY_ADD},
-    {XK_KP_Separator, VKEY_SEPARATOR}, {XK_KP_Subtract, VKEY_SUBTRACT},
-    {XK_KP_Decimal, VKEY_DECIMAL}, {XK_KP_Divide, VKEY_DIVIDE}, {XK_F1, VKEY_F1},
-    {XK_F2, VKEY_F2},           {XK_F3, VKEY_F3},            {XK_F4, VKEY_F4},
-    {XK_F5, VKEY_F5},           {XK_F6, VKEY_F6},            {XK_F7, VKEY_F7},
-    {XK_F8, VKEY_F8},           {XK_F9, VKEY_F9},            {XK_F10, VKEY_F10},
-    {XK_F11, VKEY_F11},         {XK_F12, VKEY_F12},          {XK_Num_Lock, VKEY_NUMLOCK},
-    {XK_Scroll_Lock, VKEY_SCROLL}, {XK_Shift_L, VKEY_SHIFT}, {XK_Shift_R, VKEY_SHIFT},
-    {XK_Control_L, VKEY_CONTROL}, {XK_Control_R, VKEY_CONTROL}, {XK_Alt_L, VKEY_ALT},
-    {XK_Alt_R, VKEY_ALT},       {XK_equal, VKEY_EQUALS},
+    {XK_BackSpace, VKEY_BACK},
+    {XK_Tab, VKEY_TAB},
+    {XK_Clear, VKEY_CLEAR},
+    {XK_Return, VKEY_RETURN},
+    {XK_Pause, VKEY_PAUSE},
+    {XK_Escape, VKEY_ESCAPE},
+    {XK_space, VKEY_SPACE},
+    {XK_End, VKEY_END},
+    {XK_Home, VKEY_HOME},
+    {XK_Left, VKEY_LEFT},
+    {XK_Up, VKEY_UP},
+    {XK_Right, VKEY_RIGHT},
+    {XK_Down, VKEY_DOWN},
+    {XK_Page_Up, VKEY_PAGEUP},
+    {XK_Page_Down, VKEY_PAGEDOWN},
+    {XK_Select, VKEY_SELECT},
+    {XK_Print, VKEY_PRINT},
+    {XK_KP_Enter, VKEY_ENTER},
+    {XK_Insert, VKEY_INSERT},
+    {XK_Delete, VKEY_DELETE},
+    {XK_Help, VKEY_HELP},
+    {XK_KP_0, VKEY_NUMPAD0},
+    {XK_KP_1, VKEY_NUMPAD1},
+    {XK_KP_2, VKEY_NUMPAD2},
+    {XK_KP_3, VKEY_NUMPAD3},
+    {XK_KP_4, VKEY_NUMPAD4},
+    {XK_KP_5, VKEY_NUMPAD5},
+    {XK_KP_6, VKEY_NUMPAD6},
+    {XK_KP_7, VKEY_NUMPAD7},
+    {XK_KP_8, VKEY_NUMPAD8},
+    {XK_KP_9, VKEY_NUMPAD9},
+    {XK_KP_Multiply, VKEY_MULTIPLY},
+    {XK_KP_Add, VKEY_ADD},
+    {XK_KP_Separator, VKEY_SEPARATOR},
+    {XK_KP_Subtract, VKEY_SUBTRACT},
+    {XK_KP_Decimal, VKEY_DECIMAL},
+    {XK_KP_Divide, VKEY_DIVIDE},
+    {XK_F1, VKEY_F1},
+    {XK_F2, VKEY_F2},
+    {XK_F3, VKEY_F3},
+    {XK_F4, VKEY_F4},
+    {XK_F5, VKEY_F5},
+    {XK_F6, VKEY_F6},
+    {XK_F7, VKEY_F7},
+    {XK_F8, VKEY_F8},
+    {XK_F9, VKEY_F9},
+    {XK_F10, VKEY_F10},
+    {XK_F11, VKEY_F11},
+    {XK_F12, VKEY_F12},
+    {XK_Num_Lock, VKEY_NUMLOCK},
+    {XK_Scroll_Lock, VKEY_SCROLL},
+    {XK_Shift_L, VKEY_SHIFT},
+    {XK_Shift_R, VKEY_SHIFT},
+    {XK_Control_L, VKEY_CONTROL},
+    {XK_Control_R, VKEY_CONTROL},
+    {XK_Alt_L, VKEY_ALT},
+    {XK_Alt_R, VKEY_ALT},
+    {XK_equal, VKEY_EQUALS},
 };
 
 // The character of a key symbol (Latin-1 and the Unicode range); 0 for none.
@@ -158,14 +200,16 @@ VstKeyCode keyOf(XKeyEvent& event)
 int shiftOf(unsigned long mask)
 {
     int shift = 0;
-    while (mask && !(mask & 1)) mask >>= 1, ++shift;
+    while (mask && !(mask & 1))
+        mask >>= 1, ++shift;
     return shift;
 }
 
 int bitsOf(unsigned long mask)
 {
     int bits = 0;
-    for (mask >>= shiftOf(mask); mask & 1; mask >>= 1) ++bits;
+    for (mask >>= shiftOf(mask); mask & 1; mask >>= 1)
+        ++bits;
     return bits;
 }
 
@@ -197,9 +241,9 @@ bool X11Backend::create(unsigned long parent)
     if (!XGetWindowAttributes(display, parent, &parentAttributes) || trap.failed()) return false;
 
     XSetWindowAttributes attributes{};
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                            StructureNotifyMask | FocusChangeMask;
     attributes.background_pixmap = None;
     const CRect& size = frame.getViewSize();
     window = XCreateWindow(display, parent, 0, 0, unsigned(std::max<CCoord>(1, size.width())),
@@ -271,13 +315,16 @@ void X11Backend::put(const CRect& wanted)
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
     int shifts[3], bits[3];
-    for (int c = 0; c < 3; ++c) shifts[c] = shiftOf(masks[c]), bits[c] = bitsOf(masks[c]);
+    for (int c = 0; c < 3; ++c)
+        shifts[c] = shiftOf(masks[c]), bits[c] = bitsOf(masks[c]);
     for (CCoord y = region.top; y < region.bottom; ++y)
     {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
         if (directCopy)
         {
-            std::memcpy(image->data + size_t(y) * size_t(image->bytes_per_line) + size_t(region.left) * 4,
+            std::memcpy(image->data + size_t(y) * size_t(image->bytes_per_line) +
+                            size_t(region.left) * 4,
                         row + region.left, size_t(region.width()) * 4);
             continue;
         }
@@ -288,8 +335,8 @@ void X11Backend::put(const CRect& wanted)
             unsigned long pixel = 0;
             for (int c = 0; c < 3; ++c)
             {
-                const unsigned long v = bits[c] >= 8 ? channel[c] << (bits[c] - 8)
-                                                     : channel[c] >> (8 - bits[c]);
+                const unsigned long v =
+                    bits[c] >= 8 ? channel[c] << (bits[c] - 8) : channel[c] >> (8 - bits[c]);
                 pixel |= (v << shifts[c]) & masks[c];
             }
             XPutPixel(image, int(x), int(y), pixel);
@@ -301,7 +348,10 @@ void X11Backend::put(const CRect& wanted)
               unsigned(region.height()));
 }
 
-void X11Backend::frameUpdated(const CRect& region) { put(region); }
+void X11Backend::frameUpdated(const CRect& region)
+{
+    put(region);
+}
 
 void X11Backend::frameResized(CCoord width, CCoord height)
 {
@@ -390,7 +440,9 @@ void X11Backend::dispatch(XEvent& event, CRect& exposed)
         frame.mouseMoved(CPoint(c.x, c.y), buttonsHeld(c.state) | modifiersOf(c.state));
         break;
     }
-    case LeaveNotify: frame.mouseLeft(); break;
+    case LeaveNotify:
+        frame.mouseLeft();
+        break;
     case KeyPress:
     case KeyRelease:
     {
@@ -407,7 +459,8 @@ void X11Backend::dispatch(XEvent& event, CRect& exposed)
     case DestroyNotify:
         gone = true;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

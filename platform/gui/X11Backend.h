@@ -39,7 +39,10 @@ public:
 
     unsigned long getWindow() const { return window; }
     // Called after the window took the frame's new size.
-    void setResizeHook(std::function<void(int width, int height)> hook) { resized = std::move(hook); }
+    void setResizeHook(std::function<void(int width, int height)> hook)
+    {
+        resized = std::move(hook);
+    }
 
 private:
     X11Backend(VSTGUI::CFrame& frame, Display* display);

@@ -12,7 +12,10 @@ namespace os
 uint32_t milliseconds();
 
 // Signed difference a - b of two clock values, correct across the wrap.
-inline int32_t msDifference(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
+inline int32_t msDifference(uint32_t a, uint32_t b)
+{
+    return static_cast<int32_t>(a - b);
+}
 
 // Milliseconds since the system started (the boot clock, suspend included),
 // wrapping at 2^32 like the system counter it stands in for.

@@ -313,8 +313,8 @@ std::unique_ptr<std::ifstream> openInputStream(const char* path, bool binary)
     if (fd < 0) return nullptr;
     // The stream opens the very file the check passed, through its descriptor.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    auto stream = std::make_unique<std::ifstream>(
-        self, binary ? std::ios::in | std::ios::binary : std::ios::in);
+    auto stream = std::make_unique<std::ifstream>(self, binary ? std::ios::in | std::ios::binary
+                                                               : std::ios::in);
     ::close(fd);
     return stream;
 }
@@ -322,8 +322,8 @@ std::unique_ptr<std::ifstream> openInputStream(const char* path, bool binary)
 int openRegularFile(const char* nativePath, int flags, unsigned mode)
 {
     if (!nativePath || !*nativePath) return -1;
-    const int fd = ::open(nativePath, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                          static_cast<mode_t>(mode));
+    const int fd =
+        ::open(nativePath, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
     if (fd < 0) return -1;
     struct stat st;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -368,7 +368,8 @@ bool replaceFile(const std::string& nativeFile, std::string_view bytes)
     const std::filesystem::path target(nativeFile);
     if (!target.has_filename()) return false;
     // Temporary names begin with '.' and end with random letters.
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + "-XXXXXX")).string();
+    std::string temp =
+        (target.parent_path() / ("." + target.filename().string() + "-XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     // The new file keeps the old one's permissions; a first file gets rw-r--r--.

@@ -31,7 +31,8 @@ long futexCall(std::atomic<uint32_t>& word, int operation, uint32_t value, const
 {
 #ifdef SYS_futex_time64
     if constexpr (sizeof(deadline->tv_sec) == 8)
-        return ::syscall(SYS_futex_time64, address(word), operation, value, deadline, nullptr, bits);
+        return ::syscall(SYS_futex_time64, address(word), operation, value, deadline, nullptr,
+                         bits);
 #endif
     return ::syscall(SYS_futex, address(word), operation, value, deadline, nullptr, bits);
 }

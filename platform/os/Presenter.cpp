@@ -50,7 +50,10 @@ Presenter& currentPresenter()
     return installed ? *installed : sHeadless;
 }
 
-Presenter& headlessPresenter() { return sHeadless; }
+Presenter& headlessPresenter()
+{
+    return sHeadless;
+}
 
 Presenter* installPresenter(Presenter* presenter)
 {

@@ -9,7 +9,10 @@ namespace os
 
 namespace
 {
-long membarrier(int command) { return ::syscall(__NR_membarrier, command, 0, 0); }
+long membarrier(int command)
+{
+    return ::syscall(__NR_membarrier, command, 0, 0);
+}
 
 // A process must register before it may ask for the expedited barrier;
 // kernels before 4.14, or sandboxes that filter the call, refuse.

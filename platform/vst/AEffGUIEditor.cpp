@@ -23,7 +23,10 @@ std::atomic<AEffGUIEditor::WindowMaker> testMaker{nullptr};
 
 } // namespace
 
-void AEffGUIEditor::useWindowMakerForTests(WindowMaker maker) { testMaker.store(maker); }
+void AEffGUIEditor::useWindowMakerForTests(WindowMaker maker)
+{
+    testMaker.store(maker);
+}
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect)
 {
@@ -51,7 +54,10 @@ bool AEffGUIEditor::open(void* parentWindow)
     return true;
 }
 
-void AEffGUIEditor::close() { systemWindow = nullptr; }
+void AEffGUIEditor::close()
+{
+    systemWindow = nullptr;
+}
 
 bool AEffGUIEditor::openWindow(void* parentWindow)
 {
@@ -92,11 +98,20 @@ void AEffGUIEditor::windowResized(int width, int height)
     if (host && host->canHostDo("sizeWindow") == 1) host->sizeWindow(width, height);
 }
 
-void AEffGUIEditor::doIdleStuff() { idle(); }
+void AEffGUIEditor::doIdleStuff()
+{
+    idle();
+}
 
-bool AEffGUIEditor::onKeyDown(VstKeyCode& key) { return frame && frame->onKeyDown(key) >= 0; }
+bool AEffGUIEditor::onKeyDown(VstKeyCode& key)
+{
+    return frame && frame->onKeyDown(key) >= 0;
+}
 
-bool AEffGUIEditor::onKeyUp(VstKeyCode& key) { return frame && frame->onKeyUp(key) >= 0; }
+bool AEffGUIEditor::onKeyUp(VstKeyCode& key)
+{
+    return frame && frame->onKeyUp(key) >= 0;
+}
 
 bool AEffGUIEditor::setKnobMode(VstInt32 mode)
 {
@@ -104,9 +119,15 @@ bool AEffGUIEditor::setKnobMode(VstInt32 mode)
     return true;
 }
 
-void AEffGUIEditor::beginEdit(int32_t index) { effect->beginEdit(index); }
+void AEffGUIEditor::beginEdit(int32_t index)
+{
+    effect->beginEdit(index);
+}
 
-void AEffGUIEditor::endEdit(int32_t index) { effect->endEdit(index); }
+void AEffGUIEditor::endEdit(int32_t index)
+{
+    effect->endEdit(index);
+}
 
 bool AEffGUIEditor::onWindowKey(VstKeyCode& key, bool down)
 {

@@ -250,7 +250,8 @@ TEST_F(BrunholtImport, OlderPatchGlobalsGiveTheSameProgramAsTheCurrentLayout)
     older.num(kOldBalance, 40).num(kOldFx0Route, 1).num(kOldSpread, 2500);
     Stored current = storedGenerator(0, kAnalog, 2, -30);
     current.num(kBalance, -40).text(kFx0Route, "Out ").num(kSpread, 2500);
-    const char* const names[] = {"Fil 1 Volume", "Fil 2 Volume", "Osc 1 Spread Detune", "Fx 1 Routing"};
+    const char* const names[] = {"Fil 1 Volume", "Fil 2 Volume", "Osc 1 Spread Detune",
+                                 "Fx 1 Routing"};
     const char* const expected[] = {"-3.2", "-10", "25.00", "OUT"};
     std::vector<std::string> shown[2];
     int k = 0;
@@ -285,7 +286,10 @@ TEST_F(BrunholtImport, ADelayOfEitherLayoutAnswersAfterItsTimeOrNoteValue)
     for (const auto& c : cases)
     {
         Stored delay = brunholt::storedDelay();
-        delay.num(vd02::kSync, c.sync).text(vd02::kDelayNote, c.note).num(vd02::kTime, 3000).num(vd02::kWet, 100);
+        delay.num(vd02::kSync, c.sync)
+            .text(vd02::kDelayNote, c.note)
+            .num(vd02::kTime, 3000)
+            .num(vd02::kWet, 100);
         // A fresh instance: a running delay glides its taps to a new time.
         plugin = testsupport::startInstance(library, kRateHz, kBlock);
         ASSERT_NE(plugin, nullptr);
@@ -316,15 +320,17 @@ TEST_F(BrunholtImport, AnLfoWithSyncOffRunsAtItsFreeRate)
     using namespace syg2;
     // LFO 1 on the first oscillator's pitch: a vibrato at the LFO's rate.
     Stored globals = storedGenerator(0, kAnalog, 0, -30);
-    globals.text(kModSource, "LFO 1           ").num(kModAmount, 300).text(kModDest, "Osc 1$Pitch     ");
+    globals.text(kModSource, "LFO 1           ")
+        .num(kModAmount, 300)
+        .text(kModDest, "Osc 1$Pitch     ");
     const struct
     {
         int sync;
         const char* shown;
         double hz;
     } cases[] = {
-        {0, "Off", 2.5},  // older: the free 2.50 Hz
-        {1, "1/4", 2.0},  // current: a quarter note at 120 BPM
+        {0, "Off", 2.5}, // older: the free 2.50 Hz
+        {1, "1/4", 2.0}, // current: a quarter note at 120 BPM
     };
     for (const auto& c : cases)
     {
@@ -334,7 +340,8 @@ TEST_F(BrunholtImport, AnLfoWithSyncOffRunsAtItsFreeRate)
         EXPECT_EQ(shownText("LFO 1 Sync"), c.shown);
         const std::vector<float> heard = hold(4.0, 57);
         EXPECT_NEAR(vibratoHz(std::vector<float>(heard.begin() + 22050, heard.end()), 150.0, 300.0),
-                    c.hz, 0.1) << c.shown;
+                    c.hz, 0.1)
+            << c.shown;
     }
 }
 
@@ -354,7 +361,9 @@ TEST_F(BrunholtImport, AnLfoStartsAtItsStoredPhase)
 {
     using namespace syg2;
     Stored globals = storedGenerator(0, kAnalog, 0, -30);
-    globals.text(kModSource, "LFO 1           ").num(kModAmount, 300).text(kModDest, "Osc 1$Pitch     ");
+    globals.text(kModSource, "LFO 1           ")
+        .num(kModAmount, 300)
+        .text(kModDest, "Osc 1$Pitch     ");
     const struct
     {
         int phase;
@@ -365,7 +374,9 @@ TEST_F(BrunholtImport, AnLfoStartsAtItsStoredPhase)
     {
         // A free 1 Hz sine on the pitch.
         Stored lfo = brunholt::storedLfo();
-        lfo.text(ml01::kWaveform, "Sine  ").text(ml01::kNoteValue, noteCell(-13)).num(ml01::kPhase, c.phase);
+        lfo.text(ml01::kWaveform, "Sine  ")
+            .text(ml01::kNoteValue, noteCell(-13))
+            .num(ml01::kPhase, c.phase);
         ASSERT_GT(load(globals.bytes() + lfo), 0);
         EXPECT_EQ(shownText("LFO 1 Phase"), c.shown);
         // Pitch over the first 200 ms, window centres 23 ms and 203 ms.
@@ -388,11 +399,8 @@ TEST_F(BrunholtImport, ARandomLfosNoteValueStepsFourTimesAsOftenUpToTheFastestVa
     } cases[] = {
         {"Sam&Ho", 13, "1/64"}, // 1/16 four times as fast
         {"Sam&Ho", 12, "1/64"}, // the fastest value there is
-        {"Sam&Ho", 18, "1/64"},
-        {"Sam&Ho", 0, "1/4*"},
-        {"Noise ", 7, "1/16"},
-        {"Sine  ", 13, "1/16"},
-        {"Sam&Ho", 20, "7/16"}, // kept
+        {"Sam&Ho", 18, "1/64"}, {"Sam&Ho", 0, "1/4*"},  {"Noise ", 7, "1/16"},
+        {"Sine  ", 13, "1/16"}, {"Sam&Ho", 20, "7/16"}, // kept
     };
     const Bytes globals = storedGenerator(0, kAnalog, 0, -30).bytes();
     for (const auto& c : cases)
@@ -458,18 +466,41 @@ TEST_F(BrunholtImport, HandMadeClassicWavesPlayTheirPartials)
         std::vector<Partial> partials;
     } cases[] = {
         {30, {{1, 1.0}, {3, 0.74}, {6, 1.0}, {8, 0.27}, {9, 0.11}, {13, 0.53}, {18, 0.01}}},
-        {49, {{1, 1.0}, {3, 0.92}, {5, 0.86}, {7, 0.79}, {11, 0.67}, {13, 0.60}, {15, 0.54},
-              {19, 0.41}, {21, 0.33}, {23, 0.26}}},
+        {49,
+         {{1, 1.0},
+          {3, 0.92},
+          {5, 0.86},
+          {7, 0.79},
+          {11, 0.67},
+          {13, 0.60},
+          {15, 0.54},
+          {19, 0.41},
+          {21, 0.33},
+          {23, 0.26}}},
         {63, {{1, 1.0}, {5, 0.48}, {8, 0.49}, {28, 0.01}, {31, 0.07}}},
-        {67, {{1, 1.0},  {2, 0.77},  {3, 0.39},  {4, 0.19},  {5, 1.0},   {6, 0.04},
-              {7, 0.52}, {8, 0.76},  {9, 0.84},  {10, 0.66}, {11, 0.58}, {12, 0.54},
-              {13, 1.0}, {14, 0.76}, {15, 1.0},  {16, 1.0},  {17, 0.71}, {18, 0.60},
+        {67, {{1, 1.0},   {2, 0.77},  {3, 0.39}, {4, 0.19},  {5, 1.0},   {6, 0.04},
+              {7, 0.52},  {8, 0.76},  {9, 0.84}, {10, 0.66}, {11, 0.58}, {12, 0.54},
+              {13, 1.0},  {14, 0.76}, {15, 1.0}, {16, 1.0},  {17, 0.71}, {18, 0.60},
               {19, 0.55}, {20, 0.52}, {21, 1.0}, {22, 0.75}, {23, 1.0},  {24, 1.0}}},
         {79, {{1, 1.0}, {15, 0.13}, {17, 0.26}, {25, 0.18}, {26, 0.04}}},
         {94, {{1, 1.0}, {11, 0.28}, {18, 0.45}}},
-        {100, {{1, 1.0},   {2, 0.72},   {3, 0.22},   {13, 0.55},  {14, 0.41},  {15, 0.30},
-               {16, 0.27}, {17, 0.22},  {18, 0.12},  {19, 0.12},  {20, 0.07},  {21, 0.09},
-               {22, 0.07}, {23, 0.04},  {24, 0.05},  {25, 0.01}}},
+        {100,
+         {{1, 1.0},
+          {2, 0.72},
+          {3, 0.22},
+          {13, 0.55},
+          {14, 0.41},
+          {15, 0.30},
+          {16, 0.27},
+          {17, 0.22},
+          {18, 0.12},
+          {19, 0.12},
+          {20, 0.07},
+          {21, 0.09},
+          {22, 0.07},
+          {23, 0.04},
+          {24, 0.05},
+          {25, 0.01}}},
     };
     // A digital generator with its filter switched off: the wave alone.
     Stored globals = storedGenerator(0, kDigital, 0, -30);
@@ -478,7 +509,8 @@ TEST_F(BrunholtImport, HandMadeClassicWavesPlayTheirPartials)
     const double fundamentalHz = 440.0 * std::pow(2.0, (kKey - 69) / 12.0);
     for (const auto& c : cases)
     {
-        ASSERT_GT(load(globals + brunholt::storedWaveSet(waveCell(c.wave), waveCell(c.wave), 0)), 0);
+        ASSERT_GT(load(globals + brunholt::storedWaveSet(waveCell(c.wave), waveCell(c.wave), 0)),
+                  0);
         const std::vector<float> heard = hold(1.5, kKey);
         const std::vector<float> steady(heard.begin() + 22050, heard.end());
         std::vector<double> harmonicsHz;

@@ -17,7 +17,10 @@ class ChorusDelaysPlugin : public testsupport::SlotPluginTest
 {
 protected:
     // Orders of the records with this tag in the program chunk.
-    std::multiset<int32_t> recordOrders(const char (&code)[5]) { return orders(programRecords(), code); }
+    std::multiset<int32_t> recordOrders(const char (&code)[5])
+    {
+        return orders(programRecords(), code);
+    }
 };
 } // namespace
 
@@ -29,7 +32,10 @@ TEST_F(ChorusDelaysPlugin, WetTagsReachSlotZerosEffectParameters)
     {
         VstInt32 tag;
         const char* name;
-    } cases[] = {{504, "Chorus 1 1 Wet"}, {512, "Chorus 2 1 Wet"}, {552, "Delay PP 1 Wet"}, {541, "Delay St 1 Wet"}};
+    } cases[] = {{504, "Chorus 1 1 Wet"},
+                 {512, "Chorus 2 1 Wet"},
+                 {552, "Delay PP 1 Wet"},
+                 {541, "Delay St 1 Wet"}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(plugin->text(effGetParamName, c.tag), c.name);

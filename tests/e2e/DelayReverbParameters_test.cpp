@@ -31,7 +31,7 @@ TEST_F(DelayReverbParameters, WetTagsReachTheSlotsObjectsAndTheirRecordsTravelOn
         int type;
         uint32_t code; // "Wet" is the last parameter of its block
     } cases[] = {{kDelayMod1Wet, "Delay Mod 1 Wet", 0, 4, Part_c::makeTypeCode("VDM5")},
-                   {kReverb2Wet, "Reverb 2 Wet", 1, 12, Part_c::makeTypeCode("VR05")}};
+                 {kReverb2Wet, "Reverb 2 Wet", 1, 12, Part_c::makeTypeCode("VR05")}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(plugin->text(effGetParamName, c.tag), std::string(c.name));

@@ -43,7 +43,8 @@ protected:
         return out;
     }
 
-    static double peakDb(const std::vector<float>& x, size_t from, size_t to = static_cast<size_t>(-1))
+    static double peakDb(const std::vector<float>& x, size_t from,
+                         size_t to = static_cast<size_t>(-1))
     {
         float peak = 0.0f;
         for (size_t i = from; i < std::min(to, x.size()); ++i)
@@ -58,9 +59,9 @@ TEST_F(EchoAfterSilence, TheEchoSoundsAfterAnyStretchOfSilence)
     {
         const char* name;
         int type;
-        VstInt32 wet;                  // offsets within the slot
-        std::vector<VstInt32> syncs;   // switched off
-        std::vector<VstInt32> times;   // 500 ms
+        VstInt32 wet;                // offsets within the slot
+        std::vector<VstInt32> syncs; // switched off
+        std::vector<VstInt32> times; // 500 ms
     } cases[] = {
         {"modulated delay", 4, 3, {5}, {4}},
         {"stereo delay", 6, 50, {53, 55}, {52, 54}},
@@ -85,7 +86,8 @@ TEST_F(EchoAfterSilence, TheEchoSoundsAfterAnyStretchOfSilence)
             const size_t echoFrom = static_cast<size_t>((noteAt[run] + 0.45) * kRate);
             peaks[run] = peakDb(out, echoFrom);
             // Full wet: nothing before the echo.
-            EXPECT_LT(peakDb(out, 0, echoFrom), peaks[run] - 20.0) << c.name << " at " << noteAt[run];
+            EXPECT_LT(peakDb(out, 0, echoFrom), peaks[run] - 20.0)
+                << c.name << " at " << noteAt[run];
         }
         EXPECT_GT(peaks[0], -30.0) << c.name << ": the echo after one second";
         EXPECT_NEAR(peaks[1], peaks[0], 0.5) << c.name << ": the echo after four seconds";

@@ -41,12 +41,12 @@
 #include <vector>
 
 using testsupport::FakeHost;
+using testsupport::inWindow;
+using testsupport::libraryEditor;
+using testsupport::moveTo;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 using testsupport::X11Host;
-using testsupport::libraryEditor;
-using testsupport::inWindow;
-using testsupport::moveTo;
 using VSTGUI::CRect;
 
 namespace
@@ -56,7 +56,7 @@ constexpr int kMainVolumeTag = VeltranaEditor_c::kMainVolumeTag;
 constexpr int kVelToVolumeTag = VeltranaEditor_c::kVelocityToVolumeTag;
 constexpr int kUndoTag = 1296;
 constexpr int kRedoTag = 1297;
-constexpr int kOsc1CurveTag = 1362;   // oscillator 1's curve display; a click opens its editor
+constexpr int kOsc1CurveTag = 1362; // oscillator 1's curve display; a click opens its editor
 constexpr int kProfileEditorTag = 1359;
 constexpr int kOctaveUpTag = 1459;
 constexpr int kSetupPageView = 2;
@@ -66,12 +66,16 @@ constexpr int kRemoveUnknownIdsTag = 2558;
 constexpr int kLfo3SyncTag = 388 + 2 * 11;
 constexpr int kFirstModSourceTag = 1570;
 constexpr int kFirstSlotFrame = 89; // one frame per effect slot, the selected one shown
-constexpr int kSlotTypeTag(int slot) { return 492 + 117 * slot; }
+constexpr int kSlotTypeTag(int slot)
+{
+    return 492 + 117 * slot;
+}
 
 std::string trimmed(const char* text)
 {
     std::string s = text ? text : "";
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
@@ -88,10 +92,14 @@ struct Window : testsupport::EditorWindow
         const CRect r = inWindow(*knob);
         const int cx = int(r.left + r.getWidth() / 2), cy = int(r.top + r.getHeight() / 2);
         std::vector<std::string> steps = moveTo(window, cx, cy);
-        for (const char* s : {"mousedown", "1", "sleep", "0.1"}) steps.emplace_back(s);
-        for (const std::string& s : moveTo(window, cx, cy - dy / 2)) steps.push_back(s);
-        for (const std::string& s : moveTo(window, cx, cy - dy)) steps.push_back(s);
-        for (const char* s : {"mouseup", "1", "sleep", "0.1"}) steps.emplace_back(s);
+        for (const char* s : {"mousedown", "1", "sleep", "0.1"})
+            steps.emplace_back(s);
+        for (const std::string& s : moveTo(window, cx, cy - dy / 2))
+            steps.push_back(s);
+        for (const std::string& s : moveTo(window, cx, cy - dy))
+            steps.push_back(s);
+        for (const char* s : {"mouseup", "1", "sleep", "0.1"})
+            steps.emplace_back(s);
         return x->xdotool(steps);
     }
     // The window's pixels inside r.
@@ -101,7 +109,8 @@ struct Window : testsupport::EditorWindow
         std::vector<uint32_t> shot, out;
         if (!x->screenshot(window, w, h, shot)) return out;
         for (int py = int(r.top); py < int(r.bottom) && py < h; ++py)
-            for (int px = int(r.left); px < int(r.right) && px < w; ++px) out.push_back(shot[size_t(py) * w + px]);
+            for (int px = int(r.left); px < int(r.right) && px < w; ++px)
+                out.push_back(shot[size_t(py) * w + px]);
         return out;
     }
     // The window's pixels inside r but outside the open list's columns.
@@ -114,7 +123,8 @@ struct Window : testsupport::EditorWindow
             for (int px = int(r.left); px < int(r.right) && px < w; ++px)
             {
                 bool covered = false;
-                for (const CRect& c : columns) covered = covered || c.pointInside(VSTGUI::CPoint(px, py));
+                for (const CRect& c : columns)
+                    covered = covered || c.pointInside(VSTGUI::CPoint(px, py));
                 out.push_back(covered ? 0u : shot[size_t(py) * w + px]);
             }
         return out;
@@ -135,7 +145,8 @@ struct Window : testsupport::EditorWindow
         for (int32_t i = 0; i < page->getNbViews(); ++i)
         {
             VSTGUI::CView* v = page->getView(i);
-            if (v && v->isTypeOf("COptionMenu") && static_cast<VSTGUI::CControl*>(v)->getTag() == -1)
+            if (v && v->isTypeOf("COptionMenu") &&
+                static_cast<VSTGUI::CControl*>(v)->getTag() == -1)
                 return static_cast<CCommandMenuKb*>(v);
         }
         return nullptr;
@@ -147,15 +158,18 @@ struct Window : testsupport::EditorWindow
     float render(int blocks)
     {
         float peak = 0.0f;
-        std::thread audio([&] {
-            std::vector<float> left(256), right(256);
-            float* outs[2] = {left.data(), right.data()};
-            for (int b = 0; b < blocks; ++b)
+        std::thread audio(
+            [&]
             {
-                effect->processReplacing(effect, nullptr, outs, 256);
-                for (int i = 0; i < 256; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-            }
-        });
+                std::vector<float> left(256), right(256);
+                float* outs[2] = {left.data(), right.data()};
+                for (int b = 0; b < blocks; ++b)
+                {
+                    effect->processReplacing(effect, nullptr, outs, 256);
+                    for (int i = 0; i < 256; ++i)
+                        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+                }
+            });
         audio.join();
         return peak;
     }
@@ -173,22 +187,28 @@ struct QuestionWatch
 
     void start(Window& w, const VSTGUI::CView* before)
     {
-        thread = std::thread([this, &w, before] {
-            VSTGUI::CView* box = nullptr;
-            if (!testsupport::waitFor([&] {
-                    box = w.modal();
-                    return box && box != before;
-                }))
-                return;
-            const auto* message = static_cast<VSTGUI::CMessageBox*>(box);
-            caption = message->getTitle();
-            for (const std::string& line : message->getLines()) text += (text.empty() ? "" : "\n") + line;
-            const CRect no = message->getButtonRect(message->getNbButtons() - 1);
-            const std::string command = "xdotool mousemove --window " + std::to_string(w.window) + " " +
-                                        std::to_string(int(no.left + no.getWidth() / 2)) + " " +
-                                        std::to_string(int(no.top + no.getHeight() / 2)) + " click 1";
-            answered = std::system(command.c_str()) == 0;
-        });
+        thread = std::thread(
+            [this, &w, before]
+            {
+                VSTGUI::CView* box = nullptr;
+                if (!testsupport::waitFor(
+                        [&]
+                        {
+                            box = w.modal();
+                            return box && box != before;
+                        }))
+                    return;
+                const auto* message = static_cast<VSTGUI::CMessageBox*>(box);
+                caption = message->getTitle();
+                for (const std::string& line : message->getLines())
+                    text += (text.empty() ? "" : "\n") + line;
+                const CRect no = message->getButtonRect(message->getNbButtons() - 1);
+                const std::string command =
+                    "xdotool mousemove --window " + std::to_string(w.window) + " " +
+                    std::to_string(int(no.left + no.getWidth() / 2)) + " " +
+                    std::to_string(int(no.top + no.getHeight() / 2)) + " click 1";
+                answered = std::system(command.c_str()) == 0;
+            });
     }
     ~QuestionWatch()
     {
@@ -225,7 +245,8 @@ TEST(EditorCommands, AnOctaveShiftRedrawsTheCurveEditorAndThePreviewAndUndoRedra
     Window w;
     ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
     ASSERT_TRUE(w.clickTag(kOsc1CurveTag));
-    ASSERT_TRUE(w.idleUntil([&] { return w.control(kProfileEditorTag) && w.control(kProfileEditorTag)->isAttached(); }))
+    ASSERT_TRUE(w.idleUntil(
+        [&] { return w.control(kProfileEditorTag) && w.control(kProfileEditorTag)->isAttached(); }))
         << "a click on the curve opens its editor";
     const CRect editor = inWindow(*w.control(kProfileEditorTag));
     const CRect preview = inWindow(*w.control(kOsc1CurveTag));
@@ -235,11 +256,14 @@ TEST(EditorCommands, AnOctaveShiftRedrawsTheCurveEditorAndThePreviewAndUndoRedra
     ASSERT_FALSE(editorBefore.empty());
 
     ASSERT_TRUE(w.clickTag(kOctaveUpTag));
-    EXPECT_TRUE(w.idleUntil([&] { return w.pixels(editor) != editorBefore; }, 30, 500)) << "the curve editor redraws";
-    EXPECT_TRUE(w.idleUntil([&] { return w.pixels(preview) != previewBefore; }, 30, 500)) << "the preview redraws";
+    EXPECT_TRUE(w.idleUntil([&] { return w.pixels(editor) != editorBefore; }, 30, 500))
+        << "the curve editor redraws";
+    EXPECT_TRUE(w.idleUntil([&] { return w.pixels(preview) != previewBefore; }, 30, 500))
+        << "the preview redraws";
 
     ASSERT_TRUE(w.clickTag(kUndoTag));
-    EXPECT_TRUE(w.idleUntil([&] { return w.pixels(editor) == editorBefore; }, 30, 500)) << "undo draws the old curve";
+    EXPECT_TRUE(w.idleUntil([&] { return w.pixels(editor) == editorBefore; }, 30, 500))
+        << "undo draws the old curve";
 }
 
 TEST(EditorCommands, UndoAndRedoTellTheHostEachParameterTheySetBack)
@@ -306,11 +330,13 @@ TEST(EditorCommands, TheLevelChecksPlayTheirNotesThenAskToAdjustTheVolume)
         EXPECT_GT(w.render(40), 1e-3f) << "the test notes sound";
 
         QuestionWatch question;
-        ASSERT_NO_FATAL_FAILURE(w.pickTool(kSetupPageView, std::string("Level Check ") + kind, &question));
+        ASSERT_NO_FATAL_FAILURE(
+            w.pickTool(kSetupPageView, std::string("Level Check ") + kind, &question));
         question.finish(w);
         EXPECT_TRUE(question.answered);
         EXPECT_EQ(question.caption, "Adjust Volume and Save to Disk");
-        EXPECT_EQ(question.text.rfind(std::string("Adjust ") + kind + " from ", 0), 0u) << question.text;
+        EXPECT_EQ(question.text.rfind(std::string("Adjust ") + kind + " from ", 0), 0u)
+            << question.text;
         EXPECT_NE(question.text.find(" dB ?"), std::string::npos) << question.text;
         // The notes were released: the sound dies away.
         w.render(400);
@@ -329,19 +355,25 @@ TEST(EditorCommands, TheSetupPagesToolsExportTheFolderOfTheCurrentProgram)
     std::filesystem::create_directories(source);
     {
         ASSERT_TRUE(w.synth()->getUiLock().lock());
-        auto program = [&](const char* name) { return FilePath_c(*os::programPath((source / name).string())); };
-        for (const char* name : {"a.fxp", "b.fxp"}) w.synth()->saveProgramFile(0, program(name));
+        auto program = [&](const char* name)
+        { return FilePath_c(*os::programPath((source / name).string())); };
+        for (const char* name : {"a.fxp", "b.fxp"})
+            w.synth()->saveProgramFile(0, program(name));
         EXPECT_GT(w.synth()->loadProgramFile(0, program("a.fxp")), 0);
         w.synth()->getUiLock().unlock();
     }
     const std::filesystem::path exported =
-        std::filesystem::path(VELTRANA_PLUGIN_PATH).parent_path() / "Veltrana" / "Export" / (folder + "_C");
+        std::filesystem::path(VELTRANA_PLUGIN_PATH).parent_path() / "Veltrana" / "Export" /
+        (folder + "_C");
     std::filesystem::remove_all(exported);
     ASSERT_TRUE(w.clickTag(VeltranaEditor_c::kSetupVisibleTag));
     w.pickTool(kSetupPageView, "Export Program Folder");
-    EXPECT_TRUE(w.idleUntil([&] {
-        return std::filesystem::exists(exported / "a.fxp") && std::filesystem::exists(exported / "b.fxp");
-    }));
+    EXPECT_TRUE(w.idleUntil(
+        [&]
+        {
+            return std::filesystem::exists(exported / "a.fxp") &&
+                   std::filesystem::exists(exported / "b.fxp");
+        }));
     std::filesystem::remove_all(exported);
 }
 
@@ -349,7 +381,8 @@ TEST(EditorCommands, TheSoundIdentityPageOpensFromTheToolsWithItsOwnToolsAndClos
 {
     Window w;
     ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
-    auto pageShown = [&] { return w.control(kFirstIdLineTag) && w.control(kFirstIdLineTag)->isAttached(); };
+    auto pageShown = [&]
+    { return w.control(kFirstIdLineTag) && w.control(kFirstIdLineTag)->isAttached(); };
     ASSERT_FALSE(pageShown());
     ASSERT_TRUE(w.clickTag(VeltranaEditor_c::kSetupVisibleTag));
     w.pickTool(kSetupPageView, "Sound Id Info");
@@ -373,7 +406,9 @@ TEST(EditorCommands, WhileAListIsOpenTheEffectSlotKeepsDrawing)
     ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
     int shown = -1;
     for (int s = 0; s < 6; ++s)
-        if (w.editor()->getView(kFirstSlotFrame + s) && w.editor()->getView(kFirstSlotFrame + s)->isAttached()) shown = s;
+        if (w.editor()->getView(kFirstSlotFrame + s) &&
+            w.editor()->getView(kFirstSlotFrame + s)->isAttached())
+            shown = s;
     ASSERT_GE(shown, 0);
     const CRect slot = inWindow(*w.editor()->getView(kFirstSlotFrame + shown));
     struct Case
@@ -381,7 +416,8 @@ TEST(EditorCommands, WhileAListIsOpenTheEffectSlotKeepsDrawing)
         const char* name;
         int tag;
     };
-    for (const Case c : {Case{"matrix source slot 1", kFirstModSourceTag}, Case{"the slot's type", kSlotTypeTag(shown)}})
+    for (const Case c : {Case{"matrix source slot 1", kFirstModSourceTag},
+                         Case{"the slot's type", kSlotTypeTag(shown)}})
     {
         SCOPED_TRACE(c.name);
         VSTGUI::CControl* menu = w.editor()->getTagEntry(c.tag).secondary;
@@ -394,7 +430,8 @@ TEST(EditorCommands, WhileAListIsOpenTheEffectSlotKeepsDrawing)
         VSTGUI::CMenuPopup* open = w.popup();
         ASSERT_NE(open, nullptr);
         std::vector<CRect> columns;
-        for (int32_t l = 0; l < open->getLevels(); ++l) columns.push_back(open->columnRect(l));
+        for (int32_t l = 0; l < open->getLevels(); ++l)
+            columns.push_back(open->columnRect(l));
         ASSERT_TRUE(w.x->xdotool(moveTo(w.window, 1050, 675)));
         w.x->idleFor(200);
         const std::vector<uint32_t> whileOpen = w.pixelsBeside(slot, columns);
@@ -419,19 +456,23 @@ TEST(EditorCommands, TheSetupPagesOpenButtonAsksTheFileChooserWithItsTitle)
     const std::filesystem::path log = bin.path() / "arguments";
     {
         std::ofstream script(bin.path() / "zenity");
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log.string() << "'\nexit 1\n";
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log.string()
+               << "'\nexit 1\n";
     }
     std::filesystem::permissions(bin.path() / "zenity", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
     testsupport::ScopedEnv searchPath("PATH", bin.str() + ":" + (path ? path : "/usr/bin:/bin"));
     ASSERT_TRUE(w.clickTag(kStartupDialogTag));
-    ASSERT_TRUE(w.idleUntil([&] { return std::filesystem::exists(log) && std::filesystem::file_size(log) > 0; }));
+    ASSERT_TRUE(w.idleUntil(
+        [&] { return std::filesystem::exists(log) && std::filesystem::file_size(log) > 0; }));
     std::vector<std::string> arguments;
     std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) arguments.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        arguments.push_back(line);
     ASSERT_FALSE(arguments.empty());
     EXPECT_EQ(arguments[0], "--file-selection");
-    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--title=Set Startup Sound"), arguments.end());
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--title=Set Startup Sound"),
+              arguments.end());
     EXPECT_EQ(w.modal(), nullptr) << "a cancelled choice shows nothing";
 }
 

@@ -62,9 +62,10 @@ bool stripPicture(int id, int n, int count, int& width, int& height, std::vector
         rgb.clear();
         for (int y = n * height; y < (n + 1) * height; ++y)
             for (int x = 0; x < width; ++x)
-                rgb.push_back(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
-                                                                size_t(y) * size_t(stride))[x] &
-                              0xFFFFFF);
+                rgb.push_back(
+                    reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                      size_t(y) * size_t(stride))[x] &
+                    0xFFFFFF);
     }
     cairo_surface_destroy(image);
     return ok;
@@ -74,7 +75,8 @@ bool stripPicture(int id, int n, int count, int& width, int& height, std::vector
 // library made (the same classes as this program's, so only inline reads).
 bool knobRect(AEffect* effect, int tag, VSTGUI::CRect& rect)
 {
-    auto* editor = static_cast<SynthEditor_c*>(static_cast<AudioEffect*>(effect->object)->getEditor());
+    auto* editor =
+        static_cast<SynthEditor_c*>(static_cast<AudioEffect*>(effect->object)->getEditor());
     if (!editor) return false;
     const CControlKb* knob = editor->getTagEntry(tag).primary;
     if (!knob) return false;
@@ -98,8 +100,8 @@ TEST(EditorKnobDrag, DraggingMainVolumeUpIsOneHostEditAndTheWindowShowsTheNewSte
 
     int kw = 0, kh = 0;
     std::vector<uint32_t> picture62;
-    ASSERT_TRUE(stripPicture(VeltranaEditor_c::kLargeKnobImage, 62, VeltranaEditor_c::kKnobPictures, kw, kh,
-                             picture62));
+    ASSERT_TRUE(stripPicture(VeltranaEditor_c::kLargeKnobImage, 62, VeltranaEditor_c::kKnobPictures,
+                             kw, kh, picture62));
 
     X11Host x(effect, 1056, 680);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
@@ -114,11 +116,22 @@ TEST(EditorKnobDrag, DraggingMainVolumeUpIsOneHostEditAndTheWindowShowsTheNewSte
 
     const int cx = int(r.left + r.getWidth() / 2), cy = int(r.top + r.getHeight() / 2);
     auto moveTo = [&](int px, int py) -> std::vector<std::string>
-    { return {"mousemove", "--window", std::to_string(windows[0]), std::to_string(px), std::to_string(py)}; };
+    {
+        return {"mousemove", "--window", std::to_string(windows[0]), std::to_string(px),
+                std::to_string(py)};
+    };
     const std::vector<std::string> pause{"sleep", "0.1"};
     std::vector<std::string> steps = moveTo(cx, cy);
-    for (const auto& part : {pause, {"mousedown", "1"}, pause, moveTo(cx, cy - 10), pause, moveTo(cx, cy - 20),
-                             pause, moveTo(cx, cy - 30), pause, {"mouseup", "1"}})
+    for (const auto& part : {pause,
+                             {"mousedown", "1"},
+                             pause,
+                             moveTo(cx, cy - 10),
+                             pause,
+                             moveTo(cx, cy - 20),
+                             pause,
+                             moveTo(cx, cy - 30),
+                             pause,
+                             {"mouseup", "1"}})
         steps.insert(steps.end(), part.begin(), part.end());
     host.clearCalls();
     ASSERT_TRUE(x.xdotool(steps));
@@ -132,8 +145,10 @@ TEST(EditorKnobDrag, DraggingMainVolumeUpIsOneHostEditAndTheWindowShowsTheNewSte
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit);
     EXPECT_EQ(edits.back().opcode, audioMasterEndEdit);
-    for (size_t i = 1; i + 1 < edits.size(); ++i) EXPECT_EQ(edits[i].opcode, audioMasterAutomate) << i;
-    for (const auto& call : edits) EXPECT_EQ(call.index, kVolume);
+    for (size_t i = 1; i + 1 < edits.size(); ++i)
+        EXPECT_EQ(edits[i].opcode, audioMasterAutomate) << i;
+    for (const auto& call : edits)
+        EXPECT_EQ(call.index, kVolume);
     EXPECT_NEAR(edits[edits.size() - 2].opt, 91.0f / kVolumeSteps + 0.125f, 1e-6);
     EXPECT_NEAR(effect->getParameter(effect, kVolume), 114.0f / kVolumeSteps, 1e-6);
 
@@ -148,7 +163,8 @@ TEST(EditorKnobDrag, DraggingMainVolumeUpIsOneHostEditAndTheWindowShowsTheNewSte
         differing = 0;
         for (int y = 0; y < kh; ++y)
             for (int px = 0; px < kw; ++px)
-                if (shot[size_t(r.top + y) * size_t(w) + size_t(r.left + px)] != picture62[size_t(y * kw + px)])
+                if (shot[size_t(r.top + y) * size_t(w) + size_t(r.left + px)] !=
+                    picture62[size_t(y * kw + px)])
                     ++differing;
         if (differing == 0) break;
     }

@@ -39,10 +39,10 @@
 #include <vector>
 
 using testsupport::FakeHost;
+using testsupport::libraryEditor;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 using testsupport::X11Host;
-using testsupport::libraryEditor;
 using VSTGUI::CRect;
 
 namespace
@@ -57,9 +57,10 @@ constexpr int kFxTypes = 15;         // 0..14, 12 unused
 constexpr int kArpStepPageTag = 1568;
 constexpr int kArpInfoTag = 1569;
 constexpr int kSetupTag = 1236;
-constexpr int kEditPageTag = 1230;  // 0 main, 1 setup, 2 controllers, 3..8 file pages, 9 sound identity
+constexpr int kEditPageTag =
+    1230; // 0 main, 1 setup, 2 controllers, 3..8 file pages, 9 sound identity
 constexpr int kEditPages = 10;
-constexpr int kCurveEditorTag = 1232; // -2 closed, -1 filter curve, 0 waveform
+constexpr int kCurveEditorTag = 1232;   // -2 closed, -1 filter curve, 0 waveform
 constexpr int kGlobalDisplayTag = 1235; // the name bar: program names or the parameter display
 constexpr double kMinContrast = 4.5;
 
@@ -91,7 +92,8 @@ bool namesItself(const VSTGUI::CView& view, int size)
     case art::Kind::StepPad:
     case art::Kind::Arrow:
     case art::Kind::Light:
-    case art::Kind::Title: return true;
+    case art::Kind::Title:
+        return true;
     case art::Kind::Button:
     case art::Kind::Menu:
     case art::Kind::Radio:
@@ -100,13 +102,15 @@ bool namesItself(const VSTGUI::CView& view, int size)
         const std::string labels = s->labels;
         return labels.find_first_not_of("0123456789;") != std::string::npos;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 double luminance(uint32_t rgb)
 {
-    auto channel = [](int v) {
+    auto channel = [](int v)
+    {
         const double c = v / 255.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
@@ -135,10 +139,12 @@ double textContrast(const Shot& shot, const CRect& r)
         for (int x = std::max(0, int(r.left)); x < std::min(shot.w, int(r.right)); ++x)
             ++counts[shot.rgb[size_t(y) * size_t(shot.w) + size_t(x)]];
     if (counts.size() < 2) return 0.0;
-    const uint32_t ground =
-        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const uint32_t ground = std::max_element(counts.begin(), counts.end(),
+                                             [](auto& a, auto& b) { return a.second < b.second; })
+                                ->first;
     double best = 1.0;
-    for (const auto& [colour, n] : counts) best = std::max(best, contrast(colour, ground));
+    for (const auto& [colour, n] : counts)
+        best = std::max(best, contrast(colour, ground));
     return best;
 }
 
@@ -164,15 +170,15 @@ struct PlacedFace
 // Where a rectangle of base pixels of a panel's picture lies in the window.
 CRect placed(const CRect& at, int x, int y, int w, int h, double scale)
 {
-    return CRect(at.left + std::trunc(x * scale), at.top + std::trunc(y * scale), at.left + std::trunc((x + w) * scale),
-                 at.top + std::trunc((y + h) * scale));
+    return CRect(at.left + std::trunc(x * scale), at.top + std::trunc(y * scale),
+                 at.left + std::trunc((x + w) * scale), at.top + std::trunc((y + h) * scale));
 }
 
 // A face painted for a control covers the control's own rectangle.
 bool sameRect(const CRect& a, const CRect& b)
 {
-    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 && std::abs(a.right - b.right) <= 1 &&
-           std::abs(a.bottom - b.bottom) <= 1;
+    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 &&
+           std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1;
 }
 
 struct Walk
@@ -197,9 +203,11 @@ struct Walk
                 frames.push_back(&view);
                 const CRect at = view.getFrameRect();
                 for (const art::Caption& c : art::captions())
-                    if (c.image == image) captions.push_back({&c, placed(at, c.x, c.y, c.w, c.h, scale), &view});
+                    if (c.image == image)
+                        captions.push_back({&c, placed(at, c.x, c.y, c.w, c.h, scale), &view});
                 for (const art::Face& f : art::faces())
-                    if (f.image == image) faces.push_back({&f, placed(at, f.x, f.y, f.w, f.h, scale), &view});
+                    if (f.image == image)
+                        faces.push_back({&f, placed(at, f.x, f.y, f.w, f.h, scale), &view});
             }
             const auto& box = static_cast<const VSTGUI::CViewContainer&>(view);
             for (int i = 0; i < box.getNbViews(); ++i)
@@ -236,7 +244,8 @@ bool beside(const CRect& c, const CRect& k, double scale)
     const double gapY = std::max(c.top - k.bottom, k.top - c.bottom);
     if (across > 0 && gapY <= 16 * scale) return true;
     if (down < c.getHeight() / 2) return false;
-    return (c.right <= k.left && k.left - c.right <= 130 * scale) || (k.right <= c.left && c.left - k.right <= 8 * scale);
+    return (c.right <= k.left && k.left - c.right <= 130 * scale) ||
+           (k.right <= c.left && c.left - k.right <= 8 * scale);
 }
 
 std::string where(const CRect& r)
@@ -248,8 +257,13 @@ std::string where(const CRect& r)
 
 std::vector<std::string> clickAt(unsigned long window, double x, double y)
 {
-    return {"mousemove", "--window", std::to_string(window), std::to_string(int(x)), std::to_string(int(y)),
-            "click", "1"};
+    return {"mousemove",
+            "--window",
+            std::to_string(window),
+            std::to_string(int(x)),
+            std::to_string(int(y)),
+            "click",
+            "1"};
 }
 
 class PageWalk : public ::testing::TestWithParam<int>
@@ -276,8 +290,8 @@ protected:
             const PlacedCaption& c = walk.captions[i];
             const std::string text = c.caption->text;
             const CRect panel = c.panel->getFrameRect();
-            EXPECT_TRUE(c.rect.left >= panel.left && c.rect.top >= panel.top && c.rect.right <= panel.right &&
-                        c.rect.bottom <= panel.bottom)
+            EXPECT_TRUE(c.rect.left >= panel.left && c.rect.top >= panel.top &&
+                        c.rect.right <= panel.right && c.rect.bottom <= panel.bottom)
                 << "\"" << text << "\" " << where(c.rect) << " leaves its panel " << where(panel);
             for (size_t j = i + 1; j < walk.captions.size(); ++j)
                 EXPECT_FALSE(overlaps(c.rect, walk.captions[j].rect))
@@ -295,19 +309,24 @@ protected:
                         << "\"" << text << "\" is cut by a panel at " << where(f->getFrameRect());
                 }
             }
-            EXPECT_GE(textContrast(shot, c.rect), kMinContrast) << "\"" << text << "\" at " << where(c.rect);
+            EXPECT_GE(textContrast(shot, c.rect), kMinContrast)
+                << "\"" << text << "\" at " << where(c.rect);
         }
         // A face belongs under its control: one drawn where no control lies
         // has drifted from the layout.
         for (const PlacedFace& f : walk.faces)
         {
-            const bool onControl = std::any_of(walk.controls.begin(), walk.controls.end(), [&](const VSTGUI::CView* k) {
-                return isAncestor(f.panel, k) && sameRect(f.rect, k->getFrameRect());
-            });
-            EXPECT_TRUE(onControl) << "face \"" << f.face->text << "\" at " << where(f.rect) << " lies on no control";
+            const bool onControl = std::any_of(walk.controls.begin(), walk.controls.end(),
+                                               [&](const VSTGUI::CView* k) {
+                                                   return isAncestor(f.panel, k) &&
+                                                          sameRect(f.rect, k->getFrameRect());
+                                               });
+            EXPECT_TRUE(onControl)
+                << "face \"" << f.face->text << "\" at " << where(f.rect) << " lies on no control";
             if (*f.face->text)
             {
-                EXPECT_GE(textContrast(shot, f.rect), kMinContrast) << "face \"" << f.face->text << "\"";
+                EXPECT_GE(textContrast(shot, f.rect), kMinContrast)
+                    << "face \"" << f.face->text << "\"";
             }
         }
         for (const VSTGUI::CView* k : walk.controls)
@@ -315,24 +334,33 @@ protected:
             if (!k->isTypeOf("CControl") || namesItself(*k, size)) continue;
             const auto* control = static_cast<const VSTGUI::CControl*>(k);
             const BindingTagEntry& entry = editor->getTagEntry(int(control->getTag()));
-            if (static_cast<const VSTGUI::CView*>(entry.primary) != k && entry.secondary != control) continue;
+            if (static_cast<const VSTGUI::CView*>(entry.primary) != k && entry.secondary != control)
+                continue;
             const VSTGUI::CView* panel = panelOf(k);
-            if (!panel || std::find(captioned.begin(), captioned.end(), baseImage(*panel, size)) == captioned.end())
+            if (!panel || std::find(captioned.begin(), captioned.end(), baseImage(*panel, size)) ==
+                              captioned.end())
                 continue;
             const CRect rect = k->getFrameRect();
-            const bool hasFace = std::any_of(walk.faces.begin(), walk.faces.end(), [&](const PlacedFace& f) {
-                return (*f.face->text || f.face->icon != art::Icon::None) && sameRect(f.rect, rect);
-            });
+            const bool hasFace =
+                std::any_of(walk.faces.begin(), walk.faces.end(),
+                            [&](const PlacedFace& f) {
+                                return (*f.face->text || f.face->icon != art::Icon::None) &&
+                                       sameRect(f.rect, rect);
+                            });
             if (hasFace) continue;
             // A column heading names every control under it.
-            const bool named = std::any_of(walk.captions.begin(), walk.captions.end(), [&](const PlacedCaption& c) {
-                if (!isAncestor(c.panel, k)) return false;
-                if (c.caption->style == art::TextStyle::Heading && c.rect.bottom <= rect.top &&
-                    std::min(c.rect.right, rect.right) > std::max(c.rect.left, rect.left))
-                    return true;
-                return beside(c.rect, rect, walk.scale);
-            });
-            EXPECT_TRUE(named) << "control " << control->getTag() << " at " << where(rect) << " has no caption";
+            const bool named = std::any_of(
+                walk.captions.begin(), walk.captions.end(),
+                [&](const PlacedCaption& c)
+                {
+                    if (!isAncestor(c.panel, k)) return false;
+                    if (c.caption->style == art::TextStyle::Heading && c.rect.bottom <= rect.top &&
+                        std::min(c.rect.right, rect.right) > std::max(c.rect.left, rect.left))
+                        return true;
+                    return beside(c.rect, rect, walk.scale);
+                });
+            EXPECT_TRUE(named) << "control " << control->getTag() << " at " << where(rect)
+                               << " has no caption";
         }
     }
 
@@ -359,11 +387,13 @@ protected:
         ASSERT_TRUE(x->screenshot(window, shot.w, shot.h, shot.rgb));
         writePng("message-box", shot);
         const CRect panel = box->getPanel();
-        auto at = [&](int px, int py) { return shot.rgb[size_t(py) * size_t(shot.w) + size_t(px)]; };
+        auto at = [&](int px, int py)
+        { return shot.rgb[size_t(py) * size_t(shot.w) + size_t(px)]; };
         // The title bar: the rows below the panel's edge in the bar's colour.
         const uint32_t bar = at(int(panel.left) + 3, int(panel.top) + 2);
         int barRows = 0;
-        while (int(panel.top) + 1 + barRows < shot.h && at(int(panel.left) + 3, int(panel.top) + 1 + barRows) == bar)
+        while (int(panel.top) + 1 + barRows < shot.h &&
+               at(int(panel.left) + 3, int(panel.top) + 1 + barRows) == bar)
             ++barRows;
         EXPECT_GE(barRows, int(18 * scale)) << "title bar rows";
         // The title's glyphs: rows of the bar holding light ink.
@@ -377,7 +407,8 @@ protected:
         }
         EXPECT_GE(inkRows, int(7 * scale)) << "title text rows";
         const CRect ok = box->getButtonRect(0);
-        ASSERT_TRUE(x->xdotool(clickAt(window, ok.left + ok.getWidth() / 2, ok.top + ok.getHeight() / 2)));
+        ASSERT_TRUE(
+            x->xdotool(clickAt(window, ok.left + ok.getWidth() / 2, ok.top + ok.getHeight() / 2)));
         x->idleFor(100);
         EXPECT_EQ(frame->getModalView(), nullptr) << "a click on OK closes it";
     }
@@ -386,12 +417,16 @@ protected:
     {
         std::vector<testsupport::Rgba> pixels(shot.rgb.size());
         for (size_t i = 0; i < shot.rgb.size(); ++i)
-            pixels[i] = {uint8_t(shot.rgb[i] >> 16), uint8_t(shot.rgb[i] >> 8), uint8_t(shot.rgb[i]), 255};
-        const std::vector<unsigned char> png = testsupport::makePng(shot.w, shot.h, pixels, testsupport::PngLayout::rgb8);
-        const std::filesystem::path dir = std::filesystem::path(VELTRANA_TEST_OUTPUT_DIR) / "pagewalk";
+            pixels[i] = {uint8_t(shot.rgb[i] >> 16), uint8_t(shot.rgb[i] >> 8),
+                         uint8_t(shot.rgb[i]), 255};
+        const std::vector<unsigned char> png =
+            testsupport::makePng(shot.w, shot.h, pixels, testsupport::PngLayout::rgb8);
+        const std::filesystem::path dir =
+            std::filesystem::path(VELTRANA_TEST_OUTPUT_DIR) / "pagewalk";
         std::filesystem::create_directories(dir);
         static const char* const kSizes[] = {"M", "L", "XL"};
-        std::ofstream out(dir / (std::string(kSizes[size]) + "-" + name + ".png"), std::ios::binary);
+        std::ofstream out(dir / (std::string(kSizes[size]) + "-" + name + ".png"),
+                          std::ios::binary);
         out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     }
 
@@ -402,7 +437,8 @@ protected:
         ASSERT_NE(list, nullptr) << "selector " << tag;
         const CRect r = list->getFrameRect();
         const double rowHeight = r.getHeight() / rows;
-        ASSERT_TRUE(x->xdotool(clickAt(window, r.left + r.getWidth() / 2, r.top + rowHeight * (row + 0.5))));
+        ASSERT_TRUE(x->xdotool(
+            clickAt(window, r.left + r.getWidth() / 2, r.top + rowHeight * (row + 0.5))));
     }
 
     // Clicks the middle of the control bound to tag.
@@ -411,7 +447,8 @@ protected:
         const VSTGUI::CView* control = editor->getTagEntry(tag).primary;
         ASSERT_NE(control, nullptr) << "control " << tag;
         const CRect r = control->getFrameRect();
-        ASSERT_TRUE(x->xdotool(clickAt(window, r.left + r.getWidth() / 2, r.top + r.getHeight() / 2)));
+        ASSERT_TRUE(
+            x->xdotool(clickAt(window, r.left + r.getWidth() / 2, r.top + r.getHeight() / 2)));
     }
 
     void setHostParameter(int index, int value, int count)
@@ -424,7 +461,8 @@ protected:
     // through the editor's state, as the plug-in's commands do.
     void setEditorState(int tag, int value, int count)
     {
-        static_cast<AudioEffect*>(effect->object)->setParameterAutomated(tag, float(value) / float(count - 1));
+        static_cast<AudioEffect*>(effect->object)
+            ->setParameterAutomated(tag, float(value) / float(count - 1));
         x->idleFor(60);
     }
 
@@ -447,7 +485,8 @@ TEST_P(PageWalk, EveryPageIsCaptionedTidyAndReadable)
     effect = plugin.get();
     plugin.dispatch(effOpen);
     // The size is a setting: picked before the window opens, as the size menu does.
-    static_cast<AudioEffect*>(effect->object)->setParameterAutomated(kGuiSizeTag, float(size) / 2.0f);
+    static_cast<AudioEffect*>(effect->object)
+        ->setParameterAutomated(kGuiSizeTag, float(size) / 2.0f);
 
     const int scale2 = 2 + size;
     X11Host host11(effect, 1056 * scale2 / 2, 680 * scale2 / 2);
@@ -507,8 +546,9 @@ TEST_P(PageWalk, EveryPageIsCaptionedTidyAndReadable)
     checkPage("setup");
     checkMessageBoxGrows(shotScale());
     // The controller page, the six file pages and the sound-identity page.
-    static const char* const kPages[] = {"main", "setup", "controllers", "banks", "sounds", "load-waveform",
-                                         "load-filter", "blend-waveform", "blend-filter", "sound-identity"};
+    static const char* const kPages[] = {
+        "main",          "setup",       "controllers",    "banks",        "sounds",
+        "load-waveform", "load-filter", "blend-waveform", "blend-filter", "sound-identity"};
     for (int page = 2; page < kEditPages; ++page)
     {
         setEditorState(kEditPageTag, page, kEditPages);

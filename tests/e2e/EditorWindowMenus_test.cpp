@@ -32,12 +32,12 @@
 #include <vector>
 
 using testsupport::FakeHost;
+using testsupport::inWindow;
+using testsupport::libraryEditor;
+using testsupport::moveTo;
 using testsupport::PluginInstance;
 using testsupport::PluginLibrary;
 using testsupport::X11Host;
-using testsupport::libraryEditor;
-using testsupport::inWindow;
-using testsupport::moveTo;
 using VSTGUI::CRect;
 
 namespace
@@ -54,15 +54,18 @@ constexpr int kVolume = VeltranaEditor_c::kMainVolumeTag;
 std::string trimmed(const char* text)
 {
     std::string s = text ? text : "";
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    while (!s.empty() && s.front() == ' ')
+        s.erase(s.begin());
     return s;
 }
 
 int automatesOf(const FakeHost& host, int tag)
 {
     int n = 0;
-    for (const auto& call : host.calls()) n += call.opcode == audioMasterAutomate && call.index == tag;
+    for (const auto& call : host.calls())
+        n += call.opcode == audioMasterAutomate && call.index == tag;
     return n;
 }
 
@@ -99,8 +102,8 @@ TEST(EditorWindowMenus, APlainClickOpensTheListAndChoosesNothingASecondClickChoo
         int tag;
         bool hostParameter;
     };
-    for (const Case c :
-         {Case{"LFO 1 sync", kLfo1SyncTag, true}, Case{"matrix source slot 1", kFirstModSourceTag, false}})
+    for (const Case c : {Case{"LFO 1 sync", kLfo1SyncTag, true},
+                         Case{"matrix source slot 1", kFirstModSourceTag, false}})
     {
         SCOPED_TRACE(c.name);
         VSTGUI::CControl* menu = w.menuOf(c.tag);
@@ -162,8 +165,8 @@ TEST(EditorWindowMenus, TheLastEntriesOfAListTallerThanTheWindowAreReachedByArro
             if (byWheel)
             {
                 const CRect column = popup->columnRect(0);
-                ASSERT_TRUE(w.click(CRect(column.left, column.top + column.getHeight() / 2, column.right,
-                                          column.top + column.getHeight() / 2),
+                ASSERT_TRUE(w.click(CRect(column.left, column.top + column.getHeight() / 2,
+                                          column.right, column.top + column.getHeight() / 2),
                                     5));
             }
             else
@@ -180,8 +183,10 @@ TEST(EditorWindowMenus, TheLastEntriesOfAListTallerThanTheWindowAreReachedByArro
         w.x->idleFor(100);
         ASSERT_TRUE(w.click(inWindow(*menu)));
         ASSERT_NE(w.popup(), nullptr);
-        EXPECT_EQ(trimmed(w.popup()->getMenu(0)->getEntry(w.popup()->getMenu(0)->getCurrent())), "MIDI CC 19");
-        EXPECT_FALSE(w.popup()->itemRect(0, cc19).isEmpty()) << "the list opens with the current entry in view";
+        EXPECT_EQ(trimmed(w.popup()->getMenu(0)->getEntry(w.popup()->getMenu(0)->getCurrent())),
+                  "MIDI CC 19");
+        EXPECT_FALSE(w.popup()->itemRect(0, cc19).isEmpty())
+            << "the list opens with the current entry in view";
         w.x->xdotool({"key", "Escape"});
         ASSERT_EQ(w.popup(), nullptr);
         // Back to another source for the next round.
@@ -265,7 +270,8 @@ TEST(EditorWindowMenus, ClosingTheWindowDuringAKnobDragEndsTheHostsEdit)
     const int cx = int(r.left + r.getWidth() / 2), cy = int(r.top + r.getHeight() / 2);
     w.host.clearCalls();
     std::vector<std::string> press = moveTo(w.window, cx, cy);
-    for (const char* s : {"mousedown", "1", "sleep", "0.1"}) press.emplace_back(s);
+    for (const char* s : {"mousedown", "1", "sleep", "0.1"})
+        press.emplace_back(s);
     const std::vector<std::string> drag = moveTo(w.window, cx, cy - 10);
     press.insert(press.end(), drag.begin(), drag.end());
     ASSERT_TRUE(w.x->xdotool(press));
@@ -291,7 +297,8 @@ TEST(EditorWindowMenus, TheSetupPageShowsTheVersionTextOfTheBuildAndPathsAsTheSy
 {
     constexpr int kStartupPathTag = 1623;
     constexpr int kLibraryPathTag = 1625;
-    Window w(1056, 680, [] { writeRegistryString("Veltrana_VPP", "D:\\Lib\\Sounds\\BankA\\Lead 03.fxp"); });
+    Window w(1056, 680,
+             [] { writeRegistryString("Veltrana_VPP", "D:\\Lib\\Sounds\\BankA\\Lead 03.fxp"); });
     ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
     const CControlKb* setup = w.editor()->getTagEntry(VeltranaEditor_c::kSetupVisibleTag).primary;
     ASSERT_NE(setup, nullptr);
@@ -306,7 +313,8 @@ TEST(EditorWindowMenus, TheSetupPageShowsTheVersionTextOfTheBuildAndPathsAsTheSy
         int tag;
         const char* shown;
     };
-    for (const Case c : {Case{kStartupPathTag, "BankA/Lead 03"}, Case{kLibraryPathTag, "/Lib/Sounds"}})
+    for (const Case c :
+         {Case{kStartupPathTag, "BankA/Lead 03"}, Case{kLibraryPathTag, "/Lib/Sounds"}})
     {
         const auto* label = static_cast<const CLabelKb*>(w.editor()->getTagEntry(c.tag).primary);
         ASSERT_NE(label, nullptr) << c.tag;

@@ -18,8 +18,8 @@
 #include <vector>
 
 using testsupport::FakeHost;
-using testsupport::X11Host;
 using testsupport::inWindow;
+using testsupport::X11Host;
 
 namespace
 {
@@ -39,7 +39,8 @@ int differingPixels(X11Host& x, unsigned long window, const std::vector<uint32_t
         std::vector<uint32_t> shot;
         if (!x.screenshot(window, w, h, shot) || shot.size() != picture.size()) return -1;
         differing = 0;
-        for (size_t i = 0; i < shot.size(); ++i) differing += shot[i] != picture[i];
+        for (size_t i = 0; i < shot.size(); ++i)
+            differing += shot[i] != picture[i];
     }
     return differing;
 }
@@ -50,10 +51,12 @@ TEST(EditorWindowPages, VoicesPickSetupPageAndReopeningInARealWindow)
     // the window's own settings.
     int pw = 0, ph = 0;
     std::vector<uint32_t> setupPage;
-    testsupport::EditorWindow w({.before = [&] {
-        setupPage = testsupport::offscreenEditorPicture(
-            pw, ph, [](Veltrana_c& p) { p.setParameterAutomated(kSetupTag, 1.0f); });
-    }});
+    testsupport::EditorWindow w(
+        {.before = [&]
+         {
+             setupPage = testsupport::offscreenEditorPicture(
+                 pw, ph, [](Veltrana_c& p) { p.setParameterAutomated(kSetupTag, 1.0f); });
+         }});
     ASSERT_EQ(pw, 1056);
     ASSERT_EQ(ph, 680);
     ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
@@ -74,7 +77,8 @@ TEST(EditorWindowPages, VoicesPickSetupPageAndReopeningInARealWindow)
     ASSERT_NE(list, nullptr);
     int eight = -1;
     for (int i = 0; i < list->getNbEntries(); ++i)
-        if (const char* entry = list->getEntry(i); entry && std::string(entry) == "  8") eight = i; // right-aligned
+        if (const char* entry = list->getEntry(i); entry && std::string(entry) == "  8")
+            eight = i; // right-aligned
     ASSERT_EQ(eight, 7);
     ASSERT_TRUE(w.click(popup->itemRect(0, eight)));
     bool automated = false;
@@ -100,7 +104,8 @@ TEST(EditorWindowPages, VoicesPickSetupPageAndReopeningInARealWindow)
     x.idleFor(200);
     const std::vector<unsigned long> windows = x.children();
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(differingPixels(x, windows[0], setupPage), 0) << "the reopened window shows the setup page";
+    EXPECT_EQ(differingPixels(x, windows[0], setupPage), 0)
+        << "the reopened window shows the setup page";
 }
 
 } // namespace

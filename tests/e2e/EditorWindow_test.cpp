@@ -81,8 +81,8 @@ TEST(EditorWindow, BuiltPluginShowsItsPictureInTheHostsWindowUntilClosed)
                         }
                     if (differing == 0) break;
                 }
-                EXPECT_EQ(differing, 0) << "the window shows the editor's main page; differing in " << left << ","
-                                        << top << " to " << right << "," << bottom;
+                EXPECT_EQ(differing, 0) << "the window shows the editor's main page; differing in "
+                                        << left << "," << top << " to " << right << "," << bottom;
             }
             x.closeEditor();
             EXPECT_TRUE(x.children().empty()) << "effEditClose removes the window, cycle " << cycle;

@@ -81,7 +81,8 @@ protected:
             if (held.size() < 6 && rng() % 2 == 0)
             {
                 const int key = 36 + static_cast<int>(rng() % 48);
-                events.add(offset(), 0x90, static_cast<unsigned char>(key), static_cast<unsigned char>(1 + rng() % 127));
+                events.add(offset(), 0x90, static_cast<unsigned char>(key),
+                           static_cast<unsigned char>(1 + rng() % 127));
                 held.push_back(key);
             }
             if (!held.empty() && rng() % 3 == 0)
@@ -89,8 +90,10 @@ protected:
                 events.add(offset(), 0x80, static_cast<unsigned char>(held.front()), 64);
                 held.erase(held.begin());
             }
-            events.add(offset(), 0xB0, static_cast<unsigned char>(1 + rng() % 100), static_cast<unsigned char>(rng() % 128));
-            events.add(offset(), 0xE0, static_cast<unsigned char>(rng() % 128), static_cast<unsigned char>(rng() % 128));
+            events.add(offset(), 0xB0, static_cast<unsigned char>(1 + rng() % 100),
+                       static_cast<unsigned char>(rng() % 128));
+            events.add(offset(), 0xE0, static_cast<unsigned char>(rng() % 128),
+                       static_cast<unsigned char>(rng() % 128));
             e->dispatcher(e, effProcessEvents, 0, 0, events.get(), 0.0f);
             e->processReplacing(e, nullptr, outputs, kFrames);
             for (VstInt32 i = 0; i < kFrames; ++i)
@@ -131,11 +134,13 @@ protected:
                         chunks ? e->dispatcher(e, effGetChunk, isProgram, 0, &data, 0.0f) : 0;
                     if (size > 0 && data)
                     {
-                        std::vector<char> copy(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+                        std::vector<char> copy(static_cast<const char*>(data),
+                                               static_cast<const char*>(data) + size);
                         e->dispatcher(e, effSetChunk, isProgram, size, copy.data(), 0.0f);
                     }
                 }
-                e->dispatcher(e, effSetProgram, 0, static_cast<VstIntPtr>(rng() % 4), nullptr, 0.0f);
+                e->dispatcher(e, effSetProgram, 0, static_cast<VstIntPtr>(rng() % 4), nullptr,
+                              0.0f);
                 e->dispatcher(e, effIdle, 0, 0, nullptr, 0.0f);
             }
         }
@@ -167,10 +172,12 @@ protected:
 
 TEST_F(HostCalls, ParametersChunksAndProgramsWhileNotesRender)
 {
-    renderWhile([&](const std::atomic<bool>& running) {
-        const int calls = walkParameters(running, true);
-        EXPECT_GE(calls, 100); // at least one round of chunks, program change and idle
-    });
+    renderWhile(
+        [&](const std::atomic<bool>& running)
+        {
+            const int calls = walkParameters(running, true);
+            EXPECT_GE(calls, 100); // at least one round of chunks, program change and idle
+        });
 }
 
 TEST_F(HostCalls, AutomationOnTheAudioThreadMeetsTheUserInterface)
@@ -179,23 +186,26 @@ TEST_F(HostCalls, AutomationOnTheAudioThreadMeetsTheUserInterface)
     // user-interface thread sets and reads the same parameters meanwhile.
     std::atomic<bool> running{true};
     bool finite = true;
-    std::thread audio([&] {
-        AEffect* e = plugin->get();
-        std::vector<float> left(kFrames), right(kFrames);
-        float* outputs[2] = {left.data(), right.data()};
-        std::mt19937 rng(3);
-        BlockEvents note;
-        note.add(0, 0x90, 60, 100);
-        e->dispatcher(e, effProcessEvents, 0, 0, note.get(), 0.0f);
-        while (running.load())
+    std::thread audio(
+        [&]
         {
-            for (int i = 0; i < 8; ++i)
-                e->setParameter(e, static_cast<VstInt32>(rng() % kHostParameters), static_cast<float>(rng() % 1000) / 999.0f);
-            e->processReplacing(e, nullptr, outputs, kFrames);
-            for (VstInt32 i = 0; i < kFrames; ++i)
-                finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
-        }
-    });
+            AEffect* e = plugin->get();
+            std::vector<float> left(kFrames), right(kFrames);
+            float* outputs[2] = {left.data(), right.data()};
+            std::mt19937 rng(3);
+            BlockEvents note;
+            note.add(0, 0x90, 60, 100);
+            e->dispatcher(e, effProcessEvents, 0, 0, note.get(), 0.0f);
+            while (running.load())
+            {
+                for (int i = 0; i < 8; ++i)
+                    e->setParameter(e, static_cast<VstInt32>(rng() % kHostParameters),
+                                    static_cast<float>(rng() % 1000) / 999.0f);
+                e->processReplacing(e, nullptr, outputs, kFrames);
+                for (VstInt32 i = 0; i < kFrames; ++i)
+                    finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
+            }
+        });
     std::thread ui([&] { walkParameters(running, false); });
     std::this_thread::sleep_for(kRunTime);
     running = false;
@@ -209,16 +219,24 @@ TEST_F(HostCalls, BrunholtSoundsLoadWhileNotesRender)
     // A preset of the older synth converts on the user-interface thread while
     // the audio thread plays; a cut-off one is refused on the way.
     using brunholt::operator+;
-    renderWhile([&](const std::atomic<bool>& running) {
-        AEffect* e = plugin->get();
-        for (int loads = 0; running.load() || loads < 4; ++loads)
+    renderWhile(
+        [&](const std::atomic<bool>& running)
         {
-            const brunholt::Bytes chunk = brunholt::packed(brunholt::patchGlobals(-30 - loads % 50) +
-                                                           brunholt::analogOscillator(loads % 3 - 1, loads % 12 - 6));
-            brunholt::Bytes whole = chunk, cut(chunk.begin(), chunk.begin() + static_cast<long>(chunk.size() / 2));
-            EXPECT_GT(e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(whole.size()), whole.data(), 0.0f), 0);
-            e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(cut.size()), cut.data(), 0.0f);
-            e->dispatcher(e, effIdle, 0, 0, nullptr, 0.0f);
-        }
-    });
+            AEffect* e = plugin->get();
+            for (int loads = 0; running.load() || loads < 4; ++loads)
+            {
+                const brunholt::Bytes chunk =
+                    brunholt::packed(brunholt::patchGlobals(-30 - loads % 50) +
+                                     brunholt::analogOscillator(loads % 3 - 1, loads % 12 - 6));
+                brunholt::Bytes whole = chunk,
+                                cut(chunk.begin(),
+                                    chunk.begin() + static_cast<long>(chunk.size() / 2));
+                EXPECT_GT(e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(whole.size()),
+                                        whole.data(), 0.0f),
+                          0);
+                e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(cut.size()), cut.data(),
+                              0.0f);
+                e->dispatcher(e, effIdle, 0, 0, nullptr, 0.0f);
+            }
+        });
 }

@@ -113,7 +113,10 @@ protected:
     }
 
     // A new instance of the built plug-in, opened and resumed.
-    std::unique_ptr<PluginInstance> instance() { return testsupport::startInstance(library, kRateHz, kBlock); }
+    std::unique_ptr<PluginInstance> instance()
+    {
+        return testsupport::startInstance(library, kRateHz, kBlock);
+    }
 
     testsupport::TempDir temp;
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
@@ -182,8 +185,10 @@ TEST_F(LoadedSound, AProgramOfThreeZeroBytesLeavesWellFormedWaveTexts)
     ChunkPacker packer;
     ASSERT_TRUE(packer.expand(bytes, length));
 
-    auto word = [](const uint8_t* at) {
-        return static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
+    auto word = [](const uint8_t* at)
+    {
+        return static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 |
+                                    static_cast<uint32_t>(at[3]) << 24);
     };
     int waveObjects = 0;
     ChunkRecordReader reader(bytes, length);

@@ -43,7 +43,10 @@ protected:
         ASSERT_NE(plugin, nullptr);
     }
 
-    void set(int tag, float normalized) { plugin->get()->setParameter(plugin->get(), tag, normalized); }
+    void set(int tag, float normalized)
+    {
+        plugin->get()->setParameter(plugin->get(), tag, normalized);
+    }
 
     // The parameter's shown value as a number. Whole hertz from 1000 up are
     // shown in thousands ("1.328").
@@ -51,7 +54,8 @@ protected:
     {
         const std::string text = plugin->text(effGetParamDisplay, tag);
         const double x = std::atof(text.c_str());
-        const bool thousands = plugin->text(effGetParamLabel, tag) == "Hz" && text.find('.') != std::string::npos;
+        const bool thousands =
+            plugin->text(effGetParamLabel, tag) == "Hz" && text.find('.') != std::string::npos;
         return thousands ? 1000.0 * x : x;
     }
 
@@ -104,7 +108,8 @@ protected:
 // The amplitude of the held note's 440 Hz sine.
 double noteAmplitude(const std::vector<float>& out)
 {
-    return testsupport::componentAmplitude(std::vector<float>(out.begin() + 13230, out.end()), kRate, 440.0);
+    return testsupport::componentAmplitude(std::vector<float>(out.begin() + 13230, out.end()),
+                                           kRate, 440.0);
 }
 
 TEST_F(MasterBus, TheEqualiserAtItsDefaultsLeavesTheOutputBitIdentical)
@@ -140,7 +145,8 @@ TEST_F(MasterBus, CutStagesMultiplyTheirAttenuation)
         double hz;
         int stagesTag;
     };
-    for (const Case c : {Case{kMasEqHiFreq, 320.0, kMasEqHiStages}, Case{kMasEqLowFreq, 640.0, kMasEqLowStages}})
+    for (const Case c :
+         {Case{kMasEqHiFreq, 320.0, kMasEqHiStages}, Case{kMasEqLowFreq, 640.0, kMasEqLowStages}})
     {
         double oneStageDb = 0.0;
         for (const int stages : {1, 8})
@@ -170,7 +176,8 @@ TEST_F(MasterBus, MainVolumeGlidesAndTheLimiterHoldsTheLoudestNote)
         before = std::max(before, static_cast<double>(std::fabs(held[i])));
     set(kMainVolume, 0.0f); // minus infinity
     const std::vector<float> falling = render(0.5);
-    auto peakAround = [&](size_t at) {
+    auto peakAround = [&](size_t at)
+    {
         double p = 0.0;
         for (size_t i = at - 50; i < at + 50; ++i)
             p = std::max(p, static_cast<double>(std::fabs(falling[i])));

@@ -106,7 +106,8 @@ TEST(MidiQueuePlugin, CrowdedBlocksEndSilentAfterTheRelease)
             const std::vector<float> block = plugin.render(512, 0.0f)[0];
             after.insert(after.end(), block.begin(), block.end());
         }
-        EXPECT_LT(testsupport::rms(after, after.size() / 2), 1e-5) << c.name << ": a note still sounds";
+        EXPECT_LT(testsupport::rms(after, after.size() / 2), 1e-5)
+            << c.name << ": a note still sounds";
     }
 }
 
@@ -133,7 +134,8 @@ TEST(MidiQueuePlugin, NoteOffsOfKeysThatAreUpLeaveTheNoteOnsTheirPlaces)
         std::function<MidiList()> list;
     };
     const std::vector<Flood> floods = {
-        {"a panic at frame 0, then a chord at frame 10", {60, 64, 67},
+        {"a panic at frame 0, then a chord at frame 10",
+         {60, 64, 67},
          []
          {
              MidiList l;
@@ -144,7 +146,8 @@ TEST(MidiQueuePlugin, NoteOffsOfKeysThatAreUpLeaveTheNoteOnsTheirPlaces)
                  l.add(0x90, key, 100, 10);
              return l;
          }},
-        {"note-on 60, then 1000 note-offs", {60},
+        {"note-on 60, then 1000 note-offs",
+         {60},
          []
          {
              MidiList l;
@@ -180,7 +183,8 @@ TEST(MidiQueuePlugin, NoteOffsOfKeysThatAreUpLeaveTheNoteOnsTheirPlaces)
             const std::vector<float> block = plugin.render(512, 0.0f)[0];
             after.insert(after.end(), block.begin(), block.end());
         }
-        EXPECT_LT(testsupport::rms(after, after.size() / 2), 1e-5) << f.name << ": a note still sounds";
+        EXPECT_LT(testsupport::rms(after, after.size() / 2), 1e-5)
+            << f.name << ": a note still sounds";
     }
 }
 

@@ -20,12 +20,14 @@ namespace testsupport
 
 // 0xRRGGBB row by row; empty when the editor did not open. prepare runs on
 // the open editor's plug-in under its user-interface lock.
-inline std::vector<uint32_t> offscreenEditorPicture(int& width, int& height,
-                                                    const std::function<void(Veltrana_c&)>& prepare = {})
+inline std::vector<uint32_t>
+offscreenEditorPicture(int& width, int& height,
+                       const std::function<void(Veltrana_c&)>& prepare = {})
 {
     static gui::OffscreenBackend* screen = nullptr;
     AEffGUIEditor::useWindowMakerForTests(
-        [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
+        [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend>
+        {
             auto backend = std::make_unique<gui::OffscreenBackend>(frame);
             screen = backend.get();
             return backend;
@@ -33,9 +35,8 @@ inline std::vector<uint32_t> offscreenEditorPicture(int& width, int& height,
     setVeltranaEditorCreator(&VeltranaEditor_c::create);
     auto* plugin = new Veltrana_c(FakeHost::callback());
     AEffect* effect = plugin->getAeffect();
-    auto dispatch = [effect](VstInt32 opcode, void* ptr = nullptr) {
-        return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f);
-    };
+    auto dispatch = [effect](VstInt32 opcode, void* ptr = nullptr)
+    { return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f); };
     dispatch(effOpen);
     static int window;
     std::vector<uint32_t> rgb;
@@ -46,11 +47,13 @@ inline std::vector<uint32_t> offscreenEditorPicture(int& width, int& height,
             prepare(*plugin);
             plugin->getUiLock().unlock();
         }
-        for (int i = 0; i < 3; ++i) dispatch(effEditIdle);
+        for (int i = 0; i < 3; ++i)
+            dispatch(effEditIdle);
         width = screen->width();
         height = screen->height();
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) rgb.push_back(screen->pixel(x, y) & 0xFFFFFF);
+            for (int x = 0; x < width; ++x)
+                rgb.push_back(screen->pixel(x, y) & 0xFFFFFF);
     }
     dispatch(effEditClose);
     dispatch(effClose); // deletes the plug-in

@@ -43,7 +43,8 @@ double roundTripLevel(const PluginLibrary& library, ReadAt when, std::vector<flo
     PluginInstance& plugin = *instance;
     AEffect* effect = plugin.get();
     std::vector<float> values;
-    auto readAll = [&] {
+    auto readAll = [&]
+    {
         for (VstInt32 i = 0; i < effect->numParams; ++i)
             values.push_back(effect->getParameter(effect, i));
     };
@@ -79,7 +80,8 @@ TEST(ParametersBeforeOpen, ARoundTripFromBeforeOpenKeepsTheNoteAtItsLevel)
     std::vector<float> before, after;
     for (const ReadAt when : {ReadAt::BeforeOpen, ReadAt::AfterOpen})
     {
-        const double level = roundTripLevel(library, when, when == ReadAt::BeforeOpen ? &before : &after);
+        const double level =
+            roundTripLevel(library, when, when == ReadAt::BeforeOpen ? &before : &after);
         EXPECT_NEAR(20.0 * std::log10(level / alone), 0.0, 0.1) << static_cast<int>(when);
     }
     // Every value read before open is the one read once open.
@@ -87,6 +89,8 @@ TEST(ParametersBeforeOpen, ARoundTripFromBeforeOpenKeepsTheNoteAtItsLevel)
     ASSERT_FALSE(before.empty());
     int differing = 0;
     for (size_t i = 0; i < before.size(); ++i)
-        if (before[i] != after[i] && ++differing <= 5) ADD_FAILURE() << "parameter " << i << ": " << before[i] << " before open, " << after[i] << " after";
+        if (before[i] != after[i] && ++differing <= 5)
+            ADD_FAILURE() << "parameter " << i << ": " << before[i] << " before open, " << after[i]
+                          << " after";
     EXPECT_EQ(differing, 0);
 }

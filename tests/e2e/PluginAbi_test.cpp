@@ -58,7 +58,8 @@ TEST_F(PluginAbi, BothEntriesBuildAnEffectWithTheFixedFigures)
         EXPECT_EQ(e->numInputs, 0);
         EXPECT_EQ(e->numOutputs, 2);
         EXPECT_EQ(e->uniqueID, 0x4B565439);
-        EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
+        EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks |
+                                effFlagsIsSynth);
         EXPECT_NE(e->processReplacing, nullptr);
         EXPECT_NE(e->process, nullptr);
     }
@@ -225,7 +226,8 @@ TEST_F(PluginAbi, ProcessingWritesSilenceAndNothingOutsideItsFrames)
     EXPECT_TRUE(allEqual(plugin->render(-7, 0.5f), 0.5f)) << "negative frames touch nothing";
     // The output limiter writes the host outputs (it does not add), so the
     // accumulating form gives the rendered output too: silence without notes.
-    EXPECT_TRUE(allEqual(plugin->render(256, 0.5f, false), 0.0f)) << "accumulating renders the chain";
+    EXPECT_TRUE(allEqual(plugin->render(256, 0.5f, false), 0.0f))
+        << "accumulating renders the chain";
 
     AEffect* e = plugin->get();
     e->processReplacing(e, nullptr, nullptr, 64);

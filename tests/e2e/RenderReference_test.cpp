@@ -27,20 +27,44 @@ namespace
 {
 constexpr float kRate = 44100.0f;
 constexpr int kBlock = 256;
-constexpr int kBlocks = 100;   // about 0.58 s
-constexpr int kKeep = 97;      // every 97th frame is kept
+constexpr int kBlocks = 100; // about 0.58 s
+constexpr int kKeep = 97;    // every 97th frame is kept
 constexpr double kTolerance = 1e-6;
 const char* const kFile = VELTRANA_TEST_DATA_DIR "/render_reference.txt";
 
 // Host parameters of oscillator k and filter k.
-int oscOn(int k) { return 15 * k; }
-int oscXMod1(int k) { return 15 * k + 5; }
-int oscXMod2(int k) { return 15 * k + 6; }
-int oscSpreadDetune(int k) { return 15 * k + 10; }
-int oscSpreadVoices(int k) { return 15 * k + 13; }
-int filResonance(int k) { return 60 + 13 * k + 2; }
-int filLpOffset(int k) { return 60 + 13 * k + 10; }
-int filLpType(int k) { return 60 + 13 * k + 11; }
+int oscOn(int k)
+{
+    return 15 * k;
+}
+int oscXMod1(int k)
+{
+    return 15 * k + 5;
+}
+int oscXMod2(int k)
+{
+    return 15 * k + 6;
+}
+int oscSpreadDetune(int k)
+{
+    return 15 * k + 10;
+}
+int oscSpreadVoices(int k)
+{
+    return 15 * k + 13;
+}
+int filResonance(int k)
+{
+    return 60 + 13 * k + 2;
+}
+int filLpOffset(int k)
+{
+    return 60 + 13 * k + 10;
+}
+int filLpType(int k)
+{
+    return 60 + 13 * k + 11;
+}
 
 enum class Case
 {
@@ -53,9 +77,12 @@ const char* name(Case c)
 {
     switch (c)
     {
-    case Case::kDefault: return "default";
-    case Case::kHeavy: return "heavy";
-    case Case::kHeavyCrossModulated: return "heavy-xmod";
+    case Case::kDefault:
+        return "default";
+    case Case::kHeavy:
+        return "heavy";
+    case Case::kHeavyCrossModulated:
+        return "heavy-xmod";
     }
     return "";
 }
@@ -66,8 +93,7 @@ std::vector<float> renderCase(Case c)
     PluginLibrary library;
     FakeHost host;
     const auto started = testsupport::startInstance(library, kRate, kBlock);
-    if (!started)
-        return {};
+    if (!started) return {};
     PluginInstance& plugin = *started;
     AEffect* e = plugin.get();
     if (c != Case::kDefault)
@@ -154,7 +180,8 @@ TEST(RenderReference, EveryCaseSoundsAsTheReferenceRender)
         for (size_t i = 0; i < now.size(); ++i)
         {
             peak = std::max(peak, std::fabs(static_cast<double>(now[i])));
-            ASSERT_NEAR(now[i], found->second[i], kTolerance) << "value " << i << " (frame " << i / 2 * kKeep << ")";
+            ASSERT_NEAR(now[i], found->second[i], kTolerance)
+                << "value " << i << " (frame " << i / 2 * kKeep << ")";
         }
         EXPECT_GT(peak, 0.01); // the case sounds
     }

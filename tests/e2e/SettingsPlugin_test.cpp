@@ -44,7 +44,10 @@ class SettingsPlugin : public ::testing::Test
 {
 protected:
     fs::path registryFolder() const { return home.path() / "config" / "Korbeth" / "registry"; }
-    fs::path valueFile(const char* name) const { return registryFolder() / os::Registry::fileNameOf(name); }
+    fs::path valueFile(const char* name) const
+    {
+        return registryFolder() / os::Registry::fileNameOf(name);
+    }
 
     std::unique_ptr<PluginInstance> create() { return testsupport::newInstance(library); }
     static void start(PluginInstance& plugin)
@@ -54,7 +57,10 @@ protected:
         plugin.dispatch(effSetBlockSize, 0, kBlock);
         plugin.dispatch(effMainsChanged, 0, 1);
     }
-    std::unique_ptr<PluginInstance> started() { return testsupport::startInstance(library, kRate, kBlock); }
+    std::unique_ptr<PluginInstance> started()
+    {
+        return testsupport::startInstance(library, kRate, kBlock);
+    }
     static void send(PluginInstance& plugin, int status, int data1, int data2)
     {
         MidiMessage m(status, data1, data2);
@@ -115,7 +121,8 @@ protected:
         std::vector<std::vector<int>> out;
         const auto all = host.sentMidi();
         for (size_t i = seenMidi; i < all.size(); ++i)
-            if ((all[i].bytes[0] & 0xF0) == 0xB0) out.push_back({all[i].bytes[0], all[i].bytes[1], all[i].bytes[2]});
+            if ((all[i].bytes[0] & 0xF0) == 0xB0)
+                out.push_back({all[i].bytes[0], all[i].bytes[1], all[i].bytes[2]});
         seenMidi = all.size();
         return out;
     }
@@ -127,7 +134,8 @@ protected:
         synth.getSynthSettings()->setInt(0, SynGlo_c::kMidiCcMode, mode);
         void* data = nullptr;
         const VstInt32 size = synth.getChunk(&data, false);
-        return data && size > 0 ? std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size)
+        return data && size > 0 ? std::vector<uint8_t>(static_cast<uint8_t*>(data),
+                                                       static_cast<uint8_t*>(data) + size)
                                 : std::vector<uint8_t>{};
     }
 
@@ -222,7 +230,8 @@ TEST_F(SettingsPlugin, LearnedParametersEchoInSendModeAndNrpnsAsNrpns)
     // An NRPN-learned parameter goes out as its NRPN, never as controller 2.
     plugin->get()->setParameter(plugin->get(), kNrpnLearnedTag, 1.0f);
     settle(*plugin);
-    EXPECT_EQ(sentControllers(), (std::vector<std::vector<int>>{{0xB0, 99, 1}, {0xB0, 98, 2}, {0xB0, 6, 127}, {0xB0, 38, 0}}));
+    EXPECT_EQ(sentControllers(), (std::vector<std::vector<int>>{
+                                     {0xB0, 99, 1}, {0xB0, 98, 2}, {0xB0, 6, 127}, {0xB0, 38, 0}}));
 
     // A bank decides the mode: "receive only" silences, "receive+send" sends.
     struct Case
@@ -250,16 +259,19 @@ TEST_F(SettingsPlugin, LearnedParametersEchoInSendModeAndNrpnsAsNrpns)
 TEST_F(SettingsPlugin, ProgramNamesReachTheHostAsWholeCharacters)
 {
     // Names of 24 and more bytes, whose 23-byte cut falls inside a character.
-    const std::vector<std::string> stems = {"ÄÄÄÄÄÄÄÄÄÄÄÄ", "aÄÄÄÄÄÄÄÄÄÄÄÄ", "€€€€€€€€", "ab€€€€€€€€", "Plain"};
+    const std::vector<std::string> stems = {"ÄÄÄÄÄÄÄÄÄÄÄÄ", "aÄÄÄÄÄÄÄÄÄÄÄÄ", "€€€€€€€€",
+                                            "ab€€€€€€€€", "Plain"};
     const fs::path bank = home.path() / "Lib" / "Bank";
     fs::create_directories(bank);
     {
         Veltrana_c source(FakeHost::callback());
         source.resume();
         for (const std::string& stem : stems)
-            source.saveProgramFile(0, FilePath_c(*os::programPath((bank / (stem + ".fxp")).string())));
+            source.saveProgramFile(0,
+                                   FilePath_c(*os::programPath((bank / (stem + ".fxp")).string())));
     }
-    ASSERT_TRUE(writeRegistryString("Veltrana_VPP", *os::programPath((bank / (stems[0] + ".fxp")).string())));
+    ASSERT_TRUE(writeRegistryString("Veltrana_VPP",
+                                    *os::programPath((bank / (stems[0] + ".fxp")).string())));
     auto plugin = started();
     ASSERT_TRUE(plugin);
 
@@ -267,7 +279,8 @@ TEST_F(SettingsPlugin, ProgramNamesReachTheHostAsWholeCharacters)
     for (int index = 0; index < static_cast<int>(stems.size()); ++index)
     {
         char name[256] = {};
-        if (plugin->dispatch(effGetProgramNameIndexed, index, 0, name) != 0) announced.push_back(name);
+        if (plugin->dispatch(effGetProgramNameIndexed, index, 0, name) != 0)
+            announced.push_back(name);
     }
     EXPECT_EQ(announced.size(), stems.size()) << "the bank folder's programs are listed";
     announced.push_back(plugin->text(effGetProgramName));
@@ -277,7 +290,8 @@ TEST_F(SettingsPlugin, ProgramNamesReachTheHostAsWholeCharacters)
         EXPECT_TRUE(os::isValidUtf8(name)) << name;
         bool beginsAStem = false;
         for (const std::string& stem : stems)
-            beginsAStem = beginsAStem || (!name.empty() && stem.starts_with(name) && name.size() + 3 >= std::min<size_t>(stem.size(), 23));
+            beginsAStem = beginsAStem || (!name.empty() && stem.starts_with(name) &&
+                                          name.size() + 3 >= std::min<size_t>(stem.size(), 23));
         EXPECT_TRUE(beginsAStem) << name;
         cut += name.size() < 23 && name != "Plain";
     }

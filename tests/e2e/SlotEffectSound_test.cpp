@@ -15,7 +15,7 @@
 namespace
 {
 constexpr double kRate = 44100.0;
-constexpr int kFxOn = 491;     // slot s at 491 + 117 s
+constexpr int kFxOn = 491; // slot s at 491 + 117 s
 constexpr int kFxType = 492;
 constexpr int kSlotStride = 117;
 constexpr int kLastSlot = 5;
@@ -26,14 +26,21 @@ constexpr int kFlangerFeed = kFlangerWet + 2;
 constexpr int kFlangerInvert = kFlangerWet + 3;
 constexpr int kFlangerDepth = kFlangerWet + 7;
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
 
-std::string param(int index, double value) { return " --param " + std::to_string(index) + "=" + std::to_string(value); }
+std::string param(int index, double value)
+{
+    return " --param " + std::to_string(index) + "=" + std::to_string(value);
+}
 
 // The last slot on showing `type`, the other five off.
 std::string onlyLastSlotShows(int type)
 {
-    std::string p = param(kFxOn + kSlotStride * kLastSlot, 1.0) + param(kFxType + kSlotStride * kLastSlot, (type + 0.3) / 13.0);
+    std::string p = param(kFxOn + kSlotStride * kLastSlot, 1.0) +
+                    param(kFxType + kSlotStride * kLastSlot, (type + 0.3) / 13.0);
     for (int s = 0; s < kLastSlot; ++s)
         p += param(kFxOn + kSlotStride * s, 0.0);
     return p;
@@ -44,11 +51,10 @@ std::vector<float> renderHeldNote(const std::string& extra, double seconds, int 
     testsupport::TempDir dir;
     const std::string wav = (dir.path() / "out.wav").string();
     std::string command = std::string(VELTRANA_EMULATOR);
-    if (!command.empty())
-        command += " ";
-    command += quoted(VELTRANA_VHOST_PATH) + " render " + quoted(VELTRANA_PLUGIN_PATH) + " --notes " + std::to_string(key) + "@0:" +
-               std::to_string(seconds) + " --seconds " + std::to_string(seconds) + " --out " + quoted(wav) + extra +
-               " >/dev/null 2>&1";
+    if (!command.empty()) command += " ";
+    command += quoted(VELTRANA_VHOST_PATH) + " render " + quoted(VELTRANA_PLUGIN_PATH) +
+               " --notes " + std::to_string(key) + "@0:" + std::to_string(seconds) + " --seconds " +
+               std::to_string(seconds) + " --out " + quoted(wav) + extra + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     testsupport::WavData data;
     EXPECT_TRUE(testsupport::readWav(wav, data)) << wav;
@@ -57,7 +63,8 @@ std::vector<float> renderHeldNote(const std::string& extra, double seconds, int 
 
 double windowRms(const std::vector<float>& x, double centre, double half = 400.0)
 {
-    return testsupport::rms(x, static_cast<size_t>(centre - half), static_cast<size_t>(centre + half));
+    return testsupport::rms(x, static_cast<size_t>(centre - half),
+                            static_cast<size_t>(centre + half));
 }
 } // namespace
 
@@ -80,8 +87,7 @@ TEST(SlotEffectSound, TheGatorGatesAHeldNoteInSixteenths)
     for (int k = 0; k < 8; ++k)
     {
         const double mid = static_cast<double>(closing) + (k + 0.5) * step;
-        if (mid + 500.0 >= static_cast<double>(out.size()))
-            break;
+        if (mid + 500.0 >= static_cast<double>(out.size())) break;
         if (k % 2 == 0)
             EXPECT_LT(windowRms(out, mid), 1e-3 * loud) << k;
         else
@@ -97,7 +103,8 @@ TEST(SlotEffectSound, TheEqualiserCutsTheNoteNearItsBand)
     auto change = [](int key, double hz)
     {
         const std::vector<float> flat = renderHeldNote(onlyLastSlotShows(7), 1.0, key);
-        const std::vector<float> cut = renderHeldNote(onlyLastSlotShows(7) + param(kEqGain1, 6.0 / 36.0), 1.0, key);
+        const std::vector<float> cut =
+            renderHeldNote(onlyLastSlotShows(7) + param(kEqGain1, 6.0 / 36.0), 1.0, key);
         const std::vector<float> a(flat.begin() + 11025, flat.end());
         const std::vector<float> b(cut.begin() + 11025, cut.end());
         return 20.0 * std::log10(testsupport::componentAmplitude(b, kRate, hz) /
@@ -112,8 +119,9 @@ TEST(SlotEffectSound, TheInvertedFlangerCombCancelsANoteAtItsPitch)
     // "Time" 2.09 ms is 92.2 samples, read 8 behind: a comb of 100.2
     // samples, whose inverted notches fall on 440 Hz and its harmonics.
     // Normalized 0.20977 is the middle of 2.09 ms on the exponential curve.
-    const std::string comb = onlyLastSlotShows(9) + param(kFlangerWet, 0.5) + param(kFlangerTime, 0.2097725) +
-                             param(kFlangerFeed, 0.0) + param(kFlangerDepth, 0.0);
+    const std::string comb = onlyLastSlotShows(9) + param(kFlangerWet, 0.5) +
+                             param(kFlangerTime, 0.2097725) + param(kFlangerFeed, 0.0) +
+                             param(kFlangerDepth, 0.0);
     const std::vector<float> plain = renderHeldNote(comb + param(kFlangerInvert, 0.0), 1.0);
     const std::vector<float> inverted = renderHeldNote(comb + param(kFlangerInvert, 1.0), 1.0);
     const std::vector<float> a(plain.begin() + 11025, plain.end());

@@ -24,8 +24,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using testsupport::PluginInstance;
 using testsupport::inWindow;
+using testsupport::PluginInstance;
 using VSTGUI::CRect;
 
 namespace
@@ -43,12 +43,13 @@ constexpr int kWaveformLoadTag = 1308; // the first oscillator's
 constexpr int kFilterLoadTag = 1320;
 constexpr int kWaveformTableTag = 1340;
 constexpr int kFilterTableTag = 1351;
-constexpr int kCloseOffset = 2; // a file page's close button, after its table's tag
+constexpr int kCloseOffset = 2;       // a file page's close button, after its table's tag
 constexpr int kLibraryPathTag = 1625; // the setup page's library path
 
 std::string lower(std::string s)
 {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -58,16 +59,20 @@ std::vector<std::string> names(const fs::path& folder, const std::string& extens
 {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder))
-        if (extension.empty() ? e.is_directory() : (e.is_regular_file() && e.path().extension() == extension))
-            out.push_back(extension.empty() ? e.path().filename().string() : e.path().stem().string());
-    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+        if (extension.empty() ? e.is_directory()
+                              : (e.is_regular_file() && e.path().extension() == extension))
+            out.push_back(extension.empty() ? e.path().filename().string()
+                                            : e.path().stem().string());
+    std::sort(out.begin(), out.end(),
+              [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
     return out;
 }
 
 std::vector<std::string> listed(FileList_c* list)
 {
     std::vector<std::string> out;
-    for (int i = 0; list && i < list->count(); ++i) out.push_back(list->entryStem(i).text());
+    for (int i = 0; list && i < list->count(); ++i)
+        out.push_back(list->entryStem(i).text());
     return out;
 }
 
@@ -89,7 +94,8 @@ CRect cellOf(const CFileTable_c& table, int index)
 
 TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks)
 {
-    testsupport::EditorWindow w({.started = true, .libraryPath = (kImage / "Veltrana.so").string()});
+    testsupport::EditorWindow w(
+        {.started = true, .libraryPath = (kImage / "Veltrana.so").string()});
     ASSERT_TRUE(w.library.loaded()) << w.library.error();
     ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
     PluginInstance& plugin = *w.instance;
@@ -101,7 +107,8 @@ TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks
     // The editor idles until the change shows; the limit only guards a hang.
     auto idleUntil = [&](const std::function<bool()>& done) { return w.idleUntil(done, 1500, 20); };
     // The plug-in's lists are read as its editor reads them, beside no idle flush.
-    auto listedNow = [&](FileList_c* list) {
+    auto listedNow = [&](FileList_c* list)
+    {
         testsupport::UiLockHeld held(*product);
         return listed(list);
     };
@@ -131,7 +138,8 @@ TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks
     }
     ASSERT_TRUE(clickTag(kNextProgramTag));
     ASSERT_TRUE(clickTag(kPrevProgramTag));
-    EXPECT_TRUE(programIs(firstBank[firstBank.size() - 2])) << "the previous arrow after the bank's end";
+    EXPECT_TRUE(programIs(firstBank[firstBank.size() - 2]))
+        << "the previous arrow after the bank's end";
 
     // The bank page lists the banks; a click on the second opens the sounds
     // page on its sounds, and the host's program names are that bank's.
@@ -139,7 +147,8 @@ TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks
     ASSERT_TRUE(tableShows(kBankTableTag, banks.size())) << "the bank page shows every bank";
     EXPECT_EQ(listedNow(product->getBankList(0)), banks);
     ASSERT_TRUE(click(cellOf(*static_cast<CFileTable_c*>(control(kBankTableTag)), 1)));
-    ASSERT_TRUE(tableShows(kSoundTableTag, secondBank.size())) << "the sounds page shows the chosen bank";
+    ASSERT_TRUE(tableShows(kSoundTableTag, secondBank.size()))
+        << "the sounds page shows the chosen bank";
     EXPECT_EQ(listedNow(product->getProgramList(0)), secondBank);
     EXPECT_TRUE(programIs(secondBank[0])) << "a chosen bank starts on its first sound";
     for (size_t i = 0; i < secondBank.size(); ++i)
@@ -177,7 +186,8 @@ TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks
     for (const LoadPage& page : pages)
     {
         SCOPED_TRACE(page.folder);
-        const std::vector<std::string> files = names(kImage / "Veltrana" / page.folder, page.extension);
+        const std::vector<std::string> files =
+            names(kImage / "Veltrana" / page.folder, page.extension);
         ASSERT_GE(files.size(), 8u);
         ASSERT_TRUE(clickTag(page.button));
         ASSERT_TRUE(tableShows(page.table, files.size()));

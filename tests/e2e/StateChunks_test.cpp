@@ -127,7 +127,9 @@ TEST_F(StateChunks, AChunkCutShortIsRefusedAndChangesNothing)
         for (const size_t keep : {size_t{3}, whole.size() / 4, whole.size() / 2, whole.size() - 1})
         {
             SCOPED_TRACE(keep);
-            EXPECT_LE(setChunk(program, Bytes(whole.begin(), whole.begin() + static_cast<long>(keep))), 0);
+            EXPECT_LE(
+                setChunk(program, Bytes(whole.begin(), whole.begin() + static_cast<long>(keep))),
+                0);
             EXPECT_EQ(chunk(program), before);
         }
     }

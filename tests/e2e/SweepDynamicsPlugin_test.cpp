@@ -46,14 +46,23 @@ constexpr int kPhaser = 11;
 constexpr int kWah = 13;
 
 constexpr int kLastSlot = 5;
-constexpr VstInt32 last(VstInt32 slot0Tag) { return slot0Tag + testsupport::SlotPluginTest::kSlotStride * kLastSlot; }
+constexpr VstInt32 last(VstInt32 slot0Tag)
+{
+    return slot0Tag + testsupport::SlotPluginTest::kSlotStride * kLastSlot;
+}
 
 constexpr double kRate = testsupport::SlotPluginTest::kRate;
 constexpr size_t kSettled = 13230; // 0.3 s: past the note's attack and the effects' ramps
 
-std::vector<float> settled(const std::vector<float>& x) { return std::vector<float>(x.begin() + kSettled, x.end()); }
+std::vector<float> settled(const std::vector<float>& x)
+{
+    return std::vector<float>(x.begin() + kSettled, x.end());
+}
 
-double amplitudeAt(const std::vector<float>& x, double hz) { return testsupport::componentAmplitude(settled(x), kRate, hz); }
+double amplitudeAt(const std::vector<float>& x, double hz)
+{
+    return testsupport::componentAmplitude(settled(x), kRate, hz);
+}
 
 double peakOf(const std::vector<float>& x)
 {
@@ -63,7 +72,10 @@ double peakOf(const std::vector<float>& x)
     return p;
 }
 
-double dB(double ratio) { return 20.0 * std::log10(ratio); }
+double dB(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
 
 class SweepDynamicsPlugin : public testsupport::SlotPluginTest
 {
@@ -118,7 +130,8 @@ TEST_F(SweepDynamicsPlugin, TheFilterEffectAtItsLowestCutoffTakesTheNoteAwayOnly
 {
     // Low pass at 20 Hz (its corner near 6 Hz): 440 Hz lies six octaves
     // above it, some 70 dB down.
-    const auto render = [&](float wet) {
+    const auto render = [&](float wet)
+    {
         reopen();
         onlySlotShows(kLastSlot, kFilter);
         set(last(kFilterSaturation), 0.0f);
@@ -137,7 +150,8 @@ TEST_F(SweepDynamicsPlugin, ThePhasersWetPartIsTheAllpassChainThatFBInvTurnsOver
     // Two still stages without feedback: at Wet 100 the output is the chain
     // alone at half level (x 0.998), and "Phaser FBInv" turns it over; at
     // Wet 0 the note passes and the switch changes nothing.
-    const auto render = [&](float wet, float invert) {
+    const auto render = [&](float wet, float invert)
+    {
         reopen();
         onlySlotShows(kLastSlot, kPhaser);
         setShown(last(kPhaserStages), 2.0);
@@ -160,7 +174,8 @@ TEST_F(SweepDynamicsPlugin, ThePhasersWetPartIsTheAllpassChainThatFBInvTurnsOver
 TEST_F(SweepDynamicsPlugin, TheWahPassesTheNoteBestWhenItsBandSitsOnItAndItsEnvelopeMovesTheBand)
 {
     // The band-pass centre lies at 0.652 x "Cutoff": on 440 Hz at 675 Hz.
-    const auto render = [&](float wet, double cutoff, float sensitivity) {
+    const auto render = [&](float wet, double cutoff, float sensitivity)
+    {
         reopen();
         onlySlotShows(kLastSlot, kWah);
         set(last(kWahSensitivity), sensitivity);
@@ -189,7 +204,8 @@ TEST_F(SweepDynamicsPlugin, TheCompressorDividesLevelChangesAboveItsThresholdByI
     {
         double threshold, ratio;
     } cases[] = {{-20.0, 4.0}, {-36.0, 40.0}};
-    const auto peak = [&](float wet, int velocity, const Case& c) {
+    const auto peak = [&](float wet, int velocity, const Case& c)
+    {
         reopen();
         onlySlotShows(kLastSlot, kCompressor);
         setShown(last(kCompressorThreshold), c.threshold);
@@ -211,7 +227,8 @@ TEST_F(SweepDynamicsPlugin, TheCrusherAtOneBitTurnsTheNoteIntoASquareOfOneLevel)
     // Auto Volume off, the filter open: a square keeps a third of its
     // fundamental at the third harmonic and a fifth at the fifth, and its
     // level no longer follows the note's.
-    const auto render = [&](float wet, int velocity) {
+    const auto render = [&](float wet, int velocity)
+    {
         reopen();
         onlySlotShows(kLastSlot, kCrusher);
         set(last(kCrushBits), 0.0f);

@@ -72,7 +72,8 @@ std::vector<uint8_t> smfTrack(const std::vector<SmfEvent>& events)
     return chunk;
 }
 
-std::vector<uint8_t> smfFile(int format, int division, const std::vector<std::vector<uint8_t>>& tracks)
+std::vector<uint8_t> smfFile(int format, int division,
+                             const std::vector<std::vector<uint8_t>>& tracks)
 {
     std::vector<uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6};
     for (int field : {format, static_cast<int>(tracks.size()), division})
@@ -88,7 +89,11 @@ std::vector<uint8_t> smfFile(int format, int division, const std::vector<std::ve
 std::vector<uint8_t> tempoEvent(double bpm)
 {
     const auto micros = static_cast<uint32_t>(std::lround(60e6 / bpm));
-    return {0xFF, 0x51, 0x03, static_cast<uint8_t>(micros >> 16), static_cast<uint8_t>(micros >> 8),
+    return {0xFF,
+            0x51,
+            0x03,
+            static_cast<uint8_t>(micros >> 16),
+            static_cast<uint8_t>(micros >> 8),
             static_cast<uint8_t>(micros)};
 }
 
@@ -114,7 +119,8 @@ std::vector<uint8_t> tempoTrack()
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> readBytes(const std::filesystem::path& path)
@@ -126,8 +132,8 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& path)
 // Renders and reads back the WAV; fails the test when either goes wrong.
 std::vector<float> renderMono(const std::string& arguments, const std::filesystem::path& wav)
 {
-    const VhostRun run = runVhostSplit("render " + kPlugin + " " + arguments + " --out " +
-                                       quoted(wav.string()));
+    const VhostRun run =
+        runVhostSplit("render " + kPlugin + " " + arguments + " --out " + quoted(wav.string()));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // Progress goes to a terminal only: a test's stderr stays empty.
     EXPECT_EQ(run.err, "");
@@ -259,7 +265,6 @@ TEST(VhostFiles, SavedProgramsAndBanksRenderAsTheParametersThatMadeThem)
         const auto again = dir.path() / (std::string("again-") + kind + ".wav");
         renderMono(notes + option + quoted(saved.string()), again);
         EXPECT_EQ(readBytes(again), directBytes) << "bit for bit";
-
     }
     const std::vector<uint8_t> program = readBytes(dir.path() / "saved.fxp");
     ASSERT_GE(program.size(), 60u);
@@ -284,10 +289,11 @@ TEST(VhostFiles, MidiFileNotesStartWhereTheTempoMapPutsThem)
         notes.push_back({start + 120, {60, 0}}); // running status: a note-on of velocity 0
     }
     writeFile(dir.path() / "song.mid", smfFile(1, kPpqn, {tempoTrack(), smfTrack(notes)}));
-    const auto level = renderMono("--midi " + quoted((dir.path() / "song.mid").string()),
-                                  dir.path() / "song.wav");
+    const auto level =
+        renderMono("--midi " + quoted((dir.path() / "song.mid").string()), dir.path() / "song.wav");
     // Without --seconds the render ends two seconds after the last event.
-    EXPECT_EQ(level.size(), static_cast<size_t>(std::llround((secondsAt(8 * kPpqn + 360) + 2.0) * kRate)));
+    EXPECT_EQ(level.size(),
+              static_cast<size_t>(std::llround((secondsAt(8 * kPpqn + 360) + 2.0) * kRate)));
 
     const std::vector<size_t> found = onsets(level, 2000);
     ASSERT_EQ(found.size(), std::size(starts));
@@ -303,9 +309,9 @@ TEST(VhostFiles, TempoSyncedModulesFollowTheMidiFilesTempoChange)
     TempDir dir;
     // One key held across the change from 120 to 90 bpm.
     const uint32_t end = 9 * kPpqn;
-    writeFile(dir.path() / "held.mid",
-              smfFile(1, kPpqn,
-                      {tempoTrack(), smfTrack({{0, {0x90, 57, 100}}, {end, {0x80, 57, 0}}})}));
+    writeFile(
+        dir.path() / "held.mid",
+        smfFile(1, kPpqn, {tempoTrack(), smfTrack({{0, {0x90, 57, 100}}, {end, {0x80, 57, 0}}})}));
     const std::string midi = "--midi " + quoted((dir.path() / "held.mid").string()) + " --tail 0";
 
     struct Case
@@ -316,9 +322,8 @@ TEST(VhostFiles, TempoSyncedModulesFollowTheMidiFilesTempoChange)
     };
     const Case cases[] = {
         {"arpeggiator at 1/16",
-         [](Veltrana_c& p) {
-             p.instrument().getSequencer(0)->setInt(0, StepSeq2_c::kOpMode, StepSeq2_c::kUp);
-         },
+         [](Veltrana_c& p)
+         { p.instrument().getSequencer(0)->setInt(0, StepSeq2_c::kOpMode, StepSeq2_c::kUp); },
          0.25},
         {"LFO synced to 1/4 on the volume", quarterNoteTremolo, 1.0},
     };
@@ -327,7 +332,8 @@ TEST(VhostFiles, TempoSyncedModulesFollowTheMidiFilesTempoChange)
         SCOPED_TRACE(c.what);
         const auto state = dir.path() / "state";
         writeFile(state, stateAfter(c.edit));
-        const auto level = renderMono(midi + " --state " + quoted(state.string()), dir.path() / "out.wav");
+        const auto level =
+            renderMono(midi + " --state " + quoted(state.string()), dir.path() / "out.wav");
         ASSERT_EQ(level.size(), static_cast<size_t>(std::llround(secondsAt(end) * kRate)));
         // Mean cycle on each side of the change from rises in 5 ms windows; the
         // first cycle and the one across the change are left out.
@@ -342,7 +348,8 @@ TEST(VhostFiles, DamagedAndForeignFilesAreRefusedWithOneLineAndNoOutput)
 {
     TempDir dir;
     const auto program = dir.path() / "good.fxp";
-    ASSERT_EQ(runVhostSplit("state save " + kPlugin + " --out " + quoted(program.string())).exitCode, 0);
+    ASSERT_EQ(
+        runVhostSplit("state save " + kPlugin + " --out " + quoted(program.string())).exitCode, 0);
     const std::vector<uint8_t> good = readBytes(program);
 
     std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
@@ -364,7 +371,9 @@ TEST(VhostFiles, DamagedAndForeignFilesAreRefusedWithOneLineAndNoOutput)
         {"--program", truncated, "truncated"},
         {"--program", foreign, "made for the plug-in \"XVT9\""},
         {"--bank", good, "a program file, given as a bank"},
-        {"--program", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't'}, "not a program or bank file"},
+        {"--program",
+         {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't'},
+         "not a program or bank file"},
         {"--midi", cutSong, "truncated"},
         {"--midi", runOn, "end-of-track"},
         {"--midi", good, "not a MIDI file"},
@@ -376,9 +385,9 @@ TEST(VhostFiles, DamagedAndForeignFilesAreRefusedWithOneLineAndNoOutput)
         const auto input = dir.path() / "input";
         writeFile(input, c.bytes);
         const auto wav = dir.path() / "out.wav";
-        const VhostRun run = runVhostSplit("render " + kPlugin + " " + c.option + " " +
-                                           quoted(input.string()) + " --notes 60@0:0.1 --out " +
-                                           quoted(wav.string()));
+        const VhostRun run =
+            runVhostSplit("render " + kPlugin + " " + c.option + " " + quoted(input.string()) +
+                          " --notes 60@0:0.1 --out " + quoted(wav.string()));
         EXPECT_NE(run.exitCode, 0);
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -390,11 +399,12 @@ TEST(VhostFiles, DamagedAndForeignFilesAreRefusedWithOneLineAndNoOutput)
                   2)
             << "only the program and the input";
     }
-    const VhostRun missing =
-        runVhostSplit("render " + kPlugin + " --midi " + quoted((dir.path() / "none.mid").string()) +
-                      " --out " + quoted((dir.path() / "out.wav").string()));
+    const VhostRun missing = runVhostSplit("render " + kPlugin + " --midi " +
+                                           quoted((dir.path() / "none.mid").string()) + " --out " +
+                                           quoted((dir.path() / "out.wav").string()));
     EXPECT_NE(missing.exitCode, 0);
-    EXPECT_NE(missing.err.find("none.mid: No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("none.mid: No such file or directory"), std::string::npos)
+        << missing.err;
 }
 
 TEST(VhostFiles, TempoOptionSetsTheHostTempo)
@@ -403,14 +413,17 @@ TEST(VhostFiles, TempoOptionSetsTheHostTempo)
     const auto state = dir.path() / "state";
     writeFile(state, stateAfter(quarterNoteTremolo));
     // Given with --tempo, 100 bpm holds for notes and over a MIDI file's own tempo map.
-    writeFile(dir.path() / "held.mid",
-              smfFile(1, kPpqn, {tempoTrack(), smfTrack({{0, {0x90, 57, 100}}, {6 * kPpqn, {0x80, 57, 0}}})}));
+    writeFile(
+        dir.path() / "held.mid",
+        smfFile(1, kPpqn,
+                {tempoTrack(), smfTrack({{0, {0x90, 57, 100}}, {6 * kPpqn, {0x80, 57, 0}}})}));
     for (const std::string& notes :
          {std::string("--notes 57@0:3.6"), "--midi " + quoted((dir.path() / "held.mid").string())})
     {
         SCOPED_TRACE(notes);
-        const auto level = renderMono(notes + " --tempo 100 --tail 0 --state " + quoted(state.string()),
-                                      dir.path() / "out.wav");
+        const auto level =
+            renderMono(notes + " --tempo 100 --tail 0 --state " + quoted(state.string()),
+                       dir.path() / "out.wav");
         EXPECT_EQ(level.size(), static_cast<size_t>(std::llround(3.6 * kRate)));
         EXPECT_NEAR(meanCycle(risesThroughMiddle(level, 220), 0.2, 1e9), 0.6, 0.003);
     }
@@ -419,21 +432,25 @@ TEST(VhostFiles, TempoOptionSetsTheHostTempo)
 TEST(VhostFiles, ParametersAreFoundByTheNamesThePluginAnnounces)
 {
     TempDir dir;
-    const auto byIndex = renderMono("--notes 60@0:0.3 --seconds 0.5 --param 1222=0.2", dir.path() / "a.wav");
-    EXPECT_EQ(renderMono("--notes 60@0:0.3 --seconds 0.5 --param 'Main Volume=0.2'", dir.path() / "b.wav"),
+    const auto byIndex =
+        renderMono("--notes 60@0:0.3 --seconds 0.5 --param 1222=0.2", dir.path() / "a.wav");
+    EXPECT_EQ(renderMono("--notes 60@0:0.3 --seconds 0.5 --param 'Main Volume=0.2'",
+                         dir.path() / "b.wav"),
               byIndex);
     struct Case
     {
         const char* parameter;
         const char* reason;
     };
-    const Case cases[] = {{"'Glide to Pitch=1'", "4 parameters have that name (1198, 1199, 1200, 1201)"},
-                          {"'No Such Knob=1'", "no parameter has that name"},
-                          {"1229=0.5", "the plug-in has parameters 0 to 1228"}};
+    const Case cases[] = {
+        {"'Glide to Pitch=1'", "4 parameters have that name (1198, 1199, 1200, 1201)"},
+        {"'No Such Knob=1'", "no parameter has that name"},
+        {"1229=0.5", "the plug-in has parameters 0 to 1228"}};
     for (const Case& c : cases)
     {
-        const VhostRun run = runVhostSplit("render " + kPlugin + " --notes 60@0:0.1 --param " + c.parameter +
-                                           " --out " + quoted((dir.path() / "c.wav").string()));
+        const VhostRun run =
+            runVhostSplit("render " + kPlugin + " --notes 60@0:0.1 --param " + c.parameter +
+                          " --out " + quoted((dir.path() / "c.wav").string()));
         EXPECT_NE(run.exitCode, 0) << c.parameter;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
@@ -476,10 +493,12 @@ TEST(VhostFiles, ProgramsOfRegularParametersAreSetOneByOne)
 
     const std::string notes = "--notes 60@0:0.3 --seconds 0.5";
     const auto loud = renderMono(notes, dir.path() / "loud.wav");
-    const auto quiet = renderMono(notes + " --program " + quoted((dir.path() / "quiet.fxp").string()),
-                                  dir.path() / "quiet.wav");
+    const auto quiet =
+        renderMono(notes + " --program " + quoted((dir.path() / "quiet.fxp").string()),
+                   dir.path() / "quiet.wav");
     EXPECT_EQ(quiet, renderMono(notes + " --param 1222=0.2", dir.path() / "direct.wav"));
-    EXPECT_LT(*std::max_element(quiet.begin(), quiet.end()), 0.5f * *std::max_element(loud.begin(), loud.end()));
+    EXPECT_LT(*std::max_element(quiet.begin(), quiet.end()),
+              0.5f * *std::max_element(loud.begin(), loud.end()));
 
     // One value short of the plug-in's parameters: refused.
     file[27] -= 1;
@@ -488,5 +507,6 @@ TEST(VhostFiles, ProgramsOfRegularParametersAreSetOneByOne)
                                        quoted((dir.path() / "short.fxp").string()) + " " + notes +
                                        " --out " + quoted((dir.path() / "short.wav").string()));
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_NE(run.err.find("holds 1228 parameter values, the plug-in has 1229"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("holds 1228 parameter values, the plug-in has 1229"), std::string::npos)
+        << run.err;
 }

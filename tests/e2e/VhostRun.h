@@ -36,8 +36,8 @@ inline VhostRun runVhostSplit(const std::string& arguments)
     const std::string out = (dir.path() / "out").string(), err = (dir.path() / "err").string();
     std::string command = std::string(VELTRANA_EMULATOR);
     if (!command.empty()) command += " ";
-    command += quoted(VELTRANA_VHOST_PATH) + " " + arguments + " >" + quoted(out) + " 2>" +
-               quoted(err);
+    command +=
+        quoted(VELTRANA_VHOST_PATH) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
     VhostRun run;
     run.exitCode = std::system(command.c_str());
     run.out = readText(out);

@@ -25,14 +25,16 @@ std::string quoted(const std::string& text)
 }
 
 // Renders with vhost; the left channel of the written file.
-std::vector<float> renderNotes(const std::string& notes, double seconds, const std::string& extra = "")
+std::vector<float> renderNotes(const std::string& notes, double seconds,
+                               const std::string& extra = "")
 {
     testsupport::TempDir dir;
     const std::string wav = (dir.path() / "out.wav").string();
     std::string command = std::string(VELTRANA_EMULATOR);
     if (!command.empty()) command += " ";
-    command += quoted(VELTRANA_VHOST_PATH) + " render " + quoted(VELTRANA_PLUGIN_PATH) + " --notes " + notes +
-               " --seconds " + std::to_string(seconds) + " --out " + quoted(wav) + " " + extra + " >/dev/null 2>&1";
+    command += quoted(VELTRANA_VHOST_PATH) + " render " + quoted(VELTRANA_PLUGIN_PATH) +
+               " --notes " + notes + " --seconds " + std::to_string(seconds) + " --out " +
+               quoted(wav) + " " + extra + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     testsupport::WavData data;
     EXPECT_TRUE(testsupport::readWav(wav, data)) << wav;
@@ -44,7 +46,8 @@ std::vector<float> slice(const std::vector<float>& x, double fromSec, double toS
 {
     const size_t a = std::min(x.size(), static_cast<size_t>(fromSec * 44100.0));
     const size_t b = std::min(x.size(), static_cast<size_t>(toSec * 44100.0));
-    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(a), x.begin() + static_cast<std::ptrdiff_t>(b));
+    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(a),
+                              x.begin() + static_cast<std::ptrdiff_t>(b));
 }
 
 TEST(VoiceRender, KeysSoundAtTheirPitchAtTheHostOutputs)
@@ -56,12 +59,15 @@ TEST(VoiceRender, KeysSoundAtTheirPitchAtTheHostOutputs)
         const char* parameters;
         double hz;
     };
-    for (const Case c : {Case{69, "", 440.0}, Case{60, "", 261.63}, Case{69, "--param 1=0.5833333", 880.0}})
+    for (const Case c :
+         {Case{69, "", 440.0}, Case{60, "", 261.63}, Case{69, "--param 1=0.5833333", 880.0}})
     {
-        const std::vector<float> out = renderNotes(std::to_string(c.key) + "@0:1.2", 1.2, c.parameters);
+        const std::vector<float> out =
+            renderNotes(std::to_string(c.key) + "@0:1.2", 1.2, c.parameters);
         const std::vector<float> held = slice(out, 0.2, 1.2);
         ASSERT_GT(testsupport::rms(held), 1e-3) << "key " << c.key << " " << c.parameters;
-        EXPECT_NEAR(testsupport::peakFrequencyHz(held, 44100.0), c.hz, 0.05) << "key " << c.key << " " << c.parameters;
+        EXPECT_NEAR(testsupport::peakFrequencyHz(held, 44100.0), c.hz, 0.05)
+            << "key " << c.key << " " << c.parameters;
     }
 }
 
@@ -100,7 +106,8 @@ TEST(VoiceRender, OverlappingNotesRenderTheSameAtAnyHostSpeed)
             }
             const auto channels = plugin->render(64, 0.0f);
             out.insert(out.end(), channels[0].begin(), channels[0].end());
-            if (pauseMs > 0 && block < 6) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            if (pauseMs > 0 && block < 6)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
         return out;
     };
@@ -133,10 +140,10 @@ TEST(VoiceRender, MonoLegatoReturnsToTheNewestHeldKeyAtAnyHostSpeed)
     std::vector<float> tail;
     for (int block = 0; block < 120; ++block)
     {
-        if (block == 0) press(0x90, 57);  // A3
-        if (block == 2) press(0x90, 69);  // A4, 440 Hz: the newest held key
-        if (block == 4) press(0x90, 81);  // A5 on top
-        if (block == 6) press(0x80, 81);  // back to the newest held key
+        if (block == 0) press(0x90, 57); // A3
+        if (block == 2) press(0x90, 69); // A4, 440 Hz: the newest held key
+        if (block == 4) press(0x90, 81); // A5 on top
+        if (block == 6) press(0x80, 81); // back to the newest held key
         const auto channels = plugin->render(64, 0.0f);
         if (block >= 40) tail.insert(tail.end(), channels[0].begin(), channels[0].end());
     }

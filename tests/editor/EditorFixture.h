@@ -26,7 +26,10 @@ class KindSynth : public testsupport::StandInSynth
 public:
     static constexpr int kGroupParameter = 5;
 
-    explicit KindSynth(UiLock mode = UiLock::held) : StandInSynth(testsupport::FakeHost::callback(), mode) {}
+    explicit KindSynth(UiLock mode = UiLock::held)
+        : StandInSynth(testsupport::FakeHost::callback(), mode)
+    {
+    }
     ~KindSynth() override { close(); }
     int getHostKind() const override { return kind; }
     bool isEditorOpenForTest() const { return editorIsOpen(); }
@@ -37,7 +40,8 @@ public:
         if (!isOpen) return;
         int row = -1;
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
-        parameterMapEntry(kGroupParameter)->set(kGroupParameter, "Group", true, -1, 0, &module, 1, false);
+        parameterMapEntry(kGroupParameter)
+            ->set(kGroupParameter, "Group", true, -1, 0, &module, 1, false);
     }
     int kind = 0;
 
@@ -48,9 +52,9 @@ private:
 class TestEditor : public SynthEditor_c
 {
 public:
-    static constexpr int kPanel = 1;        // child of the main edit frame
-    static constexpr int kFirstMember = 2;  // 2, 3, 4: alternatives for the panel
-    static constexpr int kLooseFrame = 5;   // under no container
+    static constexpr int kPanel = 1;       // child of the main edit frame
+    static constexpr int kFirstMember = 2; // 2, 3, 4: alternatives for the panel
+    static constexpr int kLooseFrame = 5;  // under no container
 
     TestEditor(Synth* synth, int backBitmapId = -1, bool zoom = true)
         : SynthEditor_c(synth, 100, 20, 1, backBitmapId, zoom)
@@ -62,7 +66,8 @@ public:
         if (!SynthEditor_c::openEditor(window)) return false;
         addFrame(kPanel, 10, 10, loadBitmap(15), "Panel");
         if (getView(kPanel)) mainEditFrame->addView(getView(kPanel));
-        for (int i = 0; i < 3; ++i) addFrame(kFirstMember + i, 2, 2, loadBitmap(40), "Member");
+        for (int i = 0; i < 3; ++i)
+            addFrame(kFirstMember + i, 2, 2, loadBitmap(40), "Member");
         addFrame(kLooseFrame, 0, 0, loadBitmap(40), "Loose");
         if (buildLayout) buildLayout(*this);
         controlsBuilt = true;

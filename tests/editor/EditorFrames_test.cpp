@@ -91,7 +91,10 @@ std::vector<ExpectedFrame> expectedFrames()
     return f;
 }
 
-std::string className(const VSTGUI::CView& v) { return typeid(v).name(); }
+std::string className(const VSTGUI::CView& v)
+{
+    return typeid(v).name();
+}
 
 using testsupport::ProductEditorRig;
 using EditorFrames = ProductEditorRig;
@@ -134,15 +137,17 @@ TEST_F(EditorFrames, EveryFrameHasItsNamePlaceAndPictureAtEachGuiSize)
 
         // The window shows the main page with the name bar and its bank display.
         const std::string dump = screen->dump();
-        for (const auto& [name, image, w, h] :
-             {std::tuple{"Main Front Frame", 1, 1056, 680}, {"Bank/Preset Name Frame", 19, 478, 72},
-              {"Bank Preset Display Frame", 14, 360, 32}, {"Modulation", 24, 1056, 394}})
+        for (const auto& [name, image, w, h] : {std::tuple{"Main Front Frame", 1, 1056, 680},
+                                                {"Bank/Preset Name Frame", 19, 478, 72},
+                                                {"Bank Preset Display Frame", 14, 360, 32},
+                                                {"Modulation", 24, 1056, 394}})
         {
             const std::string line = std::string("\"") + name + "\"";
             const size_t at = dump.find(line);
             ASSERT_NE(at, std::string::npos) << name << "\n" << dump;
             const std::string picture = "bitmap=" + std::to_string(image + 200 * size) + ":" +
-                                        std::to_string(scaled(w)) + "x" + std::to_string(scaled(h)) + " attached";
+                                        std::to_string(scaled(w)) + "x" +
+                                        std::to_string(scaled(h)) + " attached";
             EXPECT_NE(dump.substr(at, dump.find('\n', at) - at).find(picture), std::string::npos)
                 << name << ": " << dump.substr(at, dump.find('\n', at) - at);
         }
@@ -165,7 +170,8 @@ TEST_F(EditorFrames, EveryFrameHasItsNamePlaceAndPictureAtEachGuiSize)
             for (const auto& [key, r] : controls)
             {
                 const auto base = controlsAtSize0.find(key);
-                ASSERT_NE(base, controlsAtSize0.end()) << std::get<0>(key) << " tag " << std::get<1>(key);
+                ASSERT_NE(base, controlsAtSize0.end())
+                    << std::get<0>(key) << " tag " << std::get<1>(key);
                 const VSTGUI::CRect& r0 = base->second;
                 SCOPED_TRACE(std::get<0>(key) + " tag " + std::to_string(std::get<1>(key)));
                 EXPECT_EQ(r.left, scaled(int(r0.left)));
@@ -187,13 +193,15 @@ TEST_F(EditorFrames, EveryFrameHasItsNamePlaceAndPictureAtEachGuiSize)
 TEST_F(EditorFrames, TheSelectingParametersShowTheirPagesAndPanels)
 {
     openEditor();
-    auto page = [&](int p) {
+    auto page = [&](int p)
+    {
         setTag(1230, p);
         idle();
     };
     // Page, frame shown in 265, where the name bar is (0: nowhere).
-    const std::tuple<int, int, int> pages[] = {{0, 1, 1}, {3, 6, 6}, {1, 2, 0}, {9, 5, 5}, {2, 4, 0},
-                                                {4, 7, 7}, {5, 10, 0}, {6, 11, 0}, {7, 12, 0}, {8, 13, 0}, {0, 1, 1}};
+    const std::tuple<int, int, int> pages[] = {{0, 1, 1},  {3, 6, 6},  {1, 2, 0},  {9, 5, 5},
+                                               {2, 4, 0},  {4, 7, 7},  {5, 10, 0}, {6, 11, 0},
+                                               {7, 12, 0}, {8, 13, 0}, {0, 1, 1}};
     for (const auto& [p, shown, nameBar] : pages)
     {
         SCOPED_TRACE("page " + std::to_string(p));
@@ -229,7 +237,8 @@ TEST_F(EditorFrames, TheSelectingParametersShowTheirPagesAndPanels)
     idle();
     EXPECT_EQ(containerOf(9), 3);
     EXPECT_EQ(containerOf(8), 0);
-    for (int i = 0; i < 500 && containerOf(8) != 3; ++i) idle();
+    for (int i = 0; i < 500 && containerOf(8) != 3; ++i)
+        idle();
     EXPECT_EQ(containerOf(8), 3);
     EXPECT_EQ(containerOf(9), 0);
 
@@ -257,7 +266,8 @@ TEST_F(EditorFrames, TheSelectingParametersShowTheirPagesAndPanels)
     }
     setTag(1246, 2);
     idle();
-    for (int t = 18; t <= 25; ++t) EXPECT_EQ(containerOf(t), t == 20 || t == 24 ? 1 : 0) << t;
+    for (int t = 18; t <= 25; ++t)
+        EXPECT_EQ(containerOf(t), t == 20 || t == 24 ? 1 : 0) << t;
 
     // Curve edit pages and their pattern panels.
     setTag(1232, 0);
@@ -367,7 +377,8 @@ TEST_F(EditorFrames, TheSetupPageShowsItsPictureWhereNoControlStands)
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     std::vector<VSTGUI::CRect> controls;
-    for (int i = 0; i < view(2)->getNbViews(); ++i) controls.push_back(view(2)->getView(i)->getViewSize());
+    for (int i = 0; i < view(2)->getNbViews(); ++i)
+        controls.push_back(view(2)->getView(i)->getViewSize());
     int differing = 0, compared = 0;
     for (int y = 0; y < 680; ++y)
         for (int x = 0; x < 1056; ++x)
@@ -406,12 +417,14 @@ TEST_F(OpenedOften, TwentyOpeningsAtEachSizeReuseThePicturesOfThatSize)
             openEditor(size);
             ASSERT_EQ(editor()->getGuiSize(), size);
             std::vector<const VSTGUI::CBitmap*> now;
-            for (int id : VeltranaEditor_c::imageIds()) now.push_back(editor()->getImage(id));
+            for (int id : VeltranaEditor_c::imageIds())
+                now.push_back(editor()->getImage(id));
             if (cycle == 0)
             {
                 first = now;
                 for (const VSTGUI::CBitmap* b : first)
-                    ASSERT_TRUE(b && b->getResourceId() % 200 > 0 && b->getResourceId() / 200 == size);
+                    ASSERT_TRUE(b && b->getResourceId() % 200 > 0 &&
+                                b->getResourceId() / 200 == size);
             }
             else
                 ASSERT_EQ(now, first) << "cycle " << cycle;

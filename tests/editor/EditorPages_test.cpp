@@ -24,8 +24,8 @@ using EditorPages = ProductEditorRig;
 std::string classOf(const VSTGUI::CView& v)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(v).name(), nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(typeid(v).name(), nullptr, nullptr, &status), std::free);
     return status == 0 ? name.get() : typeid(v).name();
 }
 
@@ -39,12 +39,12 @@ TEST_F(EditorPages, TheMainPageHoldsItsGlobalControlsWhereNothingElseStands)
     openEditor();
     // view, tag, class
     const std::tuple<int, int, const char*> expected[] = {
-        {1, 1231, "CMenuECS"},        {1, 1483, "CRadioButtonKb"},   {1, 1224, "CMIKnob"},
-        {1, 1225, "CMenuWithSub"},    {1, 1487, "CTriggerPad"},      {1, 1296, "CTouchAreaKb"},
-        {1, 1297, "CTouchAreaKb"},    {1, 1278, "CMenuECS"},         {1, 1236, "COnOffButtonKb"},
-        {1, 1223, "CMIKnob"},         {1, 1222, "CMIKnob"},          {8, 1243, "COnOffButtonFile"},
-        {8, 1245, "COnOffButtonFile"}, {9, 1233, "CLabelKb"},        {3, 1488, "COnLightKb"},
-        {3, 1489, "COnLightKb"},      {3, 1490, "COnLightKb"},       {3, 1491, "COnLightKb"},
+        {1, 1231, "CMenuECS"},         {1, 1483, "CRadioButtonKb"}, {1, 1224, "CMIKnob"},
+        {1, 1225, "CMenuWithSub"},     {1, 1487, "CTriggerPad"},    {1, 1296, "CTouchAreaKb"},
+        {1, 1297, "CTouchAreaKb"},     {1, 1278, "CMenuECS"},       {1, 1236, "COnOffButtonKb"},
+        {1, 1223, "CMIKnob"},          {1, 1222, "CMIKnob"},        {8, 1243, "COnOffButtonFile"},
+        {8, 1245, "COnOffButtonFile"}, {9, 1233, "CLabelKb"},       {3, 1488, "COnLightKb"},
+        {3, 1489, "COnLightKb"},       {3, 1490, "COnLightKb"},     {3, 1491, "COnLightKb"},
         {15, 1525, "CMenuWithSub"}};
     for (const auto& [viewTag, tag, className] : expected)
     {
@@ -65,17 +65,22 @@ TEST_F(EditorPages, TheMainPageHoldsItsGlobalControlsWhereNothingElseStands)
     for (int i = 0; i < view(1)->getNbViews(); ++i)
         if (auto* c = dynamic_cast<VSTGUI::CControl*>(view(1)->getView(i)))
             placed.push_back({int(c->getTag()), c->getViewSize()});
-    EXPECT_EQ(placed.size(), 13u); // with the file pages' save button 1290 and the oscillator selector 1246
-    const VSTGUI::CRect nameBar(322, 608, 800, 680), saveButton(804, 618, 868, 642), panels(0, 0, 1056, 608);
+    EXPECT_EQ(placed.size(),
+              13u); // with the file pages' save button 1290 and the oscillator selector 1246
+    const VSTGUI::CRect nameBar(322, 608, 800, 680), saveButton(804, 618, 868, 642),
+        panels(0, 0, 1056, 608);
     // The oscillator selector stands left of the oscillator panel, above the tuning frame.
     const VSTGUI::CRect oscillatorPanel(58, 0, 1056, 214), tuning(0, 124, 58, 214);
     for (size_t i = 0; i < placed.size(); ++i)
     {
         const auto& [tag, r] = placed[i];
         EXPECT_TRUE(r.left >= 0 && r.right <= 1056 && r.bottom <= 680) << tag;
-        const bool inPanels = tag == 1246 ? overlap(r, oscillatorPanel) || overlap(r, tuning) : overlap(r, panels);
-        EXPECT_FALSE(overlap(r, nameBar) || (tag != 1290 && overlap(r, saveButton)) || inPanels) << tag;
-        for (size_t j = i + 1; j < placed.size(); ++j) EXPECT_FALSE(overlap(r, placed[j].second)) << tag << " " << placed[j].first;
+        const bool inPanels =
+            tag == 1246 ? overlap(r, oscillatorPanel) || overlap(r, tuning) : overlap(r, panels);
+        EXPECT_FALSE(overlap(r, nameBar) || (tag != 1290 && overlap(r, saveButton)) || inPanels)
+            << tag;
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(overlap(r, placed[j].second)) << tag << " " << placed[j].first;
     }
 
     // The setup button opens the setup page; its leave button there comes back.
@@ -140,16 +145,20 @@ TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
     EXPECT_EQ(plugin->getParameterInt(1289), plugin->getParameterMax(1289));
 
     // Displays that only show: the version and the two paths; the library path answers a click.
-    for (int tag : {1472, 1485, 1623}) EXPECT_FALSE(controlIn(2, tag)->getMouseEnabled()) << tag;
+    for (int tag : {1472, 1485, 1623})
+        EXPECT_FALSE(controlIn(2, tag)->getMouseEnabled()) << tag;
     EXPECT_TRUE(controlIn(2, 1625)->getMouseEnabled());
-    for (int tag : {1486, 1624}) EXPECT_EQ(classOf(*controlIn(2, tag)), "CFileDialog4Kb") << tag;
-    for (int tag : {1476, 1475}) EXPECT_EQ(classOf(*controlIn(2, tag)), "CMenuWithSub") << tag;
+    for (int tag : {1486, 1624})
+        EXPECT_EQ(classOf(*controlIn(2, tag)), "CFileDialog4Kb") << tag;
+    for (int tag : {1476, 1475})
+        EXPECT_EQ(classOf(*controlIn(2, tag)), "CMenuWithSub") << tag;
     EXPECT_EQ(classOf(*controlIn(2, 1474)), "CMIKnob");
     EXPECT_EQ(controlIn(2, 1474)->getViewSize().getHeight(), 50);
 
     // The close zone leaves the page: its command goes out at the next drawing.
     click(VSTGUI::CRect(0, 40, 128, 120));
-    for (int i = 0; i < 3; ++i) idle();
+    for (int i = 0; i < 3; ++i)
+        idle();
     EXPECT_EQ(plugin->getParameterInt(1230), 0);
     EXPECT_EQ(containerOf(1), 265);
 }
@@ -157,7 +166,8 @@ TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
 TEST_F(EditorPages, TheControllerPageShowsEveryAssignmentRowAndLocksTheUnusedOnes)
 {
     ASSERT_TRUE(plugin->getUiLock().lock());
-    ASSERT_EQ(plugin->getMidiLearnMap()->assign(0, 7, 0, VeltranaEditor_c::kMainVolumeTag, true), 0);
+    ASSERT_EQ(plugin->getMidiLearnMap()->assign(0, 7, 0, VeltranaEditor_c::kMainVolumeTag, true),
+              0);
     ASSERT_EQ(plugin->getMidiLearnMap()->assign(0, 1, 0, VeltranaEditor_c::kExactnessTag, true), 1);
     plugin->getUiLock().unlock();
     openEditor();
@@ -172,8 +182,9 @@ TEST_F(EditorPages, TheControllerPageShowsEveryAssignmentRowAndLocksTheUnusedOne
         SCOPED_TRACE("row " + std::to_string(k));
         const int x0 = 340 * (k / 41), y = 58 + 14 * (k % 41), tag = 1626 + 7 * k;
         const std::tuple<int, int, const char*> cells[] = {
-            {0, 10, "CVarDisplay"},   {1, 54, "CVarDisplay"},   {2, 84, "CParaSelect"}, {3, 222, "CParaDisplay"},
-            {4, 266, "CParaDisplay"}, {5, 322, "CMIKnob"},      {6, 344, "CTouchAreaKb"}};
+            {0, 10, "CVarDisplay"},   {1, 54, "CVarDisplay"},   {2, 84, "CParaSelect"},
+            {3, 222, "CParaDisplay"}, {4, 266, "CParaDisplay"}, {5, 322, "CMIKnob"},
+            {6, 344, "CTouchAreaKb"}};
         for (const auto& [offset, dx, className] : cells)
         {
             VSTGUI::CControl* c = controlIn(4, tag + offset);
@@ -182,17 +193,20 @@ TEST_F(EditorPages, TheControllerPageShowsEveryAssignmentRowAndLocksTheUnusedOne
             EXPECT_EQ(c->getViewSize().left, x0 + dx);
             EXPECT_EQ(c->getViewSize().top, offset == 6 ? y + 2 : y);
         }
-        for (int offset : {0, 1, 2}) EXPECT_FALSE(controlIn(4, tag + offset)->getMouseEnabled());
+        for (int offset : {0, 1, 2})
+            EXPECT_FALSE(controlIn(4, tag + offset)->getMouseEnabled());
         const bool inUse = k < 2;
         for (int offset = 3; offset <= 6; ++offset)
-            EXPECT_EQ(controlIn(4, tag + offset)->getMouseEnabled(), inUse) << "tag " << tag + offset;
+            EXPECT_EQ(controlIn(4, tag + offset)->getMouseEnabled(), inUse)
+                << "tag " << tag + offset;
     }
     EXPECT_EQ(classOf(*controlIn(4, 1622)), "CMenuWithSub");
 
     // The delete zone of row 0 removes that assignment; the next moves up and
     // the row it leaves is locked.
     click(inWindow(*controlIn(4, 1632)));
-    for (int i = 0; i < 3; ++i) idle();
+    for (int i = 0; i < 3; ++i)
+        idle();
     EXPECT_EQ(plugin->getParameterInt(1628), VeltranaEditor_c::kExactnessTag);
     EXPECT_LT(plugin->getParameterInt(1628 + 7), 0);
     for (int offset = 3; offset <= 6; ++offset)
@@ -221,7 +235,8 @@ TEST_F(EditorPages, TheSoundIdentityPageShowsTheHistoryAndItsTools)
         EXPECT_EQ(classOf(*row), "CLabelKb");
         EXPECT_EQ(row->getViewSize(), VSTGUI::CRect(40, 72 + 20 * i, 650, 90 + 20 * i));
     }
-    for (const auto& [tag, top, height] : {std::tuple{2555, 76, 36}, {2556, 134, 32}, {2558, 226, 32}})
+    for (const auto& [tag, top, height] :
+         {std::tuple{2555, 76, 36}, {2556, 134, 32}, {2558, 226, 32}})
     {
         VSTGUI::CControl* tool = controlIn(5, tag);
         ASSERT_NE(tool, nullptr) << tag;
@@ -241,9 +256,9 @@ struct MatrixAmounts : ProductEditorRig
 
 TEST_F(MatrixAmounts, AnAmountCountsInSemitonesWhileItsChainEndsAtAPitch)
 {
-    setTag(1594 + 2, 22);   // slot 2 to a pitch
-    setTag(1594 + 3, 152);  // slot 3 to the amount of slot 2
-    setTag(1594 + 4, 5);    // slot 4 elsewhere
+    setTag(1594 + 2, 22);  // slot 2 to a pitch
+    setTag(1594 + 3, 152); // slot 3 to the amount of slot 2
+    setTag(1594 + 4, 5);   // slot 4 elsewhere
     openEditor();
     EXPECT_EQ(range(2), 48);
     EXPECT_EQ(range(3), 48);

@@ -70,14 +70,20 @@ struct Instance
         ~Locked() { synth.getUiLock().unlock(); }
         Synth& synth;
     };
-    gui::OffscreenBackend& screen() { return static_cast<gui::OffscreenBackend&>(*editor->getWindow()); }
+    gui::OffscreenBackend& screen()
+    {
+        return static_cast<gui::OffscreenBackend&>(*editor->getWindow());
+    }
     VSTGUI::CView* box() { return editor->kitFrame()->getModalView(); }
 };
 
 // The editor-idle clock stands still: once the editor has idled it counts as
 // idling, however long the test takes, so the idle timer always leaves the
 // queued commands (and their questions) to the editor's idle.
-uint32_t stoppedEditorIdleClock() { return 1000; }
+uint32_t stoppedEditorIdleClock()
+{
+    return 1000;
+}
 
 class EditorPresenterTest : public ::testing::Test
 {
@@ -86,9 +92,9 @@ protected:
     {
         editoridle::setClock(&stoppedEditorIdleClock);
         AEffGUIEditor::useWindowMakerForTests(
-            [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
-                return std::make_unique<gui::OffscreenBackend>(frame);
-            });
+            [](AEffGUIEditor&, VSTGUI::CFrame& frame,
+               void*) -> std::unique_ptr<VSTGUI::FrameBackend>
+            { return std::make_unique<gui::OffscreenBackend>(frame); });
     }
     void TearDown() override
     {
@@ -159,13 +165,15 @@ TEST_F(EditorPresenterTest, AQuestionWaitsInTheWindowOnTheHostsThreadOnly)
         Instance::Locked held(a.synth);
         a.editor->idle(); // the host idles the editor: the timer leaves commands to it
     }
-    const VSTGUI::CRect yes = VSTGUI::CMessageBox::buttonRectFor(a.editor->kitFrame()->getViewSize(), "Question",
-                                                                 "Keep it?", MessageKind::YesNo, 0);
+    const VSTGUI::CRect yes = VSTGUI::CMessageBox::buttonRectFor(
+        a.editor->kitFrame()->getViewSize(), "Question", "Keep it?", MessageKind::YesNo, 0);
     a.synth.postIdleCommand(kAskCommand, 0, 0, nullptr, nullptr, 2);
-    a.screen().queue(gui::kitMilliseconds() + 60, [&](gui::OffscreenBackend& s) {
-        s.press(int(yes.left + 4), int(yes.top + 4));
-        s.release(int(yes.left + 4), int(yes.top + 4));
-    });
+    a.screen().queue(gui::kitMilliseconds() + 60,
+                     [&](gui::OffscreenBackend& s)
+                     {
+                         s.press(int(yes.left + 4), int(yes.top + 4));
+                         s.release(int(yes.left + 4), int(yes.top + 4));
+                     });
     {
         Instance::Locked held(a.synth);
         a.editor->idle();
@@ -176,10 +184,13 @@ TEST_F(EditorPresenterTest, AQuestionWaitsInTheWindowOnTheHostsThreadOnly)
 
     // Another thread holding the lock (the shared idle timer) and a thread
     // without it (the audio thread) get the safe answer from before.
-    std::thread([&] {
-        Instance::Locked held(a.synth);
-        EXPECT_FALSE(askYesNo("Timer", "?"));
-    }).join();
+    std::thread(
+        [&]
+        {
+            Instance::Locked held(a.synth);
+            EXPECT_FALSE(askYesNo("Timer", "?"));
+        })
+        .join();
     std::thread([] { EXPECT_FALSE(askYesNo("Audio", "?")); }).join();
     ASSERT_EQ(before.shown.size(), 2u);
     EXPECT_EQ(before.shown[0].caption, "Timer");

@@ -101,9 +101,10 @@ TEST_F(FactoryText, DisplaysAreSizedScaledAndBoundAsPrimaries)
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->getViewSize(), CRect(15, 15, 45, 27));
 
-    const CRect rect(0, 0, 60, 20), textZone(0, 0, 40, 20), minusZone(40, 10, 60, 20), plusZone(40, 0, 60, 10);
-    CPlusMinusDisplay* pm =
-        editor->addPlusMinusDisplay(page, kSteps, rect, textZone, minusZone, plusZone, kYellow, nullptr, nullptr);
+    const CRect rect(0, 0, 60, 20), textZone(0, 0, 40, 20), minusZone(40, 10, 60, 20),
+        plusZone(40, 0, 60, 10);
+    CPlusMinusDisplay* pm = editor->addPlusMinusDisplay(page, kSteps, rect, textZone, minusZone,
+                                                        plusZone, kYellow, nullptr, nullptr);
     ASSERT_NE(pm, nullptr);
     EXPECT_EQ(pm->getPlusRect(), plusZone);
     EXPECT_EQ(pm->getMinusRect(), minusZone);
@@ -143,7 +144,8 @@ TEST_F(FactoryText, LabelsShowTheParameterTextAndFollowTheirColourTag)
 TEST_F(FactoryText, MenusAreSizedByTheirOperationAndShowTheParameter)
 {
     synth.store(kDest, 6);
-    CMenuWithSub* menu = editor->addMenu(page, kDest, 10, 10, 40, 10, kYellow, true, true, kLeftText);
+    CMenuWithSub* menu =
+        editor->addMenu(page, kDest, 10, 10, 40, 10, kYellow, true, true, kLeftText);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getViewSize(), CRect(15, 15, 75, 30));
     EXPECT_EQ(menu->getSelectedEntry(), 6);
@@ -168,11 +170,14 @@ TEST_F(FactoryText, MenusAreSizedByTheirOperationAndShowTheParameter)
     EXPECT_EQ(synth.sent[0].first, kDest);
     EXPECT_FLOAT_EQ(synth.sent[0].second, (5.0f + 2.0f) / 8.0f);
 
-    CMenuWithSub* raw = editor->addMenuWithSub(page, kDest, 10, 10, 40, 10, kYellow, nullptr, 0, true, false, true);
+    CMenuWithSub* raw =
+        editor->addMenuWithSub(page, kDest, 10, 10, 40, 10, kYellow, nullptr, 0, true, false, true);
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(raw->getViewSize(), CRect(15, 15, 55, 25)) << "width and height as given";
     EXPECT_STREQ(raw->getSubMenu(1)->getEntry(0), "Pitch");
-    EXPECT_EQ(editor->addMenuWithSub(nullptr, kDest, 0, 0, 4, 4, kYellow, nullptr, 0, false, false, true), nullptr);
+    EXPECT_EQ(
+        editor->addMenuWithSub(nullptr, kDest, 0, 0, 4, 4, kYellow, nullptr, 0, false, false, true),
+        nullptr);
 }
 
 TEST_F(FactoryText, BitmapMenusTakeTheirSizeFromThePicture)
@@ -181,10 +186,12 @@ TEST_F(FactoryText, BitmapMenusTakeTheirSizeFromThePicture)
     ASSERT_NE(picture, nullptr);
     const CCoord w = picture->getWidth(), h = picture->getHeight();
 
-    CMenuWithSub* menu = editor->addBitmapMenu(page, kSync, 10, 10, kYellow, picture, false, true, 0);
+    CMenuWithSub* menu =
+        editor->addBitmapMenu(page, kSync, 10, 10, kYellow, picture, false, true, 0);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getViewSize(), CRect(15, 15, 15 + w, 15 + h));
-    EXPECT_EQ(editor->addBitmapMenu(page, kSync, 10, 10, kYellow, nullptr, false, true, 0), nullptr);
+    EXPECT_EQ(editor->addBitmapMenu(page, kSync, 10, 10, kYellow, nullptr, false, true, 0),
+              nullptr);
 
     CMenuECS* button = editor->addControllerMenu(page, kSync, 10, 10, kYellow, picture);
     ASSERT_NE(button, nullptr);
@@ -192,11 +199,14 @@ TEST_F(FactoryText, BitmapMenusTakeTheirSizeFromThePicture)
     EXPECT_EQ(editor->getTagEntry(kSync).secondary, button);
     EXPECT_EQ(editor->addControllerMenu(page, kSync, 10, 10, kYellow, nullptr), nullptr);
 
-    CMenuFreq* sync = editor->addFrequencyMenu(page, kSync, 10, 10, -1, 0, kYellow, picture, 9000, 4, 0);
+    CMenuFreq* sync =
+        editor->addFrequencyMenu(page, kSync, 10, 10, -1, 0, kYellow, picture, 9000, 4, 0);
     ASSERT_NE(sync, nullptr);
-    EXPECT_EQ(sync->getViewSize(), CRect(15, 15, 15 + w, 15 + h / 2)) << "a negative width takes the picture's";
+    EXPECT_EQ(sync->getViewSize(), CRect(15, 15, 15 + w, 15 + h / 2))
+        << "a negative width takes the picture's";
     EXPECT_EQ(sync->getCompanion(), 8191);
-    CMenuFreq* sized = editor->addFrequencyMenu(page, kSync, 10, 10, 40, 10, kYellow, picture, kLevel, 4, 0);
+    CMenuFreq* sized =
+        editor->addFrequencyMenu(page, kSync, 10, 10, 40, 10, kYellow, picture, kLevel, 4, 0);
     ASSERT_NE(sized, nullptr);
     EXPECT_EQ(sized->getViewSize(), CRect(15, 15, 75, 30));
     EXPECT_EQ(sized->faceText(), text(kLevel)) << "the companion's text while off";

@@ -37,7 +37,10 @@ public:
 
 struct MainKnobs : testsupport::ProductEditorRig
 {
-    Veltrana_c* makePlugin() const override { return new WatchedVeltrana(testsupport::FakeHost::callback()); }
+    Veltrana_c* makePlugin() const override
+    {
+        return new WatchedVeltrana(testsupport::FakeHost::callback());
+    }
     WatchedVeltrana* watched() const { return static_cast<WatchedVeltrana*>(plugin); }
     CControlKb* knob(int tag) const { return editor()->getTagEntry(tag).primary; }
     std::string display(int index)
@@ -63,7 +66,9 @@ struct MainKnobs : testsupport::ProductEditorRig
             {
                 uint32_t want;
                 std::memcpy(&want, data + (n * h + y) * stride + x * 4, 4);
-                if (screen->pixel(static_cast<int>(r.left) + x, static_cast<int>(r.top) + y) != want) ++differing;
+                if (screen->pixel(static_cast<int>(r.left) + x, static_cast<int>(r.top) + y) !=
+                    want)
+                    ++differing;
             }
         if (differing == 0) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << differing << " pixels differ from picture " << n;
@@ -85,27 +90,32 @@ TEST_F(MainKnobs, DraggingTheVolumeKnobIsOneHostEditAndTheKnobFollowsThePlugin)
     effect->setParameter(effect, kVolume, 91.0f / kVolumeSteps);
     EXPECT_EQ(display(kVolume), "-6.0");
     openEditor();
-    for (int tag : {VeltranaEditor_c::kExactnessTag, VeltranaEditor_c::kVelocityToVolumeTag, kVolume})
+    for (int tag :
+         {VeltranaEditor_c::kExactnessTag, VeltranaEditor_c::kVelocityToVolumeTag, kVolume})
         ASSERT_NE(dynamic_cast<CMIKnob*>(knob(tag)), nullptr) << tag;
     EXPECT_TRUE(showsPicture(kVolume, 50));
 
     const VSTGUI::CRect r = knob(kVolume)->getViewSize();
-    const int cx = static_cast<int>(r.left + r.getWidth() / 2), cy = static_cast<int>(r.top + r.getHeight() / 2);
+    const int cx = static_cast<int>(r.left + r.getWidth() / 2),
+              cy = static_cast<int>(r.top + r.getHeight() / 2);
     host.clearCalls();
     screen->press(cx, cy);
     {
         testsupport::UiLockHeld held(*plugin);
         EXPECT_EQ(plugin->getTouchedParameter(), kVolume);
     }
-    for (int dy = 10; dy <= 30; dy += 10) screen->move(cx, cy - dy);
+    for (int dy = 10; dy <= 30; dy += 10)
+        screen->move(cx, cy - dy);
     screen->release(cx, cy - 30);
     const auto calls = edits();
     // Begin, the automation of each step of the way, end.
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls.front().opcode, audioMasterBeginEdit);
     EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
-    for (size_t i = 1; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].opcode, audioMasterAutomate);
-    for (const auto& call : calls) EXPECT_EQ(call.index, kVolume);
+    for (size_t i = 1; i + 1 < calls.size(); ++i)
+        EXPECT_EQ(calls[i].opcode, audioMasterAutomate);
+    for (const auto& call : calls)
+        EXPECT_EQ(call.index, kVolume);
     EXPECT_NEAR(calls[calls.size() - 2].opt, 91.0f / kVolumeSteps + 0.125f, 1e-6);
     EXPECT_NEAR(effect->getParameter(effect, kVolume), 114.0f / kVolumeSteps, 1e-6);
     EXPECT_EQ(display(kVolume), "-1.4");
@@ -126,11 +136,13 @@ TEST_F(MainKnobs, DraggingTheVolumeKnobIsOneHostEditAndTheKnobFollowsThePlugin)
     std::thread([this] { effect->setParameter(effect, kVolume, 0.25f); }).join();
     EXPECT_TRUE(showsPicture(kVolume, before));
     dispatch(effEditIdle);
-    EXPECT_TRUE(showsPicture(kVolume, static_cast<int>(effect->getParameter(effect, kVolume) * 100.0f + 0.001f)));
+    EXPECT_TRUE(showsPicture(
+        kVolume, static_cast<int>(effect->getParameter(effect, kVolume) * 100.0f + 0.001f)));
 
     // Hovering reaches the plug-in with the point.
     screen->move(cx, cy, 0);
-    for (int i = 0; i < 100 && watched()->hoveredTag < 0; ++i) dispatch(effEditIdle);
+    for (int i = 0; i < 100 && watched()->hoveredTag < 0; ++i)
+        dispatch(effEditIdle);
     EXPECT_EQ(watched()->hoveredTag, kVolume);
 }
 

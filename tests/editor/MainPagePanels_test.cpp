@@ -27,7 +27,10 @@ struct MainPagePanels : ProductEditorRig
 {
     CControlKb* primary(int tag) const { return editor()->getTagEntry(tag).primary; }
     template <class T> T* primaryAs(int tag) const { return dynamic_cast<T*>(primary(tag)); }
-    template <class T> T* secondaryAs(int tag) const { return dynamic_cast<T*>(editor()->getTagEntry(tag).secondary); }
+    template <class T> T* secondaryAs(int tag) const
+    {
+        return dynamic_cast<T*>(editor()->getTagEntry(tag).secondary);
+    }
     int parentOf(VSTGUI::CView* v) const
     {
         for (int t = 1; t < VeltranaEditor_c::kViewSlots; ++t)
@@ -167,7 +170,8 @@ TEST_F(MainPagePanels, MatrixRowsTakeTheirRangesColoursAndPlaces)
     EXPECT_EQ(range(5), 0);
 
     // An unused slot is drawn in the second colour until it has a source and a destination.
-    auto colours = [this](int slot) {
+    auto colours = [this](int slot)
+    {
         return std::vector<VSTGUI::CColor>{secondaryAs<CMenuWithSub>(1570 + slot)->getFontColor(),
                                            primary(443 + slot)->getColor(),
                                            secondaryAs<CMenuWithSub>(1594 + slot)->getFontColor()};
@@ -210,7 +214,8 @@ TEST_F(MainPagePanels, MatrixRowsSitTwoPixelsLowerAtOneAndAHalf)
         {
             const int y = 12 + 14 * r + (size == 1 ? 2 : 0);
             for (int tag : {1570 + r, 1582 + r})
-                EXPECT_EQ(secondaryAs<CMenuWithSub>(tag)->getViewSize().top, int(y * s)) << size << " " << tag;
+                EXPECT_EQ(secondaryAs<CMenuWithSub>(tag)->getViewSize().top, int(y * s))
+                    << size << " " << tag;
             EXPECT_EQ(primary(443 + r)->getViewSize().top, int(y * s)) << size;
         }
         closeEditor();
@@ -311,7 +316,8 @@ TEST_F(MainPagePanels, DestinationMenusNameTheParametersOfTheSlotsNewEffect)
     const int type0 = 491 + 1;
     setHostParameter(type0, 4); // modulated delay
     settle();
-    auto entries = [this](int slot) {
+    auto entries = [this](int slot)
+    {
         std::string all;
         collectEntries(secondaryAs<CMenuWithSub>(1594 + slot), all);
         return all;

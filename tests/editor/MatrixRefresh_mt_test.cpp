@@ -32,15 +32,18 @@ TEST_F(MatrixRefresh, RefreshesFromAnotherThreadWaitForTheIdlePass)
     }
 
     std::atomic<bool> done{false};
-    std::thread other([&] {
-        for (int i = 0; i < 200; ++i)
+    std::thread other(
+        [&]
         {
-            editor()->refreshMatrixRows();
-            editor()->refreshMatrixDestinationMenus();
-        }
-        done = true;
-    });
-    while (!done) idle();
+            for (int i = 0; i < 200; ++i)
+            {
+                editor()->refreshMatrixRows();
+                editor()->refreshMatrixDestinationMenus();
+            }
+            done = true;
+        });
+    while (!done)
+        idle();
     other.join();
     idle();
     testsupport::UiLockHeld held(*plugin); // read beside no idle flush

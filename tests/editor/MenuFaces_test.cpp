@@ -52,11 +52,13 @@ struct FaceRig : Rig
 TEST(MenuFaces, ControllerButtonShowsItsSecondPictureAwayFromTheFirstItem)
 {
     FaceRig rig;
-    auto* menu = rig.add(new CMenuECS(CRect(10, 10, 110, 30), &rig.recorder, kSync, &rig.synth, kWhite));
+    auto* menu =
+        rig.add(new CMenuECS(CRect(10, 10, 110, 30), &rig.recorder, kSync, &rig.synth, kWhite));
     EXPECT_FALSE(menu->getShowText());
     EXPECT_EQ(menu->getNbEntries(), 4);
     menu->setFaceBitmap(rig.face);
-    for (auto [x, picture] : {std::pair{0.0f, kTop}, std::pair{1.0f, kBottom}, std::pair{0.0f, kTop}})
+    for (auto [x, picture] :
+         {std::pair{0.0f, kTop}, std::pair{1.0f, kBottom}, std::pair{0.0f, kTop}})
     {
         menu->setNormalized(x);
         menu->invalid();
@@ -67,8 +69,8 @@ TEST(MenuFaces, ControllerButtonShowsItsSecondPictureAwayFromTheFirstItem)
 TEST(MenuFaces, SyncMenuShowsItsCompanionWhileOff)
 {
     FaceRig rig;
-    auto* menu = rig.add(new CMenuFreq(CRect(10, 10, 110, 30), &rig.recorder, rig.face, kSync, kLevel, &rig.synth,
-                                       kWhite, 3, kLeftText));
+    auto* menu = rig.add(new CMenuFreq(CRect(10, 10, 110, 30), &rig.recorder, rig.face, kSync,
+                                       kLevel, &rig.synth, kWhite, 3, kLeftText));
     rig.synth.store(kLevel, 250);
     std::string level;
     rig.synth.getParameterText(kLevel, level);
@@ -84,8 +86,8 @@ TEST(MenuFaces, SyncMenuShowsItsCompanionWhileOff)
 TEST(MenuFaces, RebuildSelectsTheParametersCurrentValue)
 {
     FaceRig rig;
-    auto* menu = rig.add(new CMenuWithSub(CRect(10, 10, 110, 30), &rig.recorder, kDest, &rig.synth, kWhite, true,
-                                          nullptr, nullptr, 0, true, kLeftText));
+    auto* menu = rig.add(new CMenuWithSub(CRect(10, 10, 110, 30), &rig.recorder, kDest, &rig.synth,
+                                          kWhite, true, nullptr, nullptr, 0, true, kLeftText));
     EXPECT_EQ(menu->getSubCount(), 2);
     rig.synth.store(kDest, 6);
     menu->rebuild();

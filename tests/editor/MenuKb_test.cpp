@@ -54,22 +54,27 @@ struct MenuRig : Rig
 {
     PickListener picks;
 
-    template <class Menu> Menu* enumerate(Menu* menu, int32_t min, int32_t max, int32_t width, const std::string& names)
+    template <class Menu>
+    Menu* enumerate(Menu* menu, int32_t min, int32_t max, int32_t width, const std::string& names)
     {
         menu->setEnumeration(min, max, width, names.c_str());
         return menu;
     }
-    CMenuSimple* simple(int32_t min, int32_t max, int32_t width, const std::string& names, bool showText = true)
+    CMenuSimple* simple(int32_t min, int32_t max, int32_t width, const std::string& names,
+                        bool showText = true)
     {
-        auto* m = add(new CMenuSimple(CRect(10, 10, 110, 30), &picks, kTag, nullptr, CColor{255, 255, 255, 255},
-                                      showText, nullptr, nullptr, 0, false, 0));
+        auto* m = add(new CMenuSimple(CRect(10, 10, 110, 30), &picks, kTag, nullptr,
+                                      CColor{255, 255, 255, 255}, showText, nullptr, nullptr, 0,
+                                      false, 0));
         enumerate(m, min, max, width, names)->fill();
         return m;
     }
-    CMenuWithSub* grouped(int32_t min, int32_t max, int32_t width, const std::string& names, bool strip)
+    CMenuWithSub* grouped(int32_t min, int32_t max, int32_t width, const std::string& names,
+                          bool strip)
     {
-        auto* m = add(new CMenuWithSub(CRect(10, 10, 110, 30), &picks, kTag, nullptr, CColor{255, 255, 255, 255},
-                                       true, nullptr, nullptr, 0, strip, 0));
+        auto* m =
+            add(new CMenuWithSub(CRect(10, 10, 110, 30), &picks, kTag, nullptr,
+                                 CColor{255, 255, 255, 255}, true, nullptr, nullptr, 0, strip, 0));
         enumerate(m, min, max, width, names);
         m->rebuild();
         return m;
@@ -94,7 +99,8 @@ struct MenuRig : Rig
         int lit = 0;
         for (int y = int(r.top); y < int(r.bottom); ++y)
             for (int x = int(r.left); x < int(r.right); ++x)
-                lit += (screen.pixel(x, y) & 0xffffff) != (controlrig::opaque(controlrig::kGround) & 0xffffff);
+                lit += (screen.pixel(x, y) & 0xffffff) !=
+                       (controlrig::opaque(controlrig::kGround) & 0xffffff);
         return lit;
     }
 };
@@ -221,7 +227,8 @@ TEST(MenuKb, GroupsFollowConsecutiveLabels)
     rig.frame->removeView(m, true);
 
     CMenuWithSub* strip = rig.grouped(0, 8, 12, cells(kDestinations, 12), true);
-    EXPECT_STREQ(strip->getSubMenu(1)->getEntry(0), "Pitch") << "strip-prefix items show the text after \"$\"";
+    EXPECT_STREQ(strip->getSubMenu(1)->getEntry(0), "Pitch")
+        << "strip-prefix items show the text after \"$\"";
     EXPECT_STREQ(strip->getSubMenu(3)->getEntry(3), "Last");
     EXPECT_STREQ(strip->getEntry(2), "Flt Cut");
 }

@@ -40,7 +40,8 @@ struct MenusInPlugin : testsupport::ProductEditorRig
     }
     void click(const VSTGUI::CRect& r, VSTGUI::CButtonState buttons = VSTGUI::kLButton)
     {
-        const int x = static_cast<int>(r.left + r.getWidth() / 2), y = static_cast<int>(r.top + r.getHeight() / 2);
+        const int x = static_cast<int>(r.left + r.getWidth() / 2),
+                  y = static_cast<int>(r.top + r.getHeight() / 2);
         screen->press(x, y, buttons);
         screen->release(x, y, buttons);
     }
@@ -70,8 +71,9 @@ struct MenusInPlugin : testsupport::ProductEditorRig
 
 TEST_F(MenusInPlugin, PickingAnEntryOfABoundMenuAutomatesItsParameter)
 {
-    CMenuWithSub* menu = editor()->addMenu(editor()->getMainEditFrame(), kVoices, 20, 20, 60, 16,
-                                           VSTGUI::CColor{255, 255, 255, 255}, false, true, VSTGUI::kLeftText);
+    CMenuWithSub* menu =
+        editor()->addMenu(editor()->getMainEditFrame(), kVoices, 20, 20, 60, 16,
+                          VSTGUI::CColor{255, 255, 255, 255}, false, true, VSTGUI::kLeftText);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->getNbEntries(), 14);
     EXPECT_EQ(menu->getCurrent(), 10) << "the menu shows the plug-in's value";
@@ -97,7 +99,8 @@ TEST_F(MenusInPlugin, DepthDisplaysBoxReportsOnceAfterSet)
 {
     const int amount = matrixAmount();
     ASSERT_GE(amount, 0);
-    CModDepthDisp* depth = editor()->addScaledModDepthDisplay(editor()->getMainEditFrame(), amount, 20, 60, 60, 16);
+    CModDepthDisp* depth =
+        editor()->addScaledModDepthDisplay(editor()->getMainEditFrame(), amount, 20, 60, 60, 16);
     ASSERT_NE(depth, nullptr);
     depth->setRightClick(true);
     struct Case
@@ -111,7 +114,8 @@ TEST_F(MenusInPlugin, DepthDisplaysBoxReportsOnceAfterSet)
         dispatch(effEditIdle);
         host.clearCalls();
         click(depth->getViewSize(), VSTGUI::kRButton);
-        auto* box = dynamic_cast<VSTGUI::CTextEntryBox*>(editor()->getMainEditFrame()->getFrame()->getModalView());
+        auto* box = dynamic_cast<VSTGUI::CTextEntryBox*>(
+            editor()->getMainEditFrame()->getFrame()->getModalView());
         ASSERT_NE(box, nullptr);
         for (const char* p = c.typed; *p; ++p)
             screen->keyDown(VstKeyCode{*p, 0, 0});
@@ -150,7 +154,8 @@ TEST_F(MenusInPlugin, DisplaysAndLabelsShowAndEditTheirParameter)
 
     // An edit's value label follows the host.
     Edit& edit = editor()->getEdit(amount);
-    edit.bind(new CVarDisplay(VSTGUI::CRect(0, 0, 1, 1), &edit, amount, plugin), amount, plugin, page);
+    edit.bind(new CVarDisplay(VSTGUI::CRect(0, 0, 1, 1), &edit, amount, plugin), amount, plugin,
+              page);
     edit.addLabel(page, 300, 300, 80, 16, white, 1);
     auto* label = dynamic_cast<CLabelKb*>(edit.getLabel());
     ASSERT_NE(label, nullptr);
@@ -166,8 +171,8 @@ TEST_F(MenusInPlugin, DisplaysAndLabelsShowAndEditTheirParameter)
     const VSTGUI::CRect textZone = editor()->makeRect(20, 140, 70, 156);
     const VSTGUI::CRect plus = editor()->makeRect(70, 140, 85, 156);
     const VSTGUI::CRect minus = editor()->makeRect(85, 140, 100, 156);
-    CPlusMinusDisplay* pm =
-        editor()->addPlusMinusDisplay(page, kVoices, box, textZone, minus, plus, white, nullptr, nullptr);
+    CPlusMinusDisplay* pm = editor()->addPlusMinusDisplay(page, kVoices, box, textZone, minus, plus,
+                                                          white, nullptr, nullptr);
     ASSERT_NE(pm, nullptr);
     host.clearCalls();
     click(plus);
@@ -184,11 +189,14 @@ TEST_F(MenusInPlugin, SyncMenuAndParameterSelectorReadThePlugin)
     for (int i = 0; i + 1 < effect->numParams && sync < 0; ++i)
     {
         const std::string a = name(i), b = name(i + 1);
-        if (a.rfind("LFO", 0) == 0 && a.size() > 5 && a.ends_with(" Sync") && b.ends_with("Frequency")) sync = i;
+        if (a.rfind("LFO", 0) == 0 && a.size() > 5 && a.ends_with(" Sync") &&
+            b.ends_with("Frequency"))
+            sync = i;
     }
     ASSERT_GE(sync, 0);
-    CMenuFreq* menu = editor()->addFrequencyMenu(editor()->getMainEditFrame(), sync, 20, 200, 60, 16,
-                                                 VSTGUI::CColor{255, 255, 255, 255}, nullptr, sync + 1, 2, 0);
+    CMenuFreq* menu =
+        editor()->addFrequencyMenu(editor()->getMainEditFrame(), sync, 20, 200, 60, 16,
+                                   VSTGUI::CColor{255, 255, 255, 255}, nullptr, sync + 1, 2, 0);
     ASSERT_NE(menu, nullptr);
     setHostParameter(sync, plugin->getParameterMin(sync));
     EXPECT_EQ(menu->faceText(), text(sync + 1)) << "the free rate while off";
@@ -215,8 +223,9 @@ TEST_F(MenusInPlugin, TextFieldShowsAndSetsItsParameterText)
     for (int t = 0; t < VeltranaEditor_c::kTags && tag < 0; ++t)
         if (plugin->getParameterType(t) == ParaInfo::kText && !text(t).empty()) tag = t;
     ASSERT_GE(tag, 0);
-    VSTGUI::CTextEdit* field = editor()->addTextField(editor()->getMainEditFrame(), tag, 20, 240, 200, 16,
-                                                      VSTGUI::CColor{255, 255, 255, 255}, 0, VSTGUI::kLeftText);
+    VSTGUI::CTextEdit* field =
+        editor()->addTextField(editor()->getMainEditFrame(), tag, 20, 240, 200, 16,
+                               VSTGUI::CColor{255, 255, 255, 255}, 0, VSTGUI::kLeftText);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(std::string(field->getText()), text(tag));
     click(field->getViewSize());

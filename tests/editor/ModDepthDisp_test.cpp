@@ -20,7 +20,8 @@ constexpr int32_t kTag = 7;
 struct DepthRig : Rig
 {
     // Centre line at y = 110.
-    CModDepthDisp* disp = add(new CModDepthDisp(CRect(50, 100, 150, 120), &recorder, kTag, &testsupport::quietSynth()));
+    CModDepthDisp* disp = add(
+        new CModDepthDisp(CRect(50, 100, 150, 120), &recorder, kTag, &testsupport::quietSynth()));
 
     DepthRig() { disp->setParaIndex(kTag, 0); }
 
@@ -86,9 +87,14 @@ TEST(ModDepthDisp, ShowsPlainNumbersOrSemitonesAndCents)
         int range;
         const char* text;
     } cases[] = {
-        {0.5f, 0, "0.0000"},   {0.0f, 0, "-1.0000"},  {1.0f, 0, "1.0000"},
-        {0.5f, 48, "0:00"},    {1.0f, 48, "48:00"},   {0.25f, 48, "-24:00"},
-        {0.5f - 1.0f / 9600.0f, 48, "-0:01"},         {0.5f + 1.0f / 9600.0f, 48, "0:01"},
+        {0.5f, 0, "0.0000"},
+        {0.0f, 0, "-1.0000"},
+        {1.0f, 0, "1.0000"},
+        {0.5f, 48, "0:00"},
+        {1.0f, 48, "48:00"},
+        {0.25f, 48, "-24:00"},
+        {0.5f - 1.0f / 9600.0f, 48, "-0:01"},
+        {0.5f + 1.0f / 9600.0f, 48, "0:01"},
         {0.0f, 12, "-12:00"},
     };
     for (const Case& c : cases)
@@ -112,7 +118,8 @@ TEST(ModDepthDisp, DragsAccelerateAwayFromTheCentreLine)
     rig.show(0.3f);
     EXPECT_NEAR(rig.dragTo(150, kShift), 0.3f - 10.0f / 9600.0f, 1e-5f) << "Shift: a quarter";
     rig.show(0.3f);
-    EXPECT_NEAR(rig.dragTo(240), 0.3f - (130 * 16 - 1470) / 9600.0f, 1e-5f) << "16 cents a pixel past 120";
+    EXPECT_NEAR(rig.dragTo(240), 0.3f - (130 * 16 - 1470) / 9600.0f, 1e-5f)
+        << "16 cents a pixel past 120";
 }
 
 TEST(ModDepthDisp, ControlClickAndDoubleClickToggleAgainstTheSavedValue)

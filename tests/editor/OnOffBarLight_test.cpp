@@ -26,7 +26,8 @@ namespace
 constexpr int kCellW = 5;
 constexpr int kCellH = 4;
 constexpr int kGap = 2;
-constexpr Rgba kOffA{200, 0, 0, 255}, kOnA{0, 200, 0, 255}, kOffB{0, 0, 200, 255}, kOnB{200, 200, 0, 255};
+constexpr Rgba kOffA{200, 0, 0, 255}, kOnA{0, 200, 0, 255}, kOffB{0, 0, 200, 255},
+    kOnB{200, 200, 0, 255};
 
 std::vector<unsigned char> twoFrames(Rgba top, Rgba bottom, int w, int h)
 {
@@ -54,8 +55,8 @@ struct BarRig : Rig
     explicit BarRig(int cells = 16)
     {
         const int width = kCellW + (kGap + kCellW) * (cells - 1);
-        bar = add(new COnOffBar(CRect(kLeft, kTop, kLeft + width, kTop + kCellH), &recorder, kTag, bitmapA,
-                                bitmapB, cells, kGap));
+        bar = add(new COnOffBar(CRect(kLeft, kTop, kLeft + width, kTop + kCellH), &recorder, kTag,
+                                bitmapA, bitmapB, cells, kGap));
     }
     ~BarRig()
     {
@@ -77,10 +78,12 @@ TEST(COnOffBar, DrawsEachCellFromItsBitmapAndFrame)
     for (int i = 0; i < 16; ++i)
     {
         const bool b = (i / 4) % 2 == 1;
-        EXPECT_EQ(rig.screen.pixel(rig.cellX(i), BarRig::kTop + 1), b ? rgb(kOnB) : rgb(kOffA)) << "cell " << i;
+        EXPECT_EQ(rig.screen.pixel(rig.cellX(i), BarRig::kTop + 1), b ? rgb(kOnB) : rgb(kOffA))
+            << "cell " << i;
     }
     // The gap between cells stays the frame's ground.
-    EXPECT_EQ(rig.screen.pixel(BarRig::kLeft + kCellW, BarRig::kTop + 1), opaque(controlrig::kGround));
+    EXPECT_EQ(rig.screen.pixel(BarRig::kLeft + kCellW, BarRig::kTop + 1),
+              opaque(controlrig::kGround));
 
     // Characters above "1" count as on, below "0" as off.
     rig.bar->setParaText(BarRig::kTag, "9/00000000000000");

@@ -77,14 +77,17 @@ TEST_F(Meter, QuantisesToItsStepsOverTheEightThresholds)
         double expected;
     };
     const Case cases[] = {
-        {8, 1.0f, 1.0},         {8, 0.71f, 7.0 / 8},   {8, 0.5f, 6.0 / 8},      {8, 0.015625f, 1.0 / 8},
-        {8, 0.0156f, 0.0},      {12, 1.0f, 1.0},       {12, 0.71f, 11.0 / 12},  {12, 0.0156f, 0.0},
-        {12, 0.015625f, 5.0 / 12}, {4, 0.25f, 0.25},   {4, 0.2f, 0.0},          {0, 1.0f, 1.0}, {0, 0.9f, 0.0}, // 0 steps: 1
+        {8, 1.0f, 1.0},          {8, 0.71f, 7.0 / 8}, {8, 0.5f, 6.0 / 8},
+        {8, 0.015625f, 1.0 / 8}, {8, 0.0156f, 0.0},   {12, 1.0f, 1.0},
+        {12, 0.71f, 11.0 / 12},  {12, 0.0156f, 0.0},  {12, 0.015625f, 5.0 / 12},
+        {4, 0.25f, 0.25},        {4, 0.2f, 0.0},      {0, 1.0f, 1.0},
+        {0, 0.9f, 0.0}, // 0 steps: 1
     };
     for (const Case& c : cases)
     {
         PeakHoldMeter meter(&synth, nullptr, 0, c.steps);
-        EXPECT_DOUBLE_EQ(meter.quantize(c.level), c.expected) << c.steps << " steps, level " << c.level;
+        EXPECT_DOUBLE_EQ(meter.quantize(c.level), c.expected)
+            << c.steps << " steps, level " << c.level;
     }
 }
 
@@ -142,13 +145,16 @@ TEST(MeterInProduct, AnEffectsMeterLevelReachesItsDisplayParameterAtTheNextIdleF
     plugin.refreshed.clear();
     plugin.flushIdleQueue();
     const Parameter_c* shown = set->getParam(0, index);
-    EXPECT_NEAR(set->getNormalized(0, index), 7.0f / 8, 0.5f / float(shown->getMax() - shown->getMin()) + 1e-4f);
-    EXPECT_NE(std::find(plugin.refreshed.begin(), plugin.refreshed.end(), tag), plugin.refreshed.end());
+    EXPECT_NEAR(set->getNormalized(0, index), 7.0f / 8,
+                0.5f / float(shown->getMax() - shown->getMin()) + 1e-4f);
+    EXPECT_NE(std::find(plugin.refreshed.begin(), plugin.refreshed.end(), tag),
+              plugin.refreshed.end());
 
     // A queued level for a set outside the module table changes nothing.
     double level = 0.25;
     ParaSet_c stray(0x54455354, 1, 4);
-    plugin.postIdleCommand(28, 0, 0, &stray, reinterpret_cast<const char*>(&level), Synth::kPushAppend);
+    plugin.postIdleCommand(28, 0, 0, &stray, reinterpret_cast<const char*>(&level),
+                           Synth::kPushAppend);
     plugin.refreshed.clear();
     plugin.flushIdleQueue();
     EXPECT_TRUE(plugin.refreshed.empty());

@@ -26,7 +26,7 @@ namespace
 {
 
 // Picture p of a strip is filled with colours[p].
-const Rgba kPictures[] = {{200, 10, 10, 255}, {10, 200, 10, 255}, {10, 10, 200, 255},
+const Rgba kPictures[] = {{200, 10, 10, 255},  {10, 200, 10, 255},  {10, 10, 200, 255},
                           {200, 200, 10, 255}, {10, 200, 200, 255}, {200, 10, 200, 255},
                           {90, 90, 90, 255},   {250, 140, 0, 255}};
 
@@ -76,9 +76,8 @@ struct RadioRow
     explicit RadioRow(int n, const char* labels = "IIII;IIII;IIII;IIII")
     {
         // Cells 20 x 16 from (10, 10).
-        row = rig.add(new CRadioInfo2(CRect(10, 10, 10 + 20 * n, 26), &rig.recorder, 100, n,
-                                      bitmap, 0, nullptr, nullptr, labels, nullptr, kTextColours,
-                                      false));
+        row = rig.add(new CRadioInfo2(CRect(10, 10, 10 + 20 * n, 26), &rig.recorder, 100, n, bitmap,
+                                      0, nullptr, nullptr, labels, nullptr, kTextColours, false));
         for (int i = 1; i <= n; ++i)
             row->setParaIndex(200 + i, i);
         rig.recorder.take();
@@ -229,8 +228,8 @@ TEST(CRadioButtonKb, StripModeShowsOneWholeFramePerCell)
     PngResources resources{{{1, &strip}}};
     auto* bitmap = new CBitmap(1);
     Rig rig;
-    auto* grid = rig.add(
-        new CRadioButtonKb(CRect(50, 50, 70, 70), &rig.recorder, 7, 4, -1, true, bitmap));
+    auto* grid =
+        rig.add(new CRadioButtonKb(CRect(50, 50, 70, 70), &rig.recorder, 7, 4, -1, true, bitmap));
     for (int k = 0; k < 4; ++k)
     {
         grid->setValue(float(k) / 3);
@@ -248,8 +247,7 @@ TEST(COnOffButtonKb, StepsWrapAndTheFrameShowsTheState)
     PngResources resources{{{1, &strip}}};
     auto* bitmap = new CBitmap(1);
     Rig rig;
-    auto* button =
-        rig.add(new COnOffButtonKb(CRect(20, 20, 32, 28), &rig.recorder, 4, bitmap, 3));
+    auto* button = rig.add(new COnOffButtonKb(CRect(20, 20, 32, 28), &rig.recorder, 4, bitmap, 3));
     EXPECT_EQ(button->getMode(), 5);
     const struct
     {
@@ -338,7 +336,8 @@ struct DialogButton
 
     DialogButton()
     {
-        button = rig.add(new CFileDialog4Kb(CRect(40, 40, 56, 50), &rig.recorder, 12, &synth, bitmap));
+        button =
+            rig.add(new CFileDialog4Kb(CRect(40, 40, 56, 50), &rig.recorder, 12, &synth, bitmap));
         button->textMode = true;
         rig.recorder.take();
     }

@@ -19,7 +19,10 @@ constexpr double kRate = 44100.0;
 constexpr double kMiddleC = 261.6256;
 
 uint32_t virtualNow = 0;
-uint32_t virtualClock() { return virtualNow; }
+uint32_t virtualClock()
+{
+    return virtualNow;
+}
 
 struct PressInProduct : testsupport::ProductEditorRig
 {
@@ -39,24 +42,29 @@ struct PressInProduct : testsupport::ProductEditorRig
     VSTGUI::CBitmap* smallPicture()
     {
         for (int id : VeltranaEditor_c::imageIds())
-            if (VSTGUI::CBitmap* b = editor()->getImage(id); b && b->getWidth() >= 40 && b->getHeight() <= 100)
+            if (VSTGUI::CBitmap* b = editor()->getImage(id);
+                b && b->getWidth() >= 40 && b->getHeight() <= 100)
                 return b;
         return nullptr;
     }
     // The first output's left channel.
     std::vector<float> render(int frames)
     {
-        std::vector<std::vector<float>> channels(size_t(effect->numOutputs), std::vector<float>(size_t(frames)));
+        std::vector<std::vector<float>> channels(size_t(effect->numOutputs),
+                                                 std::vector<float>(size_t(frames)));
         std::vector<float*> outs;
-        for (auto& c : channels) outs.push_back(c.data());
+        for (auto& c : channels)
+            outs.push_back(c.data());
         std::vector<float> silence(static_cast<size_t>(frames), 0.0f);
         std::vector<float*> ins(size_t(std::max(effect->numInputs, 1)), silence.data());
         for (int done = 0; done < frames; done += 64)
         {
             std::vector<float*> at;
-            for (float* o : outs) at.push_back(o + done);
+            for (float* o : outs)
+                at.push_back(o + done);
             std::vector<float*> inAt;
-            for (float* i : ins) inAt.push_back(i + done);
+            for (float* i : ins)
+                inAt.push_back(i + done);
             effect->processReplacing(effect, inAt.data(), at.data(), std::min(64, frames - done));
         }
         return channels[0];
@@ -69,7 +77,8 @@ TEST_F(PressInProduct, ATriggerPadPlaysMiddleCWhileHeldAndEndsItOnReleaseOrWhenT
     VeltranaEditor_c* e = editor();
     VSTGUI::CBitmap* look = smallPicture();
     ASSERT_NE(look, nullptr);
-    CTriggerPad* pad = e->addTriggerPad(e->getMainEditFrame(), look, VeltranaEditor_c::kMainVolumeTag, 20, 20);
+    CTriggerPad* pad =
+        e->addTriggerPad(e->getMainEditFrame(), look, VeltranaEditor_c::kMainVolumeTag, 20, 20);
     ASSERT_NE(pad, nullptr);
     idle();
     const VSTGUI::CRect r = pad->getViewSize();
@@ -109,7 +118,8 @@ TEST_F(PressInProduct, AnAutoReturnLightPutsItsHostParameterBackHalfASecondAfter
     virtualNow = 50000;
     gui::useClockForTests(&virtualClock);
     openEditor();
-    COnLightKb* light = editor()->addLight(editor()->getMainEditFrame(), tag, 0, 0, smallPicture(), 4);
+    COnLightKb* light =
+        editor()->addLight(editor()->getMainEditFrame(), tag, 0, 0, smallPicture(), 4);
     ASSERT_NE(light, nullptr);
     idle();
 
@@ -125,7 +135,8 @@ TEST_F(PressInProduct, AnAutoReturnLightPutsItsHostParameterBackHalfASecondAfter
     EXPECT_FLOAT_EQ(effect->getParameter(effect, tag), 0.0f);
     bool automated = false;
     for (const auto& call : host.calls())
-        automated = automated || (call.opcode == audioMasterAutomate && call.index == tag && call.opt == 0.0f);
+        automated = automated ||
+                    (call.opcode == audioMasterAutomate && call.index == tag && call.opt == 0.0f);
     EXPECT_TRUE(automated) << "the host is told";
     idle();
     EXPECT_FALSE(light->isLit());
@@ -136,11 +147,13 @@ TEST_F(PressInProduct, AStateButtonStepsItsHostParameterAndWrapsAsTheHostSees)
     // A host parameter of the product with three to eight values.
     int tag = -1, states = 0;
     for (int i = 0; i < effect->numParams && tag < 0; ++i)
-        if (const int n = plugin->getParameterMax(i) - plugin->getParameterMin(i) + 1; n >= 3 && n <= 8)
+        if (const int n = plugin->getParameterMax(i) - plugin->getParameterMin(i) + 1;
+            n >= 3 && n <= 8)
             tag = i, states = n;
     ASSERT_GE(tag, 0);
     openEditor();
-    COnOffButtonKb* button = editor()->addStateButton(editor()->getMainEditFrame(), tag, 0, 0, smallPicture());
+    COnOffButtonKb* button =
+        editor()->addStateButton(editor()->getMainEditFrame(), tag, 0, 0, smallPicture());
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->getStateCount(), states);
     setHostParameter(tag, plugin->getParameterMax(tag) - 1);

@@ -33,8 +33,9 @@ public:
 
     PressSynth() : PartsSynth(testsupport::FakeHost::callback(), 1)
     {
-        parameterMapEntry(kPathParameter)->set(kPathParameter, "Path", false, 0, 0, getPartSettings(),
-                                         SynGloIns_c::kPresetSavePath, false);
+        parameterMapEntry(kPathParameter)
+            ->set(kPathParameter, "Path", false, 0, 0, getPartSettings(),
+                  SynGloIns_c::kPresetSavePath, false);
     }
     void setPath(const std::string& text)
     {

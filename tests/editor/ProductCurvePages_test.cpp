@@ -25,7 +25,10 @@ constexpr int kPageTop = 214; // the edit pages' place in the main page
 
 struct CurvePages : ProductEditorRig
 {
-    CSliderN5* slider(int tag) const { return dynamic_cast<CSliderN5*>(editor()->getTagEntry(tag).primary); }
+    CSliderN5* slider(int tag) const
+    {
+        return dynamic_cast<CSliderN5*>(editor()->getTagEntry(tag).primary);
+    }
     CControlKb* control(int tag) const { return editor()->getTagEntry(tag).primary; }
     std::string status() const
     {
@@ -68,10 +71,14 @@ TEST_F(CurvePages, EachPageHoldsItsLevelBarEditor)
         EXPECT_EQ(profile->getStepWidth(), 4 * k);
         EXPECT_EQ(curve->getStepWidth(), 8 * k);
         // Every other page control, and the pattern panels, are there.
-        for (int tag : {1441, 1442, 1445, 1298, 1430, 1431, 1429, 1432, 1433, 1434, 1302, 1300, 1306, 1459, 1460})
-            EXPECT_TRUE(control(tag) != nullptr || editor()->getTagEntry(tag).secondary != nullptr) << tag;
-        for (int tag : {1444, 1443, 1446, 1299, 1436, 1435, 1438, 1439, 1440, 1437, 1305, 1303, 1307, 1463, 1465})
-            EXPECT_TRUE(control(tag) != nullptr || editor()->getTagEntry(tag).secondary != nullptr) << tag;
+        for (int tag : {1441, 1442, 1445, 1298, 1430, 1431, 1429, 1432, 1433, 1434, 1302, 1300,
+                        1306, 1459, 1460})
+            EXPECT_TRUE(control(tag) != nullptr || editor()->getTagEntry(tag).secondary != nullptr)
+                << tag;
+        for (int tag : {1444, 1443, 1446, 1299, 1436, 1435, 1438, 1439, 1440, 1437, 1305, 1303,
+                        1307, 1463, 1465})
+            EXPECT_TRUE(control(tag) != nullptr || editor()->getTagEntry(tag).secondary != nullptr)
+                << tag;
         for (int tag : {1447, 1448, 1449, 1450, 1451, 1452})
         {
             EXPECT_EQ(control(tag)->getParentView(), view(263)) << tag;

@@ -26,7 +26,9 @@ namespace testsupport
 class LockedScreen : public gui::OffscreenBackend
 {
 public:
-    LockedScreen(VSTGUI::CFrame& frame, Synth& synth) : gui::OffscreenBackend(frame), synth(synth) {}
+    LockedScreen(VSTGUI::CFrame& frame, Synth& synth) : gui::OffscreenBackend(frame), synth(synth)
+    {
+    }
 
     VSTGUI::CMouseEventResult press(int x, int y, VSTGUI::CButtonState buttons = VSTGUI::kLButton)
     {
@@ -44,8 +46,14 @@ public:
     {
         return held([&] { return OffscreenBackend::wheel(x, y, distance, buttons); });
     }
-    bool keyDown(VstKeyCode key) { return held([&] { return OffscreenBackend::keyDown(key); }); }
-    bool keyUp(VstKeyCode key) { return held([&] { return OffscreenBackend::keyUp(key); }); }
+    bool keyDown(VstKeyCode key)
+    {
+        return held([&] { return OffscreenBackend::keyDown(key); });
+    }
+    bool keyUp(VstKeyCode key)
+    {
+        return held([&] { return OffscreenBackend::keyUp(key); });
+    }
 
 private:
     template <class Input> auto held(Input input) -> decltype(input())
@@ -74,7 +82,9 @@ struct ProductEditorRig : ::testing::Test
     {
         current = this;
         AEffGUIEditor::useWindowMakerForTests(
-            [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
+            [](AEffGUIEditor&, VSTGUI::CFrame& frame,
+               void*) -> std::unique_ptr<VSTGUI::FrameBackend>
+            {
                 auto backend = std::make_unique<LockedScreen>(frame, *current->plugin);
                 current->screen = backend.get();
                 return backend;
@@ -94,7 +104,8 @@ struct ProductEditorRig : ::testing::Test
         setVeltranaEditorCreator(nullptr);
         current = nullptr;
     }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr)
     {
         return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
     }
@@ -138,7 +149,8 @@ struct ProductEditorRig : ::testing::Test
     {
         CModulFrameKb* v = view(viewTag);
         for (int i = 0; v && i < v->getNbViews(); ++i)
-            if (auto* c = dynamic_cast<VSTGUI::CControl*>(v->getView(i)); c && c->getTag() == tag) return c;
+            if (auto* c = dynamic_cast<VSTGUI::CControl*>(v->getView(i)); c && c->getTag() == tag)
+                return c;
         return nullptr;
     }
     // A press and release at the centre of a rectangle in window coordinates.

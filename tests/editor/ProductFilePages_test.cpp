@@ -29,7 +29,12 @@ struct FilePages : ProductEditorRig
     void click(int x, int y)
     {
         const int s = editor()->getGuiSize();
-        const int px = s == 1 ? x * 3 / 2 : s == 2 ? x * 2 : x, py = s == 1 ? y * 3 / 2 : s == 2 ? y * 2 : y;
+        const int px = s == 1   ? x * 3 / 2
+                       : s == 2 ? x * 2
+                                : x,
+                  py = s == 1   ? y * 3 / 2
+                       : s == 2 ? y * 2
+                                : y;
         screen->press(px, py);
         screen->release(px, py);
         idle();
@@ -43,7 +48,7 @@ struct Page
     bool secondClose, doubleClick;
 };
 constexpr Page kPages[] = {
-    {6, 1332, 3, 0, false, false}, {7, 1336, 4, 0, true, true},  {10, 1340, 5, 3, true, true},
+    {6, 1332, 3, 0, false, false}, {7, 1336, 4, 0, true, true},   {10, 1340, 5, 3, true, true},
     {11, 1351, 6, 0, true, true},  {12, 1346, 7, 2, false, true}, {13, 1355, 8, 0, false, true},
 };
 
@@ -59,7 +64,8 @@ TEST_F(FilePages, EachPageHoldsItsTableTitleRadioAndCloseButtons)
             auto* table = dynamic_cast<CFileTable_c*>(control(p.tag));
             ASSERT_NE(table, nullptr);
             EXPECT_TRUE(inFrame(p.tag, p.frame));
-            EXPECT_EQ(table->getViewSize(), CRect(16 * k2 / 2, 46 * k2 / 2, 1036 * k2 / 2, 586 * k2 / 2));
+            EXPECT_EQ(table->getViewSize(),
+                      CRect(16 * k2 / 2, 46 * k2 / 2, 1036 * k2 / 2, 586 * k2 / 2));
             EXPECT_EQ(table->getCellWidth(), 204 * k2 / 2);
             EXPECT_EQ(table->getCellHeight(), 18 * k2 / 2);
             EXPECT_EQ(table->hasDoubleClick(), p.doubleClick);

@@ -26,7 +26,8 @@ bool dark(uint32_t argb)
 
 bool inside(const CRect& outer, const CRect& r)
 {
-    return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
+    return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right &&
+           r.bottom <= outer.bottom;
 }
 
 struct Ink
@@ -40,7 +41,10 @@ struct ModalBoxes : ProductEditorRig
     testsupport::ScopedEnv noChooser{"PATH", (temp.path() / "empty").string()};
 
     VSTGUI::CFrame* frame() const { return editor()->getFrame(); }
-    VSTGUI::CModalBox* box() const { return dynamic_cast<VSTGUI::CModalBox*>(frame()->getModalView()); }
+    VSTGUI::CModalBox* box() const
+    {
+        return dynamic_cast<VSTGUI::CModalBox*>(frame()->getModalView());
+    }
 
     Ink inkIn(const CRect& r) const
     {
@@ -70,10 +74,13 @@ struct ModalBoxes : ProductEditorRig
     // the first dark pixels each side are its borders, where the box says.
     void expectDrawnAt(const CRect& button, const char* what) const
     {
-        const int y = int(button.top + button.getHeight() / 5), middle = int(button.left + button.getWidth() / 2);
+        const int y = int(button.top + button.getHeight() / 5),
+                  middle = int(button.left + button.getWidth() / 2);
         int left = middle, right = middle;
-        while (left > 0 && !dark(screen->pixel(left, y))) --left;
-        while (right < screen->width() - 1 && !dark(screen->pixel(right, y))) ++right;
+        while (left > 0 && !dark(screen->pixel(left, y)))
+            --left;
+        while (right < screen->width() - 1 && !dark(screen->pixel(right, y)))
+            ++right;
         EXPECT_NEAR(left, int(button.left), 2) << what;
         EXPECT_NEAR(right, int(button.right) - 1, 2) << what;
     }
@@ -139,7 +146,8 @@ TEST_F(ModalBoxes, TextGrowsWithTheEditorSizeAndTheDrawnButtonsAnswer)
         EXPECT_TRUE(inside(window, entry->getPanel()));
         expectDrawnAt(set, "SET");
         drawn[size].entryButton = captionHeight(set);
-        for (char c : std::string("50")) screen->keyDown(VstKeyCode{c, 0, 0});
+        for (char c : std::string("50"))
+            screen->keyDown(VstKeyCode{c, 0, 0});
         click(set);
         EXPECT_EQ(frame()->getModalView(), nullptr) << "a click on the drawn SET answers the box";
         EXPECT_NEAR(effect->getParameter(effect, kMatrixAmountTag), 0.75f, 1e-3f);

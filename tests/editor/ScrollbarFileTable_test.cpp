@@ -65,7 +65,8 @@ TEST(CScrollbar3, TheVisibleFractionSetsTheThumbWithASixteenPixelFloor)
         float visible;
         int endZone;
         int thumb;
-    } cases[] = {{0.0f, 0, 16}, {0.05f, 0, 16}, {0.5f, 0, 100}, {1.0f, 0, 200}, {0.5f, 20, 80}, {1.0f, 20, 160}};
+    } cases[] = {{0.0f, 0, 16},  {0.05f, 0, 16}, {0.5f, 0, 100},
+                 {1.0f, 0, 200}, {0.5f, 20, 80}, {1.0f, 20, 160}};
     for (const auto& c : cases)
     {
         BarRig rig;
@@ -162,12 +163,15 @@ struct TableRig : Rig
         list.setMasks(FileMaskList_c("vkf"), 150);
         for (int i = 0; i < names; ++i)
             list.addEntry(FilePath_c("N" + std::to_string(i) + ".vkf"));
-        table = add(new CFileTable_c(CRect(kLeft, kTop, kLeft + 5 * 40, kTop + 30 * 12), &recorder, kTag,
-                                     withPlugin ? &synth : nullptr, 5, 30, &list, nullptr, kNormal, kSelected, 0,
-                                     cornerClose));
+        table = add(new CFileTable_c(CRect(kLeft, kTop, kLeft + 5 * 40, kTop + 30 * 12), &recorder,
+                                     kTag, withPlugin ? &synth : nullptr, 5, 30, &list, nullptr,
+                                     kNormal, kSelected, 0, cornerClose));
         table->setDoubleClick(true);
     }
-    CPoint cell(int column, int row) const { return CPoint(kLeft + column * 40 + 20, kTop + row * 12 + 6); }
+    CPoint cell(int column, int row) const
+    {
+        return CPoint(kLeft + column * 40 + 20, kTop + row * 12 + 6);
+    }
     CMouseEventResult press(const CPoint& at, CButtonState buttons = kLButton)
     {
         CPoint p = at;
@@ -241,7 +245,8 @@ TEST(CFileTable_c, ACornerPressClosesAndSelectsNothing)
     EXPECT_EQ(rig.synth.take(), (std::vector<std::vector<int>>{{55, -1, TableRig::kTag}}));
     EXPECT_EQ(rig.recorder.take(), (std::vector<std::string>{"begin 9", "end 9"}));
     controlrig::virtualNow += 3000;
-    rig.press(CPoint(TableRig::kLeft + 30, TableRig::kTop + 5)); // right of the corner: the first name
+    rig.press(
+        CPoint(TableRig::kLeft + 30, TableRig::kTop + 5)); // right of the corner: the first name
     EXPECT_TRUE(rig.synth.take().empty());
     EXPECT_EQ(rig.recorder.take().size(), 3u);
 }
@@ -255,7 +260,7 @@ TEST(CFileTable_c, DrawsTheNamesWithTheSelectedOneInItsColourAndEmptyCellsPastTh
     EXPECT_GT(rig.countColour(0, 5, TableRig::kSelected), 0);
     EXPECT_EQ(rig.countColour(0, 5, TableRig::kNormal), 0);
     EXPECT_GT(rig.countColour(0, 4, TableRig::kNormal), 0);
-    EXPECT_GT(rig.countColour(3, 9, TableRig::kNormal), 0); // index 99, the last name
+    EXPECT_GT(rig.countColour(3, 9, TableRig::kNormal), 0);  // index 99, the last name
     EXPECT_EQ(rig.countColour(3, 10, TableRig::kNormal), 0); // past the end
     EXPECT_EQ(rig.countColour(4, 0, TableRig::kNormal), 0);
 }

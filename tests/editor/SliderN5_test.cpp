@@ -73,9 +73,10 @@ struct SliderRig : Rig
     // one pixel per harmonic step, two per curve step at zoom 1.
     explicit SliderRig(bool harmonic = true, bool withStrip = true)
     {
-        slider = add(new CSliderN5(CRect(kL - 2, kT - 20, kR + 20, kB + 10), CRect(kL, kT, kR, kB), &recorder,
-                                   harmonic ? 1359 : 1360, harmonic ? 0 : -1, harmonic ? 256 : 121, &synth,
-                                   withStrip ? strip : nullptr, harmonic ? 1 : 60, harmonic ? 257 : 241, 0));
+        slider = add(new CSliderN5(CRect(kL - 2, kT - 20, kR + 20, kB + 10), CRect(kL, kT, kR, kB),
+                                   &recorder, harmonic ? 1359 : 1360, harmonic ? 0 : -1,
+                                   harmonic ? 256 : 121, &synth, withStrip ? strip : nullptr,
+                                   harmonic ? 1 : 60, harmonic ? 257 : 241, 0));
         synth.drainIdle();
     }
     ~SliderRig() { strip->forget(); }
@@ -124,9 +125,9 @@ TEST(CSliderN5, ZoomPicksTheVisibleWindowClampedToOneToEight)
         int first, last, width;
     };
     const Case cases[] = {
-        {1.0f, 0.7f, 0, 255, 1},  {8.0f, 0.0f, 0, 31, 8},   {8.0f, 1.0f, 224, 255, 8},
-        {8.0f, 0.5f, 112, 143, 8}, {0.5f, 1.0f, 0, 255, 1}, {0.0f, 0.5f, 0, 255, 1},
-        {-3.0f, 0.5f, 0, 255, 1}, {NAN, 0.5f, 0, 255, 1},   {20.0f, 1.0f, 224, 255, 8},
+        {1.0f, 0.7f, 0, 255, 1},   {8.0f, 0.0f, 0, 31, 8},   {8.0f, 1.0f, 224, 255, 8},
+        {8.0f, 0.5f, 112, 143, 8}, {0.5f, 1.0f, 0, 255, 1},  {0.0f, 0.5f, 0, 255, 1},
+        {-3.0f, 0.5f, 0, 255, 1},  {NAN, 0.5f, 0, 255, 1},   {20.0f, 1.0f, 224, 255, 8},
         {2.0f, 3.0f, 128, 255, 2}, {2.0f, -1.0f, 0, 127, 2},
     };
     for (const Case& c : cases)
@@ -360,7 +361,8 @@ TEST(CSliderN5, RampsLeanFromTheirHandleAndBellsFollowTheCurve)
     EXPECT_NEAR(rig.level(63), 0.5f - 0.5f / 64.0f, 0.006f);
 
     // Bell: a raised cosine around the mouse, narrower for a curve below 1.
-    auto bellWidth = [](float curve) {
+    auto bellWidth = [](float curve)
+    {
         SliderRig bell;
         bell.slider->setZoom(4.0f, 0.0f);
         bell.slider->setFullRange(true);
@@ -402,7 +404,8 @@ TEST(CSliderN5, ControlEditsPhasesModuloOneOnlyWithPhases)
     EXPECT_EQ(rig.level(0), 0.0f);
     // And below 0 it wraps the other way.
     rig.drag({ramp, {ramp.x, kB}}, kLButton | kControl); // -1
-    EXPECT_NEAR(rig.slider->getLevels().getViewValue(32), std::fmod(0.9f + 0.25f - 0.5f + 32.0f, 1.0f), 0.01f);
+    EXPECT_NEAR(rig.slider->getLevels().getViewValue(32),
+                std::fmod(0.9f + 0.25f - 0.5f + 32.0f, 1.0f), 0.01f);
 
     // The curve flavour has no phases: Control makes ramps and bells change
     // nothing, and freehand drawing writes levels.
@@ -500,7 +503,8 @@ TEST(CSliderN5, DrawsBandsBarsPhasesRangeAndNumbers)
     EXPECT_TRUE(red);
     // The numbers: 1 at the left, 32 at the right, 8 on step 7, none over
     // step 11.
-    auto inkBetween = [&](int x0, int x1) {
+    auto inkBetween = [&](int x0, int x1)
+    {
         for (int x = x0; x <= x1; ++x)
             for (int y = kT - 18; y < kT; ++y)
                 if (bright(rig.screen.pixel(x, y))) return true;

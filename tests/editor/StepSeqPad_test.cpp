@@ -45,7 +45,7 @@ uint32_t rgb(Rgba c)
 std::string stepText(int playing, int inUse, int note, int velocity, int length, int count, int on)
 {
     return {char(playing + 1), char(inUse + 1), char(note + 1), char(velocity + 1),
-            char(length + 1), char(count + 1), char(on + 1)};
+            char(length + 1),  char(count + 1), char(on + 1)};
 }
 
 struct PadRig : Rig
@@ -105,10 +105,10 @@ TEST(CStepSeqPad, CellTexts)
         int zone, value;
         const char* shown;
     } cases[] = {
-        {CStepSeqPad::kNote, 60, "-"},     {CStepSeqPad::kNote, 72, "+12"},
-        {CStepSeqPad::kNote, 48, "-12"},   {CStepSeqPad::kVelocity, 0, "Off"},
+        {CStepSeqPad::kNote, 60, "-"},        {CStepSeqPad::kNote, 72, "+12"},
+        {CStepSeqPad::kNote, 48, "-12"},      {CStepSeqPad::kVelocity, 0, "Off"},
         {CStepSeqPad::kVelocity, 128, "Tie"}, {CStepSeqPad::kVelocity, 7, "007"},
-        {CStepSeqPad::kLength, 50, "050"}, {CStepSeqPad::kCount, 0, "-"},
+        {CStepSeqPad::kLength, 50, "050"},    {CStepSeqPad::kCount, 0, "-"},
         {CStepSeqPad::kCount, 16, "16"},
     };
     for (const Case& c : cases)
@@ -161,10 +161,11 @@ TEST(CStepSeqPad, MouseAndWheelEditTheStepText)
     } cases[] = {
         {"Control-click on velocity",
          [](PadRig& r) { r.screen.press(kLeft + 45, kTop + 5, kLButton | kControl); }, 3, 100},
-        {"Control-click on count", [](PadRig& r) { r.screen.press(kLeft + 5, kTop + 20, kLButton | kControl); },
-         5, 0},
+        {"Control-click on count",
+         [](PadRig& r) { r.screen.press(kLeft + 5, kTop + 20, kLButton | kControl); }, 5, 0},
         {"drag 7 above the upper middle",
-         [](PadRig& r) {
+         [](PadRig& r)
+         {
              r.screen.press(kLeft + 5, kTop + 7);
              r.screen.move(kLeft + 5, kTop + 0);
          },
@@ -172,26 +173,30 @@ TEST(CStepSeqPad, MouseAndWheelEditTheStepText)
         {"press below the middle rounds towards zero",
          [](PadRig& r) { r.screen.press(kLeft + 5, kTop + 9); }, 2, 72},
         {"drag the length 10 above its middle",
-         [](PadRig& r) {
+         [](PadRig& r)
+         {
              r.screen.press(kLeft + 45, kTop + 25);
              r.screen.move(kLeft + 45, kTop + 11);
          },
          4, 50 + 3},
         {"drag the count 13 above its middle",
-         [](PadRig& r) {
+         [](PadRig& r)
+         {
              r.screen.press(kLeft + 5, kTop + 25);
              r.screen.move(kLeft + 5, kTop + 8);
          },
          5, 4 + 2},
         {"drag the velocity far up stops at Tie",
-         [](PadRig& r) {
+         [](PadRig& r)
+         {
              r.screen.press(kLeft + 45, kTop + 5);
              r.screen.move(kLeft + 45, kTop - 400);
          },
          3, 128},
         {"click on the switch", [](PadRig& r) { r.screen.press(kLeft + 25, kTop + 15); }, 6, 0},
         {"wheel up on the note", [](PadRig& r) { r.screen.wheel(kLeft + 5, kTop + 5, 1); }, 2, 73},
-        {"wheel down on the length", [](PadRig& r) { r.screen.wheel(kLeft + 45, kTop + 20, -1); }, 4, 49},
+        {"wheel down on the length", [](PadRig& r) { r.screen.wheel(kLeft + 45, kTop + 20, -1); },
+         4, 49},
     };
     for (const Case& c : cases)
     {

@@ -42,7 +42,8 @@ public:
         int row = -1;
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
         int column = 1;
-        for (int tag : kTags) parameterMapEntry(tag)->set(tag, "P", true, -1, 0, &module, column++, false);
+        for (int tag : kTags)
+            parameterMapEntry(tag)->set(tag, "P", true, -1, 0, &module, column++, false);
     }
     void setParameterAutomated(VstInt32 index, float value) override
     {
@@ -53,7 +54,10 @@ public:
     {
         hovers.emplace_back(control, point);
     }
-    void controlCommand(VSTGUI::CControl* control, int argument) override { commands.emplace_back(control, argument); }
+    void controlCommand(VSTGUI::CControl* control, int argument) override
+    {
+        commands.emplace_back(control, argument);
+    }
 
     bool neverOpens = false;
     FakeModule module;
@@ -92,7 +96,8 @@ struct Binding : ::testing::Test
     testsupport::FakeHost host;
     BindSynth synth;
     BindEditor* editor = nullptr;
-    VSTGUI::CViewContainer* container = new VSTGUI::CViewContainer(VSTGUI::CRect(0, 0, 200, 200), nullptr);
+    VSTGUI::CViewContainer* container =
+        new VSTGUI::CViewContainer(VSTGUI::CRect(0, 0, 200, 200), nullptr);
 
     void SetUp() override
     {
@@ -222,7 +227,8 @@ TEST_F(Binding, RunAndFirstAndTagsLeaveEntryZeroWithTheLastDefault)
     // distinct defaults through the module's declaration is not possible here,
     // so compare with the plug-in's own answer per tag.
     auto* run = new ShowingControl(editor, 10, 3);
-    for (int i = 0; i < 3; ++i) run->setDefaultValue(0.5f, i);
+    for (int i = 0; i < 3; ++i)
+        run->setDefaultValue(0.5f, i);
     editor->bindControlRun(run, 10, 3, container);
     EXPECT_EQ(run->getParaIndex(1), 11);
     EXPECT_EQ(run->getParaIndex(2), 12);
@@ -259,7 +265,8 @@ TEST_F(Binding, SecondaryControlsByType)
 
     // An option menu's pick reaches the plug-in as the menu's value.
     auto* menu = new VSTGUI::COptionMenu(VSTGUI::CRect(0, 0, 50, 10), editor, 11);
-    for (const char* item : {"a", "b"}) menu->addEntry(item);
+    for (const char* item : {"a", "b"})
+        menu->addEntry(item);
     editor->setTagType(11, BindingTagEntry::kOptionMenu);
     editor->bindSecondaryControl(menu, 11, container);
     menu->setValue(1.0f);

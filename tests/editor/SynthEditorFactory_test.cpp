@@ -46,7 +46,8 @@ public:
         Parameter_c* row = paraSet_->getRow(0);
         row[0].defineNumeric("Version", "", 0.0f, 0, 9900, 2, 100);
         row[1].defineNumeric("States", "", 0.0f, 0, 3, 0, 1);
-        for (int i = 2; i < kColumns; ++i) row[i].defineNumeric("Value", "", 0.0f, 0, kMaximum, 0, 0);
+        for (int i = 2; i < kColumns; ++i)
+            row[i].defineNumeric("Value", "", 0.0f, 0, kMaximum, 0, 0);
         paraSet_->finishDeclaration();
         paraSet_->resetAll();
     }
@@ -79,10 +80,13 @@ public:
         parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &module, 2, false);
         parameterMapEntry(kPattern)->set(kPattern, "Pattern", false, 0, 0, getPartSettings(),
                                          SynGloIns_c::kGlobalDisplay, false);
-        parameterMapEntry(kPath)->set(kPath, "Path", false, 0, 0, getPartSettings(), SynGloIns_c::kPresetSavePath,
-                                      false);
+        parameterMapEntry(kPath)->set(kPath, "Path", false, 0, 0, getPartSettings(),
+                                      SynGloIns_c::kPresetSavePath, false);
     }
-    void executeIdleCommand(const CmdEntry& e) override { idle.push_back({int(e.type & 0xff), e.a, e.b}); }
+    void executeIdleCommand(const CmdEntry& e) override
+    {
+        idle.push_back({int(e.type & 0xff), e.a, e.b});
+    }
     std::vector<Posted> drainIdle()
     {
         flushIdleQueue();
@@ -124,7 +128,8 @@ enum Picture
 
 std::vector<unsigned char> plain(int w, int h)
 {
-    return testsupport::makePng(w, h, std::vector<testsupport::Rgba>(size_t(w * h), {40, 40, 40, 255}));
+    return testsupport::makePng(w, h,
+                                std::vector<testsupport::Rgba>(size_t(w * h), {40, 40, 40, 255}));
 }
 
 int dummyWindow;
@@ -137,12 +142,15 @@ protected:
     testsupport::ScopedEnv home{"HOME", temp.str()};
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (temp.path() / "cfg").string()};
     testsupport::ScopedEnv data{"XDG_DATA_HOME", (temp.path() / "data").string()};
-    std::map<int, std::vector<unsigned char>> pngs{
-        {FactoryEditor::kEdit, plain(300, 200)}, {FactoryEditor::kEdit + 200, plain(450, 300)},
-        {k30x40 + 200, plain(30, 40)},          {k40x80 + 200, plain(40, 80)},
-        {k20x80 + 200, plain(20, 80)},          {k30x60 + 200, plain(30, 60)},
-        {k10x20 + 200, plain(10, 20)},          {k10x12 + 200, plain(10, 12)},
-        {k8x50 + 200, plain(8, 50)}};
+    std::map<int, std::vector<unsigned char>> pngs{{FactoryEditor::kEdit, plain(300, 200)},
+                                                   {FactoryEditor::kEdit + 200, plain(450, 300)},
+                                                   {k30x40 + 200, plain(30, 40)},
+                                                   {k40x80 + 200, plain(40, 80)},
+                                                   {k20x80 + 200, plain(20, 80)},
+                                                   {k30x60 + 200, plain(30, 60)},
+                                                   {k10x20 + 200, plain(10, 20)},
+                                                   {k10x12 + 200, plain(10, 12)},
+                                                   {k8x50 + 200, plain(8, 50)}};
     testsupport::PngResources resources{items()};
     testsupport::FakeHost host;
     FactorySynth synth;
@@ -152,7 +160,8 @@ protected:
     std::vector<testsupport::PngResources::Item> items()
     {
         std::vector<testsupport::PngResources::Item> out;
-        for (auto& [id, bytes] : pngs) out.push_back({id, &bytes});
+        for (auto& [id, bytes] : pngs)
+            out.push_back({id, &bytes});
         return out;
     }
     void SetUp() override
@@ -169,8 +178,8 @@ protected:
 
 std::string text(const CRect& r)
 {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
 }
 
 TEST_F(FactoryTest, ControlsLandAtTheScaledPlaceWithTheirBitmapOrScaledSize)
@@ -186,55 +195,76 @@ TEST_F(FactoryTest, ControlsLandAtTheScaledPlaceWithTheirBitmapOrScaledSize)
         {"touch state, 30 x 40 bitmap, two pictures",
          [&] { return editor->addTouchState(panel, 10, 10, 10, bitmap(k30x40)); }, "15,15,45,35"},
         {"radio grid 4 x -2: one picture per cell",
-         [&] { return editor->addRadioButton(panel, 11, 10, 10, 4, -2, bitmap(k40x80), true); }, "15,15,55,25"},
+         [&] { return editor->addRadioButton(panel, 11, 10, 10, 4, -2, bitmap(k40x80), true); },
+         "15,15,55,25"},
         {"radio grid 2 rows: grid off and on",
-         [&] { return editor->addRadioButton(panel, 12, 10, 10, 2, 2, bitmap(k40x80), true); }, "15,15,55,55"},
+         [&] { return editor->addRadioButton(panel, 12, 10, 10, 2, 2, bitmap(k40x80), true); },
+         "15,15,55,55"},
         {"state button over 0..3: four pictures",
-         [&] { return editor->addStateButton(panel, FactorySynth::kFourStates, 10, 10, bitmap(k20x80)); },
+         [&] {
+             return editor->addStateButton(panel, FactorySynth::kFourStates, 10, 10,
+                                           bitmap(k20x80));
+         },
          "15,15,35,35"},
         {"touch on/off: three pictures",
-         [&] { return editor->addTouchOnOff(panel, 13, 7, 1, 2, 10, 10, bitmap(k30x60)); }, "15,15,45,35"},
-        {"trigger pad", [&] { return editor->addTriggerPad(panel, bitmap(k30x40), 14, 10, 10); }, "15,15,45,35"},
-        {"light", [&] { return editor->addLight(panel, 15, 10, 10, bitmap(k10x20), 0); }, "15,15,25,25"},
+         [&] { return editor->addTouchOnOff(panel, 13, 7, 1, 2, 10, 10, bitmap(k30x60)); },
+         "15,15,45,35"},
+        {"trigger pad", [&] { return editor->addTriggerPad(panel, bitmap(k30x40), 14, 10, 10); },
+         "15,15,45,35"},
+        {"light", [&] { return editor->addLight(panel, 15, 10, 10, bitmap(k10x20), 0); },
+         "15,15,25,25"},
         {"on/off bar of 3 cells 10 wide, gap 2",
-         [&] { return editor->addOnOffBar(panel, 16, 3, 10, 10, bitmap(k10x20), bitmap(k10x12), 2); },
+         [&]
+         { return editor->addOnOffBar(panel, 16, 3, 10, 10, bitmap(k10x20), bitmap(k10x12), 2); },
          "15,15,49,25"},
         {"touch area, size scaled",
          [&] { return editor->addTouchArea(panel, 17, 7, 1, 2, 10, 10, 20, 8, false, nullptr, 0); },
          "15,15,45,27"},
         {"touch area, width -1 takes the bitmap",
-         [&] { return editor->addTouchArea(panel, 18, 7, 1, 2, 10, 10, -1, -1, false, bitmap(k30x60), 0); },
+         [&] {
+             return editor->addTouchArea(panel, 18, 7, 1, 2, 10, 10, -1, -1, false, bitmap(k30x60),
+                                         0);
+         },
          "15,15,45,45"},
-        {"command touch area", [&] { return editor->addCommandTouchArea(panel, 19, 10, 10, 20, 8); },
-         "15,15,45,27"},
-        {"file button", [&] { return editor->addFileButton(panel, 20, 10, 10, 12, bitmap(k30x40), 7, true, false); },
+        {"command touch area",
+         [&] { return editor->addCommandTouchArea(panel, 19, 10, 10, 20, 8); }, "15,15,45,27"},
+        {"file button",
+         [&]
+         { return editor->addFileButton(panel, 20, 10, 10, 12, bitmap(k30x40), 7, true, false); },
          "15,15,45,35"},
         {"sized file button scales its far corner",
-         [&] { return editor->addFileButtonSized(panel, 21, 1, 1, 12, 3, 3, 7, true, false); }, "1,1,6,6"},
+         [&] { return editor->addFileButtonSized(panel, 21, 1, 1, 12, 3, 3, 7, true, false); },
+         "1,1,6,6"},
         {"file-dialog button: bitmap width, half its height",
-         [&] {
-             return editor->addFileDialogButton(panel, 22, "Load", "Programs", masks, FilePath_c("C:\\x"), 0, 10,
-                                                10, bitmap(k30x40));
+         [&]
+         {
+             return editor->addFileDialogButton(panel, 22, "Load", "Programs", masks,
+                                                FilePath_c("C:\\x"), 0, 10, 10, bitmap(k30x40));
          },
          "15,15,45,35"},
         {"full file-dialog button: size as given",
-         [&] {
-             return editor->addFileDialogButtonFull(panel, 23, "Load", "Programs", masks, "Key", FilePath_c(), 0,
-                                                    nullptr, 10, 10, 20, 8);
+         [&]
+         {
+             return editor->addFileDialogButtonFull(panel, 23, "Load", "Programs", masks, "Key",
+                                                    FilePath_c(), 0, nullptr, 10, 10, 20, 8);
          },
          "15,15,35,23"},
         {"sized file-dialog button: size scaled",
-         [&] {
-             return editor->addFileDialogButtonSized(panel, 24, "Load", "Programs", masks, "Key", 0, nullptr, 10,
-                                                     10, 20, 8);
+         [&]
+         {
+             return editor->addFileDialogButtonSized(panel, 24, "Load", "Programs", masks, "Key", 0,
+                                                     nullptr, 10, 10, 20, 8);
          },
          "15,15,45,27"},
         {"horizontal slider: half the handle beyond each end, centred across",
-         [&] { return editor->addSlider(25, 10, 20, 100, 4, bitmap(k10x12), panel); }, "10,27,170,39"},
-        {"vertical slider", [&] { return editor->addSlider(26, 20, 10, 4, 100, bitmap(k10x12), panel); },
+         [&] { return editor->addSlider(25, 10, 20, 100, 4, bitmap(k10x12), panel); },
+         "10,27,170,39"},
+        {"vertical slider",
+         [&] { return editor->addSlider(26, 20, 10, 4, 100, bitmap(k10x12), panel); },
          "28,9,38,171"},
         {"level meter: the on bitmap's size",
-         [&] { return editor->addVuMeter(panel, 27, 10, 10, bitmap(k8x50), bitmap(k8x50), 10, 0); }, "15,15,23,65"},
+         [&] { return editor->addVuMeter(panel, 27, 10, 10, bitmap(k8x50), bitmap(k8x50), 10, 0); },
+         "15,15,23,65"},
     };
     for (const Case& c : cases)
     {
@@ -256,26 +286,43 @@ TEST_F(FactoryTest, MissingObjectsAndBadSizesMakeNothing)
         std::function<CControl*()> make;
     };
     const Case cases[] = {
-        {"bar of 17 cells", [&] { return editor->addOnOffBar(panel, 30, 17, 0, 0, bitmap(k10x20), bitmap(k10x20), 0); }},
-        {"bar of no cells", [&] { return editor->addOnOffBar(panel, 30, 0, 0, 0, bitmap(k10x20), bitmap(k10x20), 0); }},
-        {"bar without its second bitmap", [&] { return editor->addOnOffBar(panel, 30, 4, 0, 0, bitmap(k10x20), nullptr, 0); }},
-        {"radio grid without columns", [&] { return editor->addRadioButton(panel, 30, 0, 0, 0, 2, bitmap(k40x80), true); }},
-        {"radio grid without rows", [&] { return editor->addRadioButton(panel, 30, 0, 0, 2, 0, bitmap(k40x80), true); }},
-        {"radio grid without bitmap", [&] { return editor->addRadioButton(panel, 30, 0, 0, 2, 2, nullptr, true); }},
-        {"state button without bitmap", [&] { return editor->addStateButton(panel, 30, 0, 0, nullptr); }},
-        {"state button without container", [&] { return editor->addStateButton(nullptr, 30, 0, 0, bitmap(k20x80)); }},
-        {"touch state without bitmap", [&] { return editor->addTouchState(panel, 30, 0, 0, nullptr); }},
-        {"touch on/off without bitmap", [&] { return editor->addTouchOnOff(panel, 30, 7, 0, 0, 0, 0, nullptr); }},
+        {"bar of 17 cells", [&]
+         { return editor->addOnOffBar(panel, 30, 17, 0, 0, bitmap(k10x20), bitmap(k10x20), 0); }},
+        {"bar of no cells", [&]
+         { return editor->addOnOffBar(panel, 30, 0, 0, 0, bitmap(k10x20), bitmap(k10x20), 0); }},
+        {"bar without its second bitmap",
+         [&] { return editor->addOnOffBar(panel, 30, 4, 0, 0, bitmap(k10x20), nullptr, 0); }},
+        {"radio grid without columns",
+         [&] { return editor->addRadioButton(panel, 30, 0, 0, 0, 2, bitmap(k40x80), true); }},
+        {"radio grid without rows",
+         [&] { return editor->addRadioButton(panel, 30, 0, 0, 2, 0, bitmap(k40x80), true); }},
+        {"radio grid without bitmap",
+         [&] { return editor->addRadioButton(panel, 30, 0, 0, 2, 2, nullptr, true); }},
+        {"state button without bitmap",
+         [&] { return editor->addStateButton(panel, 30, 0, 0, nullptr); }},
+        {"state button without container",
+         [&] { return editor->addStateButton(nullptr, 30, 0, 0, bitmap(k20x80)); }},
+        {"touch state without bitmap",
+         [&] { return editor->addTouchState(panel, 30, 0, 0, nullptr); }},
+        {"touch on/off without bitmap",
+         [&] { return editor->addTouchOnOff(panel, 30, 7, 0, 0, 0, 0, nullptr); }},
         {"touch area without container",
          [&] { return editor->addTouchArea(nullptr, 30, 7, 0, 0, 0, 0, 5, 5, false, nullptr, 0); }},
-        {"trigger pad without bitmap", [&] { return editor->addTriggerPad(panel, nullptr, 30, 0, 0); }},
+        {"trigger pad without bitmap",
+         [&] { return editor->addTriggerPad(panel, nullptr, 30, 0, 0); }},
         {"light without bitmap", [&] { return editor->addLight(panel, 30, 0, 0, nullptr, 0); }},
-        {"file button without bitmap", [&] { return editor->addFileButton(panel, 30, 0, 0, 12, nullptr, 7, true, false); }},
+        {"file button without bitmap",
+         [&] { return editor->addFileButton(panel, 30, 0, 0, 12, nullptr, 7, true, false); }},
         {"file-dialog button without bitmap",
-         [&] { return editor->addFileDialogButton(panel, 30, "t", "d", masks, FilePath_c(), 0, 0, 0, nullptr); }},
+         [&]
+         {
+             return editor->addFileDialogButton(panel, 30, "t", "d", masks, FilePath_c(), 0, 0, 0,
+                                                nullptr);
+         }},
         {"level meter without its on bitmap",
          [&] { return editor->addVuMeter(panel, 30, 0, 0, nullptr, bitmap(k8x50), 10, 0); }},
-        {"slider without container", [&] { return editor->addSlider(30, 0, 0, 50, 4, bitmap(k10x12), nullptr); }},
+        {"slider without container",
+         [&] { return editor->addSlider(30, 0, 0, 50, 4, bitmap(k10x12), nullptr); }},
     };
     for (const Case& c : cases)
     {
@@ -292,7 +339,8 @@ TEST_F(FactoryTest, MissingObjectsAndBadSizesMakeNothing)
 TEST_F(FactoryTest, ControlsAreBoundWithTheirTypeCodeAndShowTheParameter)
 {
     synth.setParameter(FactorySynth::kFourStates, 1.0f); // state 3 of 0..3
-    COnOffButtonKb* button = editor->addStateButton(panel, FactorySynth::kFourStates, 0, 0, bitmap(k20x80));
+    COnOffButtonKb* button =
+        editor->addStateButton(panel, FactorySynth::kFourStates, 0, 0, bitmap(k20x80));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getStateCount(), 4);
     EXPECT_EQ(button->getMode(), COnOffButtonKb::kKindOnOff);
@@ -310,13 +358,16 @@ TEST_F(FactoryTest, ControlsAreBoundWithTheirTypeCodeAndShowTheParameter)
     };
     auto* plain = new CControlKb(CRect(0, 0, 5, 5), editor, 44);
     const TypeCase cases[] = {
-        {"radio grid", 40, [&] { return editor->addRadioButton(panel, 40, 0, 0, 2, 2, bitmap(k40x80), true); },
+        {"radio grid", 40,
+         [&] { return editor->addRadioButton(panel, 40, 0, 0, 2, 2, bitmap(k40x80), true); },
          BindingTagEntry::kRadioButton, false},
         {"light", 41, [&] { return editor->addLight(panel, 41, 0, 0, bitmap(k10x20), 1); },
          BindingTagEntry::kStateButton, false},
-        {"file button", 42, [&] { return editor->addFileButton(panel, 42, 0, 0, 12, bitmap(k30x40), 7, true, true); },
+        {"file button", 42,
+         [&] { return editor->addFileButton(panel, 42, 0, 0, 12, bitmap(k30x40), 7, true, true); },
          BindingTagEntry::kStateButton, false},
-        {"level meter", 43, [&] { return editor->addVuMeter(panel, 43, 0, 0, bitmap(k8x50), nullptr, 8, 0); },
+        {"level meter", 43,
+         [&] { return editor->addVuMeter(panel, 43, 0, 0, bitmap(k8x50), nullptr, 8, 0); },
          BindingTagEntry::kLevelMeter, true},
         {"type-2 binding", 44,
          [&]
@@ -325,7 +376,8 @@ TEST_F(FactoryTest, ControlsAreBoundWithTheirTypeCodeAndShowTheParameter)
              return plain;
          },
          BindingTagEntry::kPlain, false},
-        {"trigger pad keeps no type", 45, [&] { return editor->addTriggerPad(panel, bitmap(k30x40), 45, 0, 0); },
+        {"trigger pad keeps no type", 45,
+         [&] { return editor->addTriggerPad(panel, bitmap(k30x40), 45, 0, 0); },
          BindingTagEntry::kNone, false},
     };
     for (const TypeCase& c : cases)
@@ -366,9 +418,9 @@ TEST_F(FactoryTest, FileDialogButtonPassesItsPathAsTextWithTheGivenDialogSetting
 {
     FileMaskList_c masks("*.vkg *.vkf");
     std::string title = "Load Sound";
-    CFileDialog4Kb* button = editor->addFileDialogButtonFull(panel, 50, title.c_str(), "Sounds", masks, "SoundKey",
-                                                             FilePath_c(), FileDialog_c::kSaveFile, nullptr, 0, 0, 20,
-                                                             10);
+    CFileDialog4Kb* button = editor->addFileDialogButtonFull(
+        panel, 50, title.c_str(), "Sounds", masks, "SoundKey", FilePath_c(),
+        FileDialog_c::kSaveFile, nullptr, 0, 0, 20, 10);
     ASSERT_NE(button, nullptr);
     title = "changed after the factory ran";
     EXPECT_TRUE(button->textMode);
@@ -379,8 +431,8 @@ TEST_F(FactoryTest, FileDialogButtonPassesItsPathAsTextWithTheGivenDialogSetting
     EXPECT_EQ(button->dialog().getRememberKey(), "SoundKey");
     EXPECT_EQ(button->dialog().defaultExtension(), "vkg");
 
-    CFileDialog4Kb* plainButton = editor->addFileDialogButton(panel, 51, nullptr, nullptr, masks,
-                                                              FilePath_c("Presets"), 0, 0, 20, bitmap(k30x40));
+    CFileDialog4Kb* plainButton = editor->addFileDialogButton(
+        panel, 51, nullptr, nullptr, masks, FilePath_c("Presets"), 0, 0, 20, bitmap(k30x40));
     ASSERT_NE(plainButton, nullptr);
     EXPECT_STREQ(plainButton->dialog().title, "File Dialog");
     EXPECT_EQ(plainButton->dialog().getRememberKey(), FileDialog_c::kDefaultKey);
@@ -390,9 +442,9 @@ TEST_F(FactoryTest, AFileDialogButtonPutsTheChosenPathIntoItsParameterAndACancel
 {
     testsupport::ScriptedPresenter presenter;
     FileMaskList_c masks("*.vkg");
-    CFileDialog4Kb* button = editor->addFileDialogButton(panel, FactorySynth::kPath, "Save Sound", "Sounds", masks,
-                                                         FilePath_c(), FileDialog_c::kSaveFile, 0, 0,
-                                                         bitmap(k30x40));
+    CFileDialog4Kb* button =
+        editor->addFileDialogButton(panel, FactorySynth::kPath, "Save Sound", "Sounds", masks,
+                                    FilePath_c(), FileDialog_c::kSaveFile, 0, 0, bitmap(k30x40));
     ASSERT_NE(button, nullptr);
     auto path = [&]
     {
@@ -425,7 +477,8 @@ TEST_F(FactoryTest, AnOnOffBarEditsItsTextParameterCellByCell)
     };
     synth.setParameterFromValue(FactorySynth::kPattern, "0000111100001111");
     // 16 cells 10 pixels wide, 2 apart, from (10, 10) at size 1.
-    COnOffBar* bar = editor->addOnOffBar(panel, FactorySynth::kPattern, 16, 10, 10, bitmap(k10x20), bitmap(k10x20), 2);
+    COnOffBar* bar = editor->addOnOffBar(panel, FactorySynth::kPattern, 16, 10, 10, bitmap(k10x20),
+                                         bitmap(k10x20), 2);
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->getCellWidth(), 10);
     auto cell = [](int i) { return CPoint(15 + 12 * i + 5, 20); };

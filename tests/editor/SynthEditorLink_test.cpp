@@ -99,7 +99,10 @@ TEST_F(EditorLinkTest, GuiResolutionChangeRebuildsAfterTheCountdown)
 // The window's clock is the test's own: how long drawing takes on a busy
 // machine changes nothing.
 std::atomic<uint32_t> gEditorIdleNow{1000};
-uint32_t editorIdleNow() { return gEditorIdleNow.load(); }
+uint32_t editorIdleNow()
+{
+    return gEditorIdleNow.load();
+}
 
 TEST_F(EditorLinkTest, WhileTheEditorIdlesTheTimerLeavesCommandsToIt)
 {

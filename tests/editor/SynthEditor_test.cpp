@@ -70,7 +70,8 @@ TEST_F(EditorTest, RefreshListUpdatesEachTagOnceAtIdleLastFirst)
 TEST_F(EditorTest, SixtyFiveTagsBecomeOneFullRefresh)
 {
     openEditor();
-    for (int tag = 0; tag < 64; ++tag) editor->queueParameterUpdate(tag, false);
+    for (int tag = 0; tag < 64; ++tag)
+        editor->queueParameterUpdate(tag, false);
     EXPECT_FALSE(editor->isFullRefreshPending());
     EXPECT_EQ(editor->getRefreshCount(), 64);
     editor->queueParameterUpdate(64, false);
@@ -107,16 +108,19 @@ TEST_F(EditorTest, ImmediateUpdatesAtOnceOnlyOnTheUserInterfaceSide)
 TEST_F(EditorTest, OtherThreadsLeaveGroupUpdatesAndReleasesToIdle)
 {
     const int p = rangedParameter();
-    editor->buildLayout = [&](TestEditor& e) {
+    editor->buildLayout = [&](TestEditor& e)
+    {
         const int members[] = {2, 3, 4};
         e.addControlGroup(p, TestEditor::kPanel, members);
     };
     openEditor();
     synth.setParameterInt(p, synth.getParameterMin(p) + 1);
-    std::thread other([&] {
-        editor->updateControlGroups(-1);
-        editor->releaseControls();
-    });
+    std::thread other(
+        [&]
+        {
+            editor->updateControlGroups(-1);
+            editor->releaseControls();
+        });
     other.join();
     EXPECT_EQ(editor->getView(3)->getParentView(), nullptr);
     EXPECT_EQ(editor->releases, 0);
@@ -134,14 +138,15 @@ TEST_F(EditorTest, ScaleFontsAndRectangles)
         int v;
         int scaled;
     };
-    const Case cases[] = {{1, true, 3, 4}, {1, true, -3, -4}, {2, true, 3, 6}, {0, true, 3, 3},
-                          {1, false, 3, 3}, {2, false, 3, 3}, {7, true, 3, 6}};
+    const Case cases[] = {{1, true, 3, 4},  {1, true, -3, -4}, {2, true, 3, 6}, {0, true, 3, 3},
+                          {1, false, 3, 3}, {2, false, 3, 3},  {7, true, 3, 6}};
     KindSynth scratch;
     for (const Case& c : cases)
     {
         auto* e = new TestEditor(&scratch, -1, c.zoom); // the plug-in owns it
         e->setSizeForTest(c.size);
-        EXPECT_EQ(e->scale(c.v), c.scaled) << "size " << c.size << " zoom " << c.zoom << " v " << c.v;
+        EXPECT_EQ(e->scale(c.v), c.scaled)
+            << "size " << c.size << " zoom " << c.zoom << " v " << c.v;
         EXPECT_EQ(e->scaleCoordinate(c.v), c.scaled);
     }
     ASSERT_NE(editor->getFont(0), nullptr);
@@ -197,7 +202,8 @@ TEST_F(EditorTest, CloseWhileIdleAppliesRefreshesWaitsAtMost250Ms)
     openEditor();
     int closeSleeps = -1;
     int updatesAfterClose = 0;
-    editor->onUpdate = [&](int) {
+    editor->onUpdate = [&](int)
+    {
         if (!editor->areControlsBuilt())
         {
             ++updatesAfterClose;
@@ -226,7 +232,8 @@ TEST_F(EditorTest, CloseWhileIdleAppliesRefreshesWaitsAtMost250Ms)
 
 TEST_F(EditorTest, DestroyedWhileOpenClosesFirst)
 {
-    editor->buildLayout = [](TestEditor& e) {
+    editor->buildLayout = [](TestEditor& e)
+    {
         // Named views nested every way the walk has to undo.
         e.getView(TestEditor::kPanel)->addView(e.getView(2));
         e.getView(2)->addView(e.getView(3));
@@ -269,7 +276,7 @@ TEST_F(EditorTest, BitmapNumbersFollowTheGuiSize)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->getResourceId(), 401);
     EXPECT_EQ(editor->loadBitmap(201), nullptr); // 601
-    EXPECT_EQ(editor->loadBitmap(-1), nullptr); // not the size-2 picture 399
+    EXPECT_EQ(editor->loadBitmap(-1), nullptr);  // not the size-2 picture 399
     EXPECT_EQ(editor->loadBitmap(-401), nullptr);
 
     KindSynth scratch;
@@ -315,7 +322,8 @@ TEST(ControlGroupRow, FirstDefinitionWinsAndTwentyTwoMembersFit)
     EXPECT_EQ(row.getParameter(), -1);
     EXPECT_EQ(row.getMemberCount(), 0);
     int tags[30];
-    for (int i = 0; i < 30; ++i) tags[i] = 100 + i;
+    for (int i = 0; i < 30; ++i)
+        tags[i] = 100 + i;
     row.set(7, 3, tags);
     row.set(8, 4, std::span<const int>(tags, 2));
     EXPECT_EQ(row.getParameter(), 7);
@@ -337,7 +345,8 @@ TEST_F(EditorTest, GroupValueSelectsTheMemberShown)
 {
     const int p = rangedParameter();
     const int min = synth.getParameterMin(p);
-    editor->buildLayout = [&](TestEditor& e) {
+    editor->buildLayout = [&](TestEditor& e)
+    {
         const int members[] = {2, 3, 4};
         e.addControlGroup(p, TestEditor::kPanel, members);
         const int ignored[] = {3};
@@ -383,7 +392,8 @@ TEST_F(EditorTest, ADetachedContainerShowsItsNewMemberOnceAttached)
 {
     const int p = rangedParameter();
     const int min = synth.getParameterMin(p);
-    editor->buildLayout = [&](TestEditor& e) {
+    editor->buildLayout = [&](TestEditor& e)
+    {
         const int members[] = {2, 3};
         e.addControlGroup(p, TestEditor::kPanel, members);
     };
@@ -435,9 +445,11 @@ TEST(ModulFrame, StaleParentIsNotAnAncestorAndNullIsNotAdded)
 TEST_F(EditorTest, GroupTableHolds256AndFruityClearsAPendingRefresh)
 {
     const int p = rangedParameter();
-    editor->buildLayout = [&](TestEditor& e) {
+    editor->buildLayout = [&](TestEditor& e)
+    {
         const int members[] = {2, 3};
-        for (int i = 0; i < 257; ++i) e.addControlGroup(p, TestEditor::kPanel, members);
+        for (int i = 0; i < 257; ++i)
+            e.addControlGroup(p, TestEditor::kPanel, members);
     };
     openEditor();
     EXPECT_EQ(editor->getGroupCount(), 256);
@@ -450,8 +462,9 @@ TEST_F(EditorTest, GroupTableHolds256AndFruityClearsAPendingRefresh)
         EXPECT_EQ(editor->isFullRefreshPending(), kind != 6) << kind;
     }
     synth.kind = 6;
-    synth.setParameterInt(p, synth.getParameterInt(p) == synth.getParameterMin(p) ? synth.getParameterMin(p) + 1
-                                                                                 : synth.getParameterMin(p));
+    synth.setParameterInt(p, synth.getParameterInt(p) == synth.getParameterMin(p)
+                                 ? synth.getParameterMin(p) + 1
+                                 : synth.getParameterMin(p));
     editor->updateControlGroups(p);
     EXPECT_TRUE(editor->isFullRefreshPending());
 }

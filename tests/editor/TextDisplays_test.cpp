@@ -40,7 +40,8 @@ struct TextRig : Rig
         int lit = 0;
         for (int y = int(r.top); y < int(r.bottom); ++y)
             for (int x = int(r.left); x < int(r.right); ++x)
-                lit += (screen.pixel(x, y) & 0xffffff) != (controlrig::opaque(controlrig::kGround) & 0xffffff);
+                lit += (screen.pixel(x, y) & 0xffffff) !=
+                       (controlrig::opaque(controlrig::kGround) & 0xffffff);
         return lit;
     }
     bool shows(const CRect& r, const CColor& c)
@@ -48,7 +49,8 @@ struct TextRig : Rig
         screen.idle();
         for (int y = int(r.top); y < int(r.bottom); ++y)
             for (int x = int(r.left); x < int(r.right); ++x)
-                if ((screen.pixel(x, y) & 0xffffff) == (controlrig::opaque(c) & 0xffffff)) return true;
+                if ((screen.pixel(x, y) & 0xffffff) == (controlrig::opaque(c) & 0xffffff))
+                    return true;
         return false;
     }
     // The value a left drag from (x, y0) to (x, y1) reports last.
@@ -84,7 +86,8 @@ TEST(VarDisplay, FormatsFromTheDeclarationUnlessGivenAText)
         EXPECT_EQ(display.shownText(c.v), c.text) << c.tag << " at " << c.v;
     }
 
-    auto* display = rig.add(new CVarDisplay(CRect(10, 10, 110, 30), &rig.recorder, kLevel, &rig.synth));
+    auto* display =
+        rig.add(new CVarDisplay(CRect(10, 10, 110, 30), &rig.recorder, kLevel, &rig.synth));
     display->setParaText(kLevel, "  Given  ");
     EXPECT_EQ(display->shownText(0.5f), "Given") << "centred texts lose their blanks";
     display->setHoriAlign(kLeftText);
@@ -102,7 +105,8 @@ TEST(VarDisplay, FormatsFromTheDeclarationUnlessGivenAText)
 TEST(VarDisplay, VerticalDragCoversTheRangeIn250Pixels)
 {
     TextRig rig;
-    auto* display = rig.add(new CVarDisplay(CRect(10, 10, 110, 30), &rig.recorder, kLevel, &rig.synth));
+    auto* display =
+        rig.add(new CVarDisplay(CRect(10, 10, 110, 30), &rig.recorder, kLevel, &rig.synth));
     display->setValue(0.5f);
     EXPECT_NEAR(rig.drag(display, 50, 20, -5), 0.6f, 1e-5f);
     display->setValue(0.5f);
@@ -121,9 +125,9 @@ TEST(PlusMinusDisplay, ButtonsStepOncePerPressAndShowThePressedLookFor375Ms)
     const std::vector<unsigned char> png = testsupport::makePng(20, 20, pixels);
     testsupport::PngResources resources{{{1, &png}}};
     CBitmap* button = new CBitmap(1);
-    auto* pm = rig.add(new CPlusMinusDisplay(CRect(10, 10, 110, 30), &rig.recorder, kSteps, CRect(10, 10, 70, 30),
-                                             CRect(70, 10, 90, 20), CRect(90, 20, 110, 30), nullptr,
-                                             CColor{255, 255, 0, 255}, button, button));
+    auto* pm = rig.add(new CPlusMinusDisplay(
+        CRect(10, 10, 110, 30), &rig.recorder, kSteps, CRect(10, 10, 70, 30), CRect(70, 10, 90, 20),
+        CRect(90, 20, 110, 30), nullptr, CColor{255, 255, 0, 255}, button, button));
     EXPECT_EQ(pm->getMode(), CPlusMinusDisplay::kKindPlusMinus);
     pm->setValue(0.5f);
     rig.screen.idle();
@@ -146,7 +150,8 @@ TEST(PlusMinusDisplay, ButtonsStepOncePerPressAndShowThePressedLookFor375Ms)
         rig.screen.move(c.x, c.y - 3);
         rig.screen.move(c.x, c.y + 2);
         rig.screen.release(c.x, c.y + 2);
-        const std::vector<std::string> want = {"touched left", "begin 14", c.step, "end 14", "released"};
+        const std::vector<std::string> want = {"touched left", "begin 14", c.step, "end 14",
+                                               "released"};
         EXPECT_EQ(rig.recorder.take(), want) << c.x << "," << c.y;
         EXPECT_EQ(pm->getPressedZone(), c.zone);
         const int px = c.zone == 1 ? 80 : 100, py = c.zone == 1 ? 15 : 25;
@@ -160,7 +165,8 @@ TEST(PlusMinusDisplay, ButtonsStepOncePerPressAndShowThePressedLookFor375Ms)
 
     // Elsewhere a vertical drag.
     EXPECT_NEAR(rig.drag(pm, 30, 20, 10), 0.54f, 1e-5f);
-    EXPECT_TRUE(rig.recorder.log.end() == std::find(rig.recorder.log.begin(), rig.recorder.log.end(), "step up"));
+    EXPECT_TRUE(rig.recorder.log.end() ==
+                std::find(rig.recorder.log.begin(), rig.recorder.log.end(), "step up"));
 
     pm->moveTo(CRect(110, 50, 210, 70));
     EXPECT_EQ(pm->getPlusRect(), CRect(170, 50, 190, 60));
@@ -174,8 +180,10 @@ TEST(PlusMinusDisplay, ButtonsStepOncePerPressAndShowThePressedLookFor375Ms)
 TEST(LabelKb, ColourFollowsItsParameterAndAClickableLabelTogglesAndPosts)
 {
     TextRig rig;
-    const CColor colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
-    auto* label = rig.add(new CLabelKb(CRect(10, 10, 110, 30), &rig.recorder, kSwitch, kHue, nullptr, colours, 1));
+    const CColor colours[4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    auto* label = rig.add(
+        new CLabelKb(CRect(10, 10, 110, 30), &rig.recorder, kSwitch, kHue, nullptr, colours, 1));
     EXPECT_EQ(label->getSubValueCount(), 2);
     EXPECT_EQ(label->getParaIndex(1), kHue);
     EXPECT_FALSE(label->getMouseEnabled());
@@ -221,7 +229,8 @@ TEST(LabelKb, ColourFollowsItsParameterAndAClickableLabelTogglesAndPosts)
 TEST(ParaDisplay, ShowsTheParameterTextAndDragsRelatively)
 {
     TextRig rig;
-    auto* display = rig.add(new CParaDisplay(CRect(10, 10, 110, 30), &rig.recorder, kLevel, &rig.synth));
+    auto* display =
+        rig.add(new CParaDisplay(CRect(10, 10, 110, 30), &rig.recorder, kLevel, &rig.synth));
     EXPECT_EQ(display->getMode(), CParaDisplay::kKindParaText);
     display->setValue(0.5f);
     std::string expected;

@@ -17,14 +17,14 @@ namespace texttest
 // Tags of the parameters.
 enum : int
 {
-    kLevel = 10,   // numeric 0..1000, 1 decimal
-    kGain = 11,    // decibel, -300..60
-    kDest = 12,    // grouped enumeration, 9 entries
-    kSync = 13,    // "Off", "1/4", "1/8", "1/16"
-    kSteps = 14,   // integer 0..10
-    kSwitch = 15,  // on/off
-    kHue = 16,     // numeric 0..1000, colour of a label
-    kHidden = 17,  // named "-"
+    kLevel = 10,  // numeric 0..1000, 1 decimal
+    kGain = 11,   // decibel, -300..60
+    kDest = 12,   // grouped enumeration, 9 entries
+    kSync = 13,   // "Off", "1/4", "1/8", "1/16"
+    kSteps = 14,  // integer 0..10
+    kSwitch = 15, // on/off
+    kHue = 16,    // numeric 0..1000, colour of a label
+    kHidden = 17, // named "-"
 };
 
 // Entry texts of width cells, each padded with blanks.
@@ -41,9 +41,10 @@ inline std::string cells(const std::vector<std::string>& texts, size_t width)
 
 inline const std::string& destinationNames()
 {
-    static const std::string names = cells({"Off", "Osc 1$Pitch", "Osc 1$Gain", "Osc 1$Pan", "Flt$Cut",
-                                            "Osc 1$Wide", "Osc 1$Shape", "Osc 1$Sync", "Osc 1$Last"},
-                                           12);
+    static const std::string names =
+        cells({"Off", "Osc 1$Pitch", "Osc 1$Gain", "Osc 1$Pan", "Flt$Cut", "Osc 1$Wide",
+               "Osc 1$Shape", "Osc 1$Sync", "Osc 1$Last"},
+              12);
     return names;
 }
 
@@ -91,14 +92,18 @@ public:
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
         const char* names[] = {"Level", "Gain", "Dest", "Sync", "Steps", "Switch", "Hue", "-"};
         for (int i = 0; i < 8; ++i)
-            parameterMapEntry(kLevel + i)->set(kLevel + i, names[i], true, -1, 0, &module, i + 1, false);
+            parameterMapEntry(kLevel + i)
+                ->set(kLevel + i, names[i], true, -1, 0, &module, i + 1, false);
     }
     void setParameterAutomated(VstInt32 index, float value) override
     {
         sent.emplace_back(index, value);
         StandInSynth::setParameterAutomated(index, value);
     }
-    void executeIdleCommand(const CmdEntry& e) override { idle.push_back({int(e.type & 0xff), e.a, e.b}); }
+    void executeIdleCommand(const CmdEntry& e) override
+    {
+        idle.push_back({int(e.type & 0xff), e.a, e.b});
+    }
     // The value the tag's parameter holds, as an integer of its declaration.
     void store(int tag, int value) { module.storeInt(0, tag - kLevel + 1, value); }
 

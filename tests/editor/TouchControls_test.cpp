@@ -35,7 +35,8 @@ struct Touch
 {
     testsupport::FakeHost host;
     PressSynth synth;
-    std::vector<unsigned char> strip = [] {
+    std::vector<unsigned char> strip = []
+    {
         std::vector<Rgba> pixels;
         for (const Rgba& c : kPictures)
             pixels.insert(pixels.end(), size_t(10 * 10), c);
@@ -58,8 +59,8 @@ struct Touch
 TEST(CTouchAreaKb, HeldAutoRepeatPostsAtTheFirstRedrawThenFasterAndFaster)
 {
     Touch t;
-    t.rig.add(new CTouchAreaKb(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth, 44, 1, 2,
-                               true, t.bitmap, 0));
+    t.rig.add(new CTouchAreaKb(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth, 44, 1, 2, true,
+                               t.bitmap, 0));
     const uint32_t start = virtualNow;
     t.rig.screen.press(25, 25);
     EXPECT_TRUE(t.synth.drainIdle().empty()) << "not before a redraw";
@@ -89,8 +90,8 @@ TEST(CTouchAreaKb, HeldAutoRepeatPostsAtTheFirstRedrawThenFasterAndFaster)
 TEST(CTouchAreaKb, AClickShowsThePressedPictureFor375Ms)
 {
     Touch t;
-    t.rig.add(new CTouchAreaKb(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth, 44, 0, 0,
-                               false, t.bitmap, 0));
+    t.rig.add(new CTouchAreaKb(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth, 44, 0, 0, false,
+                               t.bitmap, 0));
     t.rig.screen.press(25, 25);
     t.rig.screen.release(25, 25);
     EXPECT_EQ(t.shown(), 1);
@@ -105,8 +106,8 @@ TEST(CTouchAreaKb, AClickShowsThePressedPictureFor375Ms)
 TEST(CTouchAreaKb, WithAltHeldPostsTheAltCommandAndWithFramesFollowsTheValue)
 {
     Touch t;
-    auto* area = t.rig.add(new CTouchAreaKb(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth,
-                                            44, 0, 0, false, t.bitmap, 3));
+    auto* area = t.rig.add(new CTouchAreaKb(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth, 44,
+                                            0, 0, false, t.bitmap, 3));
     area->setAltCommand(45, 7, 8);
     t.rig.screen.press(25, 25, kLButton | kAlt);
     const struct
@@ -125,8 +126,8 @@ TEST(CTouchAreaKb, WithAltHeldPostsTheAltCommandAndWithFramesFollowsTheValue)
 TEST(CTouchAreaKb, WithoutAPlugInOnlyTheLookChanges)
 {
     Touch t;
-    t.rig.add(new CTouchAreaKb(CRect(20, 20, 30, 30), &t.rig.recorder, 3, nullptr, 44, 0, 0,
-                               false, t.bitmap, 0));
+    t.rig.add(new CTouchAreaKb(CRect(20, 20, 30, 30), &t.rig.recorder, 3, nullptr, 44, 0, 0, false,
+                               t.bitmap, 0));
     t.rig.screen.press(25, 25);
     EXPECT_EQ(t.shown(), 1);
     EXPECT_TRUE(t.synth.drainIdle().empty());
@@ -135,8 +136,8 @@ TEST(CTouchAreaKb, WithoutAPlugInOnlyTheLookChanges)
 TEST(CTouchOnOff, AnOffParameterIgnoresPressesUnlessAlwaysActive)
 {
     Touch t;
-    auto* button = t.rig.add(new CTouchOnOff(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth,
-                                             46, 0, 1, t.bitmap));
+    auto* button = t.rig.add(
+        new CTouchOnOff(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth, 46, 0, 1, t.bitmap));
     t.rig.screen.press(25, 25);
     EXPECT_EQ(t.shown(), 0);
     EXPECT_TRUE(t.synth.drainIdle().empty());
@@ -159,8 +160,8 @@ TEST(CTouchOnOff, AnOffParameterIgnoresPressesUnlessAlwaysActive)
 TEST(CTouchState, TwoPressesBeforeADrainQueueOneCommand)
 {
     Touch t;
-    auto* state = t.rig.add(new CTouchState(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth,
-                                            t.bitmap, 47, 2, 3));
+    auto* state = t.rig.add(
+        new CTouchState(CRect(20, 20, 30, 30), &t.rig.recorder, 3, &t.synth, t.bitmap, 47, 2, 3));
     t.rig.screen.press(25, 25);
     t.rig.screen.press(25, 25);
     EXPECT_EQ(t.synth.drainIdle(), (std::vector<Command>{{47, 2, 3}}));
@@ -172,8 +173,8 @@ TEST(CTouchState, TwoPressesBeforeADrainQueueOneCommand)
 // A pad 102 pixels wide at x = 100.
 struct Pad : Touch
 {
-    CTriggerPad* pad = rig.add(new CTriggerPad(CRect(100, 20, 202, 30), &rig.recorder, 9, bitmap,
-                                               &synth));
+    CTriggerPad* pad =
+        rig.add(new CTriggerPad(CRect(100, 20, 202, 30), &rig.recorder, 9, bitmap, &synth));
 };
 
 TEST(CTriggerPad, VelocityGrowsFromTheLeftEdgeToTheRightAndReleaseEndsTheNote)

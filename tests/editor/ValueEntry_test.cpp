@@ -33,7 +33,8 @@ struct BoxRig : controlrig::Rig
     std::vector<float> answers;
     CTextEntryBox* open(float value, bool wholeHundredths)
     {
-        if (!showValueDialog(*frame, value, wholeHundredths, [this](float v) { answers.push_back(v); }))
+        if (!showValueDialog(*frame, value, wholeHundredths,
+                             [this](float v) { answers.push_back(v); }))
             return nullptr;
         return dynamic_cast<CTextEntryBox*>(frame->getModalView());
     }
@@ -70,9 +71,14 @@ TEST(ValueEntry, FormatsBothNotationsAndKeepsTheSignBelowOneUnit)
         bool wh;
         const char* text;
     } cases[] = {
-        {0.5f, false, "0.5000"},       {0.5f, true, "24:00"},        {-0.03125f, true, "-1:50"},
-        {-0.5f / 48.0f, true, "-0:50"}, {12.996f / 48.0f, true, "12:100"}, {0.0f, true, "0:00"},
-        {1.0f, true, "48:00"},         {-1.0f, false, "-1.0000"},
+        {0.5f, false, "0.5000"},
+        {0.5f, true, "24:00"},
+        {-0.03125f, true, "-1:50"},
+        {-0.5f / 48.0f, true, "-0:50"},
+        {12.996f / 48.0f, true, "12:100"},
+        {0.0f, true, "0:00"},
+        {1.0f, true, "48:00"},
+        {-1.0f, false, "-1.0000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatValue(c.value, c.wh), c.text) << c.value;
@@ -86,16 +92,26 @@ TEST(ValueEntry, ParsesNumbersAndRefusesWhatIsNoFiniteNumber)
         bool wh;
         float value;
     } cases[] = {
-        {"0.25", false, 0.25f},     {"abc", false, 0.0f},          {"12:50", true, 0.2604167f},
-        {"12", true, 0.25f},        {"-1:50", true, -0.03125f},    {"abc", true, 0.0f},
-        {"inf", false, 0.0f},       {"nan", false, 0.0f},          {"1e99", false, 0.0f},
-        {"inf", true, 0.0f},        {"1e99:5", true, 0.0f},        {"-inf", true, 0.0f},
-        {"12:", true, 0.25f},       {"0:50", true, 0.5f / 48.0f},
+        {"0.25", false, 0.25f},
+        {"abc", false, 0.0f},
+        {"12:50", true, 0.2604167f},
+        {"12", true, 0.25f},
+        {"-1:50", true, -0.03125f},
+        {"abc", true, 0.0f},
+        {"inf", false, 0.0f},
+        {"nan", false, 0.0f},
+        {"1e99", false, 0.0f},
+        {"inf", true, 0.0f},
+        {"1e99:5", true, 0.0f},
+        {"-inf", true, 0.0f},
+        {"12:", true, 0.25f},
+        {"0:50", true, 0.5f / 48.0f},
         // 25 characters, of which the first 19 are read: "1234567890123456789".
         {"1234567890123456789012345", false, 1234567890123456789.0f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(parseValue(c.text, c.wh), c.value, std::fabs(c.value) * 1e-6f + 1e-7f) << c.text;
+        EXPECT_NEAR(parseValue(c.text, c.wh), c.value, std::fabs(c.value) * 1e-6f + 1e-7f)
+            << c.text;
 }
 
 TEST(ValueEntry, SetOnTheShownTextGivesTheValueBack)

@@ -28,7 +28,8 @@ TEST(VeltranaEditor, OpensWithThePluginAndShowsTheSetupPageOnCommand51)
     EXPECT_EQ(editor->getImage(1)->getResourceId(), 1);
     EXPECT_EQ(editor->getImage(5), nullptr); // not in the list
     int listed = 0;
-    for (int id : VeltranaEditor_c::imageIds()) listed += editor->getImage(id) != nullptr;
+    for (int id : VeltranaEditor_c::imageIds())
+        listed += editor->getImage(id) != nullptr;
     EXPECT_EQ(listed, VeltranaEditor_c::kImageCount);
     EXPECT_EQ(editor->getWidth(), 1056);
     EXPECT_EQ(editor->getHeight(), 680);
@@ -52,9 +53,8 @@ TEST(VeltranaEditor, OpensWithThePluginAndShowsTheSetupPageOnCommand51)
     // Opened into a window and closed again and again, as a host does; the
     // last time it is destroyed while open (clean under the leak checker).
     AEffGUIEditor::useWindowMakerForTests(
-        [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend> {
-            return std::make_unique<gui::OffscreenBackend>(frame);
-        });
+        [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend>
+        { return std::make_unique<gui::OffscreenBackend>(frame); });
     for (int i = 0; i < 50; ++i)
     {
         ASSERT_TRUE(editor->openWindow(fakeWindow()));

@@ -146,7 +146,8 @@ TEST(CWaveDisplay2, FewPointsOnAWideDisplayShowEachPointAndStayInTheArray)
     }
     // The right edge reads the last point.
     EXPECT_FLOAT_EQ(CWaveDisplay2_c::area(v.data(), 7, 6.5f, 7.5f), 0.71f);
-    EXPECT_FLOAT_EQ(CWaveDisplay2_c::area(v.data(), 7, 5.5f, 6.999f), 0.5f * -0.23f + 0.999f * 0.71f);
+    EXPECT_FLOAT_EQ(CWaveDisplay2_c::area(v.data(), 7, 5.5f, 6.999f),
+                    0.5f * -0.23f + 0.999f * 0.71f);
 }
 
 namespace
@@ -161,8 +162,8 @@ struct DisplayRig : Rig
 
     CWaveDisplay2_c* make(int phaseTag, const float* const* source, int lineMode)
     {
-        return add(new CWaveDisplay2_c(kRect, &recorder, 1362, phaseTag, source, 2048, kCurve, &synth,
-                                       2, 0, lineMode));
+        return add(new CWaveDisplay2_c(kRect, &recorder, 1362, phaseTag, source, 2048, kCurve,
+                                       &synth, 2, 0, lineMode));
     }
 };
 

@@ -73,8 +73,8 @@ struct WholeEditor : ProductEditorRig
     }
     // The picture a control shows, against the window's pixels: every opaque
     // pixel of the picture must appear in the window.
-    void expectPicture(const CControlKb& control, VSTGUI::CBitmap* bitmap, int pictures, bool sideBySide,
-                       const std::string& what)
+    void expectPicture(const CControlKb& control, VSTGUI::CBitmap* bitmap, int pictures,
+                       bool sideBySide, const std::string& what)
     {
         cairo_surface_t* surface = bitmap ? bitmap->getSurface() : nullptr;
         if (!surface || pictures < 1) return;
@@ -85,7 +85,8 @@ struct WholeEditor : ProductEditorRig
         const int w = int(r.width()), h = int(r.height());
         const unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
-        const int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
+        const int sw = cairo_image_surface_get_width(surface),
+                  sh = cairo_image_surface_get_height(surface);
         // Sized from its picture.
         EXPECT_EQ(w, sideBySide ? sw / pictures : sw) << what << " tag " << control.getTag();
         EXPECT_EQ(h, sideBySide ? sh : sh / pictures) << what << " tag " << control.getTag();
@@ -93,7 +94,8 @@ struct WholeEditor : ProductEditorRig
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
             {
-                const int px = x + (sideBySide ? index * w : 0), py = y + (sideBySide ? 0 : index * h);
+                const int px = x + (sideBySide ? index * w : 0),
+                          py = y + (sideBySide ? 0 : index * h);
                 if (px >= sw || py >= sh) continue;
                 const uint32_t p = *reinterpret_cast<const uint32_t*>(data + py * stride + px * 4);
                 if ((p >> 24) != 0xff) continue;
@@ -111,12 +113,13 @@ struct WholeEditor : ProductEditorRig
             if (auto* inner = dynamic_cast<CViewContainer*>(child))
                 checkPictures(inner, where);
             else if (auto* knob = dynamic_cast<CMIKnob*>(child))
-                expectPicture(*knob, knob->getBitmap(), knob->getFrameCount(), knob->getOrientation() == 1,
-                              where + " knob");
+                expectPicture(*knob, knob->getBitmap(), knob->getFrameCount(),
+                              knob->getOrientation() == 1, where + " knob");
             else if (child && typeid(*child) == typeid(COnOffButtonKb))
             {
                 auto* button = static_cast<COnOffButtonKb*>(child);
-                expectPicture(*button, button->getBitmap(), button->getStateCount(), false, where + " button");
+                expectPicture(*button, button->getBitmap(), button->getStateCount(), false,
+                              where + " button");
             }
         }
     }
@@ -136,7 +139,8 @@ TEST_F(WholeEditor, EverySizeShowsTheSameViewsScaledOnEveryPage)
         {
             const Entry& e = now[i];
             const Entry& b = base[i];
-            const std::string what = e.cls + " tag " + std::to_string(e.tag) + " in " + std::to_string(e.container);
+            const std::string what =
+                e.cls + " tag " + std::to_string(e.tag) + " in " + std::to_string(e.container);
             ASSERT_EQ(e.cls, b.cls) << what;
             ASSERT_EQ(e.tag, b.tag) << what;
             ASSERT_EQ(e.container, b.container) << what;
@@ -145,8 +149,8 @@ TEST_F(WholeEditor, EverySizeShowsTheSameViewsScaledOnEveryPage)
             EXPECT_NEAR(e.rect.left, scaled(left0, size), 1) << what;
             // The controller source menus' base y is 160 plus the scaled 2.
             // (the page arrows are not rows and keep their place).
-            const bool matrixRow =
-                size == 1 && (e.container == 16 || e.container == 17) && e.tag != 1618 && e.tag != 1619;
+            const bool matrixRow = size == 1 && (e.container == 16 || e.container == 17) &&
+                                   e.tag != 1618 && e.tag != 1619;
             const bool sourceMenu = e.container == 2 && (e.tag == 1475 || e.tag == 1476);
             const int top = sourceMenu ? 160 + scaled(2, size) : top0 + (matrixRow ? 2 : 0);
             EXPECT_NEAR(e.rect.top, scaled(top, size), 1) << what;

@@ -37,8 +37,7 @@ public:
     {
         in.beginBlock(inputFrames);
         out.beginBlock(outputFrames);
-        if (!left)
-            return;
+        if (!left) return;
         float *l = nullptr, *r = nullptr;
         in.getStereoWrite(&l, &r);
         std::copy(left, left + inputFrames, l);

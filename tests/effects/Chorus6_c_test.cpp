@@ -95,7 +95,8 @@ TEST(Chorus, RunningOscillatorsSweepTheTapsWithinTheirSpan)
     double lo = 1e9, hi = 0.0;
     for (size_t k = 1; k + 1 < kCount; ++k)
     {
-        const double tap2 = arrival(out.right, k * kSpacing + 30, k * kSpacing + 170) - static_cast<double>(k * kSpacing);
+        const double tap2 = arrival(out.right, k * kSpacing + 30, k * kSpacing + 170) -
+                            static_cast<double>(k * kSpacing);
         lo = std::min(lo, tap2);
         hi = std::max(hi, tap2);
         // Tap 1 arrives on the left where the mirror puts it.
@@ -134,7 +135,10 @@ TEST(Chorus, RingSizesFollowTheRate)
         bool chorus2;
         float rate;
         int size;
-    } cases[] = {{false, 44100.0f, 2048}, {false, 48000.0f, 2048}, {true, 44100.0f, 512}, {true, 48000.0f, 1024}};
+    } cases[] = {{false, 44100.0f, 2048},
+                 {false, 48000.0f, 2048},
+                 {true, 44100.0f, 512},
+                 {true, 48000.0f, 1024}};
     for (const Case& c : cases)
     {
         ChorusBench b(c.chorus2, c.rate);
@@ -180,8 +184,10 @@ TEST(Chorus, InvertAndPanSetTheWetGainsOfTheSides)
     {
         int invert, pan;
         float left, right;
-    } cases[] = {{1, 0, -1.0f, -1.0f}, {0, 100, 0.0f, 2.0f}, {0, -100, 2.0f, 0.0f}, {1, 100, 0.0f, -2.0f}};
-    auto run = [](int invert, int pan) {
+    } cases[] = {
+        {1, 0, -1.0f, -1.0f}, {0, 100, 0.0f, 2.0f}, {0, -100, 2.0f, 0.0f}, {1, 100, 0.0f, -2.0f}};
+    auto run = [](int invert, int pan)
+    {
         ChorusBench b(false);
         b.rig->set(kWet, 100);
         b.rig->set(kStereo, 0);
@@ -223,13 +229,13 @@ TEST(Chorus, FullWetScalesTheTapsOfBothModes)
         b.rig->set(c.chorus2 ? kTime2 : kTime, 200);
         b.rig->set(c.chorus2 ? kStereo2 : kStereo, 100);
         b.rig->set(c.chorus2 ? kWet2 : kWet, 100);
-        if (!c.chorus2)
-            b.rig->set(kTimeSpread, 0);
+        if (!c.chorus2) b.rig->set(kTimeSpread, 0);
         b.fx.markInitialised();
         const size_t at = 2000;
         const Stereo out = b.rig->render(impulse(at + 400, at, 1.0f, 1.0f));
         // Taps 1 and 3 coincide while the oscillators rest at their start.
-        EXPECT_NEAR(area(out.left, at + static_cast<size_t>(c.tap1) - 4, at + static_cast<size_t>(c.tap1) + 5),
+        EXPECT_NEAR(area(out.left, at + static_cast<size_t>(c.tap1) - 4,
+                         at + static_cast<size_t>(c.tap1) + 5),
                     2.0 * c.gain, 0.01)
             << c.chorus2;
     }
@@ -246,9 +252,11 @@ TEST(Chorus, WriteIndexRebaseLeavesNoJump)
     const size_t n = rebaseAt + 4096;
     Stereo in(n);
     for (size_t i = 0; i < n; ++i)
-        in.left[i] = in.right[i] = static_cast<float>(std::sin(2.0 * kPi * 100.0 * static_cast<double>(i) / kRate));
+        in.left[i] = in.right[i] =
+            static_cast<float>(std::sin(2.0 * kPi * 100.0 * static_cast<double>(i) / kRate));
     const Stereo out = b.rig->render(in);
-    auto largestStep = [&](size_t from, size_t to) {
+    auto largestStep = [&](size_t from, size_t to)
+    {
         double step = 0.0;
         for (size_t i = from + 1; i < to; ++i)
             step = std::max(step, static_cast<double>(std::fabs(out.left[i] - out.left[i - 1])));
@@ -292,6 +300,7 @@ TEST(Chorus, ExtremeSettingsStayFinite)
                         b.rig->modulate(k, mod);
                     b.fx.markInitialised();
                     const Stereo out = b.rig->render(noise(static_cast<size_t>(rate), 40.0f), 61);
-                    EXPECT_TRUE(allFinite(out)) << chorus2 << " " << rate << " " << high << " " << mod;
+                    EXPECT_TRUE(allFinite(out))
+                        << chorus2 << " " << rate << " " << high << " " << mod;
                 }
 }

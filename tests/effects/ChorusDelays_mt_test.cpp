@@ -26,22 +26,23 @@ struct Chorus1_c : Chorus6_c
     static constexpr int kParamCount = kChorusParamCount;
 };
 
-template <class Effect, class Edit>
-void renderWhileEditing(Edit edit)
+template <class Effect, class Edit> void renderWhileEditing(Edit edit)
 {
     testsupport::SlotEffectRig<Effect> rig(44100.0f);
     std::atomic<bool> done{false};
     std::atomic<int> rendered{0};
     bool finite = true;
-    std::thread audio([&] {
-        const std::vector<float> x = testsupport::noise(1024, 1.0f);
-        while (!done.load())
+    std::thread audio(
+        [&]
         {
-            finite = finite && testsupport::allFinite(rig.render(x));
-            rig.fx.idle(64);
-            ++rendered;
-        }
-    });
+            const std::vector<float> x = testsupport::noise(1024, 1.0f);
+            while (!done.load())
+            {
+                finite = finite && testsupport::allFinite(rig.render(x));
+                rig.fx.idle(64);
+                ++rendered;
+            }
+        });
     for (int round = 0; round < 40; ++round)
     {
         edit(rig, round);
@@ -55,54 +56,58 @@ void renderWhileEditing(Edit edit)
     EXPECT_TRUE(finite);
 }
 
-template <class Rig>
-void lifeCycle(Rig& rig, int round)
+template <class Rig> void lifeCycle(Rig& rig, int round)
 {
-    if (round % 5 == 0)
-        rig.fx.suspend();
-    if (round % 7 == 0)
-        rig.fx.setSampleRate(round % 2 ? 96000.0f : 44100.0f);
+    if (round % 5 == 0) rig.fx.suspend();
+    if (round % 7 == 0) rig.fx.setSampleRate(round % 2 ? 96000.0f : 44100.0f);
     if (round % 9 == 0)
     {
         rig.fx.stopAndWait();
         rig.fx.requestReset();
     }
-    if (round % 11 == 0)
-        rig.fx.init();
+    if (round % 11 == 0) rig.fx.init();
 }
 } // namespace
 
 TEST(ChorusDelayThreads, ChorusEditedSuspendedAndRateChangedWhileRendering)
 {
-    renderWhileEditing<Chorus1_c>([](auto& rig, int round) {
-        rig.set(2, 1 + 40 * round);         // "Chorus Time"
-        rig.set(4, 20 + 100 * round);       // "Chorus Speed"
-        rig.set(11, round % 2 ? 100 : -60); // "Chorus Pan"
-        rig.set(12, round % 3 ? 100 : 0);   // "Chorus Wet"
-        lifeCycle(rig, round);
-    });
-    renderWhileEditing<Chorus2_c>([](auto& rig, int round) {
-        rig.set(1, 1 + 14 * round);   // "Chorus Time"
-        rig.set(2, 20 + 200 * round); // "Chorus Speed"
-        rig.set(6, round % 3 ? 100 : 0);
-        lifeCycle(rig, round);
-    });
+    renderWhileEditing<Chorus1_c>(
+        [](auto& rig, int round)
+        {
+            rig.set(2, 1 + 40 * round);         // "Chorus Time"
+            rig.set(4, 20 + 100 * round);       // "Chorus Speed"
+            rig.set(11, round % 2 ? 100 : -60); // "Chorus Pan"
+            rig.set(12, round % 3 ? 100 : 0);   // "Chorus Wet"
+            lifeCycle(rig, round);
+        });
+    renderWhileEditing<Chorus2_c>(
+        [](auto& rig, int round)
+        {
+            rig.set(1, 1 + 14 * round);   // "Chorus Time"
+            rig.set(2, 20 + 200 * round); // "Chorus Speed"
+            rig.set(6, round % 3 ? 100 : 0);
+            lifeCycle(rig, round);
+        });
 }
 
 TEST(ChorusDelayThreads, DelaysEditedSwitchedAndRateChangedWhileRendering)
 {
-    renderWhileEditing<DelayPP6_c>([](auto& rig, int round) {
-        rig.set(DelayPP6_c::kSyncLeft, 3 + round % 20);
-        rig.set(DelayPP6_c::kTimeCenter, 30 * round);
-        rig.set(DelayPP6_c::kFeedback, round % 2 ? 99 : 0);
-        rig.set(DelayPP6_c::kFeedbackIntermediate, round % 2);
-        lifeCycle(rig, round);
-    });
-    renderWhileEditing<DelaySt6_c>([](auto& rig, int round) {
-        rig.set(DelaySt6_c::kSyncR, 3 + round % 20);
-        rig.set(DelaySt6_c::kCutLo, 20 + 500 * round);
-        rig.set(DelaySt6_c::kFiltersInFeedback, round % 2);
-        rig.set(DelaySt6_c::kStereo, round % 2 ? -100 : 100);
-        lifeCycle(rig, round);
-    });
+    renderWhileEditing<DelayPP6_c>(
+        [](auto& rig, int round)
+        {
+            rig.set(DelayPP6_c::kSyncLeft, 3 + round % 20);
+            rig.set(DelayPP6_c::kTimeCenter, 30 * round);
+            rig.set(DelayPP6_c::kFeedback, round % 2 ? 99 : 0);
+            rig.set(DelayPP6_c::kFeedbackIntermediate, round % 2);
+            lifeCycle(rig, round);
+        });
+    renderWhileEditing<DelaySt6_c>(
+        [](auto& rig, int round)
+        {
+            rig.set(DelaySt6_c::kSyncR, 3 + round % 20);
+            rig.set(DelaySt6_c::kCutLo, 20 + 500 * round);
+            rig.set(DelaySt6_c::kFiltersInFeedback, round % 2);
+            rig.set(DelaySt6_c::kStereo, round % 2 ? -100 : 100);
+            lifeCycle(rig, round);
+        });
 }

@@ -25,7 +25,8 @@ double peakDb(const std::vector<float>& y, size_t from)
 // Output peak in dB of a 1 kHz sine of the given peak level, once settled.
 double outputPeakDb(Rig& rig, double inputDb)
 {
-    const std::vector<float> x = testsupport::sine(1000.0, 44100.0, 44100, std::pow(10.0, inputDb / 20.0));
+    const std::vector<float> x =
+        testsupport::sine(1000.0, 44100.0, 44100, std::pow(10.0, inputDb / 20.0));
     return peakDb(rig.render(x).left, 22050);
 }
 
@@ -38,8 +39,8 @@ TEST(Compressor, StaticCurveWithInstantAttack)
         double inDb;
         double outDb;
     };
-    for (const Case c : {Case{-360, 4000, 0.0, 0.0}, Case{-360, 4000, -36.0, -0.90}, Case{-200, 400, -10.0, -2.50},
-                         Case{-200, 400, -30.0, -15.00}})
+    for (const Case c : {Case{-360, 4000, 0.0, 0.0}, Case{-360, 4000, -36.0, -0.90},
+                         Case{-200, 400, -10.0, -2.50}, Case{-200, 400, -30.0, -15.00}})
     {
         Rig rig(44100.0f);
         rig.set(Compressor6_c::kAttack, 0);

@@ -34,8 +34,7 @@ std::vector<float> rampJumps(Rig& rig)
     const std::vector<float> y = rig.render(x).left;
     std::vector<float> jumps;
     for (size_t i = 257; i < y.size(); ++i)
-        if (y[i] - y[i - 1] > 0.05f)
-            jumps.push_back(y[i] - y[i - 1]);
+        if (y[i] - y[i - 1] > 0.05f) jumps.push_back(y[i] - y[i - 1]);
     return jumps;
 }
 
@@ -129,7 +128,8 @@ std::vector<int> holdLengths(const std::vector<float>& y)
             run = 1;
         }
     }
-    return std::vector<int>(runs.begin() + 1, runs.end()); // the first run started before the window
+    return std::vector<int>(runs.begin() + 1,
+                            runs.end()); // the first run started before the window
 }
 
 TEST(Crusher, DividerModes)
@@ -156,7 +156,8 @@ TEST(Crusher, DividerModes)
     step.resize(600, 0.5f);
     const std::vector<float> y = avg.render(step).left;
     for (int k = 0; k < 20; ++k)
-        EXPECT_NEAR(y[static_cast<size_t>(512 + k)], 0.5 * (1.0 - std::pow(0.75, k + 1)), 2e-3) << k;
+        EXPECT_NEAR(y[static_cast<size_t>(512 + k)], 0.5 * (1.0 - std::pow(0.75, k + 1)), 2e-3)
+            << k;
 
     // A divider of 1 passes the samples in every mode.
     const std::vector<float> reference = divided(Crush6_c::kStep, 10);
@@ -188,13 +189,15 @@ TEST(Crusher, LowPassResponse)
         double hz;
         double db;
     };
-    for (const Case c : {Case{100.0, 0.09}, Case{642.0, 0.00}, Case{1000.0, -6.16}, Case{3000.0, -26.04}})
+    for (const Case c :
+         {Case{100.0, 0.09}, Case{642.0, 0.00}, Case{1000.0, -6.16}, Case{3000.0, -26.04}})
     {
         Rig rig(44100.0f);
         plain(rig, 1601);
         rig.set(Crush6_c::kCutoff, 1000);
         const double db = effecttest::sineGainDb(
-            [&](const float* in, float* out, int n) {
+            [&](const float* in, float* out, int n)
+            {
                 const std::vector<float> y = rig.render(std::vector<float>(in, in + n)).left;
                 std::copy(y.begin(), y.end(), out);
             },
@@ -212,7 +215,8 @@ TEST(Crusher, OlderBlocksAreConvertedOnceAndCurrentOnesLeftAlone)
         int expectedCutoff;
         int expectedDivider;
     };
-    for (const Case c : {Case{0, 20000, 20480, 80}, Case{0, 8000, 4000, 80}, Case{2, 20000, 20000, 25}})
+    for (const Case c :
+         {Case{0, 20000, 20480, 80}, Case{0, 8000, 4000, 80}, Case{2, 20000, 20000, 25}})
     {
         Rig donor(44100.0f);
         Parameter_c* r = donor.fx.getParamRow(0);
@@ -224,7 +228,8 @@ TEST(Crusher, OlderBlocksAreConvertedOnceAndCurrentOnesLeftAlone)
         donor.fx.writeChunk(block.data(), 0);
 
         Rig rig(44100.0f);
-        ASSERT_GT(rig.fx.getParaSet()->readSet(block.data(), static_cast<int64_t>(block.size()), 0), 0);
+        ASSERT_GT(rig.fx.getParaSet()->readSet(block.data(), static_cast<int64_t>(block.size()), 0),
+                  0);
         rig.fx.onParamChanged(0, -1); // as after a block was read
         EXPECT_EQ(rig.get(Crush6_c::kIndicator), 2);
         EXPECT_EQ(rig.get(Crush6_c::kCutoff), c.expectedCutoff) << c.indicator << " " << c.cutoff;
@@ -245,7 +250,8 @@ TEST(Crusher, RendersAt11025Hz)
 
 TEST(Crusher, ALongCallRunsAsPassesOfAtMost64)
 {
-    auto make = [](Crush6_c& fx, effecttest::BusRig& rig) {
+    auto make = [](Crush6_c& fx, effecttest::BusRig& rig)
+    {
         ParaSet_c* holder = nullptr;
         fx.setSynth(&testsupport::quietSynth());
         fx.declareParameters(holder, 1);

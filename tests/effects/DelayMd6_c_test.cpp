@@ -37,7 +37,8 @@ std::vector<float> sineBurst(size_t n, size_t from, size_t length, double hz, do
 // high-pass leaves a slow offset behind each burst, which stays out).
 double toneAt1k(const std::vector<float>& x, size_t from, size_t length)
 {
-    const std::vector<float> part(x.begin() + static_cast<long>(from), x.begin() + static_cast<long>(from + length));
+    const std::vector<float> part(x.begin() + static_cast<long>(from),
+                                  x.begin() + static_cast<long>(from + length));
     return testsupport::componentAmplitude(part, 44100.0, 1000.0);
 }
 
@@ -53,8 +54,7 @@ std::vector<double> clickDelays(const std::vector<float>& out, size_t spacing, s
         const size_t to = std::min(from + spacing, out.size());
         size_t peak = from + 1;
         for (size_t i = from + 1; i < to; ++i)
-            if (std::fabs(out[i]) > std::fabs(out[peak]))
-                peak = i;
+            if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
         double weight = 0.0;
         double moment = 0.0;
         for (size_t i = peak - 2; i <= peak + 2 && i < to; ++i)
@@ -87,10 +87,10 @@ TEST(DelayMd6, ImpulsesComeBackAfterTheTimeOrTheSyncedNote)
         float timeInput;
         long arrival;
     } cases[] = {
-        {44100.0f, 120.0, 13, 1250, 0.0f, 5512},   // "1/16 "
-        {44100.0f, 30.0, 4, 1250, 0.0f, 44100},    // " 1/2 " at 30 bpm, halved twice
-        {44100.0f, 120.0, 3, 13000, 0.0f, 57330},  // 1300 ms
-        {44100.0f, 120.0, 3, 13000, 2.0f, 65520},  // the longest: half the ring less 16
+        {44100.0f, 120.0, 13, 1250, 0.0f, 5512},  // "1/16 "
+        {44100.0f, 30.0, 4, 1250, 0.0f, 44100},   // " 1/2 " at 30 bpm, halved twice
+        {44100.0f, 120.0, 3, 13000, 0.0f, 57330}, // 1300 ms
+        {44100.0f, 120.0, 3, 13000, 2.0f, 65520}, // the longest: half the ring less 16
         {96000.0f, 120.0, 3, 13000, 2.0f, 131056},
     };
     for (const Case& c : cases)
@@ -104,12 +104,13 @@ TEST(DelayMd6, ImpulsesComeBackAfterTheTimeOrTheSyncedNote)
         // Chosen in this order, the note and the time knob do not move each
         // other (the knob moves the note only while one is chosen).
         rig.set(D::kDelaySync, c.sync);
-        if (c.sync == D::kDelaySyncOff)
-            rig.set(D::kTime, c.timeTenthsMs);
+        if (c.sync == D::kDelaySyncOff) rig.set(D::kTime, c.timeTenthsMs);
         const size_t n = static_cast<size_t>(c.arrival) + 64;
         const auto out = rig.render(impulse(n, 0), impulse(n, 0));
-        EXPECT_EQ(firstAbove(out.left, 1e-6f), c.arrival) << c.rate << " " << c.bpm << " " << c.sync;
-        EXPECT_EQ(firstAbove(out.right, 1e-6f), c.arrival) << c.rate << " " << c.bpm << " " << c.sync;
+        EXPECT_EQ(firstAbove(out.left, 1e-6f), c.arrival)
+            << c.rate << " " << c.bpm << " " << c.sync;
+        EXPECT_EQ(firstAbove(out.right, 1e-6f), c.arrival)
+            << c.rate << " " << c.bpm << " " << c.sync;
     }
 }
 
@@ -167,12 +168,15 @@ TEST(DelayMd6, ModulationSweepsHalfToOneAndAHalfTimesWithTheRightHalfAPeriodLate
     }
     // The left sweep peaks a quarter period (1 s) in, the right one half a
     // period (2 s) later, at the left one's trough.
-    const auto peakAt = [&](const std::vector<double>& d) {
-        return static_cast<double>(spacing) * static_cast<double>(std::max_element(d.begin(), d.end()) - d.begin());
+    const auto peakAt = [&](const std::vector<double>& d)
+    {
+        return static_cast<double>(spacing) *
+               static_cast<double>(std::max_element(d.begin(), d.end()) - d.begin());
     };
     EXPECT_NEAR(peakAt(left), 44100.0, 1.5 * spacing);
     EXPECT_NEAR(peakAt(right) - peakAt(left), 88200.0, 2.0 * spacing);
-    EXPECT_NEAR(static_cast<double>(spacing) * static_cast<double>(std::min_element(left.begin(), left.end()) - left.begin()),
+    EXPECT_NEAR(static_cast<double>(spacing) *
+                    static_cast<double>(std::min_element(left.begin(), left.end()) - left.begin()),
                 peakAt(right), 2.0 * spacing);
 }
 
@@ -195,9 +199,11 @@ TEST(DelayMd6, ASyncedModulationRateFollowsTheTempo)
     for (size_t c = 1; c < delays.size(); ++c)
         if (delays[c - 1] < 441.0 && delays[c] >= 441.0)
             crossings.push_back(static_cast<double>(spacing) *
-                                (static_cast<double>(c - 1) + (441.0 - delays[c - 1]) / (delays[c] - delays[c - 1])));
+                                (static_cast<double>(c - 1) +
+                                 (441.0 - delays[c - 1]) / (delays[c] - delays[c - 1])));
     ASSERT_GE(crossings.size(), 3u);
-    const double period = (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+    const double period =
+        (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
     EXPECT_NEAR(44100.0 / period, 2.0, 0.01);
 }
 
@@ -225,8 +231,8 @@ TEST(DelayMd6, RepeatsPassTheLoopFiltersOnceMoreEachTime)
     {
         int cutLo;
         int feed;
-        double firstDb;  // first repeat against the input
-        double ratio;    // each further repeat against the one before
+        double firstDb; // first repeat against the input
+        double ratio;   // each further repeat against the one before
         double tolerance;
     } cases[] = {
         {640, 99, -13.59, std::pow(10.0, (-13.59 + 20.0 * std::log10(0.99)) / 20.0), 0.005},
@@ -248,7 +254,8 @@ TEST(DelayMd6, RepeatsPassTheLoopFiltersOnceMoreEachTime)
         double level[4];
         for (size_t k = 1; k < 4; ++k)
             level[k] = toneAt1k(out.left, k * period + 300, 1764);
-        EXPECT_NEAR(20.0 * std::log10(level[1]), c.firstDb, 0.2) << c.cutLo; // the input's amplitude is 1
+        EXPECT_NEAR(20.0 * std::log10(level[1]), c.firstDb, 0.2)
+            << c.cutLo; // the input's amplitude is 1
         EXPECT_NEAR(level[2] / level[1], c.ratio, c.tolerance) << c.cutLo;
         EXPECT_NEAR(level[3] / level[2], c.ratio, c.tolerance) << c.cutLo;
     }
@@ -322,8 +329,9 @@ TEST(DelayMd6, ExtremeSettingsGiveFiniteOutput)
             {
                 DelayMd6_c fx;
                 DelayReverbRig rig(fx, rate);
-                ConstantInput i0(fx, 0, input), i1(fx, 1, input), i2(fx, 2, input), i3(fx, 3, input),
-                    i4(fx, 4, input), i5(fx, 5, input), i6(fx, 6, input), i7(fx, 7, input);
+                ConstantInput i0(fx, 0, input), i1(fx, 1, input), i2(fx, 2, input),
+                    i3(fx, 3, input), i4(fx, 4, input), i5(fx, 5, input), i6(fx, 6, input),
+                    i7(fx, 7, input);
                 rig.switchOn();
                 const bool hi = end == 1;
                 rig.set(D::kTime, hi ? 13000 : 2);
@@ -336,7 +344,8 @@ TEST(DelayMd6, ExtremeSettingsGiveFiniteOutput)
                 rig.set(D::kCutLo, hi ? 20480 : 20);
                 rig.set(D::kCutHi, hi ? 2750 : 10);
                 rig.set(D::kWet, hi ? 100 : 0);
-                const auto out = rig.render(testsupport::noise(88200, 40.0f), testsupport::noise(88200, 40.0f, 9));
+                const auto out = rig.render(testsupport::noise(88200, 40.0f),
+                                            testsupport::noise(88200, 40.0f, 9));
                 EXPECT_TRUE(testsupport::allFinite(out.left) && testsupport::allFinite(out.right))
                     << rate << " " << end << " " << input;
             }

@@ -52,7 +52,8 @@ TEST(PingPongDelay, DefaultsPutPreDelayAndEchoesWhereTheNotesSay)
         EXPECT_NEAR(out.left[a.at], a.left, 1e-4) << a.at;
         EXPECT_NEAR(out.right[a.at], a.right, 1e-4) << a.at;
         // Nothing else near it: the delays are whole samples.
-        EXPECT_LT(peakIn(out.left, a.at - 100, a.at) + peakIn(out.left, a.at + 1, a.at + 100), 1e-6) << a.at;
+        EXPECT_LT(peakIn(out.left, a.at - 100, a.at) + peakIn(out.left, a.at + 1, a.at + 100), 1e-6)
+            << a.at;
     }
     EXPECT_LT(peakIn(out.left, 1, 5512), 1e-6);
 }
@@ -117,7 +118,8 @@ TEST(PingPongDelay, FeedbackAndBalanceShapeTheEchoes)
         EXPECT_NEAR(out.left[27562], c.left, 1e-4) << c.what;
         EXPECT_NEAR(out.right[38587], c.right, 1e-4) << c.what;
         EXPECT_NEAR(out.left[60637], c.second, 1e-4) << c.what;
-        EXPECT_LT(peakIn(out.right, 38588, 70000), 1e-6) << c.what; // nothing after, the second right echo is later
+        EXPECT_LT(peakIn(out.right, 38588, 70000), 1e-6)
+            << c.what; // nothing after, the second right echo is later
     }
 }
 

@@ -14,8 +14,7 @@
 
 namespace
 {
-template <class Fx>
-void hammer(int firstParameter, int lastParameter)
+template <class Fx> void hammer(int firstParameter, int lastParameter)
 {
     Fx fx;
     testsupport::DelayReverbRig rig(fx, 44100.0f);
@@ -45,8 +44,7 @@ void hammer(int firstParameter, int lastParameter)
             Synth::setSharedTempo(round % 40 == 0 ? 90.0 : 140.0);
             fx.notifyChange();
         }
-        if (round % 50 == 10)
-            fx.init();
+        if (round % 50 == 10) fx.init();
         if (round % 50 == 30)
         {
             fx.stopAndWait();

@@ -59,7 +59,8 @@ TEST(DelayRing, RebaseKeepsEveryReadPosition)
     }
     int write = 128 * size + 5;
     double a = write - 3.25, b = write - 17.5, c = write - 30.75;
-    const float before[3] = {ring.readInterpolated(0, a), ring.readInterpolated(1, b), ring.readInterpolated(0, c)};
+    const float before[3] = {ring.readInterpolated(0, a), ring.readInterpolated(1, b),
+                             ring.readInterpolated(0, c)};
     ring.rebase(write, a, b, c);
     EXPECT_EQ(write, 2 * size + 5);
     EXPECT_FLOAT_EQ(ring.readInterpolated(0, a), before[0]);

@@ -65,7 +65,8 @@ TEST(StereoDelay, FeedbackLinkGivesBothLinesTheSameDecayPerSecond)
         b.rig->set(S::kFeedbackLink, c.link);
         b.fx.markInitialised();
         const Stereo out = b.rig->render(impulse(34000, 0, 1.0f, 1.0f));
-        auto echo = [&](const std::vector<float>& x, size_t at) { return area(x, at - 4, at + 26); };
+        auto echo = [&](const std::vector<float>& x, size_t at)
+        { return area(x, at - 4, at + 26); };
         EXPECT_NEAR(echo(out.left, 11024) / echo(out.left, 5512), c.leftRatio, 0.003) << c.link;
         EXPECT_NEAR(echo(out.left, 16536) / echo(out.left, 11024), c.leftRatio, 0.003) << c.link;
         EXPECT_NEAR(echo(out.right, 22050) / echo(out.right, 11025), c.rightRatio, 0.003) << c.link;
@@ -90,7 +91,8 @@ TEST(StereoDelay, FiltersInFeedbackDarkenEveryFurtherRepeat)
     // A 1 kHz burst through a 640 Hz low-pass (one pole, -13.6 dB at 1 kHz):
     // with the filters in the feedback path every further repeat loses the
     // filter's attenuation once more.
-    auto repeatsDb = [](int filtersInFeedback) {
+    auto repeatsDb = [](int filtersInFeedback)
+    {
         StereoDelayBench b;
         b.rig->set(S::kCutLo, 640);
         b.rig->set(S::kFiltersInFeedback, filtersInFeedback);
@@ -99,7 +101,8 @@ TEST(StereoDelay, FiltersInFeedbackDarkenEveryFurtherRepeat)
         b.fx.markInitialised();
         Stereo in(5512 * 4);
         for (size_t i = 0; i < 4096; ++i)
-            in.left[i] = static_cast<float>(std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / 44100.0));
+            in.left[i] =
+                static_cast<float>(std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / 44100.0));
         const Stereo out = b.rig->render(in);
         std::vector<double> db;
         for (size_t k = 1; k <= 3; ++k)

@@ -35,10 +35,8 @@ public:
     {
         rig.begin(2 * n, n, left, right);
         d.renderEffect(n);
-        if (outL)
-            outL->insert(outL->end(), rig.output(0), rig.output(0) + n);
-        if (outR)
-            outR->insert(outR->end(), rig.output(1), rig.output(1) + n);
+        if (outL) outL->insert(outL->end(), rig.output(0), rig.output(0) + n);
+        if (outR) outR->insert(outR->end(), rig.output(1), rig.output(1) + n);
     }
     // `count` output samples of a constant input.
     std::vector<float> constant(float x, int count)
@@ -78,14 +76,16 @@ TEST(Downsample, PassBandFallsTowardsTheOutputNyquistFrequency)
         double hz;
         double db;
     };
-    for (const Case c : {Case{1000.0, 0.01}, Case{10000.0, -0.53}, Case{14400.0, -3.02}, Case{20000.0, -7.76}})
+    for (const Case c :
+         {Case{1000.0, 0.01}, Case{10000.0, -0.53}, Case{14400.0, -3.02}, Case{20000.0, -7.76}})
     {
         Decimator dec(44100.0f);
         const int outputs = 44100 + 22050;
         // Whole sub-blocks: the last one runs past `outputs`.
         std::vector<float> in(2 * static_cast<size_t>(outputs + 64)), out;
         for (size_t i = 0; i < in.size(); ++i)
-            in[i] = 0.5f * static_cast<float>(std::sin(2.0 * effecttest::kPi * c.hz * static_cast<double>(i) / 88200.0));
+            in[i] = 0.5f * static_cast<float>(std::sin(2.0 * effecttest::kPi * c.hz *
+                                                       static_cast<double>(i) / 88200.0));
         for (int i = 0; i < outputs; i += 64)
             dec.run(64, in.data() + 2 * i, in.data() + 2 * i, &out);
         double sum = 0.0;
@@ -126,8 +126,7 @@ TEST(Downsample, WritesOverItsBusOnlyWhileItsInputOrItsTrackersAreAlive)
     for (int block = 0; block < 2000; ++block)
     {
         dec.run(64, nullptr, nullptr);
-        if (dec.rig.out.getLastAccess() == InBuffer2_c::kAccessNone)
-            break;
+        if (dec.rig.out.getLastAccess() == InBuffer2_c::kAccessNone) break;
         ++written;
         last = dec.rig.output(0)[63];
     }
@@ -224,8 +223,9 @@ TEST(Downsample, MatchesTheStepByStepFilter)
             const long t = part * 128 + i;
             noise = noise * 1664525u + 1013904223u;
             const float loud = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-            const float shaped = part < 1500 ? ((t / 150) % 2 ? 1.0f : -1.0f)
-                                             : static_cast<float>(std::sin(1e-7 * static_cast<double>(t * t)));
+            const float shaped =
+                part < 1500 ? ((t / 150) % 2 ? 1.0f : -1.0f)
+                            : static_cast<float>(std::sin(1e-7 * static_cast<double>(t * t)));
             inL[static_cast<size_t>(i)] = mono && part >= 1000 ? shaped : loud;
             inR[static_cast<size_t>(i)] = mono ? inL[static_cast<size_t>(i)] : shaped;
         }
@@ -238,8 +238,10 @@ TEST(Downsample, MatchesTheStepByStepFilter)
         for (int i = 0; i < n; ++i)
         {
             const size_t k = static_cast<size_t>(i);
-            worst = std::max(worst, std::fabs(static_cast<double>(outL[k]) - left.output(inL[2 * k], inL[2 * k + 1])));
-            worst = std::max(worst, std::fabs(static_cast<double>(outR[k]) - right.output(inR[2 * k], inR[2 * k + 1])));
+            worst = std::max(worst, std::fabs(static_cast<double>(outL[k]) -
+                                              left.output(inL[2 * k], inL[2 * k + 1])));
+            worst = std::max(worst, std::fabs(static_cast<double>(outR[k]) -
+                                              right.output(inR[2 * k], inR[2 * k + 1])));
         }
     }
     EXPECT_LT(worst, 1e-6);
@@ -265,14 +267,18 @@ TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
                 d[k].setSampleRate(k == 4 ? 48000.0f : 44100.0f);
                 rigs[k]->bind(d[k]);
             }
-            if (chained)
-                d[1].setPendingInput(&rigs[0]->out);
+            if (chained) d[1].setPendingInput(&rigs[0]->out);
         }
         Downsample_c d[kCount];
         std::unique_ptr<BusRig> rigs[kCount];
     };
     const int lengths[] = {64, 37, 1, 0, 64, 63, 5, 64, 2, 64};
-    enum Wiring { kDistinct, kChained, kRewired };
+    enum Wiring
+    {
+        kDistinct,
+        kChained,
+        kRewired
+    };
     for (const Wiring wiring : {kDistinct, kChained, kRewired})
     {
         const bool chained = wiring == kChained;
@@ -290,10 +296,13 @@ TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
                     std::vector<float> left(128), right(128);
                     for (int i = 0; i < 2 * n; ++i)
                     {
-                        const double phase = 0.013 * (k == 1 ? 1 : k + 1) * static_cast<double>(t + i);
+                        const double phase =
+                            0.013 * (k == 1 ? 1 : k + 1) * static_cast<double>(t + i);
                         left[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin(phase));
-                        right[static_cast<size_t>(i)] = k != 2 && k != 4 ? left[static_cast<size_t>(i)]
-                                                                     : static_cast<float>(0.5 * std::cos(1.7 * phase) + 0.1);
+                        right[static_cast<size_t>(i)] =
+                            k != 2 && k != 4
+                                ? left[static_cast<size_t>(i)]
+                                : static_cast<float>(0.5 * std::cos(1.7 * phase) + 0.1);
                     }
                     const bool written = k != 2 && (k != 1 || block < 3);
                     rack->rigs[k]->begin(2 * n, n, written ? left.data() : nullptr, right.data());
@@ -304,10 +313,13 @@ TEST(Downsample, AGroupSoundsAsEachDecimatorAlone)
                 d.renderEffect(n);
             for (int k = 0; k < kCount; ++k)
             {
-                SCOPED_TRACE(testing::Message() << "wiring " << wiring << " block " << block << " decimator " << k);
+                SCOPED_TRACE(testing::Message()
+                             << "wiring " << wiring << " block " << block << " decimator " << k);
                 ASSERT_EQ(group.rigs[k]->out.getLastAccess(), alone.rigs[k]->out.getLastAccess());
                 for (int c = 0; c < 2; ++c)
-                    ASSERT_EQ(std::memcmp(group.rigs[k]->output(c), alone.rigs[k]->output(c), sizeof(float) * static_cast<size_t>(n)), 0);
+                    ASSERT_EQ(std::memcmp(group.rigs[k]->output(c), alone.rigs[k]->output(c),
+                                          sizeof(float) * static_cast<size_t>(n)),
+                              0);
             }
         }
         // The settling decimator kept writing after its input stopped.

@@ -35,14 +35,13 @@ public:
         eq.notify(PartGroup_c::kNotifyListenedChange, 0, index);
     }
     // One sub-block; left and right outputs appended when given.
-    void run(const float* left, const float* right, int n, std::vector<float>* outL, std::vector<float>* outR = nullptr)
+    void run(const float* left, const float* right, int n, std::vector<float>* outL,
+             std::vector<float>* outR = nullptr)
     {
         rig.begin(n, n, left, right);
         eq.renderEffect(n);
-        if (outL)
-            outL->insert(outL->end(), rig.output(0), rig.output(0) + n);
-        if (outR)
-            outR->insert(outR->end(), rig.output(1), rig.output(1) + n);
+        if (outL) outL->insert(outL->end(), rig.output(0), rig.output(0) + n);
+        if (outR) outR->insert(outR->end(), rig.output(1), rig.output(1) + n);
     }
     std::vector<float> run(const std::vector<float>& x)
     {
@@ -57,7 +56,8 @@ public:
     double gainDb(double hz)
     {
         return effecttest::sineGainDb(
-            [&](const float* in, float* out, int n) {
+            [&](const float* in, float* out, int n)
+            {
                 rig.begin(n, n, in, in);
                 eq.renderEffect(n);
                 std::copy(rig.output(0), rig.output(0) + n, out);
@@ -87,9 +87,10 @@ TEST(MasterEqualiser, NeutralSettingsLeaveTheMixBusBitIdentical)
         int index;
         int value;
     };
-    for (const Case c : {Case{"defaults", EQ4_c::kVersion, 200}, Case{"Freq Hi 22049", EQ4_c::kFreqHi, 22049},
-                         Case{"Freq Hi 22050", EQ4_c::kFreqHi, 22050}, Case{"Freq Lo 0", EQ4_c::kFreqLo, 0},
-                         Case{"Gain 0.0", EQ4_c::kGain1, 0}})
+    for (const Case c :
+         {Case{"defaults", EQ4_c::kVersion, 200}, Case{"Freq Hi 22049", EQ4_c::kFreqHi, 22049},
+          Case{"Freq Hi 22050", EQ4_c::kFreqHi, 22050}, Case{"Freq Lo 0", EQ4_c::kFreqLo, 0},
+          Case{"Gain 0.0", EQ4_c::kGain1, 0}})
     {
         Equaliser<> e;
         e.set(EQ4_c::kFreqLo, 300); // runs first, then the case's setting turns it off again
@@ -124,16 +125,24 @@ TEST(MasterEqualiser, BandsAndCutsShapeTheResponse)
         double hz;
         double db;
     };
-    const std::vector<std::pair<int, int>> band1 = {{EQ4_c::kFreq1, 1000}, {EQ4_c::kGain1, 120}, {EQ4_c::kQ1, 100}};
-    const std::vector<std::pair<int, int>> band2 = {{EQ4_c::kFreq2, 1000}, {EQ4_c::kGain2, 120}, {EQ4_c::kQ2, 100}};
+    const std::vector<std::pair<int, int>> band1 = {
+        {EQ4_c::kFreq1, 1000}, {EQ4_c::kGain1, 120}, {EQ4_c::kQ1, 100}};
+    const std::vector<std::pair<int, int>> band2 = {
+        {EQ4_c::kFreq2, 1000}, {EQ4_c::kGain2, 120}, {EQ4_c::kQ2, 100}};
     const std::vector<std::pair<int, int>> lowCut = {{EQ4_c::kFreqLo, 100}, {EQ4_c::kStagesLo, 4}};
-    const std::vector<std::pair<int, int>> highCut = {{EQ4_c::kFreqHi, 5000}, {EQ4_c::kStagesHi, 2}};
+    const std::vector<std::pair<int, int>> highCut = {{EQ4_c::kFreqHi, 5000},
+                                                      {EQ4_c::kStagesHi, 2}};
     const Case cases[] = {
-        {"band 1", band1, 44100.0f, 1000.0, 12.0},   {"band 1", band1, 48000.0f, 1000.0, 12.0},
-        {"band 1", band1, 44100.0f, 100.0, 0.16},    {"band 1", band1, 44100.0f, 10000.0, 0.11},
-        {"band 2", band2, 44100.0f, 1000.0, 12.0},   {"low cut", lowCut, 44100.0f, 100.0, -4.03},
-        {"low cut", lowCut, 44100.0f, 1000.0, -0.17}, {"low cut", lowCut, 48000.0f, 100.0, -4.66},
-        {"high cut", highCut, 44100.0f, 1000.0, -0.90}, {"high cut", highCut, 44100.0f, 5000.0, -11.14},
+        {"band 1", band1, 44100.0f, 1000.0, 12.0},
+        {"band 1", band1, 48000.0f, 1000.0, 12.0},
+        {"band 1", band1, 44100.0f, 100.0, 0.16},
+        {"band 1", band1, 44100.0f, 10000.0, 0.11},
+        {"band 2", band2, 44100.0f, 1000.0, 12.0},
+        {"low cut", lowCut, 44100.0f, 100.0, -4.03},
+        {"low cut", lowCut, 44100.0f, 1000.0, -0.17},
+        {"low cut", lowCut, 48000.0f, 100.0, -4.66},
+        {"high cut", highCut, 44100.0f, 1000.0, -0.90},
+        {"high cut", highCut, 44100.0f, 5000.0, -11.14},
         {"high cut", highCut, 44100.0f, 10000.0, -20.13},
     };
     for (const Case& c : cases)
@@ -141,7 +150,8 @@ TEST(MasterEqualiser, BandsAndCutsShapeTheResponse)
         Equaliser<> e(c.rateHz);
         for (const auto& [index, value] : c.settings)
             e.set(index, value);
-        EXPECT_NEAR(e.gainDb(c.hz), c.db, 0.05) << c.what << " at " << c.hz << " Hz, rate " << c.rateHz;
+        EXPECT_NEAR(e.gainDb(c.hz), c.db, 0.05)
+            << c.what << " at " << c.hz << " Hz, rate " << c.rateHz;
     }
 }
 
@@ -154,16 +164,14 @@ TEST(MasterEqualiser, ABandSwitchedOffAndOnResumesFromItsFrozenState)
     std::vector<float> y;
     for (int block = 0; block < 30; ++block)
     {
-        if (block == 10)
-            e.set(EQ4_c::kGain1, 0);
-        if (block == 20)
-            e.set(EQ4_c::kGain1, 150);
+        if (block == 10) e.set(EQ4_c::kGain1, 0);
+        if (block == 20) e.set(EQ4_c::kGain1, 150);
         e.run(x.data() + 64 * block, x.data() + 64 * block, 64, &y);
     }
     // The band alone, fed only the samples it saw while it was on.
     auto scaled = [&](int index) { return e.eq.getParam(0, index)->getScaled(); };
-    const PeakingBand band =
-        designPeakingBand(scaled(EQ4_c::kFreq1), scaled(EQ4_c::kGain1), scaled(EQ4_c::kQ1), 1.0f / 44100.0f);
+    const PeakingBand band = designPeakingBand(scaled(EQ4_c::kFreq1), scaled(EQ4_c::kGain1),
+                                               scaled(EQ4_c::kQ1), 1.0f / 44100.0f);
     PeakingBandState state;
     for (int i = 0; i < 3 * 640; ++i)
     {
@@ -172,7 +180,8 @@ TEST(MasterEqualiser, ABandSwitchedOffAndOnResumesFromItsFrozenState)
             ASSERT_EQ(y[static_cast<size_t>(i)], x[static_cast<size_t>(i)]) << i;
             continue;
         }
-        ASSERT_EQ(y[static_cast<size_t>(i)], runPeakingBand(band, state, x[static_cast<size_t>(i)])) << i;
+        ASSERT_EQ(y[static_cast<size_t>(i)], runPeakingBand(band, state, x[static_cast<size_t>(i)]))
+            << i;
     }
 }
 

@@ -97,8 +97,9 @@ TEST(ParametricEq, PeakingBandGainsAndWetScale)
         double expectDb;
     };
     const Case cases[] = {
-        {100, 0.0f, 12.0, 993.6, 12.00}, {100, 0.0f, 12.0, 100.0, 0.16}, {100, 0.0f, 12.0, 10000.0, 0.11},
-        {50, 0.0f, 12.0, 993.6, 6.00},   {100, 1.0f, 0.0, 993.6, 18.00}, {100, -2.0f, 0.0, 993.6, -18.00},
+        {100, 0.0f, 12.0, 993.6, 12.00},  {100, 0.0f, 12.0, 100.0, 0.16},
+        {100, 0.0f, 12.0, 10000.0, 0.11}, {50, 0.0f, 12.0, 993.6, 6.00},
+        {100, 1.0f, 0.0, 993.6, 18.00},   {100, -2.0f, 0.0, 993.6, -18.00},
     };
     for (const Case& c : cases)
     {
@@ -106,7 +107,8 @@ TEST(ParametricEq, PeakingBandGainsAndWetScale)
         rig.band1(1000, c.db, 1.0);
         rig.set(E::kWet, c.wet);
         rig.modulate(2, c.gainInput);
-        EXPECT_NEAR(sineGainDb(rig, c.hz), c.expectDb, 0.05) << c.wet << " " << c.gainInput << " " << c.hz;
+        EXPECT_NEAR(sineGainDb(rig, c.hz), c.expectDb, 0.05)
+            << c.wet << " " << c.gainInput << " " << c.hz;
     }
 }
 
@@ -117,14 +119,16 @@ TEST(ParametricEq, PeakFrequenciesOfBothBands)
         int freqParam, gainParam, hz;
         double expectHz;
     };
-    const Case cases[] = {{E::kFreq1, E::kGain1, 1000, 993.6}, {E::kFreq1, E::kGain1, 400, 398.5},
+    const Case cases[] = {{E::kFreq1, E::kGain1, 1000, 993.6},
+                          {E::kFreq1, E::kGain1, 400, 398.5},
                           {E::kFreq2, E::kGain2, 4000, 3983.8}};
     for (const Case& c : cases)
     {
         EqRig rig;
         rig.set(c.freqParam, c.hz);
         rig.set(c.gainParam, 120);
-        EXPECT_NEAR(peakHz(rig.impulseResponse(), 44100.0, c.hz * 0.5, c.hz * 2.0), c.expectHz, 0.5) << c.hz;
+        EXPECT_NEAR(peakHz(rig.impulseResponse(), 44100.0, c.hz * 0.5, c.hz * 2.0), c.expectHz, 0.5)
+            << c.hz;
     }
 }
 

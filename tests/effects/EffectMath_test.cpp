@@ -20,11 +20,11 @@ TEST(EffectMath, PolynomialPowersMeetTheirCurves)
         double (*f)(double);
         double x, expected, tolerance;
     } cases[] = {
-        {fastPow32, 0.0, 1.0, 0.0},          {fastPow32, 1.0, 32.2654, 1e-4},
-        {fastPow32, 2.0, 991.29, 1e-2},      {fastPow32, -1.0, 0.03158, 1e-5},
-        {fastPow32, -2.0, 0.0009998, 1e-7},  {fastPow2, 0.0, 1.0, 0.0},
-        {fastPow2, 1.0, 2.0128, 1e-4},       {fastPow2, 3.0, 8.113, 1e-3},
-        {fastPow2, -3.0, 0.12638, 1e-5},     {fastPow2, -1.0, 0.4989, 1e-4},
+        {fastPow32, 0.0, 1.0, 0.0},         {fastPow32, 1.0, 32.2654, 1e-4},
+        {fastPow32, 2.0, 991.29, 1e-2},     {fastPow32, -1.0, 0.03158, 1e-5},
+        {fastPow32, -2.0, 0.0009998, 1e-7}, {fastPow2, 0.0, 1.0, 0.0},
+        {fastPow2, 1.0, 2.0128, 1e-4},      {fastPow2, 3.0, 8.113, 1e-3},
+        {fastPow2, -3.0, 0.12638, 1e-5},    {fastPow2, -1.0, 0.4989, 1e-4},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(c.f(c.x), c.expected, c.tolerance) << c.x;
@@ -38,8 +38,8 @@ TEST(EffectMath, RingReadsInterpolateAndWrapThroughTheMask)
     float ring[8] = {8, 0, 0, 1, 2, 0, 0, 4};
     EXPECT_FLOAT_EQ(readRingInterpolated(ring, 3.25, 7), 1.25f);
     EXPECT_FLOAT_EQ(readRingInterpolated(ring, 3.0, 7), 1.0f);
-    EXPECT_FLOAT_EQ(readRingInterpolated(ring, -0.5, 7), 6.0f);   // indices 7 and 0
-    EXPECT_FLOAT_EQ(readRingInterpolated(ring, 7.5, 7), 6.0f);    // the same pair from above
+    EXPECT_FLOAT_EQ(readRingInterpolated(ring, -0.5, 7), 6.0f); // indices 7 and 0
+    EXPECT_FLOAT_EQ(readRingInterpolated(ring, 7.5, 7), 6.0f);  // the same pair from above
     EXPECT_FLOAT_EQ(readRingInterpolated(ring, 8.0 * 1000 + 3.5, 7), 1.5f);
 }
 
@@ -78,7 +78,8 @@ TEST(EffectMath, FrequencyScaleAndCoefficients)
     EXPECT_NEAR(frequencyToPosition(20.0f), 0.0f, 1e-6);
     EXPECT_NEAR(frequencyToPosition(640.0f), 0.5f, 1e-6);
     EXPECT_NEAR(frequencyToPosition(20480.0f), 1.0f, 1e-6);
-    EXPECT_NEAR(frequencyToPosition(1280.0f) - frequencyToPosition(640.0f), 0.1f, 1e-6); // an octave
+    EXPECT_NEAR(frequencyToPosition(1280.0f) - frequencyToPosition(640.0f), 0.1f,
+                1e-6); // an octave
     EXPECT_NEAR(positionCoefficient(0.0f), 0.00094749f, 1e-8);
     EXPECT_NEAR(positionCoefficient(0.5f), 0.03f, 1e-7);
     EXPECT_NEAR(positionCoefficient(1.0f), 0.96796f, 1e-5);

@@ -41,16 +41,17 @@ public:
     {
         runEffectPass(
             *this, n, [&] { wet.pass(); }, [&](const EffectTick& t) { wet.tick(t.input(0)); },
-            [&](float inL, float inR, float& l, float& r) {
+            [&](float inL, float inR, float& l, float& r)
+            {
                 wet.sample();
                 ring_[write_ & mask_] = 0.5f * (inL + inR);
-                const float delayed = readRingInterpolated(ring_.get(), write_ - mask_ * 0.5 - 0.25, mask_);
+                const float delayed =
+                    readRingInterpolated(ring_.get(), write_ - mask_ * 0.5 - 0.25, mask_);
                 ++write_;
                 l = wet.dry() * inL + wet.wet() * delayed;
                 r = wet.dry() * inR + wet.wet() * delayed;
             });
-        if (write_ > (1 << 28))
-            write_ = 0;
+        if (write_ > (1 << 28)) write_ = 0;
     }
 
     EffectWetDry wet;
@@ -76,20 +77,22 @@ TEST(EffectPassThreads, RateAndWetChangesWhileRendering)
     std::atomic<bool> done{false};
     std::atomic<int> passes{0};
     bool finite = true;
-    std::thread audio([&] {
-        float x[64];
-        for (int i = 0; i < 64; ++i)
-            x[i] = std::sin(0.1f * static_cast<float>(i));
-        while (!done.load())
+    std::thread audio(
+        [&]
         {
-            in.beginBlock(64);
-            out.beginBlock(64);
-            in.writeStereo(x, x, 64);
-            fx.renderEffect(64);
-            finite = finite && std::isfinite(out.getArray(0)[63]);
-            passes.fetch_add(1);
-        }
-    });
+            float x[64];
+            for (int i = 0; i < 64; ++i)
+                x[i] = std::sin(0.1f * static_cast<float>(i));
+            while (!done.load())
+            {
+                in.beginBlock(64);
+                out.beginBlock(64);
+                in.writeStereo(x, x, 64);
+                fx.renderEffect(64);
+                finite = finite && std::isfinite(out.getArray(0)[63]);
+                passes.fetch_add(1);
+            }
+        });
     const float rates[] = {44100.0f, 96000.0f, 22050.0f, 48000.0f};
     for (int i = 0; i < 40; ++i)
     {

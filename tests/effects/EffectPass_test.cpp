@@ -37,12 +37,14 @@ public:
     {
         runEffectPass(
             *this, n, [&] { wet.pass(); },
-            [&](const EffectTick& t) {
+            [&](const EffectTick& t)
+            {
                 wet.tick(t.input(0));
                 atTick_ = showInput ? t.input(1) : clock_;
                 clock_ += static_cast<float>(t.samples);
             },
-            [&](float inL, float, float& l, float& r) {
+            [&](float inL, float, float& l, float& r)
+            {
                 wet.sample();
                 l = wet.dry() * inL;
                 r = atTick_;
@@ -79,8 +81,7 @@ struct Rack
         in.beginBlock(n);
         out.beginBlock(n);
         in.writeStereo(x.data(), x.data(), n);
-        if (before != 0.0f)
-            out.writeStereo(b.data(), b.data(), n);
+        if (before != 0.0f) out.writeStereo(b.data(), b.data(), n);
         fx.renderEffect(n);
         for (int i = 0; i < n; ++i)
         {
@@ -169,8 +170,7 @@ TEST(EffectPass, StoppedOrInactiveEffectsRenderNothingAndHoldNoBusyFlag)
         fx.usable = state != 0;
         fx.setSampleRate(44100.0f);
         fx.init();
-        if (state == 1)
-            fx.stopAndWait();
+        if (state == 1) fx.stopAndWait();
         Rack rack(fx);
         rack.pass(fx, 16, 1.0f, 0.5f);
         EXPECT_EQ(rack.left[0], 0.5f) << state;

@@ -72,7 +72,8 @@ std::vector<Kind> everyKind()
     return {
         withFreeRunning(kind<Chorus6_c>("Chorus")),
         withFreeRunning({"Chorus2", Drive::slot,
-                         [] {
+                         []
+                         {
                              auto c = std::make_unique<Chorus6_c>();
                              c->setMode(true);
                              return std::unique_ptr<VariatorInst_c>(std::move(c));
@@ -101,27 +102,32 @@ struct Bench
     enum Setting
     {
         defaults,
-        middle,     // every parameter halfway between its ends
+        middle, // every parameter halfway between its ends
         allLowest,
         allHighest,
-        evenHigh,   // even indices at the maximum, odd at the minimum
+        evenHigh, // even indices at the maximum, odd at the minimum
         oddHigh,
     };
 
-    Bench(const Kind& k, Setting setting, float rateHz = kRate) : fx(k.make()), rig(*fx, k.drive, rateHz)
+    Bench(const Kind& k, Setting setting, float rateHz = kRate)
+        : fx(k.make()), rig(*fx, k.drive, rateHz)
     {
         for (int i = 1; i < rig.parameterCount(); ++i)
         {
             const Parameter_c* p = rig.parameter(i);
-            if (!p)
-                continue;
+            if (!p) continue;
             const bool high = setting == allHighest || (setting == evenHigh && i % 2 == 0) ||
                               (setting == oddHigh && i % 2 == 1);
             switch (setting)
             {
-            case defaults: break;
-            case middle: rig.set(i, p->getMin() + (p->getMax() - p->getMin()) / 2); break;
-            default: rig.set(i, high ? p->getMax() : p->getMin()); break;
+            case defaults:
+                break;
+            case middle:
+                rig.set(i, p->getMin() + (p->getMax() - p->getMin()) / 2);
+                break;
+            default:
+                rig.set(i, high ? p->getMax() : p->getMin());
+                break;
             }
         }
         rig.switchOn();
@@ -135,10 +141,16 @@ class EveryEffect : public ::testing::TestWithParam<Kind>
 {
 protected:
     // Input frames for `frames` output frames.
-    size_t in(size_t frames) const { return GetParam().drive == Drive::decimator ? 2 * frames : frames; }
+    size_t in(size_t frames) const
+    {
+        return GetParam().drive == Drive::decimator ? 2 * frames : frames;
+    }
 };
 
-bool same(const Stereo& a, const Stereo& b) { return a.left == b.left && a.right == b.right; }
+bool same(const Stereo& a, const Stereo& b)
+{
+    return a.left == b.left && a.right == b.right;
+}
 
 TEST_P(EveryEffect, HowTheHostSplitsItsBlocksChangesNothingHeard)
 {
@@ -154,7 +166,8 @@ TEST_P(EveryEffect, HowTheHostSplitsItsBlocksChangesNothingHeard)
     {
         Bench whole(GetParam(), setting);
         const Stereo reference = whole.rig.render(input);
-        if (setting == Bench::defaults || setting == Bench::middle) // the other two switch some kinds off
+        if (setting == Bench::defaults ||
+            setting == Bench::middle) // the other two switch some kinds off
         {
             ASSERT_GT(energy(reference), 1.0) << setting;
         }
@@ -170,7 +183,8 @@ TEST_P(EveryEffect, HowTheHostSplitsItsBlocksChangesNothingHeard)
             if (GetParam().anySplitExact)
                 EXPECT_TRUE(same(reference, y)) << setting << " " << split[0];
             else
-                EXPECT_LT(heardDifference(reference, y, kRate).rmsDb, 1.0) << setting << " " << split[0];
+                EXPECT_LT(heardDifference(reference, y, kRate).rmsDb, 1.0)
+                    << setting << " " << split[0];
         }
     }
 }
@@ -181,7 +195,8 @@ TEST_P(EveryEffect, AResetLeavesNothingOfWhatWentBefore)
     // silence for as long and was reset too; one without a free-running
     // oscillator also as a new one.
     const Stereo input = noise(in(16384), 0.5f);
-    for (Bench::Setting setting : {Bench::defaults, Bench::middle, Bench::allHighest, Bench::oddHigh})
+    for (Bench::Setting setting :
+         {Bench::defaults, Bench::middle, Bench::allHighest, Bench::oddHigh})
     {
         Bench used(GetParam(), setting);
         used.rig.render(noise(in(20000), 8.0f, 7), {255});
@@ -203,9 +218,11 @@ TEST_P(EveryEffect, EveryParameterAtItsEndsGivesFiniteNormalOutput)
 {
     // Rendered as the plug-in renders, with flush-to-zero set for the block.
     const size_t n = in(11025);
-    const Stereo inputs[] = {noise(n, 40.0f), Stereo(n), constant(n, 1.0f, -1.0f), impulse(n, 40.0f, -40.0f)};
+    const Stereo inputs[] = {noise(n, 40.0f), Stereo(n), constant(n, 1.0f, -1.0f),
+                             impulse(n, 40.0f, -40.0f)};
     const char* inputNames[] = {"loud", "silent", "DC", "impulse"};
-    for (Bench::Setting setting : {Bench::allLowest, Bench::allHighest, Bench::evenHigh, Bench::oddHigh})
+    for (Bench::Setting setting :
+         {Bench::allLowest, Bench::allHighest, Bench::evenHigh, Bench::oddHigh})
         for (float modulation : {0.0f, -2.0f, 2.0f})
             for (size_t k = 0; k < std::size(inputs); ++k)
             {
@@ -221,5 +238,6 @@ TEST_P(EveryEffect, EveryParameterAtItsEndsGivesFiniteNormalOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rack, EveryEffect, ::testing::ValuesIn(everyKind()),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Kind>& info)
+                         { return std::string(info.param.name); });
 } // namespace

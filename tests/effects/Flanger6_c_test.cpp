@@ -21,10 +21,7 @@ constexpr double kRate = 44100.0;
 
 struct FlangerRig : SlotEffectRig<Flanger6_c>
 {
-    explicit FlangerRig(float rate = 44100.0f) : SlotEffectRig(rate)
-    {
-        Synth::resetSharedTempo();
-    }
+    explicit FlangerRig(float rate = 44100.0f) : SlotEffectRig(rate) { Synth::resetSharedTempo(); }
     // No sweep, no feedback: a plain comb of the "Time" delay.
     void still(int wet)
     {
@@ -34,7 +31,10 @@ struct FlangerRig : SlotEffectRig<Flanger6_c>
     }
 };
 
-double db(double x) { return 20.0 * std::log10(x); }
+double db(double x)
+{
+    return 20.0 * std::log10(x);
+}
 
 // Gain of a sine of hz through the rig, measured on its second half.
 double sineGainDb(FlangerRig& rig, double hz)
@@ -56,8 +56,7 @@ double crossingPeriod(const std::vector<float>& x, size_t from)
     for (size_t i = from + 1; i < x.size(); ++i)
         if (x[i - 1] < mean && x[i] >= mean)
             rises.push_back(static_cast<double>(i) - (x[i] - mean) / (x[i] - x[i - 1]));
-    if (rises.size() < 2)
-        return 0.0;
+    if (rises.size() < 2) return 0.0;
     return (rises.back() - rises.front()) / static_cast<double>(rises.size() - 1);
 }
 
@@ -78,8 +77,7 @@ std::vector<double> echoDelays(FlangerRig& rig, size_t n, size_t spacing, size_t
             sum += y.left[i + k];
             moment += static_cast<double>(k) * y.left[i + k];
         }
-        if (sum > 0.5)
-            delays.push_back(moment / sum);
+        if (sum > 0.5) delays.push_back(moment / sum);
     }
     return delays;
 }
@@ -100,7 +98,8 @@ TEST(Flanger, LfoFollowsTheTempoOrModRate)
         rig.still(100);
         rig.set(F::kPanDepth, 999);
         rig.set(F::kFrequency, c.frequency);
-        const StereoSignal y = rig.render(std::vector<float>(static_cast<size_t>(kRate * 12), 0.5f));
+        const StereoSignal y =
+            rig.render(std::vector<float>(static_cast<size_t>(kRate * 12), 0.5f));
         EXPECT_NEAR(kRate / crossingPeriod(y.left, 4410), c.hz, c.hz * 1e-3) << c.frequency;
     }
     // "ModRate" and "Frequency" move together while the sync is on.

@@ -17,9 +17,9 @@
 
 namespace fxrig
 {
-using teststereo::Stereo;
-using teststereo::noise;
 using teststereo::allFinite;
+using teststereo::noise;
+using teststereo::Stereo;
 
 class Rig
 {
@@ -28,7 +28,8 @@ public:
 
     explicit Rig(VariatorInst_c& fx) : fx_(fx)
     {
-        fx_.setSynth(&testsupport::quietSynth()); // modulation inputs bind only with a plug-in object
+        fx_.setSynth(
+            &testsupport::quietSynth()); // modulation inputs bind only with a plug-in object
         in_.init("in", kBlock, 2, Synth::silenceBlock(), false, true);
         out_.init("out", kBlock, 2, Synth::silenceBlock(), false, true);
         fx_.declareParameters(set_, 1);
@@ -57,7 +58,8 @@ public:
         Stereo output(input.size());
         for (size_t at = 0; at < input.size();)
         {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - at));
+            const int n =
+                static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - at));
             in_.beginBlock(n);
             out_.beginBlock(n);
             in_.writeStereo(input.left.data() + at, input.right.data() + at, n);
@@ -131,8 +133,7 @@ inline size_t peakAt(const std::vector<float>& x, size_t from, size_t to)
 {
     size_t at = from;
     for (size_t i = from; i < std::min(to, x.size()); ++i)
-        if (std::fabs(x[i]) > std::fabs(x[at]))
-            at = i;
+        if (std::fabs(x[i]) > std::fabs(x[at])) at = i;
     return at;
 }
 } // namespace fxrig

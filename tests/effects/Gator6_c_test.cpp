@@ -52,8 +52,7 @@ TEST(Gator, StepsOfASixteenthFromInitWithLevelsAndCrossings)
     {
         const float mid = g[static_cast<size_t>((k + 0.5) * kStep)];
         EXPECT_NEAR(mid, k % 2 == 0 ? 1.0f : 0.0f, 1e-5f) << k;
-        if (k == 0)
-            continue;
+        if (k == 0) continue;
         const double grid = k * kStep;
         const double at = crossing(g, static_cast<size_t>(grid) - 200);
         EXPECT_GE(at - grid, 20.0) << k;
@@ -81,8 +80,7 @@ TEST(Gator, WetDepthAndSmoothLookahead)
             const bool wasRising = k % 2 == 1; // an on-step ends at an odd grid point
             size_t turn = grid - 3000;
             for (size_t i = grid - 3000; i < grid; ++i)
-                if (wasRising ? g[i] > g[turn] : g[i] < g[turn])
-                    turn = i;
+                if (wasRising ? g[i] > g[turn] : g[i] < g[turn]) turn = i;
             EXPECT_NEAR(static_cast<double>(turn), k * kStep - 1378.0, 10.0) << k;
         }
     }
@@ -110,7 +108,8 @@ TEST(Gator, LinkModesCopyPatterns)
         rig.set(G::kLink, G::kLinkInverted);
         rig.setText(G::kStepsLeft, "1100110011001100");
         EXPECT_EQ(rig.text(G::kStepsRight), "0011001100110011");
-        const StereoSignal y = rig.render(std::vector<float>(static_cast<size_t>(16 * kStep), 1.0f));
+        const StereoSignal y =
+            rig.render(std::vector<float>(static_cast<size_t>(16 * kStep), 1.0f));
         EXPECT_EQ(stepsHeard(y.left), "1100110011001100");
         EXPECT_EQ(stepsHeard(y.right), "0011001100110011");
     }
@@ -138,7 +137,9 @@ TEST(Gator, PatternTextsOfAnyLengthAndCharacter)
         const char* heard;
     };
     const std::string longText = std::string("1x1x1x1x1x1x1x1x") + std::string(24, '1');
-    const Case cases[] = {{longText.c_str(), "1010101010101010"}, {"11111", "1111100000000000"}, {"", "0000000000000000"}};
+    const Case cases[] = {{longText.c_str(), "1010101010101010"},
+                          {"11111", "1111100000000000"},
+                          {"", "0000000000000000"}};
     for (const Case& c : cases)
     {
         GatorRig rig;
@@ -151,7 +152,7 @@ TEST(Gator, PatternTextsOfAnyLengthAndCharacter)
 TEST(Gator, StillStepsAfterTwoToTheThirtySamples)
 {
     GatorRig rig;
-    rig.gains(8); // takes the init
+    rig.gains(8);                            // takes the init
     rig.fx.setRenderedSamples(1073741824.0); // 2^30: step 194783 and a bit, an odd step
     const std::vector<float> g = rig.gains(static_cast<size_t>(4 * kStep));
     const double into = std::fmod(1073741824.0, kStep);

@@ -65,11 +65,11 @@ TEST(GloFil6, TapsAndResonanceGiveTheirResponses)
         double hz, expectDb;
     };
     const Case cases[] = {
-        {Fil::kLowPass, 1000, 0, 100.0, 0.39},   {Fil::kLowPass, 1000, 0, 317.0, 0.00},
-        {Fil::kLowPass, 1000, 0, 1000.0, -19.32}, {Fil::kLowPass, 1000, 0, 3000.0, -38.65},
-        {Fil::kHighPass, 1000, 0, 100.0, -19.67}, {Fil::kHighPass, 1000, 0, 317.0, 0.00},
-        {Fil::kBandPass, 1000, 0, 100.0, -9.64},  {Fil::kBandPass, 1000, 0, 1000.0, -9.35},
-        {Fil::kLowPass, 1000, 50, 317.0, 12.05},  {Fil::kLowPass, 10000, 0, 5000.0, -4.36},
+        {Fil::kLowPass, 1000, 0, 100.0, 0.39},      {Fil::kLowPass, 1000, 0, 317.0, 0.00},
+        {Fil::kLowPass, 1000, 0, 1000.0, -19.32},   {Fil::kLowPass, 1000, 0, 3000.0, -38.65},
+        {Fil::kHighPass, 1000, 0, 100.0, -19.67},   {Fil::kHighPass, 1000, 0, 317.0, 0.00},
+        {Fil::kBandPass, 1000, 0, 100.0, -9.64},    {Fil::kBandPass, 1000, 0, 1000.0, -9.35},
+        {Fil::kLowPass, 1000, 50, 317.0, 12.05},    {Fil::kLowPass, 10000, 0, 5000.0, -4.36},
         {Fil::kLowPass, 10000, 0, 10000.0, -15.28},
     };
     for (const Case& c : cases)
@@ -77,7 +77,8 @@ TEST(GloFil6, TapsAndResonanceGiveTheirResponses)
         Rig<Fil> rig(kRate);
         plain(rig, c.type, c.cutoff, c.resonance);
         EXPECT_NEAR(gainDb(rig, c.hz), c.expectDb, 0.05)
-            << "type " << c.type << " cutoff " << c.cutoff << " res " << c.resonance << " at " << c.hz;
+            << "type " << c.type << " cutoff " << c.cutoff << " res " << c.resonance << " at "
+            << c.hz;
     }
 }
 
@@ -88,10 +89,12 @@ TEST(GloFil6, BandPassPeaksAtUnityAndTheBandRejectDipsAtTheCorner)
     plain(br, Fil::kBandReject, 1000, 0);
     const std::vector<float> hBp = impulseResponse(bp);
     const std::vector<float> hBr = impulseResponse(br);
-    const double peak = extremum([&](double hz) { return transfer(hBp, hz, kRate); }, 100.0, 3000.0, true);
+    const double peak =
+        extremum([&](double hz) { return transfer(hBp, hz, kRate); }, 100.0, 3000.0, true);
     EXPECT_NEAR(peak, 321.0, 2.0);
     EXPECT_NEAR(dB(transfer(hBp, peak, kRate)), 0.0, 0.05);
-    const double notch = extremum([&](double hz) { return transfer(hBr, hz, kRate); }, 100.0, 3000.0, false);
+    const double notch =
+        extremum([&](double hz) { return transfer(hBr, hz, kRate); }, 100.0, 3000.0, false);
     EXPECT_NEAR(notch, 317.0, 3.0);
     EXPECT_LT(dB(transfer(hBr, notch, kRate)), -20.0);
     EXPECT_NEAR(dB(transfer(hBr, 20.0, kRate)), 0.0, 0.1);
@@ -102,12 +105,12 @@ TEST(GloFil6, LevelScalesTheFilteredPartAndVolumeIsAGainInput)
     struct Case
     {
         int wet, level;
-        float volume; // < 0: unbound
+        float volume;  // < 0: unbound
         double expect; // output / input at 100 Hz, in the pass band
     };
     const Case cases[] = {
-        {100, -60, -1.0f, 0.25}, {100, 0, -1.0f, 1.0},  {100, 30, -1.0f, 2.0},
-        {100, 0, 0.5f, 0.5},     {100, 30, 0.5f, 1.0},  {0, 30, -1.0f, 1.0},
+        {100, -60, -1.0f, 0.25}, {100, 0, -1.0f, 1.0}, {100, 30, -1.0f, 2.0},
+        {100, 0, 0.5f, 0.5},     {100, 30, 0.5f, 1.0}, {0, 30, -1.0f, 1.0},
     };
     Rig<Fil> reference(kRate);
     plain(reference, Fil::kLowPass, 20480, 0);
@@ -118,10 +121,10 @@ TEST(GloFil6, LevelScalesTheFilteredPartAndVolumeIsAGainInput)
         plain(rig, Fil::kLowPass, 20480, 0);
         rig.set(Fil::kWet, c.wet);
         rig.set(Fil::kLevel, c.level);
-        if (c.volume >= 0.0f)
-            rig.fx.bindConstant(Fil::kVolumeInput, c.volume);
+        if (c.volume >= 0.0f) rig.fx.bindConstant(Fil::kVolumeInput, c.volume);
         const double ratio = std::pow(10.0, gainDb(rig, 100.0) / 20.0) / (c.wet == 0 ? 1.0 : unity);
-        EXPECT_NEAR(ratio, c.expect, 0.002 * c.expect) << "wet " << c.wet << " level " << c.level << " volume " << c.volume;
+        EXPECT_NEAR(ratio, c.expect, 0.002 * c.expect)
+            << "wet " << c.wet << " level " << c.level << " volume " << c.volume;
     }
 }
 
@@ -169,8 +172,10 @@ TEST(GloFil6, SaturationBendsTheInputTowardsASquareOfPoint35)
         const size_t n = 44100;
         const Stereo out = rig.render(tone(n, 100.0, kRate, 0.5f));
         const std::vector<float> tail = slice(out.left, n / 2, n);
-        EXPECT_NEAR(toneLevel(tail, 100.0, kRate), c.fundamental, 0.02 * c.fundamental) << "sat " << c.sat;
-        EXPECT_NEAR(toneLevel(tail, 300.0, kRate), c.third, 0.03 * c.fundamental) << "sat " << c.sat;
+        EXPECT_NEAR(toneLevel(tail, 100.0, kRate), c.fundamental, 0.02 * c.fundamental)
+            << "sat " << c.sat;
+        EXPECT_NEAR(toneLevel(tail, 300.0, kRate), c.third, 0.03 * c.fundamental)
+            << "sat " << c.sat;
     }
 }
 
@@ -186,7 +191,8 @@ TEST(GloFil6, FullDepthSweepsTheCoefficientThreeOctavesEitherWayAndARestartKeeps
         double factor;
     };
     const Case cases[] = {{0, 1.0}, {11025, 8.113}, {33075, 0.12638}};
-    auto configure = [](Rig<Fil>& rig) {
+    auto configure = [](Rig<Fil>& rig)
+    {
         plain(rig, Fil::kBandPass, 1000, 90);
         rig.set(Fil::kModSpeed, 100);
         rig.set(Fil::kModDepth, 100);
@@ -203,7 +209,8 @@ TEST(GloFil6, FullDepthSweepsTheCoefficientThreeOctavesEitherWayAndARestartKeeps
         rig.silence(c.samples);
         rig.fx.init();
         rig.fx.bindConstant(5, -2.0f);
-        EXPECT_NEAR(coefficientAtPeak(impulseResponse(rig), 20.0, 10000.0) / c0, c.factor, 0.015 * c.factor)
+        EXPECT_NEAR(coefficientAtPeak(impulseResponse(rig), 20.0, 10000.0) / c0, c.factor,
+                    0.015 * c.factor)
             << "after " << c.samples << " samples";
     }
 }
@@ -247,13 +254,16 @@ TEST(GloFil6, TheSweepRunsAtItsSpeedOrItsNoteAndFollowsATempoChangeAtTheNextNoti
         const double top = *std::max_element(envelope.begin(), envelope.end());
         std::vector<double> swells;
         for (size_t i = 1; i + 1 < envelope.size(); ++i)
-            if (envelope[i] > 0.5 * top && envelope[i] >= envelope[i - 1] && envelope[i] > envelope[i + 1] &&
-                (swells.empty() || (static_cast<double>(i) * kWindow / kRate) - swells.back() > 0.25 / c.expectHz))
+            if (envelope[i] > 0.5 * top && envelope[i] >= envelope[i - 1] &&
+                envelope[i] > envelope[i + 1] &&
+                (swells.empty() ||
+                 (static_cast<double>(i) * kWindow / kRate) - swells.back() > 0.25 / c.expectHz))
                 swells.push_back(static_cast<double>(i) * kWindow / kRate);
         ASSERT_GE(swells.size(), 5u) << "sync " << c.sync << " tempo " << c.tempo;
         const size_t last = swells.size() - 1 - (swells.size() - 1) % 2;
         const double period = (swells[last] - swells[0]) / static_cast<double>(last / 2);
-        EXPECT_NEAR(1.0 / period, c.expectHz, 0.02 * c.expectHz) << "sync " << c.sync << " tempo " << c.tempo;
+        EXPECT_NEAR(1.0 / period, c.expectHz, 0.02 * c.expectHz)
+            << "sync " << c.sync << " tempo " << c.tempo;
     }
     Synth::setSharedTempo(120.0);
 }

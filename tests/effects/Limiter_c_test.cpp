@@ -72,7 +72,8 @@ TEST(Limiter, APeakIsBentAndTheFollowingSamplesRecoverIn60DbPerTenthOfASecond)
             EXPECT_NEAR(y[1] / 0.5f, 0.43809f, 1e-5);
         }
         int reduced = 0;
-        while (reduced + 1 < static_cast<int>(y.size()) && y[static_cast<size_t>(reduced + 1)] < 0.5f)
+        while (reduced + 1 < static_cast<int>(y.size()) &&
+               y[static_cast<size_t>(reduced + 1)] < 0.5f)
             ++reduced;
         const int expected = rate == 44100.0f ? 884 : 1926;
         EXPECT_NEAR(reduced, expected, 2) << rate;

@@ -44,7 +44,8 @@ TEST(MasterBusThreads, ChangesFromOtherThreadsWhileRendering)
     // the renderer never takes it.
     std::mutex parameterSetLock;
     std::atomic<bool> done{false};
-    auto changer = [&](int parameter, int a, int b) {
+    auto changer = [&](int parameter, int a, int b)
+    {
         for (int k = 0; !done.load(); ++k)
         {
             {
@@ -66,7 +67,8 @@ TEST(MasterBusThreads, ChangesFromOtherThreadsWhileRendering)
     for (int block = 0; block < 3000; ++block)
     {
         for (int i = 0; i < 128; ++i)
-            x[static_cast<size_t>(i)] = 0.8f * static_cast<float>(std::sin(0.07 * (block * 128 + i)));
+            x[static_cast<size_t>(i)] =
+                0.8f * static_cast<float>(std::sin(0.07 * (block * 128 + i)));
         eqRig.begin(64, 64, x.data(), x.data());
         eq.renderEffect(64);
         limiterRig.begin(64, 64, eqRig.output(0), eqRig.output(1));
@@ -91,7 +93,8 @@ TEST(MasterBusThreads, ChangesFromOtherThreadsWhileRendering)
     std::thread last([&] { eq.notify(PartGroup_c::kNotifyListenedChange, 0, EQ4_c::kGain1); });
     last.join();
     const double db = effecttest::sineGainDb(
-        [&](const float* in, float* out, int n) {
+        [&](const float* in, float* out, int n)
+        {
             eqRig.begin(n, n, in, in);
             eq.renderEffect(n);
             std::copy(eqRig.output(0), eqRig.output(0) + n, out);

@@ -10,10 +10,12 @@ namespace
 
 double bandGainDb(float centreHz, float gainDb, float q, double rateHz, double hz)
 {
-    const PeakingBand band = designPeakingBand(centreHz, gainDb, q, static_cast<float>(1.0 / rateHz));
+    const PeakingBand band =
+        designPeakingBand(centreHz, gainDb, q, static_cast<float>(1.0 / rateHz));
     PeakingBandState state;
     return effecttest::sineGainDb(
-        [&](const float* in, float* out, int n) {
+        [&](const float* in, float* out, int n)
+        {
             for (int i = 0; i < n; ++i)
                 out[i] = runPeakingBand(band, state, in[i]);
         },

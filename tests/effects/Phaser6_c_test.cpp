@@ -34,7 +34,8 @@ std::vector<float> impulseResponse(Rig<Ph>& rig, bool right = false, size_t n = 
 
 double notchNear(const std::vector<float>& h, double rate, double expect)
 {
-    return extremum([&](double hz) { return transfer(h, hz, rate); }, expect / 2.0, expect * 2.0, false);
+    return extremum([&](double hz) { return transfer(h, hz, rate); }, expect / 2.0, expect * 2.0,
+                    false);
 }
 
 // Renders `samples` of silence after a restart, then all but stops the LFO
@@ -91,7 +92,8 @@ TEST(Phaser6, NotchesSitWhereTheStagesTurnThePhaseHalfWayAtAnyRate)
         {
             const double notch = notchNear(h, c.rate, expect);
             EXPECT_NEAR(notch, expect, 2.0) << c.stages << " stages at " << c.rate;
-            EXPECT_LT(dB(transfer(h, notch, c.rate) / dc), -50.0) << c.stages << " stages at " << c.rate;
+            EXPECT_LT(dB(transfer(h, notch, c.rate) / dc), -50.0)
+                << c.stages << " stages at " << c.rate;
         }
     }
 }
@@ -111,7 +113,8 @@ TEST(Phaser6, EveryTwoStagesAddANotchAndOnlyTheChosenStagesRun)
     {
         rig.set(Ph::kStages, c.stages);
         const std::vector<float> h = impulseResponse(rig);
-        EXPECT_EQ(countNotches(h, 44100.0, 10.0, 20000.0, transfer(h, 0.0, 44100.0), -30.0), c.notches)
+        EXPECT_EQ(countNotches(h, 44100.0, 10.0, 20000.0, transfer(h, 0.0, 44100.0), -30.0),
+                  c.notches)
             << c.stages << " stages";
     }
 }
@@ -152,7 +155,8 @@ TEST(Phaser6, WetSetsTheDryPartAndTheInvertedChainTurnsTheWetPart)
             difference[i] = 0.5f * (out[0].left[i] - out[1].left[i]);
         }
         EXPECT_NEAR(factorOf(sum, in.left), c.dry, 1e-5) << "wet " << c.wet;
-        EXPECT_NEAR(rmsOf(difference) / rmsOf(in.left), c.wetGain, 0.01 * c.wetGain + 1e-6) << "wet " << c.wet;
+        EXPECT_NEAR(rmsOf(difference) / rmsOf(in.left), c.wetGain, 0.01 * c.wetGain + 1e-6)
+            << "wet " << c.wet;
         if (c.wet == 0)
         {
             for (size_t i = 0; i < n; ++i)
@@ -188,7 +192,8 @@ TEST(Phaser6, FeedbackRaisesTheChainAtDcAndInvertsWithTheOutput)
         for (size_t i = n - 4410; i < n; ++i)
             mean += out.left[i];
         mean /= 4410.0 * 0.001;
-        EXPECT_NEAR(mean, expect, 0.005 * std::fabs(expect)) << "feedback " << c.feedback << " invert " << c.invert;
+        EXPECT_NEAR(mean, expect, 0.005 * std::fabs(expect))
+            << "feedback " << c.feedback << " invert " << c.invert;
     }
 }
 
@@ -216,8 +221,10 @@ TEST(Phaser6, TheSweepStartsRisingAtARestartAndStereoPutsTheRightHalfACycleBehin
         rig.set(Ph::kStereo, c.stereo);
         rig.silence(12345); // a restart forgets where the sweep was
         const Stereo h = responseAfter(rig, c.samples);
-        EXPECT_NEAR(notchNear(h.left, 44100.0, c.left), c.left, 0.03 * c.left) << "stereo " << c.stereo;
-        EXPECT_NEAR(notchNear(h.right, 44100.0, c.right), c.right, 0.03 * c.right) << "stereo " << c.stereo;
+        EXPECT_NEAR(notchNear(h.left, 44100.0, c.left), c.left, 0.03 * c.left)
+            << "stereo " << c.stereo;
+        EXPECT_NEAR(notchNear(h.right, 44100.0, c.right), c.right, 0.03 * c.right)
+            << "stereo " << c.stereo;
     }
 }
 
@@ -245,7 +252,8 @@ TEST(Phaser6, SyncRunsTheSweepAtItsNoteLength)
 TEST(Phaser6, TheModRateInputStopsAtPlusMinusOne)
 {
     const Stereo in = noise(44100, 0.5f);
-    auto renderWith = [&](float modRate) {
+    auto renderWith = [&](float modRate)
+    {
         Rig<Ph> rig(44100.0f);
         rig.set(Ph::kDepth, 100);
         rig.set(Ph::kSpeed, 2000);

@@ -7,7 +7,6 @@
 #include "support/DelayReverbRig.h"
 #include "support/StandInSynth.h"
 
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,7 +56,8 @@ TEST(Reverb6, CombFeedbackFollowsRevTimeAndTheRoomSizeInput)
         const auto out = rig.render(impulse(3400, 0), std::vector<float>(3400, 0.0f));
         ASSERT_NE(out.left[2218], 0.0f);
         // The first comb's second pass, 1116 samples after its first.
-        EXPECT_NEAR(out.left[3334] / out.left[2218], c.feedback, 0.0005f) << c.revTime << " " << c.roomSize;
+        EXPECT_NEAR(out.left[3334] / out.left[2218], c.feedback, 0.0005f)
+            << c.revTime << " " << c.roomSize;
     }
 }
 
@@ -72,11 +72,11 @@ TEST(Reverb6, PredelayFromMillisecondsNotesTempoAndItsInput)
         float input; // Pre-Delay modulation
         long arrival;
     } cases[] = {
-        {44100.0f, 0, 9, 120.0, 0.0f, 8 + 1116},          // the floor of 8 samples
-        {44100.0f, 300, 9, 120.0, 0.0f, 13230 + 1116},    // the longest
-        {44100.0f, 25, 10, 120.0, 0.0f, 11025 + 1116},    // 1/8 at 120 bpm
-        {44100.0f, 25, 10, 60.0, 0.0f, 11025 + 1116},     // 22050 halved into 0.3 s
-        {44100.0f, 25, 9, 120.0, 2.0f, 16368 + 1116},     // the ring less 16
+        {44100.0f, 0, 9, 120.0, 0.0f, 8 + 1116},       // the floor of 8 samples
+        {44100.0f, 300, 9, 120.0, 0.0f, 13230 + 1116}, // the longest
+        {44100.0f, 25, 10, 120.0, 0.0f, 11025 + 1116}, // 1/8 at 120 bpm
+        {44100.0f, 25, 10, 60.0, 0.0f, 11025 + 1116},  // 22050 halved into 0.3 s
+        {44100.0f, 25, 9, 120.0, 2.0f, 16368 + 1116},  // the ring less 16
         {96000.0f, 25, 9, 120.0, 2.0f, 32752 + 2429},
     };
     for (const Case& c : cases)
@@ -90,8 +90,9 @@ TEST(Reverb6, PredelayFromMillisecondsNotesTempoAndItsInput)
         rig.set(R::kFrequency, c.frequency);
         const size_t n = static_cast<size_t>(c.arrival) + 100;
         const auto out = rig.render(impulse(n, 0), std::vector<float>(n, 0.0f));
-        EXPECT_EQ(firstAbove(out.left, 1e-7f, 1), c.arrival) << c.rate << " " << c.predelayMs << " "
-                                                            << c.frequency << " " << c.bpm << " " << c.input;
+        EXPECT_EQ(firstAbove(out.left, 1e-7f, 1), c.arrival)
+            << c.rate << " " << c.predelayMs << " " << c.frequency << " " << c.bpm << " "
+            << c.input;
     }
 }
 
@@ -200,13 +201,17 @@ TEST(Reverb6, LengthsScaleFromTheRateWithTheRatioFirst)
         rig.switchOn();
         for (int k = 0; k < 8; ++k)
         {
-            EXPECT_EQ(fx.comb(0, k).getLength(), c.combL[static_cast<size_t>(k)]) << c.rate << " " << k;
-            EXPECT_EQ(fx.comb(1, k).getLength(), c.combR[static_cast<size_t>(k)]) << c.rate << " " << k;
+            EXPECT_EQ(fx.comb(0, k).getLength(), c.combL[static_cast<size_t>(k)])
+                << c.rate << " " << k;
+            EXPECT_EQ(fx.comb(1, k).getLength(), c.combR[static_cast<size_t>(k)])
+                << c.rate << " " << k;
         }
         for (int k = 0; k < 6; ++k)
         {
-            EXPECT_EQ(fx.allpass(0, k).getLength(), c.allpassL[static_cast<size_t>(k)]) << c.rate << " " << k;
-            EXPECT_EQ(fx.allpass(1, k).getLength(), c.allpassR[static_cast<size_t>(k)]) << c.rate << " " << k;
+            EXPECT_EQ(fx.allpass(0, k).getLength(), c.allpassL[static_cast<size_t>(k)])
+                << c.rate << " " << k;
+            EXPECT_EQ(fx.allpass(1, k).getLength(), c.allpassR[static_cast<size_t>(k)])
+                << c.rate << " " << k;
         }
     }
     Reverb6_c fx;
@@ -237,7 +242,8 @@ TEST(Reverb6, ARateChangeKeepsEveryPositionInsideItsBuffer)
         for (int k = 0; k < 8; ++k)
             EXPECT_LT(fx.comb(c, k).getPosition(), fx.comb(c, k).getLength()) << c << " " << k;
         for (int k = 0; k < 6; ++k)
-            EXPECT_LT(fx.allpass(c, k).getPosition(), fx.allpass(c, k).getLength()) << c << " " << k;
+            EXPECT_LT(fx.allpass(c, k).getPosition(), fx.allpass(c, k).getLength())
+                << c << " " << k;
     }
     const auto out = rig.render(testsupport::noise(5000, 1.0f));
     EXPECT_TRUE(testsupport::allFinite(out.left));
@@ -297,7 +303,8 @@ TEST(Reverb6, ExtremeSettingsGiveFiniteOutput)
             {
                 Reverb6_c fx;
                 DelayReverbRig rig(fx, rate);
-                ConstantInput i0(fx, 0, input), i1(fx, 1, input), i2(fx, 2, input), i3(fx, 3, input);
+                ConstantInput i0(fx, 0, input), i1(fx, 1, input), i2(fx, 2, input),
+                    i3(fx, 3, input);
                 rig.switchOn();
                 const bool hi = end == 1;
                 rig.set(R::kRevTime, hi ? 500 : 1);

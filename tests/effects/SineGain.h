@@ -17,14 +17,16 @@ constexpr double kPi = 3.14159265358979323846;
 // its state from call to call; it is called in blocks of at most 64.
 using BlockProcess = std::function<void(const float* in, float* out, int n)>;
 
-inline double sineGainDb(const BlockProcess& process, double hz, double rateHz, float amplitude = 0.5f)
+inline double sineGainDb(const BlockProcess& process, double hz, double rateHz,
+                         float amplitude = 0.5f)
 {
     const int rate = static_cast<int>(rateHz);
     const int settle = rate / 2;
     const int total = settle + rate;
     std::vector<float> in(static_cast<size_t>(total)), out(static_cast<size_t>(total));
     for (int i = 0; i < total; ++i)
-        in[static_cast<size_t>(i)] = amplitude * static_cast<float>(std::sin(2.0 * kPi * hz * i / rateHz));
+        in[static_cast<size_t>(i)] =
+            amplitude * static_cast<float>(std::sin(2.0 * kPi * hz * i / rateHz));
     for (int i = 0; i < total; i += 64)
     {
         const int n = std::min(64, total - i);

@@ -13,8 +13,7 @@
 
 namespace
 {
-template <class Effect>
-void expectFiniteAtExtremes()
+template <class Effect> void expectFiniteAtExtremes()
 {
     for (const float rate : {22050.0f, 44100.0f, 96000.0f})
         for (const bool maximum : {false, true})
@@ -24,14 +23,30 @@ void expectFiniteAtExtremes()
                 rig.setAllTo(maximum);
                 for (int i = 0; i < Effect::kInputs; ++i)
                     rig.modulate(i, input);
-                const testsupport::StereoSignal y = rig.render(testsupport::noise(static_cast<size_t>(rate / 2), 40.0f));
+                const testsupport::StereoSignal y =
+                    rig.render(testsupport::noise(static_cast<size_t>(rate / 2), 40.0f));
                 EXPECT_TRUE(testsupport::allFinite(y)) << rate << " " << maximum << " " << input;
             }
 }
 } // namespace
 
-TEST(SlotEffectExtremes, ParametricEqStaysFinite) { expectFiniteAtExtremes<EQ6_c>(); }
-TEST(SlotEffectExtremes, FlangerStaysFinite) { expectFiniteAtExtremes<Flanger6_c>(); }
-TEST(SlotEffectExtremes, GatorStaysFinite) { expectFiniteAtExtremes<Gator6_c>(); }
-TEST(SlotEffectExtremes, CompressorStaysFinite) { expectFiniteAtExtremes<Compressor6_c>(); }
-TEST(SlotEffectExtremes, CrusherStaysFinite) { expectFiniteAtExtremes<Crush6_c>(); }
+TEST(SlotEffectExtremes, ParametricEqStaysFinite)
+{
+    expectFiniteAtExtremes<EQ6_c>();
+}
+TEST(SlotEffectExtremes, FlangerStaysFinite)
+{
+    expectFiniteAtExtremes<Flanger6_c>();
+}
+TEST(SlotEffectExtremes, GatorStaysFinite)
+{
+    expectFiniteAtExtremes<Gator6_c>();
+}
+TEST(SlotEffectExtremes, CompressorStaysFinite)
+{
+    expectFiniteAtExtremes<Compressor6_c>();
+}
+TEST(SlotEffectExtremes, CrusherStaysFinite)
+{
+    expectFiniteAtExtremes<Crush6_c>();
+}

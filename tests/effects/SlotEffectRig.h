@@ -30,7 +30,8 @@ inline std::vector<float> sine(double hz, double rateHz, size_t n, double amplit
 {
     std::vector<float> x(n);
     for (size_t i = 0; i < n; ++i)
-        x[i] = static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979323846 * hz * static_cast<double>(i) / rateHz));
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979323846 * hz *
+                                                       static_cast<double>(i) / rateHz));
     return x;
 }
 
@@ -49,13 +50,11 @@ inline std::vector<float> noise(size_t n, float peak, uint32_t seed = 12345u)
 inline bool allFinite(const StereoSignal& y)
 {
     for (size_t i = 0; i < y.size(); ++i)
-        if (!std::isfinite(y.left[i]) || !std::isfinite(y.right[i]))
-            return false;
+        if (!std::isfinite(y.left[i]) || !std::isfinite(y.right[i])) return false;
     return true;
 }
 
-template <class Effect>
-class SlotEffectRig
+template <class Effect> class SlotEffectRig
 {
 public:
     static constexpr int kBlock = 64;
@@ -128,8 +127,10 @@ public:
                 in_.endStereoWrite();
             }
             fx.renderEffect(n);
-            std::memcpy(y.left.data() + at, out_.getArray(InBuffer2_c::kChannelArray[0]), sizeof(float) * n);
-            std::memcpy(y.right.data() + at, out_.getArray(InBuffer2_c::kChannelArray[1]), sizeof(float) * n);
+            std::memcpy(y.left.data() + at, out_.getArray(InBuffer2_c::kChannelArray[0]),
+                        sizeof(float) * n);
+            std::memcpy(y.right.data() + at, out_.getArray(InBuffer2_c::kChannelArray[1]),
+                        sizeof(float) * n);
         }
         return y;
     }

@@ -20,21 +20,22 @@
 
 namespace
 {
-template <class Effect, class Edit>
-void renderWhileEditing(Edit edit)
+template <class Effect, class Edit> void renderWhileEditing(Edit edit)
 {
     testsupport::SlotEffectRig<Effect> rig(44100.0f);
     std::atomic<bool> done{false};
     std::atomic<int> rendered{0};
     bool finite = true;
-    std::thread audio([&] {
-        const std::vector<float> x = testsupport::noise(1024, 1.0f);
-        while (!done.load())
+    std::thread audio(
+        [&]
         {
-            finite = finite && testsupport::allFinite(rig.render(x));
-            ++rendered;
-        }
-    });
+            const std::vector<float> x = testsupport::noise(1024, 1.0f);
+            while (!done.load())
+            {
+                finite = finite && testsupport::allFinite(rig.render(x));
+                ++rendered;
+            }
+        });
     for (int round = 0; round < 40; ++round)
     {
         edit(rig, round);
@@ -51,54 +52,52 @@ void renderWhileEditing(Edit edit)
 
 TEST(SlotEffectThreads, ParametricEqEditedWhileRendering)
 {
-    renderWhileEditing<EQ6_c>([](auto& rig, int round) {
-        rig.set(EQ6_c::kFreq1, 100 + 400 * round);
-        rig.set(EQ6_c::kGain1, round % 2 ? 150 : -150);
-        rig.set(EQ6_c::kWet, round % 3 ? 100 : 0);
-        if (round % 10 == 0)
-            rig.fx.init();
-    });
+    renderWhileEditing<EQ6_c>(
+        [](auto& rig, int round)
+        {
+            rig.set(EQ6_c::kFreq1, 100 + 400 * round);
+            rig.set(EQ6_c::kGain1, round % 2 ? 150 : -150);
+            rig.set(EQ6_c::kWet, round % 3 ? 100 : 0);
+            if (round % 10 == 0) rig.fx.init();
+        });
 }
 
 TEST(SlotEffectThreads, FlangerEditedSuspendedAndRateChangedWhileRendering)
 {
-    renderWhileEditing<Flanger6_c>([](auto& rig, int round) {
-        rig.set(Flanger6_c::kTime, 100 + 200 * round);
-        rig.set(Flanger6_c::kFeed, round % 2 ? 999 : 0);
-        rig.set(Flanger6_c::kFrequency, round % 2 ? -13 : 7);
-        if (round % 5 == 0)
-            rig.fx.suspend();
-        if (round % 7 == 0)
-            rig.fx.setSampleRate(round % 2 ? 48000.0f : 44100.0f);
-        if (round % 11 == 0)
-            rig.fx.init();
-    });
+    renderWhileEditing<Flanger6_c>(
+        [](auto& rig, int round)
+        {
+            rig.set(Flanger6_c::kTime, 100 + 200 * round);
+            rig.set(Flanger6_c::kFeed, round % 2 ? 999 : 0);
+            rig.set(Flanger6_c::kFrequency, round % 2 ? -13 : 7);
+            if (round % 5 == 0) rig.fx.suspend();
+            if (round % 7 == 0) rig.fx.setSampleRate(round % 2 ? 48000.0f : 44100.0f);
+            if (round % 11 == 0) rig.fx.init();
+        });
 }
 
 TEST(SlotEffectThreads, GatorEditedWhileRendering)
 {
-    renderWhileEditing<Gator6_c>([](auto& rig, int round) {
-        rig.set(Gator6_c::kLink, round % 3);
-        rig.setText(Gator6_c::kStepsLeft, round % 2 ? "1100110011001100" : "1");
-        rig.set(Gator6_c::kSmooth, round % 2 ? 100 : 0);
-        if (round % 10 == 0)
-            rig.fx.init();
-    });
+    renderWhileEditing<Gator6_c>(
+        [](auto& rig, int round)
+        {
+            rig.set(Gator6_c::kLink, round % 3);
+            rig.setText(Gator6_c::kStepsLeft, round % 2 ? "1100110011001100" : "1");
+            rig.set(Gator6_c::kSmooth, round % 2 ? 100 : 0);
+            if (round % 10 == 0) rig.fx.init();
+        });
 }
 
 // Every parameter but the version walks its range, a step a round.
-template <class Effect>
-void walkEveryParameter(testsupport::SlotEffectRig<Effect>& rig, int round)
+template <class Effect> void walkEveryParameter(testsupport::SlotEffectRig<Effect>& rig, int round)
 {
     for (int i = 1; i < Effect::kParamCount; ++i)
     {
         const Parameter_c* p = rig.fx.getParam(0, i);
         rig.set(i, p->getMin() + (round * 37 + i * 11) % (p->getMax() - p->getMin() + 1));
     }
-    if (round % 5 == 0)
-        rig.fx.suspend();
-    if (round % 11 == 0)
-        rig.fx.init();
+    if (round % 5 == 0) rig.fx.suspend();
+    if (round % 11 == 0) rig.fx.init();
 }
 
 TEST(SlotEffectThreads, FilterPhaserAndWahEditedWhileRendering)

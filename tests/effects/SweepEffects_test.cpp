@@ -23,7 +23,8 @@ template <class Fx> void corner(Rig<Fx>& rig, int pattern)
     for (int i = 1; i < Fx::kParamCount; ++i)
     {
         const Parameter_c* p = rig.fx.getParam(0, i);
-        const bool high = pattern == 1 || (pattern == 2 && i % 2 == 0) || (pattern == 3 && i % 2 == 1);
+        const bool high =
+            pattern == 1 || (pattern == 2 && i % 2 == 0) || (pattern == 3 && i % 2 == 1);
         rig.set(i, high ? p->getMax() : p->getMin());
     }
 }
@@ -40,11 +41,13 @@ template <class Fx> void extremesStayFinite(const char* name)
                 for (int i = 0; i < Fx::kInputs; ++i)
                     rig.fx.bindConstant(i, input);
                 const Stereo out = rig.render(noise(static_cast<size_t>(rate), 40.0f));
-                EXPECT_TRUE(allFinite(out)) << name << " at " << rate << " pattern " << pattern << " inputs " << input;
+                EXPECT_TRUE(allFinite(out))
+                    << name << " at " << rate << " pattern " << pattern << " inputs " << input;
             }
 }
 
-template <class Fx> Stereo renderNoise(float rate, int wetIndex, int wet, int block, size_t n = 16384)
+template <class Fx>
+Stereo renderNoise(float rate, int wetIndex, int wet, int block, size_t n = 16384)
 {
     Rig<Fx> rig(rate);
     rig.set(wetIndex, wet);
@@ -84,12 +87,13 @@ TEST(SweepEffects, ThePhaserWorksAtEveryRateTheFiltersAboveElevenKilohertz)
     const Case cases[] = {{8000.0f, false}, {11000.0f, false}, {11025.0f, true}};
     for (const Case& c : cases)
     {
-        auto sounds = [](const Stereo& s) {
-            return std::any_of(s.left.begin(), s.left.end(), [](float x) { return x != 0.0f; });
-        };
+        auto sounds = [](const Stereo& s)
+        { return std::any_of(s.left.begin(), s.left.end(), [](float x) { return x != 0.0f; }); };
         EXPECT_TRUE(sounds(renderNoise<Phaser6_c>(c.rate, Phaser6_c::kWet, 25, 64))) << c.rate;
-        EXPECT_EQ(sounds(renderNoise<GloFil6_c>(c.rate, GloFil6_c::kWet, 100, 64)), c.filters) << c.rate;
-        EXPECT_EQ(sounds(renderNoise<WahWah6_c>(c.rate, WahWah6_c::kWet, 100, 64)), c.filters) << c.rate;
+        EXPECT_EQ(sounds(renderNoise<GloFil6_c>(c.rate, GloFil6_c::kWet, 100, 64)), c.filters)
+            << c.rate;
+        EXPECT_EQ(sounds(renderNoise<WahWah6_c>(c.rate, WahWah6_c::kWet, 100, 64)), c.filters)
+            << c.rate;
     }
 }
 

@@ -22,10 +22,10 @@
 
 namespace sweepfx
 {
-using teststereo::Stereo;
-using teststereo::noise;
-using teststereo::constant;
 using teststereo::allFinite;
+using teststereo::constant;
+using teststereo::noise;
+using teststereo::Stereo;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -60,8 +60,7 @@ public:
     }
     ~Rig()
     {
-        if (!fx.ownsParaSet())
-            delete set_;
+        if (!fx.ownsParaSet()) delete set_;
     }
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
@@ -75,7 +74,8 @@ public:
         Stereo output(input.size());
         for (size_t at = 0; at < input.size();)
         {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - at));
+            const int n =
+                static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - at));
             in_.beginBlock(n);
             out_.beginBlock(n);
             in_.writeStereo(input.left.data() + at, input.right.data() + at, n);
@@ -104,7 +104,8 @@ inline Stereo tone(size_t n, double hz, double rateHz, float level)
 {
     Stereo s(n);
     for (size_t i = 0; i < n; ++i)
-        s.left[i] = s.right[i] = static_cast<float>(level * std::sin(2.0 * kPi * hz * static_cast<double>(i) / rateHz));
+        s.left[i] = s.right[i] =
+            static_cast<float>(level * std::sin(2.0 * kPi * hz * static_cast<double>(i) / rateHz));
     return s;
 }
 
@@ -117,7 +118,8 @@ inline Stereo impulse(size_t n, float level)
 
 inline std::vector<float> slice(const std::vector<float>& x, size_t from, size_t to)
 {
-    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(to));
+    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(from),
+                              x.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 // Amplitude of the component at exactly hz: Hann-windowed projection, exact
@@ -129,14 +131,19 @@ inline double toneLevel(const std::vector<float>& x, double hz, double rateHz)
     const size_t n = x.size();
     for (size_t i = 0; i < n; ++i)
     {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
-        sum += w * static_cast<double>(x[i]) * std::polar(1.0, -2.0 * kPi * hz * static_cast<double>(i) / rateHz);
+        const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(i) + 0.5) /
+                                              static_cast<double>(n));
+        sum += w * static_cast<double>(x[i]) *
+               std::polar(1.0, -2.0 * kPi * hz * static_cast<double>(i) / rateHz);
         weights += w;
     }
     return 2.0 * std::abs(sum) / weights;
 }
 
-inline double dB(double ratio) { return 20.0 * std::log10(ratio); }
+inline double dB(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
 
 // |H(hz)| of an impulse response h to an impulse of the given level.
 inline double transfer(const std::vector<float>& h, double hz, double rateHz, double level = 1.0)
@@ -148,15 +155,15 @@ inline double transfer(const std::vector<float>& h, double hz, double rateHz, do
     {
         sum += static_cast<double>(h[i]) * turn;
         turn *= step;
-        if ((i & 1023) == 1023)
-            turn /= std::abs(turn);
+        if ((i & 1023) == 1023) turn /= std::abs(turn);
     }
     return std::abs(sum) / level;
 }
 
 // The frequency in [lo, hi] where f is smallest (or largest): a coarse
 // logarithmic scan, then a golden-section search around the best point.
-inline double extremum(const std::function<double(double)>& f, double lo, double hi, bool largest, int steps = 200)
+inline double extremum(const std::function<double(double)>& f, double lo, double hi, bool largest,
+                       int steps = 200)
 {
     const double sign = largest ? -1.0 : 1.0;
     const double ratio = std::pow(hi / lo, 1.0 / steps);
@@ -189,8 +196,8 @@ inline double extremum(const std::function<double(double)>& f, double lo, double
 
 // Local minima of |H| below `depthDb` relative to `referenceLevel`, scanned on
 // a logarithmic grid between lo and hi.
-inline int countNotches(const std::vector<float>& h, double rateHz, double lo, double hi, double referenceLevel,
-                        double depthDb, int steps = 2000)
+inline int countNotches(const std::vector<float>& h, double rateHz, double lo, double hi,
+                        double referenceLevel, double depthDb, int steps = 2000)
 {
     const double ratio = std::pow(hi / lo, 1.0 / steps);
     std::vector<double> v;
@@ -198,8 +205,7 @@ inline int countNotches(const std::vector<float>& h, double rateHz, double lo, d
         v.push_back(transfer(h, lo * std::pow(ratio, i), rateHz));
     int count = 0;
     for (size_t i = 1; i + 1 < v.size(); ++i)
-        if (v[i] <= v[i - 1] && v[i] < v[i + 1] && dB(v[i] / referenceLevel) < depthDb)
-            ++count;
+        if (v[i] <= v[i - 1] && v[i] < v[i + 1] && dB(v[i] / referenceLevel) < depthDb) ++count;
     return count;
 }
 } // namespace sweepfx

@@ -86,7 +86,8 @@ TEST(WahWah6, ALoudInputDrivesTheCornerToTheTopOfTheFilter)
     std::vector<float> h(out.right);
     for (float& x : h)
         x *= 100.0f;
-    const double peak = extremum([&](double hz) { return transfer(h, hz, kRate); }, 1000.0, 20000.0, true);
+    const double peak =
+        extremum([&](double hz) { return transfer(h, hz, kRate); }, 1000.0, 20000.0, true);
     EXPECT_NEAR(peak, kRate / 6.0, 0.005 * kRate / 6.0);
 }
 
@@ -108,7 +109,8 @@ TEST(WahWah6, TheEnvelopeRisesAndFallsInItsTimes)
     for (size_t i = 0; i < n; ++i)
     {
         in.left[i] = i >= step && i < end ? 0.25f : 0.0f;
-        in.right[i] = static_cast<float>(1e-3 * std::sin(kPi * 0.5 * static_cast<double>(i) + kPi * 0.25));
+        in.right[i] =
+            static_cast<float>(1e-3 * std::sin(kPi * 0.5 * static_cast<double>(i) + kPi * 0.25));
     }
     const std::vector<double> a = quarterRateAmplitude(rig.render(in).right);
     const double before = meanOf(a, step - 2048, step - 64);
@@ -141,9 +143,9 @@ TEST(WahWah6, TheAttackAndReleaseInputsReachTheirLimit)
     // renders with 0.005 s and 0.200 s are the same; 0.300 s stays slower.
     Stereo in = noise(44100, 0.5f);
     for (size_t i = 0; i < in.size(); ++i)
-        if ((i / 2205) % 2)
-            in.left[i] = in.right[i] = 0.0f;
-    auto renderWith = [&](int attack, int release, int input) {
+        if ((i / 2205) % 2) in.left[i] = in.right[i] = 0.0f;
+    auto renderWith = [&](int attack, int release, int input)
+    {
         Rig<Wah> rig(kRate);
         rig.set(Wah::kResonance, 50);
         rig.set(Wah::kAttack, attack);
@@ -167,8 +169,8 @@ TEST(WahWah6, LevelScalesOnlyTheWetPartAndVolumeIsAGainInput)
         double expect;
     };
     const Case cases[] = {
-        {100, 0, -1.0f, 1.0},  {100, 30, -1.0f, 2.0}, {100, -60, -1.0f, 0.25},
-        {100, 0, 0.5f, 0.5},   {0, 30, -1.0f, 1.0},   {50, 30, -1.0f, 1.5},
+        {100, 0, -1.0f, 1.0}, {100, 30, -1.0f, 2.0}, {100, -60, -1.0f, 0.25},
+        {100, 0, 0.5f, 0.5},  {0, 30, -1.0f, 1.0},   {50, 30, -1.0f, 1.5},
     };
     for (const Case& c : cases)
     {
@@ -176,9 +178,9 @@ TEST(WahWah6, LevelScalesOnlyTheWetPartAndVolumeIsAGainInput)
         quiet(rig);
         rig.set(Wah::kWet, c.wet);
         rig.set(Wah::kLevel, c.level);
-        if (c.volume >= 0.0f)
-            rig.fx.bindConstant(Wah::kVolumeInput, c.volume);
-        EXPECT_NEAR(gain(rig, 286.5), c.expect, 0.003 * c.expect) << "wet " << c.wet << " level " << c.level;
+        if (c.volume >= 0.0f) rig.fx.bindConstant(Wah::kVolumeInput, c.volume);
+        EXPECT_NEAR(gain(rig, 286.5), c.expect, 0.003 * c.expect)
+            << "wet " << c.wet << " level " << c.level;
     }
 }
 

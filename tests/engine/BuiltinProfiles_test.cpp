@@ -130,8 +130,7 @@ std::vector<float> renderedCycle(const LevelArray_c& profile)
         flat.setLevel(i, 0.0f);
     wavetable::Inputs inputs;
     const auto scratch = WavetableCache::borrowScratch();
-    if (!draft || !scratch || !wavetable::Inputs::make(profile, flat, inputs))
-        return {};
+    if (!draft || !scratch || !wavetable::Inputs::make(profile, flat, inputs)) return {};
     draft->render(inputs, 0, 0, *scratch);
     return std::vector<float>(draft->step(0), draft->step(0) + Set::kTableLength);
 }

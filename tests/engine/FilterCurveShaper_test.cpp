@@ -23,18 +23,37 @@ TEST(FilterCurveShaper, PresetPoints)
 {
     const Point points[] = {
         // lowpass 12 dB per octave
-        {2, 120, -12.0f, kExact}, {2, 121, -13.0f, kExact}, {2, 140, -32.0f, kExact}, {2, 180, -72.0f, kExact},
-        {2, 119, -11.38f, 0.01f}, {2, 100, -3.25f, 0.01f}, {2, 60, 0.0f, kExact},
+        {2, 120, -12.0f, kExact},
+        {2, 121, -13.0f, kExact},
+        {2, 140, -32.0f, kExact},
+        {2, 180, -72.0f, kExact},
+        {2, 119, -11.38f, 0.01f},
+        {2, 100, -3.25f, 0.01f},
+        {2, 60, 0.0f, kExact},
         // band-pass
-        {7, 119, -2.0f, kExact}, {7, 120, -2.0f, kExact}, {7, 121, -2.0f, kExact},
-        {8, 120, -2.0f, kExact}, {9, 120, -2.0f, kExact},
+        {7, 119, -2.0f, kExact},
+        {7, 120, -2.0f, kExact},
+        {7, 121, -2.0f, kExact},
+        {8, 120, -2.0f, kExact},
+        {9, 120, -2.0f, kExact},
         // notch
-        {10, 120, -55.7f, kAbout}, {10, 119, -33.9f, kAbout}, {10, 121, -33.9f, kAbout},
-        {10, 101, 0.0f, kExact}, {10, 139, 0.0f, kExact}, {11, 120, -96.8f, kAbout},
+        {10, 120, -55.7f, kAbout},
+        {10, 119, -33.9f, kAbout},
+        {10, 121, -33.9f, kAbout},
+        {10, 101, 0.0f, kExact},
+        {10, 139, 0.0f, kExact},
+        {11, 120, -96.8f, kAbout},
         // comb depth 12
-        {12, 115, 0.0f, kExact}, {12, 114, -2.0f, kExact}, {12, 113, -6.0f, kExact}, {12, 0, -97.0f, kExact},
-        {12, 132, -96.0f, kExact}, {12, 156, -96.0f, kExact}, {12, 168, -96.0f, kExact},
-        {12, 174, -96.0f, kExact}, {12, 177, -96.0f, kExact}, {12, 179, -96.0f, kExact},
+        {12, 115, 0.0f, kExact},
+        {12, 114, -2.0f, kExact},
+        {12, 113, -6.0f, kExact},
+        {12, 0, -97.0f, kExact},
+        {12, 132, -96.0f, kExact},
+        {12, 156, -96.0f, kExact},
+        {12, 168, -96.0f, kExact},
+        {12, 174, -96.0f, kExact},
+        {12, 177, -96.0f, kExact},
+        {12, 179, -96.0f, kExact},
     };
     FilterCurveShaper shaper;
     for (const Point& p : points)

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double kHostRate = 44100.0;
 constexpr double kGenRate = 2.0 * kHostRate;
@@ -101,7 +102,8 @@ public:
     }
     void setFilterCurve(int k, int preset)
     {
-        waves[k]->setString(0, WaveROMVeltrana_c::kParamFilter, FilterCurveShaper().build(preset).toString());
+        waves[k]->setString(0, WaveROMVeltrana_c::kParamFilter,
+                            FilterCurveShaper().build(preset).toString());
         waves[k]->renderTarget(0);
         waves[k]->renderTarget(1);
     }
@@ -115,7 +117,8 @@ public:
     }
     // Generator samples of bus b's left (or right) channel, in calls of
     // hostBlock host samples.
-    std::vector<float> render(int samples, int bus = 0, bool right = false, int hostBlock = kHostBlock)
+    std::vector<float> render(int samples, int bus = 0, bool right = false,
+                              int hostBlock = kHostBlock)
     {
         std::vector<float> out;
         out.reserve(samples);
@@ -153,8 +156,7 @@ double zeroCrossingHz(const std::vector<float>& x, size_t skip = 256)
         if (x[i - 1] < 0.0f && x[i] >= 0.0f)
         {
             const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
+            if (first < 0.0) first = t;
             last = t;
             ++count;
         }
@@ -170,8 +172,9 @@ std::vector<double> spectrumDb(const std::vector<float>& x, size_t offset, int n
     for (int i = 0; i < n; ++i)
     {
         const double w = 2.0 * M_PI * i / n;
-        const double window = 0.21557895 - 0.41663158 * std::cos(w) + 0.277263158 * std::cos(2 * w) -
-                              0.083578947 * std::cos(3 * w) + 0.006947368 * std::cos(4 * w);
+        const double window = 0.21557895 - 0.41663158 * std::cos(w) +
+                              0.277263158 * std::cos(2 * w) - 0.083578947 * std::cos(3 * w) +
+                              0.006947368 * std::cos(4 * w);
         in[i] = x[offset + i] * static_cast<float>(window);
     }
     std::vector<kiss_fft_cpx> out(static_cast<size_t>(n / 2 + 1));
@@ -179,7 +182,8 @@ std::vector<double> spectrumDb(const std::vector<float>& x, size_t offset, int n
     kiss_fftr_free(cfg);
     std::vector<double> db(out.size());
     for (size_t i = 0; i < out.size(); ++i)
-        db[i] = 10.0 * std::log10(static_cast<double>(out[i].r) * out[i].r + static_cast<double>(out[i].i) * out[i].i + 1e-30);
+        db[i] = 10.0 * std::log10(static_cast<double>(out[i].r) * out[i].r +
+                                  static_cast<double>(out[i].i) * out[i].i + 1e-30);
     return db;
 }
 
@@ -187,7 +191,8 @@ double peakNear(const std::vector<double>& db, double hz, int n, double widthHz 
 {
     const double bin = hz * n / kGenRate;
     const int lo = std::max(0, static_cast<int>(bin - widthHz * n / kGenRate) - 1);
-    const int hi = std::min(static_cast<int>(db.size()) - 1, static_cast<int>(bin + widthHz * n / kGenRate) + 1);
+    const int hi = std::min(static_cast<int>(db.size()) - 1,
+                            static_cast<int>(bin + widthHz * n / kGenRate) + 1);
     double best = -1e9;
     for (int i = lo; i <= hi; ++i)
         best = std::max(best, db[i]);
@@ -310,8 +315,8 @@ TEST(GenVeltrana, SpreadPatternsFollowVoicesAndMode)
         double detune0;
         float pan0;
     };
-    const Case cases[] = {{0, 7, 1, 0.0, 0.0f},      {100, 2, 2, 1.0, -1.0f}, {100, 3, 3, 0.0, 0.0f},
-                          {100, 4, 4, 1.0, -1.0f},   {100, 5, 4, 0.94, -1.0f}, {100, 6, 5, 0.0, 0.0f},
+    const Case cases[] = {{0, 7, 1, 0.0, 0.0f},    {100, 2, 2, 1.0, -1.0f},  {100, 3, 3, 0.0, 0.0f},
+                          {100, 4, 4, 1.0, -1.0f}, {100, 5, 4, 0.94, -1.0f}, {100, 6, 5, 0.0, 0.0f},
                           {100, 7, 6, 0.94, -1.0f}};
     for (const Case& c : cases)
     {
@@ -373,7 +378,8 @@ TEST(GenVeltrana, FilterCurveSlopeAndBypass)
 {
     Harness h;
     h.setWave(0, sawProfile());
-    const float cutoff440 = static_cast<float>((std::log(440.0) - 6.461468176) * 0.144269504088895 + 0.5);
+    const float cutoff440 =
+        static_cast<float>((std::log(440.0) - 6.461468176) * 0.144269504088895 + 0.5);
     auto harmonics = [&](double out[3])
     {
         h.start(69);
@@ -394,7 +400,8 @@ TEST(GenVeltrana, FilterCurveSlopeAndBypass)
     EXPECT_NEAR((low[1] - low[0]) - (flat[1] - flat[0]), -12.0, 0.5);
     EXPECT_NEAR((low[2] - low[0]) - (flat[2] - flat[0]), -24.0, 0.5);
     // Bypassed, the unfiltered table of the profile as it stands.
-    const auto table = testsupport::harmonicAmplitudes(h.waves[0]->tables().step(0, 0), WavetableSet_c::kTableLength);
+    const auto table = testsupport::harmonicAmplitudes(h.waves[0]->tables().step(0, 0),
+                                                       WavetableSet_c::kTableLength);
     EXPECT_NEAR(bypass[1] - bypass[0], 20.0 * std::log10(table[2] / table[1]), 0.1);
     EXPECT_NEAR(bypass[2] - bypass[0], 20.0 * std::log10(table[4] / table[1]), 0.1);
 }
@@ -402,7 +409,8 @@ TEST(GenVeltrana, FilterCurveSlopeAndBypass)
 TEST(GenVeltrana, LpPlusStagesAtTheCutoff)
 {
     Harness h;
-    const float cutoff440 = static_cast<float>((std::log(440.0) - 6.461468176) * 0.144269504088895 + 0.5);
+    const float cutoff440 =
+        static_cast<float>((std::log(440.0) - 6.461468176) * 0.144269504088895 + 0.5);
     auto fundamental = [&](int offset, int type)
     {
         h.set(G::kLpOffset, offset);
@@ -501,7 +509,8 @@ TEST(GenVeltrana, FailurePathsRenderNothing)
     {
         Harness h;
         h.busPointers[1] = nullptr; // route 2 has no bus
-        h.gen.bindInputs(nullptr, h.wavePointers, h.streams.data(), kStride, h.busPointers, h.flags);
+        h.gen.bindInputs(nullptr, h.wavePointers, h.streams.data(), kStride, h.busPointers,
+                         h.flags);
         h.start(60);
         EXPECT_LT(peakAbs(h.render(512)), 1e-9f);
         EXPECT_EQ(h.buses[0].getLastAccess(), InBuffer2_c::kAccessNone);
@@ -640,7 +649,8 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
 TEST(GenVeltrana, ACurveRenderedUnderAPlayingNoteReachesItAtOnce)
 {
     // The cutoff among the saw's partials, where neighbouring pitch steps differ.
-    const float cutoff440 = static_cast<float>((std::log(440.0) - 6.461468176) * 0.144269504088895 + 0.5);
+    const float cutoff440 =
+        static_cast<float>((std::log(440.0) - 6.461468176) * 0.144269504088895 + 0.5);
     auto renderWith = [cutoff440](int startCurve, int key)
     {
         Harness h;
@@ -674,11 +684,21 @@ TEST(GenVeltrana, AnInputMovingInACallEndsAHeldNote)
         int spread = 0;
     };
     const Case cases[] = {
-        {G::kInPitch, 0.05f, 0.07f},       {G::kInPhase, 0.0f, 0.25f},         {G::kInAmplitude, 1.0f, 0.75f},
-        {G::kInWaveMix, 0.3f, 0.1f},       {G::kInSymmetry, 1.0f, 0.8f},       {G::kInSpreadDetune, 0.03f, 0.02f, 1500},
-        {G::kInSpreadVolume, 0.5f, 0.8f, 1500}, {G::kInStereo, 0.5f, 0.9f, 1500}, {G::kInGain, 1.0f, 0.75f},
-        {G::kInCutoff, 0.6f, 0.5f},        {G::kInResonance, 0.6f, 0.3f},      {G::kInLpOffset, 0.2f, -0.2f},
-        {G::kInFilterAmplitude, 1.0f, 0.75f}, {G::kInPan, 0.0f, 0.03125f},          {G::kInRouteBalance, 0.0f, -0.0625f},
+        {G::kInPitch, 0.05f, 0.07f},
+        {G::kInPhase, 0.0f, 0.25f},
+        {G::kInAmplitude, 1.0f, 0.75f},
+        {G::kInWaveMix, 0.3f, 0.1f},
+        {G::kInSymmetry, 1.0f, 0.8f},
+        {G::kInSpreadDetune, 0.03f, 0.02f, 1500},
+        {G::kInSpreadVolume, 0.5f, 0.8f, 1500},
+        {G::kInStereo, 0.5f, 0.9f, 1500},
+        {G::kInGain, 1.0f, 0.75f},
+        {G::kInCutoff, 0.6f, 0.5f},
+        {G::kInResonance, 0.6f, 0.3f},
+        {G::kInLpOffset, 0.2f, -0.2f},
+        {G::kInFilterAmplitude, 1.0f, 0.75f},
+        {G::kInPan, 0.0f, 0.03125f},
+        {G::kInRouteBalance, 0.0f, -0.0625f},
     };
     // The ramped inputs move by steps that reach the new value exactly, so
     // that the note holds again. The smoothed values reach their last bits
@@ -710,7 +730,8 @@ TEST(GenVeltrana, AnInputMovingInACallEndsAHeldNote)
             {
                 for (int k = 0; k < 2; ++k)
                     for (int t = fromTick; t < kStride; ++t)
-                        h.streams[static_cast<size_t>((k * G::kInputsPerPair + c.input) * kStride + t)] = v;
+                        h.streams[static_cast<size_t>((k * G::kInputsPerPair + c.input) * kStride +
+                                                      t)] = v;
             };
             setBoth(c.from, 0);
             std::vector<float> out = h.render(kSettleCalls * 2 * kHostBlock);
@@ -739,12 +760,14 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         bool filterOn;
         int resonance;
         int lpOffset;
-        float symmetry; // the symmetry input, 1 is the plain shape
+        float symmetry;             // the symmetry input, 1 is the plain shape
         int hostBlock = kHostBlock; // host samples per call: short calls end ticks early
-        float phase = 0.0f;         // the phase input, cycles: far out, the phases leave the integer range
-        bool lpFlips = false;       // full cutoff, the LP+ offset swinging: the stages run in some ticks of a call only
-        int spread = 1500;          // "Osc Spread" in hundredths of a cent, 0 for one voice
-        bool panMoves = false;      // the pan input steps from tick to tick, so that it ramps within a call
+        float phase = 0.0f; // the phase input, cycles: far out, the phases leave the integer range
+        bool lpFlips = false; // full cutoff, the LP+ offset swinging: the stages run in some ticks
+                              // of a call only
+        int spread = 1500;    // "Osc Spread" in hundredths of a cent, 0 for one voice
+        bool panMoves =
+            false; // the pan input steps from tick to tick, so that it ramps within a call
     };
     const Case cases[] = {
         {"two pairs, LP+ and resonance", 2, true, 60, 12, 1.0f},
@@ -762,7 +785,8 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
         {"one voice, resonance, short calls", 2, true, 60, 12, 1.0f, 5, 0.0f, false, 0},
         {"one voice, bent shape, short calls", 2, true, 0, 61, 0.6f, 7, 0.0f, false, 0},
         {"one voice, bypass, bent shape", 2, false, 0, 61, 1.4f, kHostBlock, 0.0f, false, 0},
-        {"one voice, phases beyond 2^31 cycles", 2, true, 0, 61, 1.0f, kHostBlock, 3.0e9f, false, 0},
+        {"one voice, phases beyond 2^31 cycles", 2, true, 0, 61, 1.0f, kHostBlock, 3.0e9f, false,
+         0},
         {"four pairs, pan ramping", 4, true, 60, 12, 1.0f, kHostBlock, 0.0f, false, 1500, true},
     };
     for (const Case& c : cases)
@@ -799,12 +823,14 @@ TEST(GenVeltrana, TheWidePathsSoundAsTheSse2Ones)
                 {
                     float* pans = h.streams.data() + (k * G::kInputsPerPair + G::kInPan) * kStride;
                     for (int tick = 0; tick < kStride; ++tick)
-                        pans[tick] = 0.2f * static_cast<float>(k) - 0.3f + 0.125f * static_cast<float>(tick % 3);
+                        pans[tick] = 0.2f * static_cast<float>(k) - 0.3f +
+                                     0.125f * static_cast<float>(tick % 3);
                 }
                 if (c.lpFlips)
                 {
                     h.setInput(k, G::kInCutoff, 1.0f);
-                    float* offsets = h.streams.data() + (k * G::kInputsPerPair + G::kInLpOffset) * kStride;
+                    float* offsets =
+                        h.streams.data() + (k * G::kInputsPerPair + G::kInLpOffset) * kStride;
                     for (int tick = 0; tick < kStride; ++tick)
                         offsets[tick] = tick % 4 < 2 ? 1.0f : -1.0f;
                 }

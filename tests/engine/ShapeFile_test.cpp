@@ -51,8 +51,8 @@ TEST(ShapeFile, ModesTakeTheirBlocks)
         bool takesA, takesB;
         int mix;
     };
-    for (const Case c : {Case{0, true, false, -1}, Case{1, false, true, -1}, Case{2, true, true, 80},
-                         Case{7, true, true, 80}})
+    for (const Case c : {Case{0, true, false, -1}, Case{1, false, true, -1},
+                         Case{2, true, true, 80}, Case{7, true, true, 80}})
     {
         ShapeFile::Content content;
         ASSERT_TRUE(ShapeFile::parse(file, c.mode, content)) << c.mode;
@@ -71,10 +71,12 @@ TEST(ShapeFile, LengthIsNotCheckedButBlocksAre)
 {
     const std::string curve = LevelArray_c(241, false).toString();
     ShapeFile::Content content;
-    EXPECT_TRUE(ShapeFile::parse(ShapeFile::makeCurveFile(curve) + std::string(17, 'x'), -1, content));
+    EXPECT_TRUE(
+        ShapeFile::parse(ShapeFile::makeCurveFile(curve) + std::string(17, 'x'), -1, content));
     EXPECT_EQ(content.curve, curve);
 
-    const std::string file = ShapeFile::makeWaveFile(waveBlock(0.0f, 0.0f), waveBlock(3.0f, 0.0f), 50);
+    const std::string file =
+        ShapeFile::makeWaveFile(waveBlock(0.0f, 0.0f), waveBlock(3.0f, 0.0f), 50);
     struct Case
     {
         std::string bytes;
@@ -86,18 +88,26 @@ TEST(ShapeFile, LengthIsNotCheckedButBlocksAre)
     std::string zeroInCurve = ShapeFile::makeCurveFile(curve);
     zeroInCurve[10] = '\0';
     const Case cases[] = {
-        {file.substr(0, 1543), 0, true},  {file.substr(0, 1543), 1, true}, {file.substr(0, 1543), 2, false},
-        {file.substr(0, 1542), 0, false}, {file.substr(0, 800), 0, false}, {zeroInB, 0, false},
-        {zeroInB, 2, false},              {zeroInCurve, -1, false},        {"", -1, false},
+        {file.substr(0, 1543), 0, true},
+        {file.substr(0, 1543), 1, true},
+        {file.substr(0, 1543), 2, false},
+        {file.substr(0, 1542), 0, false},
+        {file.substr(0, 800), 0, false},
+        {zeroInB, 0, false},
+        {zeroInB, 2, false},
+        {zeroInCurve, -1, false},
+        {"", -1, false},
         {file.substr(0, 482), -1, false},
     };
     for (const Case& c : cases)
     {
         ShapeFile::Content out;
-        EXPECT_EQ(ShapeFile::parse(c.bytes, c.mode, out), c.ok) << c.bytes.size() << " mode " << c.mode;
+        EXPECT_EQ(ShapeFile::parse(c.bytes, c.mode, out), c.ok)
+            << c.bytes.size() << " mode " << c.mode;
         if (!c.ok)
         {
-            EXPECT_TRUE(out.curve.empty() && out.waveA.empty() && out.waveB.empty() && out.waveMix == -1);
+            EXPECT_TRUE(out.curve.empty() && out.waveA.empty() && out.waveB.empty() &&
+                        out.waveMix == -1);
         }
     }
 }
@@ -107,10 +117,12 @@ TEST(ShapeFile, ReadsAndWritesFiles)
     testsupport::TempDir dir;
     const std::string folder = *os::programPath(dir.str());
     const std::string path = folder + "\\shape.vkg";
-    const std::string file = ShapeFile::makeWaveFile(waveBlock(0.0f, 0.5f), waveBlock(-6.0f, 0.0f), 25);
+    const std::string file =
+        ShapeFile::makeWaveFile(waveBlock(0.0f, 0.5f), waveBlock(-6.0f, 0.0f), 25);
     ASSERT_TRUE(ShapeFile::write(path.c_str(), file));
     std::ifstream back(dir.path() / "shape.vkg", std::ios::binary);
-    const std::string onDisk((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    const std::string onDisk((std::istreambuf_iterator<char>(back)),
+                             std::istreambuf_iterator<char>());
     EXPECT_EQ(onDisk, file);
 
     ShapeFile::Content content;

@@ -56,12 +56,18 @@ TEST_F(Smoother, RampLengthsAt44100)
         int ticks;
     };
     const Case cases[] = {
-        {"first target 0, default 0.100 s", Smoother_c::kVersion, 200, Smoother_c::kVersion, 200, 0.0f, 0.0f, 551},
-        {"first target 0 in Rate mode", Smoother_c::kDownwardMode, Smoother_c::kRate, Smoother_c::kUpwardMode, Smoother_c::kRate, 0.0f, 0.0f, 1},
-        {"Rate 1.000 by +0.5", Smoother_c::kUpwardMode, Smoother_c::kRate, Smoother_c::kUpwardRate, 1000, 0.0f, 0.5f, 2756},
-        {"a quarter note at 120 BPM", Smoother_c::kUpwardSync, 7, Smoother_c::kVersion, 200, 0.0f, 1.0f, 2756},
-        {"downward: its own time", Smoother_c::kUpwardTime, 1000, Smoother_c::kDownwardTime, 100, 1.0f, 0.0f, 551},
-        {"downward with Lock: the upward time", Smoother_c::kUpwardTime, 1000, Smoother_c::kLockMode, Smoother_c::kLock, 1.0f, 0.0f, 5513},
+        {"first target 0, default 0.100 s", Smoother_c::kVersion, 200, Smoother_c::kVersion, 200,
+         0.0f, 0.0f, 551},
+        {"first target 0 in Rate mode", Smoother_c::kDownwardMode, Smoother_c::kRate,
+         Smoother_c::kUpwardMode, Smoother_c::kRate, 0.0f, 0.0f, 1},
+        {"Rate 1.000 by +0.5", Smoother_c::kUpwardMode, Smoother_c::kRate, Smoother_c::kUpwardRate,
+         1000, 0.0f, 0.5f, 2756},
+        {"a quarter note at 120 BPM", Smoother_c::kUpwardSync, 7, Smoother_c::kVersion, 200, 0.0f,
+         1.0f, 2756},
+        {"downward: its own time", Smoother_c::kUpwardTime, 1000, Smoother_c::kDownwardTime, 100,
+         1.0f, 0.0f, 551},
+        {"downward with Lock: the upward time", Smoother_c::kUpwardTime, 1000,
+         Smoother_c::kLockMode, Smoother_c::kLock, 1.0f, 0.0f, 5513},
     };
     for (const Case& c : cases)
     {

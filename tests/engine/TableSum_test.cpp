@@ -53,8 +53,7 @@ struct Batch
                 plan.offset[j] = mip.offset;
                 for (int k = added + 1; k <= mip.partials; ++k)
                 {
-                    if ((k * 7 + s) % skipEvery == 0)
-                        continue;
+                    if ((k * 7 + s) % skipEvery == 0) continue;
                     partial[s][n] = k;
                     gains[s][n] = 0.01f * float(1 + k % 11) * float(s + 1) / 3.0f;
                     sources[s][n] = partialSlot(copy->v, k);
@@ -113,7 +112,8 @@ TEST_P(TableSum, EveryLevelHoldsItsSoundingPartialsDecimated)
                 for (int p = 0; p < batch.plans[s].soundingThrough[j]; ++p)
                 {
                     const int k = batch.partial[s][p];
-                    expected += batch.gains[s][p] * SharedSineTables::table(k)[(n + batch.shift[k]) % kLength];
+                    expected += batch.gains[s][p] *
+                                SharedSineTables::table(k)[(n + batch.shift[k]) % kLength];
                 }
                 worst = std::max(worst, std::fabs(out[s]->v[mip.offset + i] - expected));
             }
@@ -130,8 +130,7 @@ TEST_P(TableSum, EveryLevelHoldsItsSoundingPartialsDecimated)
 
 TEST_P(TableSum, WidePathGivesTheBaselineFloats)
 {
-    if (!cpuHasAvx())
-        GTEST_SKIP() << "no AVX on this CPU";
+    if (!cpuHasAvx()) GTEST_SKIP() << "no AVX on this CPU";
     const Batch batch(GetParam());
     const auto base = batch.run(&sumStepsSse2);
     const auto wide = batch.run(&sumStepsAvx);

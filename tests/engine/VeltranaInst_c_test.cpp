@@ -117,8 +117,7 @@ protected:
     int64_t synthRenderedSamples() override { return renderedSamples; }
     void beginBusBlocks(int frames, bool perVoice) override
     {
-        if (perVoice)
-            return;
+        if (perVoice) return;
         for (auto& b : fxBuses)
             b.beginBlock(frames);
         float* channels[2] = {left.data() + position, right.data() + position};
@@ -129,8 +128,9 @@ protected:
         {
             std::vector<float> x(static_cast<size_t>(2 * frames));
             for (int i = 0; i < 2 * frames; ++i)
-                x[static_cast<size_t>(i)] =
-                    static_cast<float>(0.5 * std::sin(2.0 * kPi * toneHz * static_cast<double>(toneSample++) / (2.0 * kRate)));
+                x[static_cast<size_t>(i)] = static_cast<float>(
+                    0.5 * std::sin(2.0 * kPi * toneHz * static_cast<double>(toneSample++) /
+                                   (2.0 * kRate)));
             voiceBuses[0].writeStereo(x.data(), x.data(), 2 * frames);
         }
     }
@@ -270,7 +270,8 @@ TEST(VeltranaInst, ArpeggiatorOffAndChordMemoryOffPassNotesAndGateModulationCome
     Rack rack;
     EXPECT_NE(rack.getSequencer(0), nullptr);
     EXPECT_EQ(rack.getSequencer(1), nullptr);
-    EXPECT_EQ(rack.getChildCount(), VeltranaInst_c::kDecimators + VeltranaInst_c::kSlots * VeltranaInst_c::kEffectTypes + 2);
+    EXPECT_EQ(rack.getChildCount(), VeltranaInst_c::kDecimators +
+                                        VeltranaInst_c::kSlots * VeltranaInst_c::kEffectTypes + 2);
     rack.setArpGateModValue(-0.25f);
     EXPECT_FLOAT_EQ(rack.getArpGateMod(), -0.25f);
 }

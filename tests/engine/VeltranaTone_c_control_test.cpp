@@ -26,7 +26,7 @@ constexpr int kMainLevelStream = G::kMainLevelInput;
 int attackTopSample(int callSamples)
 {
     VoiceRig rig;
-    rig.setGlobal(V::kGloVelToVol, 0); // main volume 1
+    rig.setGlobal(V::kGloVelToVol, 0);                 // main volume 1
     rig.setEnvelope(V::kMainEnvelope, E::kATime, 100); // 0.1 s, straight
     rig.start(0, 69);
     for (int time = 0; time < 2 * 4410; time += callSamples)
@@ -34,7 +34,8 @@ int attackTopSample(int callSamples)
         rig.renderCall(0, callSamples);
         const int ticks = (callSamples + V::kTickSamples - 1) / V::kTickSamples;
         for (int t = 0; t < ticks; ++t)
-            if (rig.stream(kMainLevelStream, t) >= 0.999f) return time + std::min((t + 1) * V::kTickSamples, callSamples);
+            if (rig.stream(kMainLevelStream, t) >= 0.999f)
+                return time + std::min((t + 1) * V::kTickSamples, callSamples);
     }
     return -1;
 }
@@ -46,7 +47,8 @@ TEST(VeltranaToneControl, ModulatorTimingDoesNotDependOnTheCallSize)
     // 61 leaves a partial tick of 5 samples in every call: the envelopes count
     // it as a tick and get one back every third call. 4 samples is half a tick.
     for (int call : {61, 4, 13, 37, 1})
-        EXPECT_NEAR(attackTopSample(call), reference, 2 * V::kTickSamples) << call << "-sample calls";
+        EXPECT_NEAR(attackTopSample(call), reference, 2 * V::kTickSamples)
+            << call << "-sample calls";
 }
 
 constexpr int kTickValueSamples = 12480;
@@ -91,7 +93,8 @@ TEST(VeltranaToneControl, TickValuesDoNotDependOnTheCallSize)
         const std::vector<float> values = tickValues(call);
         ASSERT_EQ(values.size(), oneTick.size());
         for (size_t i = 0; i < values.size(); ++i)
-            ASSERT_EQ(values[i], oneTick[i]) << call << "-sample calls, tick " << i / 3 << ", value " << i % 3;
+            ASSERT_EQ(values[i], oneTick[i])
+                << call << "-sample calls, tick " << i / 3 << ", value " << i % 3;
     }
 }
 
@@ -187,7 +190,8 @@ TEST(VeltranaToneControl, OnlyTheLeadVoiceWritesEffectStreamsAndTheArpGate)
         rig.matrix.route(1, V::kSrcConstant, 0.5f, V::kDstArpGate);
         rig.instrument.setArpGateModValue(-1.0f);
         const int effectStream = V::kGeneratorStreams;
-        std::fill_n(rig.streams.begin() + effectStream * V::kTickStreamFloats, V::kTickStreamFloats, -1.0f);
+        std::fill_n(rig.streams.begin() + effectStream * V::kTickStreamFloats, V::kTickStreamFloats,
+                    -1.0f);
         rig.start(0, 69);
         rig.renderCall(0, 64, nullptr, lead);
         // A unipolar source's amount counts double on these additive destinations.
@@ -214,13 +218,14 @@ TEST(VeltranaToneControl, VoicesSharingTheStreamsEachHandTheirGeneratorTheirOwnS
         own[v] = rig.stream(resonance, 0);
     }
     ASSERT_NE(own[0], own[1]);
-    const int turns[][2] = {{0, 64}, {1, 64}, {0, 5},  {0, 64}, {1, 24}, {0, 5}, {0, 64}, {1, 64},
+    const int turns[][2] = {{0, 64}, {1, 64}, {0, 5},  {0, 64}, {1, 24}, {0, 5},  {0, 64}, {1, 64},
                             {1, 64}, {0, 64}, {0, 64}, {1, 5},  {1, 64}, {0, 24}, {0, 64}, {1, 64}};
     for (const auto& [v, n] : turns)
     {
         rig.renderCall(v, n, nullptr, v == 0);
         for (int t = 0; t < (n + V::kTickSamples - 1) / V::kTickSamples; ++t)
-            ASSERT_EQ(rig.stream(resonance, t), own[v]) << "voice " << v << ", " << n << "-sample call, slot " << t;
+            ASSERT_EQ(rig.stream(resonance, t), own[v])
+                << "voice " << v << ", " << n << "-sample call, slot " << t;
     }
 }
 

@@ -33,7 +33,8 @@ std::vector<float> slice(const std::vector<float>& x, double fromSec, double toS
 {
     const size_t a = static_cast<size_t>(fromSec * kBusRateHz);
     const size_t b = std::min(x.size(), static_cast<size_t>(toSec * kBusRateHz));
-    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(a), x.begin() + static_cast<std::ptrdiff_t>(b));
+    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(a),
+                              x.begin() + static_cast<std::ptrdiff_t>(b));
 }
 
 // Pitch of a held note after its attack.
@@ -60,11 +61,13 @@ TEST(VeltranaTone, KeysSoundAtTheirPitch)
         int semitone;
         double hz;
     };
-    for (const Case c : {Case{69, 0, 440.0}, Case{60, 0, 261.6256}, Case{69, 12, 880.0}, Case{57, -12, 110.0}})
+    for (const Case c :
+         {Case{69, 0, 440.0}, Case{60, 0, 261.6256}, Case{69, 12, 880.0}, Case{57, -12, 110.0}})
     {
         VoiceRig rig;
         rig.setGenerator(G::kOscSemitone, c.semitone);
-        EXPECT_NEAR(notePitchHz(rig, c.key), c.hz, 0.05) << "key " << c.key << " semitone " << c.semitone;
+        EXPECT_NEAR(notePitchHz(rig, c.key), c.hz, 0.05)
+            << "key " << c.key << " semitone " << c.semitone;
     }
 }
 
@@ -129,8 +132,8 @@ TEST(VeltranaTone, PitchBendFollowsItsRangeAndSwitch)
         bool toGenerator;
         double semitones;
     };
-    for (const Case c : {Case{1.0f, 2, 2, true, 2.0}, Case{-1.0f, 2, 12, true, -12.0}, Case{0.5f, 24, 2, true, 12.0},
-                         Case{1.0f, 12, 12, false, 0.0}})
+    for (const Case c : {Case{1.0f, 2, 2, true, 2.0}, Case{-1.0f, 2, 12, true, -12.0},
+                         Case{0.5f, 24, 2, true, 12.0}, Case{1.0f, 12, 12, false, 0.0}})
     {
         VoiceRig rig;
         rig.controllers.setBend(c.bend);
@@ -139,7 +142,8 @@ TEST(VeltranaTone, PitchBendFollowsItsRangeAndSwitch)
         rig.setGlobal(V::kGloFirstBendToGen, c.toGenerator ? 1 : 0);
         // The oscillator turns pitch offsets into rates with a cubic
         // approximation of 2^t, a few cents off over an octave.
-        EXPECT_NEAR(cents(notePitchHz(rig, 69), keyHz(69 + c.semitones)), 0.0, 8.0) << "bend " << c.bend;
+        EXPECT_NEAR(cents(notePitchHz(rig, 69), keyHz(69 + c.semitones)), 0.0, 8.0)
+            << "bend " << c.bend;
     }
 }
 
@@ -163,7 +167,7 @@ TEST(VeltranaTone, GlideMovesThePitchFromThePreviousKey)
     rig.setGlide(RampGlide_c::kGlideMode, RampGlide_c::kOn);
     rig.setGlide(RampGlide_c::kTime, 200); // 0.2 s
     const std::vector<double> hz = glidePitches(rig);
-    EXPECT_LT(hz[0], keyHz(49.0)); // starts near key 48
+    EXPECT_LT(hz[0], keyHz(49.0));                       // starts near key 48
     EXPECT_NEAR(hz[1], keyHz(54.0), keyHz(54.0) * 0.03); // half-way in pitch
     EXPECT_NEAR(hz[2], keyHz(60.0), 1.0);
 }
@@ -240,11 +244,13 @@ TEST(VeltranaTone, ModWheelAmountIsDoubledOnTheWaveMixButNotOnPitch)
     const double quarter = secondPartialRatio(render(25, 0.0f, 0.0f, -1));
     ASSERT_GT(half, quarter * 1.5);
     // 0.5 of the full wheel moves the mix by 1.0, from A alone to the middle.
-    EXPECT_NEAR(secondPartialRatio(render(0, 1.0f, 0.5f, V::kDstOscFirst + V::kOscWaveMix)), half, half * 0.05);
+    EXPECT_NEAR(secondPartialRatio(render(0, 1.0f, 0.5f, V::kDstOscFirst + V::kOscWaveMix)), half,
+                half * 0.05);
 
     // On pitch 0.5 is 24 semitones (up to the oscillator's approximation of 2^t), not 48.
     const std::vector<float> pitched = render(0, 1.0f, 0.5f, V::kDstOscFirst + V::kOscPitch);
-    EXPECT_NEAR(cents(testsupport::peakFrequencyHz(slice(pitched, 0.05, 0.25), kBusRateHz), 880.0), 0.0, 12.0);
+    EXPECT_NEAR(cents(testsupport::peakFrequencyHz(slice(pitched, 0.05, 0.25), kBusRateHz), 880.0),
+                0.0, 12.0);
 }
 
 TEST(VeltranaTone, DoubledAmountsFollowSourcesDestinationsAndChains)
@@ -270,8 +276,12 @@ TEST(VeltranaTone, DoubledAmountsFollowSourcesDestinationsAndChains)
         {"sub source", {{0, wheelSub, V::kOscWaveMix}}, {false}},
         {"bipolar source", {{0, lfo, V::kOscWaveMix}}, {false}},
         {"multiplicative destination", {{0, wheel, V::kOscVolume}}, {false}},
-        {"amount of a later doubled slot", {{0, lfo, depth1 + 1}, {1, wheel, V::kDstFilterFirst}}, {true, true}},
-        {"amount of an earlier plain slot", {{0, lfo, V::kDstFilterFirst}, {1, wheel, depth1}}, {false, false}},
+        {"amount of a later doubled slot",
+         {{0, lfo, depth1 + 1}, {1, wheel, V::kDstFilterFirst}},
+         {true, true}},
+        {"amount of an earlier plain slot",
+         {{0, lfo, V::kDstFilterFirst}, {1, wheel, depth1}},
+         {false, false}},
         {"chain to a doubled end",
          {{0, lfo, depth1 + 1}, {1, lfo, depth1 + 2}, {2, wheel, V::kOscWaveMix}},
          {true, true, true}},
@@ -284,7 +294,8 @@ TEST(VeltranaTone, DoubledAmountsFollowSourcesDestinationsAndChains)
             rig.matrix.route(r.slot, r.source, 0.5f, r.destination);
         rig.start(0, 60);
         for (size_t s = 0; s < c.doubled.size(); ++s)
-            EXPECT_EQ(rig.voice().isDoubled(static_cast<int>(s)), c.doubled[s]) << c.name << ", slot " << s;
+            EXPECT_EQ(rig.voice().isDoubled(static_cast<int>(s)), c.doubled[s])
+                << c.name << ", slot " << s;
     }
 }
 

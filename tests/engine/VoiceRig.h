@@ -92,7 +92,8 @@ public:
     void route(int slot, int source, float amount, int destination)
     {
         setInt(0, V::kMatrixSourceFirst + slot, source);
-        setInt(0, V::kMatrixAmountFirst + slot, static_cast<int>(amount * 10000.0f + (amount < 0 ? -0.5f : 0.5f)));
+        setInt(0, V::kMatrixAmountFirst + slot,
+               static_cast<int>(amount * 10000.0f + (amount < 0 ? -0.5f : 0.5f)));
         setInt(0, V::kMatrixDestFirst + slot, destination);
     }
 

@@ -26,7 +26,10 @@ namespace
 
 using Set = WavetableSet_c;
 
-std::vector<double> spectrum(const float* table, int n) { return testsupport::harmonicAmplitudes(table, n); }
+std::vector<double> spectrum(const float* table, int n)
+{
+    return testsupport::harmonicAmplitudes(table, n);
+}
 
 // The plug-in side a wave object is bound to, with an editor that records
 // the tags it is asked to refresh.
@@ -143,7 +146,9 @@ TEST_F(WaveObject, WaveMixReachesTheDisplayAndTheVoices)
     EXPECT_EQ(wave.getDisplayedWave(), wave.tables().shownWave(0));
     // The display keeps its place while renders replace the tables, and
     // shows what the voices play.
-    ASSERT_EQ(std::memcmp(wave.getDisplayedWave(), wave.tables().step(0, 0), sizeof(float) * Set::kTableLength), 0);
+    ASSERT_EQ(std::memcmp(wave.getDisplayedWave(), wave.tables().step(0, 0),
+                          sizeof(float) * Set::kTableLength),
+              0);
 }
 
 TEST_F(WaveObject, EditsRenderInChunksAndNotifyOnce)
@@ -167,7 +172,8 @@ TEST_F(WaveObject, EditsRenderInChunksAndNotifyOnce)
     freshHolder->getRow(0)[2].setString(profileText(12, 2.0f));
     fresh.renderTarget(0);
     for (int p = 0; p < Set::kPitchSteps; ++p)
-        ASSERT_TRUE(std::equal(wave.tables().step(0, p), wave.tables().step(0, p) + Set::kStepFloats,
+        ASSERT_TRUE(std::equal(wave.tables().step(0, p),
+                               wave.tables().step(0, p) + Set::kStepFloats,
                                fresh.tables().step(0, p)))
             << p;
 
@@ -288,7 +294,8 @@ TEST_F(WaveObject, ShapeFilesLoadAllOrNothing)
 
     // A 500-byte filter shape loads; its tail is ignored.
     const std::string curve = FilterCurveShaper().build(5).toString();
-    EXPECT_TRUE(wave.loadShapeFile(writeFile("long.vkf", "\x02" + curve + std::string(17, 'z')).c_str(), -3, 0));
+    EXPECT_TRUE(wave.loadShapeFile(
+        writeFile("long.vkf", "\x02" + curve + std::string(17, 'z')).c_str(), -3, 0));
     EXPECT_EQ(text(1), curve);
 }
 

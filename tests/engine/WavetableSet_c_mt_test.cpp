@@ -54,8 +54,7 @@ TEST(WavetablesThreaded, ReadsAndMixesDuringRenders)
                     for (int i = 0; i <= mask; i += 7)
                         sum += t[i];
                 set.endReads(slot);
-                if (!std::isfinite(sum))
-                    nonFinite.fetch_add(1);
+                if (!std::isfinite(sum)) nonFinite.fetch_add(1);
                 set.updateMix((round % 5) * 0.25f);
                 ++round;
                 std::this_thread::yield();
@@ -78,7 +77,8 @@ TEST(WavetablesThreaded, ReadsAndMixesDuringRenders)
     EXPECT_EQ(nonFinite.load(), 0);
 
     // The display holds the mix of the final tables at the latest mix value.
-    std::vector<float> shown(set.step(Set::kStoreMix, 0), set.step(Set::kStoreMix, 0) + Set::kStepFloats);
+    std::vector<float> shown(set.step(Set::kStoreMix, 0),
+                             set.step(Set::kStoreMix, 0) + Set::kStepFloats);
     set.updateMix((set.mixValue() + 1.0f) * 0.5f);
     for (int i = 0; i < Set::kStepFloats; ++i)
         ASSERT_NEAR(shown[i], set.step(Set::kStoreMix, 0)[i], 1e-6) << i;

@@ -22,7 +22,10 @@ namespace
 
 using Set = WavetableSet_c;
 
-std::vector<double> spectrum(const float* table, int n) { return testsupport::harmonicAmplitudes(table, n); }
+std::vector<double> spectrum(const float* table, int n)
+{
+    return testsupport::harmonicAmplitudes(table, n);
+}
 
 double peakOf(const float* t, int n)
 {
@@ -50,7 +53,10 @@ LevelArray_c fullProfile()
     return p;
 }
 
-LevelArray_c flatCurve() { return FilterCurveShaper().build(0); }
+LevelArray_c flatCurve()
+{
+    return FilterCurveShaper().build(0);
+}
 
 // A curve at one level everywhere but one point.
 LevelArray_c curveWithPoint(int point, float pointDb, float restDb)
@@ -65,20 +71,25 @@ class Wavetables : public ::testing::Test
 {
 protected:
     void SetUp() override { set.bind(); }
-    const float* level(int store, int step, int j) { return set.step(store, step) + Set::mipLevel(j).offset; }
+    const float* level(int store, int step, int j)
+    {
+        return set.step(store, step) + Set::mipLevel(j).offset;
+    }
     // Steps first..last summed as a render sums them, before normalising.
     void renderRaw(int first, int last, const LevelArray_c& profile, const LevelArray_c& curve)
     {
         wavetable::Inputs in;
         ASSERT_TRUE(wavetable::Inputs::make(profile, curve, in));
-        if (!draft)
-            draft = wavetable::Draft::create();
+        if (!draft) draft = wavetable::Draft::create();
         ASSERT_TRUE(draft);
         const auto scratch = WavetableCache::borrowScratch();
         ASSERT_TRUE(scratch);
         draft->render(in, first, last, *scratch);
     }
-    const float* rawLevel(int step, int j) const { return draft->step(step) + Set::mipLevel(j).offset; }
+    const float* rawLevel(int step, int j) const
+    {
+        return draft->step(step) + Set::mipLevel(j).offset;
+    }
     Set set;
     std::unique_ptr<wavetable::Draft> draft;
 };
@@ -221,7 +232,9 @@ TEST_F(Wavetables, OneLoweredPointMarksOnlyItsStep)
     const double before = peakOf(set.step(0, 135), Set::kStepFloats);
     EXPECT_NEAR(20.0 * std::log10(peakOf(set.step(0, 136), Set::kStepFloats) / before), -30.0, 0.3);
     for (int p : {1, 50, 134, 137, 180, 216})
-        EXPECT_EQ(std::memcmp(set.step(0, p), set.step(0, 135), sizeof(float) * Set::kStepFloats), 0) << "step " << p;
+        EXPECT_EQ(std::memcmp(set.step(0, p), set.step(0, 135), sizeof(float) * Set::kStepFloats),
+                  0)
+            << "step " << p;
 }
 
 // A deferred re-render sums its chunks aside: the voices keep the old table
@@ -236,8 +249,7 @@ TEST_F(Wavetables, ADeferredRenderPublishesOnlyTheFinishedTable)
     for (;;)
     {
         const auto s = set.renderPending(flatCurve(), fullProfile(), sineProfile(), 0.5f);
-        if (s.finished)
-            break;
+        if (s.finished) break;
         ASSERT_EQ(s.target, 0);
         ASSERT_EQ(set.table(0), before);
         ASSERT_EQ(set.rewritesDone(), rewrites);
@@ -250,9 +262,10 @@ TEST_F(Wavetables, ADeferredRenderPublishesOnlyTheFinishedTable)
     double loudest = 0.0;
     for (int p = 0; p < Set::kPitchSteps; ++p)
     {
-        ASSERT_EQ(std::memcmp(set.step(0, p), fresh.step(0, p), sizeof(float) * Set::kStepFloats), 0) << p;
-        if (p > 0)
-            loudest = std::max(loudest, peakOf(set.step(0, p), Set::kStepFloats));
+        ASSERT_EQ(std::memcmp(set.step(0, p), fresh.step(0, p), sizeof(float) * Set::kStepFloats),
+                  0)
+            << p;
+        if (p > 0) loudest = std::max(loudest, peakOf(set.step(0, p), Set::kStepFloats));
     }
     EXPECT_NEAR(loudest, 1.0, 1e-6);
 }
@@ -313,8 +326,9 @@ TEST_F(Wavetables, MipLevelSelection)
         int level;
     };
     const double t0 = Set::mipLevel(0).upperBound;
-    for (const Case c : {Case{600.0, 600.0, 20}, Case{3000.0, 750.0, 20}, Case{t0, t0, 1}, Case{-5.0, 0.0, 0},
-                         Case{1.0, 1.0, 0}, Case{4.0, 4.0, 4}, Case{INFINITY, 1024.0, 20}})
+    for (const Case c :
+         {Case{600.0, 600.0, 20}, Case{3000.0, 750.0, 20}, Case{t0, t0, 1}, Case{-5.0, 0.0, 0},
+          Case{1.0, 1.0, 0}, Case{4.0, 4.0, 4}, Case{INFINITY, 1024.0, 20}})
     {
         inc = c.increment;
         const int offset = set.selectMipLevel(inc, upper, lower, step, mask);
@@ -342,10 +356,11 @@ TEST_F(Wavetables, TablePointersFollowThePitchPosition)
         double position;
         int b, c;
     };
-    for (const Case k : {Case{0.4, 1, 1}, Case{216.7, 216, 216}, Case{17.2, 17, 18}, Case{-3.0, 1, 1}})
+    for (const Case k :
+         {Case{0.4, 1, 1}, Case{216.7, 216, 216}, Case{17.2, 17, 18}, Case{-3.0, 1, 1}})
     {
         EXPECT_EQ(set.getTablePointers(k.position, out), offset);
-        const float* expected[6] = {set.step(0, 0), set.step(1, 0), set.step(0, k.b),
+        const float* expected[6] = {set.step(0, 0),   set.step(1, 0),   set.step(0, k.b),
                                     set.step(0, k.c), set.step(1, k.b), set.step(1, k.c)};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(out[i], expected[i] + offset) << k.position << " " << i;
@@ -372,7 +387,9 @@ TEST_F(Wavetables, AStepHandedOutAsTheOneBelowHoldsTheSameFloats)
                 if (c == b)
                 {
                     ++shared;
-                    ASSERT_EQ(std::memcmp(set.step(wave, p), set.step(wave, p + 1), sizeof(float) * Set::kStepFloats), 0)
+                    ASSERT_EQ(std::memcmp(set.step(wave, p), set.step(wave, p + 1),
+                                          sizeof(float) * Set::kStepFloats),
+                              0)
                         << when << " wave " << wave << " step " << p;
                 }
                 else
@@ -407,10 +424,8 @@ TEST_F(Wavetables, AStepHandedOutAsTheOneBelowHoldsTheSameFloats)
     for (;;)
     {
         const auto s = set.renderPending(curve, fullProfile(), fullProfile(), 0.5f);
-        if (s.target == -2)
-            break;
-        if (s.finished)
-            rewritten();
+        if (s.target == -2) break;
+        if (s.finished) rewritten();
         check("deferred", shared, distinct);
     }
 }
@@ -477,8 +492,7 @@ TEST_F(Wavetables, EditsDuringADeferredRenderEndInOneFinish)
     for (;;)
     {
         const auto s = set.renderPending(curve, second, other, 0.5f);
-        if (s.target == -2)
-            break;
+        if (s.target == -2) break;
         finishes += s.finished;
         ++steps;
     }
@@ -489,7 +503,8 @@ TEST_F(Wavetables, EditsDuringADeferredRenderEndInOneFinish)
     fresh.bind();
     fresh.renderTarget(0, second, curve);
     for (int p = 0; p < Set::kPitchSteps; ++p)
-        ASSERT_TRUE(std::equal(set.step(0, p), set.step(0, p) + Set::kStepFloats, fresh.step(0, p))) << p;
+        ASSERT_TRUE(std::equal(set.step(0, p), set.step(0, p) + Set::kStepFloats, fresh.step(0, p)))
+            << p;
 }
 
 TEST_F(Wavetables, PendingTargetsGoFilterFirst)

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         everykind::declare(*s);
         return s;
     }();
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const uint8_t control = data[0];
     const int row = control & 1;
     const int step = 1 + ((control >> 1) & 3);
@@ -39,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     set->setLocked(false);
 
     std::vector<uint8_t> out(static_cast<size_t>(set->sizeOfSet(row)));
-    if (set->writeSet(out.data(), row) != static_cast<int64_t>(out.size()))
-        std::abort();
+    if (set->writeSet(out.data(), row) != static_cast<int64_t>(out.size())) std::abort();
     std::string shown;
     for (int i = 0; i < everykind::kColumns; ++i)
         set->formatCurrent(row, i, shown);

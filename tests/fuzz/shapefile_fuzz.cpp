@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ShapeFile::Content content;
         if (!ShapeFile::parse(file, mode, content))
         {
-            if (!content.curve.empty() || !content.waveA.empty() || !content.waveB.empty() || content.waveMix != -1)
+            if (!content.curve.empty() || !content.waveA.empty() || !content.waveB.empty() ||
+                content.waveMix != -1)
                 std::abort();
             continue;
         }
@@ -25,10 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!content.curve.empty() && !(curve.setFromString(content.curve) && curve.isValid()))
             std::abort();
         for (const std::string* block : {&content.waveA, &content.waveB})
-            if (!block->empty() && !(wave.setFromString(*block) && wave.isValid()))
-                std::abort();
-        if (size < ShapeFile::bytesNeeded(mode))
-            std::abort();
+            if (!block->empty() && !(wave.setFromString(*block) && wave.isValid())) std::abort();
+        if (size < ShapeFile::bytesNeeded(mode)) std::abort();
     }
     return 0;
 }

@@ -52,7 +52,8 @@ TEST(AdvLFO, DefaultsPlayATriangleOnQuarterNotesAtFullDepth)
     Rig r;
     r.noteOn();
     r.ticks(static_cast<int>(kControlRateHz * 2));
-    EXPECT_NEAR(periodTicks(r.trace), kControlRateHz / 2.0, 2.0) << "a quarter note at 120 beats per minute: 2 Hz";
+    EXPECT_NEAR(periodTicks(r.trace), kControlRateHz / 2.0, 2.0)
+        << "a quarter note at 120 beats per minute: 2 Hz";
     const auto [lo, hi] = std::minmax_element(r.trace.begin() + 3, r.trace.end());
     EXPECT_NEAR(*hi, 1.0f, 0.01f);
     EXPECT_NEAR(*lo, -1.0f, 0.01f);
@@ -75,7 +76,9 @@ TEST(AdvLFO, DelayAndAttackFadeTheModulationIn)
         float depth = 0.0f;
         for (size_t k = from; k < to; ++k)
             depth = std::max(depth, std::fabs(r.trace[k]));
-        auto envelope = [](double s) { return s < 1.0 ? 0.0 : s < 2.0 ? s - 1.0 : s < 4.0 ? 1.0 - (s - 2.0) / 2.0 : 0.0; };
+        auto envelope = [](double s) {
+            return s < 1.0 ? 0.0 : s < 2.0 ? s - 1.0 : s < 4.0 ? 1.0 - (s - 2.0) / 2.0 : 0.0;
+        };
         double expected = 0.0;
         for (size_t k = from; k < to; ++k)
             expected = std::max(expected, envelope((k + 1) / kControlRateHz));
@@ -99,7 +102,8 @@ TEST(AdvLFO, TheProductIsFollowedFromCornerToCornerOfBothModules)
     {
         int tick;
         float value;
-    } corners[] = {{quarter, 0.0f}, {2 * quarter, 0.0f}, {3 * quarter, -1.0f}, {4 * quarter + 1, 0.0f}};
+    } corners[] = {
+        {quarter, 0.0f}, {2 * quarter, 0.0f}, {3 * quarter, -1.0f}, {4 * quarter + 1, 0.0f}};
     for (auto c : corners)
         EXPECT_NEAR(r.trace[c.tick - 1], c.value, 2e-3f) << c.tick;
     // One straight segment from corner to corner: no bends in between.

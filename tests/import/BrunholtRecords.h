@@ -139,8 +139,14 @@ private:
     std::vector<Cell> cells_;
 };
 
-inline Cell num(int value) { return Cell{false, value, {}}; }
-inline Cell txt(const std::string& value) { return Cell{true, 0, value}; }
+inline Cell num(int value)
+{
+    return Cell{false, value, {}};
+}
+inline Cell txt(const std::string& value)
+{
+    return Cell{true, 0, value};
+}
 
 // "SYG2", the patch globals, every one of its 170 parameters at its default:
 // generator 0 a digital one on route 0 at -6 dB, the others off, filter 0
@@ -149,18 +155,23 @@ inline Stored storedPatchGlobals()
 {
     const std::string noSlot = "      - - -     ";
     std::vector<Cell> c;
-    c.push_back(num(200));    // 0 "Version"
+    c.push_back(num(200));     // 0 "Version"
     c.push_back(txt("Sound")); // 1 "PrgName"
-    c.push_back(num(-30));    // 2 "Main Vol."
-    c.push_back(num(60));     // 3 "Scal.Centr"
-    for (int k = 0; k < 24; ++k) c.push_back(txt(noSlot)); // 4..27 "Mod.Source"
-    for (int k = 0; k < 24; ++k) c.push_back(num(0));      // 28..51 "Mod.Amount"
-    for (int k = 0; k < 24; ++k) c.push_back(txt(noSlot)); // 52..75 "Mod.Dest."
-    for (int k = 0; k < 3; ++k) c.push_back(num(1));       // 76..78 "DMVol", "DMVel", "DMWh "
-    c.push_back(txt(""));                                  // 79 "Unused"
-    c.push_back(txt(""));                                  // 80 "Unused"
-    for (int k = 0; k < 4; ++k) c.push_back(num(0));       // 81..84 "LFO0 Perm".."LFO3 Perm"
-    for (int g = 0; g < 4; ++g)                            // 85..100 type, on, route, volume
+    c.push_back(num(-30));     // 2 "Main Vol."
+    c.push_back(num(60));      // 3 "Scal.Centr"
+    for (int k = 0; k < 24; ++k)
+        c.push_back(txt(noSlot)); // 4..27 "Mod.Source"
+    for (int k = 0; k < 24; ++k)
+        c.push_back(num(0)); // 28..51 "Mod.Amount"
+    for (int k = 0; k < 24; ++k)
+        c.push_back(txt(noSlot)); // 52..75 "Mod.Dest."
+    for (int k = 0; k < 3; ++k)
+        c.push_back(num(1)); // 76..78 "DMVol", "DMVel", "DMWh "
+    c.push_back(txt(""));    // 79 "Unused"
+    c.push_back(txt(""));    // 80 "Unused"
+    for (int k = 0; k < 4; ++k)
+        c.push_back(num(0));    // 81..84 "LFO0 Perm".."LFO3 Perm"
+    for (int g = 0; g < 4; ++g) // 85..100 type, on, route, volume
     {
         c.push_back(txt(" Digital      "));
         c.push_back(num(g == 0 ? 1 : 0));
@@ -181,49 +192,52 @@ inline Stored storedPatchGlobals()
     c.push_back(txt("13"));               // 112 "Gen Sel"
     c.push_back(txt("A "));               // 113 "Env Sel"
     c.push_back(txt("X"));                // 114 "Mod Sel"
-    for (int k = 0; k < 8; ++k) c.push_back(txt(" ADSFR        ")); // 115..122
-    c.push_back(txt("Delay         "));   // 123 "Eff 0 Type"
-    c.push_back(num(0));                  // 124 "Eff 0 On"
-    c.push_back(txt("Chorus        "));   // 125 "Eff 1 Type"
-    c.push_back(num(0));                  // 126 "Eff 1 On"
-    c.push_back(num(100));                // 127 "Exactness"
-    for (int k = 0; k < 2; ++k)           // 128..131 "SV n Type", "SV n Mode"
+    for (int k = 0; k < 8; ++k)
+        c.push_back(txt(" ADSFR        ")); // 115..122
+    c.push_back(txt("Delay         "));     // 123 "Eff 0 Type"
+    c.push_back(num(0));                    // 124 "Eff 0 On"
+    c.push_back(txt("Chorus        "));     // 125 "Eff 1 Type"
+    c.push_back(num(0));                    // 126 "Eff 1 On"
+    c.push_back(num(100));                  // 127 "Exactness"
+    for (int k = 0; k < 2; ++k)             // 128..131 "SV n Type", "SV n Mode"
     {
         c.push_back(txt("LP"));
         c.push_back(txt("12"));
     }
-    c.push_back(txt("all "));             // 132 "Voices"
-    c.push_back(num(0));                  // 133 "Env-Legato"
-    c.push_back(num(0));                  // 134 "Var0Pan"
-    c.push_back(num(0));                  // 135 "Var1Pan"
-    c.push_back(num(100));                // 136 "Vel->Vol"
-    c.push_back(num(0));                  // 137 "Vel->F1Cut"
-    c.push_back(num(0));                  // 138 "Vel->F2Cut"
-    c.push_back(num(5001));               // 139 "Spread" (older place; 5001 unset)
-    c.push_back(num(0));                  // 140 "Sync 1 from 0"
-    c.push_back(num(0));                  // 141 "Sync 3 from 2"
-    c.push_back(num(0));                  // 142 "Var01Bal"
-    for (int v = 0; v < 2; ++v)           // 143..148 cutoff, resonance, key track
+    c.push_back(txt("all "));   // 132 "Voices"
+    c.push_back(num(0));        // 133 "Env-Legato"
+    c.push_back(num(0));        // 134 "Var0Pan"
+    c.push_back(num(0));        // 135 "Var1Pan"
+    c.push_back(num(100));      // 136 "Vel->Vol"
+    c.push_back(num(0));        // 137 "Vel->F1Cut"
+    c.push_back(num(0));        // 138 "Vel->F2Cut"
+    c.push_back(num(5001));     // 139 "Spread" (older place; 5001 unset)
+    c.push_back(num(0));        // 140 "Sync 1 from 0"
+    c.push_back(num(0));        // 141 "Sync 3 from 2"
+    c.push_back(num(0));        // 142 "Var01Bal"
+    for (int v = 0; v < 2; ++v) // 143..148 cutoff, resonance, key track
     {
         c.push_back(num(20000));
         c.push_back(num(0));
         c.push_back(num(0));
     }
-    for (int k = 0; k < 4; ++k) c.push_back(num(0)); // 149..152 "LFOn Perm Retrigger"
-    c.push_back(num(2));                  // 153 "Fx 0 Route" (older form; 2 unset)
-    c.push_back(txt("Fx 2"));             // 154 "Fx 0 Route"
-    c.push_back(txt("Fx 3"));             // 155 "Fx 1 Route"
-    c.push_back(txt("Fx 4"));             // 156 "Fx 2 Route"
-    c.push_back(num(1));                  // 157 "Layers used"
-    c.push_back(num(204));                // 158 "AnaSpe"
-    c.push_back(num(0));                  // 159 "AnaDri"
-    c.push_back(txt("1"));                // 160 "Fx Sel"
-    c.push_back(txt("Delay         "));   // 161 "Eff 2 Type"
-    c.push_back(num(0));                  // 162 "Eff 2 On"
-    c.push_back(txt("Chorus        "));   // 163 "Eff 3 Type"
-    c.push_back(num(0));                  // 164 "Eff 3 On"
-    for (int k = 0; k < 4; ++k) c.push_back(num(0)); // 165..168 "Spread" per generator
-    c.push_back(num(0));                  // 169 "MatrixSel"
+    for (int k = 0; k < 4; ++k)
+        c.push_back(num(0));            // 149..152 "LFOn Perm Retrigger"
+    c.push_back(num(2));                // 153 "Fx 0 Route" (older form; 2 unset)
+    c.push_back(txt("Fx 2"));           // 154 "Fx 0 Route"
+    c.push_back(txt("Fx 3"));           // 155 "Fx 1 Route"
+    c.push_back(txt("Fx 4"));           // 156 "Fx 2 Route"
+    c.push_back(num(1));                // 157 "Layers used"
+    c.push_back(num(204));              // 158 "AnaSpe"
+    c.push_back(num(0));                // 159 "AnaDri"
+    c.push_back(txt("1"));              // 160 "Fx Sel"
+    c.push_back(txt("Delay         ")); // 161 "Eff 2 Type"
+    c.push_back(num(0));                // 162 "Eff 2 On"
+    c.push_back(txt("Chorus        ")); // 163 "Eff 3 Type"
+    c.push_back(num(0));                // 164 "Eff 3 On"
+    for (int k = 0; k < 4; ++k)
+        c.push_back(num(0)); // 165..168 "Spread" per generator
+    c.push_back(num(0));     // 169 "MatrixSel"
     return Stored("SYG2", std::move(c));
 }
 
@@ -255,8 +269,8 @@ inline Stored storedGenerator(int g, const char* type, int route, int volume)
 // "VD02", the delay: 12 parameters; "Sync" 0 means "Time" applies.
 inline Stored storedDelay()
 {
-    return Stored("VD02", {num(200), num(1), num(1000), num(0), num(0), num(40), num(50),
-                           num(0), num(0), txt("1/16 "), num(0), txt(" Off ")});
+    return Stored("VD02", {num(200), num(1), num(1000), num(0), num(0), num(40), num(50), num(0),
+                           num(0), txt("1/16 "), num(0), txt(" Off ")});
 }
 namespace vd02
 {
@@ -267,8 +281,8 @@ constexpr int kTime = 2, kFeed = 3, kOldFilter = 4, kWet = 5, kSync = 8, kDelayN
 // "ML01", the LFO with delay: 13 parameters, index 9 undeclared (one word).
 inline Stored storedLfo()
 {
-    return Stored("ML01", {num(200), num(1), txt("Triang"), num(100), num(1), txt(" 1/4 "),
-                           num(0), num(0), num(10001), num(0), num(50), num(0), num(0)});
+    return Stored("ML01", {num(200), num(1), txt("Triang"), num(100), num(1), txt(" 1/4 "), num(0),
+                           num(0), num(10001), num(0), num(50), num(0), num(0)});
 }
 namespace ml01
 {
@@ -276,22 +290,26 @@ constexpr int kWaveform = 2, kFrequency = 3, kSync = 4, kNoteValue = 5, kPhase =
 }
 
 // "VP02", the panner.
-inline Stored storedPan(int pan) { return Stored("VP02", {num(200), num(1), num(pan)}); }
+inline Stored storedPan(int pan)
+{
+    return Stored("VP02", {num(200), num(1), num(pan)});
+}
 
 // "TM01", the Classic wave set: "Wave 1", "Range 1", "Wave 2", "Range 2" as
 // their cells, "Balance".
 inline Stored storedWaveSet(const std::string& wave1, const std::string& wave2, int balance,
                             const std::string& range1 = " 0 ", const std::string& range2 = " 0 ")
 {
-    return Stored("TM01", {num(300), txt(wave1), txt(range1), txt(wave2), txt(range2), num(balance)});
+    return Stored("TM01",
+                  {num(300), txt(wave1), txt(range1), txt(wave2), txt(range2), num(balance)});
 }
 
 // "GO02", the analog oscillator, up to "SubOsc Vol" (index 9 undeclared).
 inline Stored storedAnalogOscillator(int waveform, int octave, int subVolume)
 {
-    return Stored("GO02", {num(200), num(1), num(waveform), num(100), txt("0"), num(octave),
-                           num(0), num(1), num(0), num(0), num(100), num(2), num(0), num(0),
-                           num(subVolume)});
+    return Stored("GO02",
+                  {num(200), num(1), num(waveform), num(100), txt("0"), num(octave), num(0), num(1),
+                   num(0), num(0), num(100), num(2), num(0), num(0), num(subVolume)});
 }
 
 // "GOD2", the wave oscillator.
@@ -304,19 +322,27 @@ inline Stored storedDigitalOscillator(int octave, int semitone)
 // "VF01" (ladder), "VFS0" (state-variable) up to "Cut KeyF"; "VD01" (saturator).
 inline Stored storedLadder(const char* type, int cutoff, int resonance)
 {
-    return Stored("VF01", {num(200), num(1), txt(type), num(cutoff), num(resonance), num(0), num(0)});
+    return Stored("VF01",
+                  {num(200), num(1), txt(type), num(cutoff), num(resonance), num(0), num(0)});
 }
 inline Stored storedStateVariable(const char* type, int cutoff, int resonance)
 {
-    return Stored("VFS0", {num(200), num(1), txt(type), num(cutoff), num(resonance), num(0), num(0)});
+    return Stored("VFS0",
+                  {num(200), num(1), txt(type), num(cutoff), num(resonance), num(0), num(0)});
 }
 inline Stored storedSaturator(int intense)
 {
     return Stored("VD01", {num(200), num(1), num(intense), txt("Hard  ")});
 }
 
-inline Bytes operator+(Bytes a, const Stored& b) { return a + b.bytes(); }
-inline Bytes operator+(const Stored& a, const Stored& b) { return a.bytes() + b.bytes(); }
+inline Bytes operator+(Bytes a, const Stored& b)
+{
+    return a + b.bytes();
+}
+inline Bytes operator+(const Stored& a, const Stored& b)
+{
+    return a.bytes() + b.bytes();
+}
 
 // A sound of four generators: two digital ones with their wave sets, on
 // the first and the second filter, two analog ones with sub-octaves, a
@@ -325,7 +351,8 @@ inline Bytes fourGeneratorSound()
 {
     using namespace syg2;
     Stored globals = storedPatchGlobals();
-    const char* const types[] = {" Digital      ", " Digital      ", " Analog       ", " Analog       "};
+    const char* const types[] = {" Digital      ", " Digital      ", " Analog       ",
+                                 " Analog       "};
     for (int g = 0; g < 4; ++g)
         globals.text(kGenType + kGenStride * g, types[g])
             .num(kGenOn + kGenStride * g, 1)
@@ -333,14 +360,18 @@ inline Bytes fourGeneratorSound()
             .num(kGenVolume + kGenStride * g, -40);
     globals.text(101, " Silk           ").num(105, 1);
     Bytes sound = globals.bytes();
-    sound = sound + storedWaveSet("Classic  $RichSaw1", "VeltranaA$Veltra15", 30, " 0 ", "+1 ").order(0) +
+    sound = sound +
+            storedWaveSet("Classic  $RichSaw1", "VeltranaA$Veltra15", 30, " 0 ", "+1 ").order(0) +
             storedDigitalOscillator(0, 0).order(0);
-    sound = sound + storedWaveSet("Classic  $RichSaw4", "VeltranaB$Veltra35", 70, "-1 ", " 0 ").order(1) +
+    sound = sound +
+            storedWaveSet("Classic  $RichSaw4", "VeltranaB$Veltra35", 70, "-1 ", " 0 ").order(1) +
             storedDigitalOscillator(0, 7).order(1);
-    sound = sound + storedAnalogOscillator(30, -1, 60).order(2) + storedAnalogOscillator(70, 0, 40).order(3);
+    sound = sound + storedAnalogOscillator(30, -1, 60).order(2) +
+            storedAnalogOscillator(70, 0, 40).order(3);
     for (int g = 0; g < 4; ++g)
         sound = sound + storedSaturator(20 + 10 * g).order(g);
-    return sound + storedLadder("LP 24 ", 2000, 30).order(0) + storedStateVariable("LP24", 3000, 20).order(1);
+    return sound + storedLadder("LP 24 ", 2000, 30).order(0) +
+           storedStateVariable("LP24", 3000, 20).order(1);
 }
 
 } // namespace brunholt

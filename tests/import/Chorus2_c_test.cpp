@@ -44,7 +44,10 @@ struct Chorus
     int lfoHz(int i) { return chorus.lfo(i).getInt(0, LFOSimp_c::kFrequencyHz); }
     // The same signal on both sides; returns the left output and keeps the
     // right one.
-    std::vector<float> run(const std::vector<float>& x) { return rig.runStereo(chorus, x, nullptr, right); }
+    std::vector<float> run(const std::vector<float>& x)
+    {
+        return rig.runStereo(chorus, x, nullptr, right);
+    }
 };
 
 TEST(Chorus2, LineSizesAndActivation)
@@ -56,8 +59,10 @@ TEST(Chorus2, LineSizesAndActivation)
         bool active;
         float baseRate;
     };
-    const Case table[] = {{44100.0f, 512, true, 44100.0f}, {48000.0f, 512, true, 48000.0f},
-                          {96000.0f, 1024, true, 96000.0f}, {22000.0f, 256, false, 22000.0f},
+    const Case table[] = {{44100.0f, 512, true, 44100.0f},
+                          {48000.0f, 512, true, 48000.0f},
+                          {96000.0f, 1024, true, 96000.0f},
+                          {22000.0f, 256, false, 22000.0f},
                           {8000.0f, 128, false, 11025.0f}};
     for (const Case& t : table)
     {
@@ -118,7 +123,8 @@ TEST(Chorus2, DryPassesAtTheGainTheWetLevelSets)
         EXPECT_EQ(late, 0.0) << t.wet;
         if (t.wet > 0)
         {
-            EXPECT_NEAR(early, 2.0 * t.wet / 100.0 * t.gain, 0.02) << t.wet; // two taps, each the whole click
+            EXPECT_NEAR(early, 2.0 * t.wet / 100.0 * t.gain, 0.02)
+                << t.wet; // two taps, each the whole click
         }
     }
 }
@@ -132,8 +138,7 @@ TEST(Chorus2, TapsSweepBetweenZeroAndTwiceTheDepth)
     for (int k = 0; k < 400; ++k)
     {
         c.run(std::vector<float>(64, 0.0f));
-        if (k < 10)
-            continue;
+        if (k < 10) continue;
         for (int tap : {0, 2})
         {
             lowest = std::min(lowest, c.chorus.tapDelay(tap));

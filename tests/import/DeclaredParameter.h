@@ -10,8 +10,8 @@ namespace importtest
 {
 
 // A null unit is not checked.
-inline void expectDeclared(const Parameter_c& p, const char* name, const char* unit, int type, int min, int max,
-                           int width, int defaultValue)
+inline void expectDeclared(const Parameter_c& p, const char* name, const char* unit, int type,
+                           int min, int max, int width, int defaultValue)
 {
     char text[64] = {};
     p.getName(text, sizeof text);

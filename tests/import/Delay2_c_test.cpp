@@ -46,7 +46,8 @@ struct Echo
     }
     // Stereo input (right = left unless given); returns the left output and
     // keeps the right one.
-    std::vector<float> run(const std::vector<float>& left, const std::vector<float>* rightIn = nullptr)
+    std::vector<float> run(const std::vector<float>& left,
+                           const std::vector<float>* rightIn = nullptr)
     {
         return rig.runStereo(delay, left, rightIn, right);
     }
@@ -59,8 +60,7 @@ size_t peakAt(const std::vector<float>& y, size_t from)
 {
     size_t best = from;
     for (size_t i = from; i < y.size(); ++i)
-        if (std::fabs(y[i]) > std::fabs(y[best]))
-            best = i;
+        if (std::fabs(y[i]) > std::fabs(y[best])) best = i;
     return best;
 }
 
@@ -81,7 +81,9 @@ TEST(Delay2, LineSizesAndActivation)
         int length;
         bool active;
     };
-    const Case table[] = {{44100.0f, 32768, true}, {48000.0f, 32768, true}, {96000.0f, 65536, true},
+    const Case table[] = {{44100.0f, 32768, true},
+                          {48000.0f, 32768, true},
+                          {96000.0f, 65536, true},
                           {11000.0f, 0, false}};
     for (const Case& t : table)
     {
@@ -163,7 +165,8 @@ TEST(Delay2, EchoesAfterTheDelayAndRepeatsAtTheFeedback)
 TEST(Delay2, LoopFiltersShapeTheRepeats)
 {
     // Echo level of a steady sine after several repeats, relative to the plain loop.
-    auto repeats = [](int filter, double hz) {
+    auto repeats = [](int filter, double hz)
+    {
         Echo e;
         e.set(D::kTime, 200);
         e.set(D::kWet, 100);
@@ -177,8 +180,10 @@ TEST(Delay2, LoopFiltersShapeTheRepeats)
         return rms(y, y.size() / 2);
     };
     const double plainLow = repeats(0, 100.0), plainHigh = repeats(0, 8000.0);
-    const double darkLow = repeats(-100, 100.0) / plainLow, darkHigh = repeats(-100, 8000.0) / plainHigh;
-    const double thinLow = repeats(100, 100.0) / plainLow, thinHigh = repeats(100, 8000.0) / plainHigh;
+    const double darkLow = repeats(-100, 100.0) / plainLow,
+                 darkHigh = repeats(-100, 8000.0) / plainHigh;
+    const double thinLow = repeats(100, 100.0) / plainLow,
+                 thinHigh = repeats(100, 8000.0) / plainHigh;
     EXPECT_LT(darkHigh, 0.3);
     EXPECT_GT(darkLow, 3.0 * darkHigh);
     EXPECT_LT(thinLow, 0.3);
@@ -190,8 +195,11 @@ TEST(Delay2, LoopFiltersShapeTheRepeats)
         bool plain, lowpass;
         float x;
     };
-    const Case table[] = {{0, true, false, 0.0f}, {-1, false, true, 1.0f}, {-100, false, true, 0.04f},
-                          {100, false, false, 0.125f}, {1, false, false, (0.0001f * 0.996f + 0.004f) * 0.125f}};
+    const Case table[] = {{0, true, false, 0.0f},
+                          {-1, false, true, 1.0f},
+                          {-100, false, true, 0.04f},
+                          {100, false, false, 0.125f},
+                          {1, false, false, (0.0001f * 0.996f + 0.004f) * 0.125f}};
     for (const Case& t : table)
     {
         Echo e;

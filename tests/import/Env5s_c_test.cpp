@@ -13,7 +13,10 @@ namespace
 using Rig = SourceModulatorRig<Env5s_c>;
 constexpr double kControlRateHz = Rig::kSampleRateHz / 8.0;
 
-int ticksOf(double seconds) { return static_cast<int>(seconds * kControlRateHz); }
+int ticksOf(double seconds)
+{
+    return static_cast<int>(seconds * kControlRateHz);
+}
 
 // Points of {milliseconds, percent}.
 void setPoints(Rig& r, std::initializer_list<std::pair<int, int>> points)
@@ -33,13 +36,15 @@ TEST(Env5s, MovesThroughItsPointsHoldsAndReleases)
     setPoints(r, {{100, 100}, {200, 50}, {100, 80}, {300, 60}});
     r.set(Env5s_c::kReleaseTime, 400);
     r.noteOn();
-    const int ends[] = {ticksOf(0.1), ticksOf(0.1) + ticksOf(0.2), ticksOf(0.1) + ticksOf(0.2) + ticksOf(0.1),
+    const int ends[] = {ticksOf(0.1), ticksOf(0.1) + ticksOf(0.2),
+                        ticksOf(0.1) + ticksOf(0.2) + ticksOf(0.1),
                         ticksOf(0.1) + ticksOf(0.2) + ticksOf(0.1) + ticksOf(0.3)};
     r.ticks(ends[3] + 5000);
     const float levels[] = {1.0f, 0.5f, 0.8f, 0.6f};
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(r.trace[ends[k] - 1], levels[k], 1e-4f) << "point " << k;
-    EXPECT_NEAR(r.trace[ends[0] + ticksOf(0.1) - 1], 0.75f, 0.01f) << "a straight line between points";
+    EXPECT_NEAR(r.trace[ends[0] + ticksOf(0.1) - 1], 0.75f, 0.01f)
+        << "a straight line between points";
     EXPECT_FLOAT_EQ(r.trace.back(), 0.6f) << "held at P3";
     EXPECT_GT(r.count, Modulator_c::kNever / 2) << "held";
 
@@ -60,7 +65,8 @@ TEST(Env5s, TheLoopRepeatsTheFourPoints)
     r.ticks(10 * ticksOf(0.2));
     int peaks = 0;
     for (size_t k = 1; k + 1 < r.trace.size(); ++k)
-        if (r.trace[k] > r.trace[k - 1] && r.trace[k] >= r.trace[k + 1] && r.trace[k] > 0.99f) ++peaks;
+        if (r.trace[k] > r.trace[k - 1] && r.trace[k] >= r.trace[k + 1] && r.trace[k] > 0.99f)
+            ++peaks;
     EXPECT_EQ(peaks, 20) << "two peaks per pass, ten passes";
     EXPECT_FALSE(r.module.hasEnded());
 }
@@ -76,7 +82,8 @@ TEST(Env5s, SyncedTimesAreSixteenthsAtTheHostTempo)
     r.noteOn();
     EXPECT_FLOAT_EQ(r.value, 0.4f) << "jumped to P0's level";
     r.ticks(ticksOf(0.125));
-    EXPECT_NEAR(r.trace.back(), 1.0f, 1e-4f) << "one sixteenth at 120 beats per minute lasts 0.125 s";
+    EXPECT_NEAR(r.trace.back(), 1.0f, 1e-4f)
+        << "one sixteenth at 120 beats per minute lasts 0.125 s";
     EXPECT_NEAR(r.trace[ticksOf(0.0625) - 1], 0.7f, 0.01f);
 }
 
@@ -118,11 +125,9 @@ TEST(Env5s, KeyAndVelocityScaleTheTimes)
         double factor; // of the stage time
     };
     const Case cases[] = {
-        {0, 0, 84, 127, 1.0},
-        {100, 0, 72, 64, 0.5},   // an octave up at 100 %: half the time
-        {100, 0, 48, 64, 2.0},
-        {-100, 0, 72, 64, 2.0},
-        {0, 100, 60, 127, 4.0},  // velocity factor about 4 at 127
+        {0, 0, 84, 127, 1.0},     {100, 0, 72, 64, 0.5}, // an octave up at 100 %: half the time
+        {100, 0, 48, 64, 2.0},    {-100, 0, 72, 64, 2.0},
+        {0, 100, 60, 127, 4.0}, // velocity factor about 4 at 127
         {0, -100, 60, 127, 0.25},
     };
     for (const Case& c : cases)

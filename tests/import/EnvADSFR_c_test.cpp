@@ -13,7 +13,10 @@ namespace
 using Rig = SourceModulatorRig<EnvADSFR_c>;
 constexpr double kControlRateHz = Rig::kSampleRateHz / 8.0;
 
-int ticksOf(double seconds) { return static_cast<int>(seconds * kControlRateHz); }
+int ticksOf(double seconds)
+{
+    return static_cast<int>(seconds * kControlRateHz);
+}
 
 // Straight stages of the given milliseconds.
 void straight(Rig& r, int attackMs, int decayMs, int sustainPermille, int releaseMs)
@@ -59,8 +62,8 @@ TEST(EnvADSFR, TheFadeMovesTheSustainLevelUpOrDown)
         {0, 1000, 0, 500, 0.01, 1.0f, false}, // +10.00: up to 1 in 0.01 s
         {0, -1, 0, 500, 10.0, 0.0f, true},    // -0.01: down to 0 in 10 s, then the end
         {0, -500, 0, 800, 5.01, 0.0f, true},
-        {0, 0, 0, 0, 0.0, 0.0f, true},        // silence held: the end at once
-        {1, 0, 400, 0, 0.5, 1.0f, false},     // synced: 4 sixteenths at 120 beats per minute, up from 0
+        {0, 0, 0, 0, 0.0, 0.0f, true},    // silence held: the end at once
+        {1, 0, 400, 0, 0.5, 1.0f, false}, // synced: 4 sixteenths at 120 beats per minute, up from 0
     };
     for (const Case& c : cases)
     {
@@ -138,7 +141,8 @@ TEST(EnvADSFR, ANoteOffDuringTheAttackReleasesOnTheFullScaleSlope)
         // From 0.5 at the slope of a release from 1: 0 after half the release time.
         EXPECT_NEAR(r.trace[ticksOf(0.25) - 1], 0.25f, 0.02f);
         const size_t silent = static_cast<size_t>(
-            std::find_if(r.trace.begin(), r.trace.end(), [](float v) { return v <= 0.0f; }) - r.trace.begin());
+            std::find_if(r.trace.begin(), r.trace.end(), [](float v) { return v <= 0.0f; }) -
+            r.trace.begin());
         EXPECT_NEAR(silent / kControlRateHz, 0.5, 0.02);
     }
 }

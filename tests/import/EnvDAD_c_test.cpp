@@ -11,7 +11,10 @@ namespace
 using Rig = SourceModulatorRig<EnvDAD_c>;
 constexpr double kControlRateHz = Rig::kSampleRateHz / 8.0;
 
-int ticksOf(double seconds) { return static_cast<int>(seconds * kControlRateHz); }
+int ticksOf(double seconds)
+{
+    return static_cast<int>(seconds * kControlRateHz);
+}
 
 TEST(EnvDAD, WaitsRisesAndFalls)
 {

@@ -105,7 +105,8 @@ TEST(FilterCM, EchoesAfterTheDelayTheCutoffSets)
         float cutoff;
         double delay;
     };
-    const Case table[] = {{0.5f, 36.0}, {0.4f, 72.0}, {0.25f, 36.0 * std::pow(2.0, 2.5)}, {0.0f, 1169.0}};
+    const Case table[] = {
+        {0.5f, 36.0}, {0.4f, 72.0}, {0.25f, 36.0 * std::pow(2.0, 2.5)}, {0.0f, 1169.0}};
     for (const Case& t : table)
     {
         Comb c;
@@ -144,7 +145,8 @@ TEST(FilterCM, FullResonanceFeedsBackInvertedAt0995)
     const int at = 1024;
     const auto y = c.rig.run(c.filter, impulse(at + 400, at, 0.01f));
     // The taps straddle the echo; the sum of a window around each echo is its height.
-    auto echo = [&](int k) {
+    auto echo = [&](int k)
+    {
         double s = 0.0;
         for (int i = at + 72 * k - 3; i <= at + 72 * k + 3; ++i)
             s += y[static_cast<size_t>(i)];

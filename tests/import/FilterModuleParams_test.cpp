@@ -82,9 +82,10 @@ constexpr int kEnu = ParaInfo::kEnum;
 constexpr int kSw = ParaInfo::kOnOff;
 
 const Decl kVersion{0, "Version", "", kNum, 200, 9900, 2, 200, 0.0f};
-const char* const kRateNotes = " Off 16/1*16/1 16/1T 8/1* 8/1  8/1T 4/1* 4/1  4/1T 2/1* 2/1  2/1T 1/1* 1/1 "
-                               " 1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 "
-                               "1/32T 1/64 5/16 7/16 9/16 5/8 11/1613/16 7/8 15/16";
+const char* const kRateNotes =
+    " Off 16/1*16/1 16/1T 8/1* 8/1  8/1T 4/1* 4/1  4/1T 2/1* 2/1  2/1T 1/1* 1/1 "
+    " 1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 "
+    "1/32T 1/64 5/16 7/16 9/16 5/8 11/1613/16 7/8 15/16";
 
 struct ModuleCase
 {
@@ -93,7 +94,7 @@ struct ModuleCase
     int paramCount;
     std::vector<Decl> decls;
     std::vector<int> undeclared;
-    std::vector<Slot> slots;                  // a block with values away from the defaults
+    std::vector<Slot> slots;                   // a block with values away from the defaults
     std::vector<std::pair<int, int>> expected; // index, value after reading it
 };
 
@@ -105,12 +106,18 @@ template <class T> std::function<std::unique_ptr<Part_c>()> maker()
 const std::vector<ModuleCase>& cases()
 {
     static const std::vector<ModuleCase> all = {
-        {"VP02", maker<Pan_c>(), 3,
-         {kVersion, {1, "S0 On/Off", nullptr, kSw, 0, 1, 3, 1, 0.0f}, {2, "Pan", "", kNum, -100, 100, 2, 0, 0.0f}},
+        {"VP02",
+         maker<Pan_c>(),
+         3,
+         {kVersion,
+          {1, "S0 On/Off", nullptr, kSw, 0, 1, 3, 1, 0.0f},
+          {2, "Pan", "", kNum, -100, 100, 2, 0, 0.0f}},
          {},
          {int32_t{250}, int32_t{0}, int32_t{-75}},
          {{0, 250}, {1, 0}, {2, -75}}},
-        {"VD01", maker<FilterSaturator_c>(), 4,
+        {"VD01",
+         maker<FilterSaturator_c>(),
+         4,
          {kVersion,
           {1, "S0 On/Off", nullptr, kSw, 0, 1, 3, 1, 0.0f},
           {2, "Intense", "%", kNum, 0, 100, 2, 0, 0.0f},
@@ -118,7 +125,9 @@ const std::vector<ModuleCase>& cases()
          {},
          {int32_t{200}, int32_t{1}, int32_t{85}, "Modula"},
          {{2, 85}, {3, 2}}},
-        {"VCM0", maker<FilterCM_c>(), 5,
+        {"VCM0",
+         maker<FilterCM_c>(),
+         5,
          {kVersion,
           {1, "Cutoff", "", kNum, 20, 20480, 0, 20480, 4.0f},
           {2, "Resonance", "", kNum, 0, 100, 0, 0, 0.0f},
@@ -127,7 +136,9 @@ const std::vector<ModuleCase>& cases()
          {},
          {int32_t{200}, int32_t{1500}, int32_t{70}, int32_t{50}, int32_t{100}},
          {{1, 1500}, {2, 70}, {3, 50}, {4, 100}}},
-        {"VF01", maker<FilterMoog_c>(), 8,
+        {"VF01",
+         maker<FilterMoog_c>(),
+         8,
          {kVersion,
           {1, "OffOn", nullptr, kSw, 0, 1, 3, 1, 0.0f},
           {2, "Type ", "", kEnu, -1, 2, 6, 1, 0.0f, "LP 12 LP 24 BP 24 HP 12 "},
@@ -136,9 +147,12 @@ const std::vector<ModuleCase>& cases()
           {5, "RoutBal", "%", kNum, -100, 100, 2, 0, 0.0f},
           {6, "Cut KeyF", "%", kNum, 0, 100, 2, 0, 0.0f}},
          {7},
-         {int32_t{200}, int32_t{0}, "LP 12 ", int32_t{800}, int32_t{45}, int32_t{-30}, int32_t{25}, int32_t{0}},
+         {int32_t{200}, int32_t{0}, "LP 12 ", int32_t{800}, int32_t{45}, int32_t{-30}, int32_t{25},
+          int32_t{0}},
          {{1, 0}, {2, -1}, {3, 800}, {4, 45}, {5, -30}, {6, 25}}},
-        {"VFS0", maker<FilterSV3_c>(), 7,
+        {"VFS0",
+         maker<FilterSV3_c>(),
+         7,
          {kVersion,
           {1, "OffOn", nullptr, kSw, 0, 1, 3, 1, 0.0f},
           {2, "Type ", "", kEnu, 1, 9, 4, 1, 0.0f, "LP12LP24HP12HP24BP12BP24BR12BR24LP2+"},
@@ -149,7 +163,9 @@ const std::vector<ModuleCase>& cases()
          {},
          {int32_t{200}, int32_t{1}, "LP2+", int32_t{440}, int32_t{90}, int32_t{100}, int32_t{100}},
          {{2, 9}, {3, 440}, {4, 90}, {5, 100}, {6, 100}}},
-        {"VXM0", maker<FilterXM_c>(), 7,
+        {"VXM0",
+         maker<FilterXM_c>(),
+         7,
          {kVersion,
           {1, "OffOn", nullptr, kSw, 0, 1, 3, 1, 0.0f},
           {2, "Type ", "", kEnu, 1, 7, 4, 1, 0.0f, "LP12LP24HP12HP24BP12BP24FLAT"},
@@ -160,17 +176,21 @@ const std::vector<ModuleCase>& cases()
          {},
          {int32_t{200}, int32_t{1}, "HP24", int32_t{25}, int32_t{33}, int32_t{10}, int32_t{0}},
          {{2, 4}, {3, 25}, {4, 33}, {5, 10}, {6, 0}}},
-        {"VCH1", maker<Chorus2_c>(), 9,
+        {"VCH1",
+         maker<Chorus2_c>(),
+         9,
          {kVersion,
           {1, "OffOn", nullptr, kSw, 0, 1, 3, 1, 0.0f},
           {2, "Chorus Time", "ms", kNum, 1, 500, 2, 200, 4.0f},
           {4, "Chorus Speed", "Hz", kNum, 20, 4000, 3, 500, 4.0f},
           {6, "Chorus Wet", "%", kNum, 0, 100, 2, 60, 0.0f}},
          {3, 5, 7, 8},
-         {int32_t{200}, int32_t{0}, int32_t{35}, int32_t{0}, int32_t{1250}, int32_t{0}, int32_t{100}, int32_t{0},
-          int32_t{0}},
+         {int32_t{200}, int32_t{0}, int32_t{35}, int32_t{0}, int32_t{1250}, int32_t{0},
+          int32_t{100}, int32_t{0}, int32_t{0}},
          {{1, 0}, {2, 35}, {4, 1250}, {6, 100}}},
-        {"VD02", maker<Delay2_c>(), 12,
+        {"VD02",
+         maker<Delay2_c>(),
+         12,
          {kVersion,
           {1, "OffOn", nullptr, kSw, 0, 1, 3, 1, 0.0f},
           {2, "Time", "msec", kNum, 2, 6800, 1, 1000, 4.0f},
@@ -185,8 +205,8 @@ const std::vector<ModuleCase>& cases()
           {10, "Fil ", "", kNum, -100, 100, 2, 0, 0.0f},
           {11, "Frequency", "Notes", kEnu, -13, 26, 5, -13, 0.0f, kRateNotes}},
          {},
-         {int32_t{200}, int32_t{1}, int32_t{3330}, int32_t{75}, int32_t{0}, int32_t{55}, int32_t{250},
-          int32_t{120}, int32_t{1}, " 1/8T", int32_t{-40}, "1/16T"},
+         {int32_t{200}, int32_t{1}, int32_t{3330}, int32_t{75}, int32_t{0}, int32_t{55},
+          int32_t{250}, int32_t{120}, int32_t{1}, " 1/8T", int32_t{-40}, "1/16T"},
          {{2, 3330}, {3, 75}, {5, 55}, {6, 250}, {7, 120}, {8, 1}, {9, 11}, {10, -40}, {11, 14}}},
     };
     return all;
@@ -299,7 +319,8 @@ TEST_P(FilterModuleParams, HostileBlocksStayInRange)
     Declared d = declared();
     const Bytes full = block(d.module->getTypeId(), c().slots);
     const Parameter_c* row = d.holder->getRow(0);
-    auto inRange = [&] {
+    auto inRange = [&]
+    {
         for (const Decl& e : c().decls)
         {
             const int v = row[e.index].getValue();

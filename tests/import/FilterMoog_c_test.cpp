@@ -22,7 +22,10 @@ struct Ladder : FilterRig<FilterMoog_c>
     }
 };
 
-double dB(double gain) { return 20.0 * std::log10(gain); }
+double dB(double gain)
+{
+    return 20.0 * std::log10(gain);
+}
 
 TEST(FilterMoog, RateFactorsAndActivation)
 {
@@ -179,7 +182,8 @@ TEST(FilterMoog, NoteStartsClearTheStateUnlessLegato)
 
 TEST(FilterMoog, ExtremeStreamsStayFinite)
 {
-    for (int type : {FilterMoog_c::kLp12, FilterMoog_c::kLp24, FilterMoog_c::kBp24, FilterMoog_c::kHp12})
+    for (int type :
+         {FilterMoog_c::kLp12, FilterMoog_c::kLp24, FilterMoog_c::kBp24, FilterMoog_c::kHp12})
     {
         Ladder l(type);
         l.rig.cutoff = steady(1.7f);

@@ -19,7 +19,8 @@ struct Svf : FilterRig<FilterSV3_c>
 {
     explicit Svf(int type = F::kLp12, float rate = 44100.0f) : FilterRig(rate)
     {
-        filter.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(), rig.pan.data());
+        filter.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(),
+                      rig.pan.data());
         bindTyped(F::kType, type);
     }
 };
@@ -31,8 +32,9 @@ TEST(FilterSV3, SmoothingAndActivationPerRate)
         float rate, k;
         bool active;
     };
-    const Case table[] = {{22000.0f, 0.2f, false}, {22001.0f, 0.2f, true}, {22050.0f, 0.2f, true},
-                          {44100.0f, 0.2f, true},  {88200.0f, 0.1f, true}, {500000.0f, 0.02f, true}};
+    const Case table[] = {{22000.0f, 0.2f, false}, {22001.0f, 0.2f, true},
+                          {22050.0f, 0.2f, true},  {44100.0f, 0.2f, true},
+                          {88200.0f, 0.1f, true},  {500000.0f, 0.02f, true}};
     for (const Case& t : table)
     {
         Svf s(F::kLp12, t.rate);
@@ -93,13 +95,17 @@ TEST(FilterSV3, CutoffCurveAndFastSine)
 TEST(FilterSV3, EachTypeShapesTheSpectrum)
 {
     const TypeGain table[] = {
-        {F::kLp12, 50.0, 0.95, 1.05},    {F::kLp12, 432.0, 0.85, 1.1},   {F::kLp12, 4000.0, 0.008, 0.016},
-        {F::kLp24, 50.0, 0.93, 1.05},    {F::kLp24, 4000.0, 0.0, 0.0003}, {F::kHp12, 8000.0, 0.93, 1.05},
-        {F::kHp12, 50.0, 0.0, 0.02},     {F::kHp24, 8000.0, 0.9, 1.05},   {F::kHp24, 50.0, 0.0, 0.0005},
-        {F::kBp12, 432.0, 0.9, 1.05},    {F::kBp12, 50.0, 0.0, 0.15},     {F::kBp12, 4000.0, 0.0, 0.15},
-        {F::kBp24, 432.0, 0.9, 1.05},    {F::kBp24, 4000.0, 0.0, 0.02},   {F::kBr12, 432.0, 0.0, 0.1},
-        {F::kBr12, 50.0, 0.95, 1.05},    {F::kBr12, 8000.0, 0.95, 1.05},  {F::kBr24, 432.0, 0.0, 0.1},
-        {F::kBr24, 50.0, 0.9, 1.05},     {F::kLp2Plus, 50.0, 0.95, 1.05}, {F::kLp2Plus, 8000.0, 0.0, 0.01},
+        {F::kLp12, 50.0, 0.95, 1.05},     {F::kLp12, 432.0, 0.85, 1.1},
+        {F::kLp12, 4000.0, 0.008, 0.016}, {F::kLp24, 50.0, 0.93, 1.05},
+        {F::kLp24, 4000.0, 0.0, 0.0003},  {F::kHp12, 8000.0, 0.93, 1.05},
+        {F::kHp12, 50.0, 0.0, 0.02},      {F::kHp24, 8000.0, 0.9, 1.05},
+        {F::kHp24, 50.0, 0.0, 0.0005},    {F::kBp12, 432.0, 0.9, 1.05},
+        {F::kBp12, 50.0, 0.0, 0.15},      {F::kBp12, 4000.0, 0.0, 0.15},
+        {F::kBp24, 432.0, 0.9, 1.05},     {F::kBp24, 4000.0, 0.0, 0.02},
+        {F::kBr12, 432.0, 0.0, 0.1},      {F::kBr12, 50.0, 0.95, 1.05},
+        {F::kBr12, 8000.0, 0.95, 1.05},   {F::kBr24, 432.0, 0.0, 0.1},
+        {F::kBr24, 50.0, 0.9, 1.05},      {F::kLp2Plus, 50.0, 0.95, 1.05},
+        {F::kLp2Plus, 8000.0, 0.0, 0.01},
     };
     expectTypeGains<Svf>(table, 0.5f);
 }
@@ -151,7 +157,8 @@ TEST(FilterSV3, SteadyInputAndTheLevelRamp)
     r.rig.level = steady(1.0f);
     const auto ramp = r.rig.run(r.filter, std::vector<float>(16, 1.0f));
     for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(ramp[static_cast<size_t>(i)], std::min(i + 1, 8) / 8.0f, 0.035) << i; // minus the band
+        EXPECT_NEAR(ramp[static_cast<size_t>(i)], std::min(i + 1, 8) / 8.0f, 0.035)
+            << i; // minus the band
     EXPECT_EQ(r.filter.level(), 1.0f);
 }
 
@@ -177,7 +184,7 @@ TEST(FilterSV3, StereoPathFiltersEachChannelWithThePanState)
         right.insert(right.end(), s.rig.out.getArray(2), s.rig.out.getArray(2) + 64);
     }
     EXPECT_NEAR(sineGain(x, left), 1.0, 0.05); // pan state 1: both sides at level x 1
-    EXPECT_EQ(rms(right), 0.0); // the silent right channel stays silent
+    EXPECT_EQ(rms(right), 0.0);                // the silent right channel stays silent
 
     // "LP2+" has no stereo loop: nothing is added.
     Svf plus(F::kLp2Plus);
@@ -205,7 +212,8 @@ TEST(FilterSV3, SecondInputMovesTheCutoffOnTheModulatedPath)
     EXPECT_NEAR(modulated.gain(2000.0, 0.1f, &none) / mono.gain(2000.0), 1.0, 0.1);
     EXPECT_NEAR(modulated.filter.modulation(), 0.0f, 1e-6);
     EXPECT_GT(modulated.gain(2000.0, 0.1f, &up), 2.0 * modulated.gain(2000.0, 0.1f, &none));
-    EXPECT_LT(modulated.gain(100.0, 0.1f, &shut), 0.1 * modulated.gain(100.0, 0.1f, &none)); // coefficient at its floor
+    EXPECT_LT(modulated.gain(100.0, 0.1f, &shut),
+              0.1 * modulated.gain(100.0, 0.1f, &none)); // coefficient at its floor
 
     Svf plus(F::kLp2Plus);
     plus.rig.cutoff = steady(0.5f);
@@ -239,7 +247,8 @@ TEST(FilterSV3, NoteStartsJumpTheCutoffUnlessLegato)
     s.start();
     EXPECT_TRUE(s.filter.restartPending());
     s.rig.run(s.filter, std::vector<float>(8, 0.0f));
-    EXPECT_FLOAT_EQ(s.filter.cutoffSmoothed(), F::cutoffCurve(0.9f)); // jumped, then one tick at the same value
+    EXPECT_FLOAT_EQ(s.filter.cutoffSmoothed(),
+                    F::cutoffCurve(0.9f)); // jumped, then one tick at the same value
     EXPECT_FALSE(s.filter.restartPending());
 
     s.rig.cutoff = steady(0.2f);
@@ -247,7 +256,8 @@ TEST(FilterSV3, NoteStartsJumpTheCutoffUnlessLegato)
     s.start(true); // cancels the pending jump: the cutoff glides from where it was
     EXPECT_FALSE(s.filter.restartPending());
     s.rig.run(s.filter, std::vector<float>(8, 0.0f));
-    EXPECT_NEAR(s.filter.cutoffSmoothed(), 0.8f * F::cutoffCurve(0.9f) + 0.2f * F::cutoffCurve(0.2f), 1e-6);
+    EXPECT_NEAR(s.filter.cutoffSmoothed(),
+                0.8f * F::cutoffCurve(0.9f) + 0.2f * F::cutoffCurve(0.2f), 1e-6);
 
     // Before any notification the type is 0: nothing is processed, the bus
     // is still finished.

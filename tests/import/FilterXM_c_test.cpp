@@ -17,18 +17,19 @@ using F = FilterXM_c;
 
 struct Multimode : FilterRig<FilterXM_c>
 {
-    explicit Multimode(int type = F::kLp12, bool modulated = true, float rate = 44100.0f) : FilterRig(rate)
+    explicit Multimode(int type = F::kLp12, bool modulated = true, float rate = 44100.0f)
+        : FilterRig(rate)
     {
-        filter.attach(nullptr, modulated ? rig.cutoff.data() : nullptr, rig.resonance.data(), rig.level.data(),
-                      rig.pan.data());
+        filter.attach(nullptr, modulated ? rig.cutoff.data() : nullptr, rig.resonance.data(),
+                      rig.level.data(), rig.pan.data());
         bindTyped(F::kType, type);
     }
 };
 
 TEST(FilterXM, ResonanceCurveAndSaturator)
 {
-    const std::pair<float, float> curve[] = {{0.0f, 0.0f}, {0.1f, 0.8f}, {0.25f, 2.0f}, {1.0f, 6.66875f},
-                                             {1.5f, 6.66875f}, {-1.0f, 0.0f}};
+    const std::pair<float, float> curve[] = {{0.0f, 0.0f},     {0.1f, 0.8f},     {0.25f, 2.0f},
+                                             {1.0f, 6.66875f}, {1.5f, 6.66875f}, {-1.0f, 0.0f}};
     for (const auto& [r, k] : curve)
         EXPECT_NEAR(F::resonanceCurve(r), k, 1e-5) << r;
     EXPECT_NEAR(F::saturate(1e-4) / 1e-4, 0.99, 1e-3);
@@ -75,10 +76,12 @@ TEST(FilterXM, ReadsItsParametersAndPicksItsMode)
 TEST(FilterXM, EachModulatedTypeShapesTheSpectrum)
 {
     const TypeGain table[] = {
-        {F::kLp12, 50.0, 0.95, 1.05},  {F::kLp12, 8000.0, 0.0, 0.02},  {F::kLp24, 50.0, 0.95, 1.05},
-        {F::kLp24, 8000.0, 0.0, 0.001}, {F::kHp12, 8000.0, 0.9, 1.3},   {F::kHp12, 30.0, 0.0, 0.05},
-        {F::kHp24, 8000.0, 0.7, 1.3},  {F::kHp24, 30.0, 0.0, 0.01},    {F::kBp12, 50.0, 0.0, 0.1},
-        {F::kBp12, 8000.0, 0.0, 0.15}, {F::kBp24, 8000.0, 0.0, 0.02},  {F::kFlat, 1000.0, 0.999, 1.001},
+        {F::kLp12, 50.0, 0.95, 1.05},  {F::kLp12, 8000.0, 0.0, 0.02},
+        {F::kLp24, 50.0, 0.95, 1.05},  {F::kLp24, 8000.0, 0.0, 0.001},
+        {F::kHp12, 8000.0, 0.9, 1.3},  {F::kHp12, 30.0, 0.0, 0.05},
+        {F::kHp24, 8000.0, 0.7, 1.3},  {F::kHp24, 30.0, 0.0, 0.01},
+        {F::kBp12, 50.0, 0.0, 0.1},    {F::kBp12, 8000.0, 0.0, 0.15},
+        {F::kBp24, 8000.0, 0.0, 0.02}, {F::kFlat, 1000.0, 0.999, 1.001},
     };
     expectTypeGains<Multimode>(table, 0.5f);
     // The bands peak between their skirts.

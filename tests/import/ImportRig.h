@@ -88,7 +88,6 @@ inline Bytes rawRecord(const char (&tag)[5], int32_t order, std::initializer_lis
     return b;
 }
 
-
 // The importer every test program's product gets from the entry's hook-up.
 inline ImportSourceModel& model(Veltrana_c& p)
 {

@@ -36,7 +36,9 @@ TEST(LFOSimp, TheBreakpointWaveformsFollowTheirShapes)
     const Case cases[] = {
         {LFOSimp_c::kSine, [](double p) { return std::sin(2.0 * std::numbers::pi * p); }, 0.04},
         {LFOSimp_c::kTriangle,
-         [](double p) { return p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4; }, 0.002},
+         [](double p) { return p < 0.25   ? 4 * p
+                               : p < 0.75 ? 2 - 4 * p
+                                          : 4 * p - 4; }, 0.002},
         {LFOSimp_c::kSawtooth, [](double p) { return 1.0 - 2.0 * p; }, 0.002},
         {LFOSimp_c::kSquare, [](double p) { return p < 0.5 ? 1.0 : -1.0; }, 0.002},
     };
@@ -103,11 +105,11 @@ TEST(LFOSimp, TheRateFollowsTheNoteValueAtTheHostTempo)
         double expectedHz;
     };
     const Case cases[] = {
-        {120.0, 7, 2.0},                  // a quarter note
-        {120.0, 13, 8.0},                 // a sixteenth
-        {90.0, -11, 90.0 / (60.0 * 64)},  // sixteen bars
+        {120.0, 7, 2.0},                   // a quarter note
+        {120.0, 13, 8.0},                  // a sixteenth
+        {90.0, -11, 90.0 / (60.0 * 64)},   // sixteen bars
         {120.0, LFOSimp_c::kNoteOff, 3.0}, // "Off": the free rate
-        {5.0, 7, 3.0},                    // below 6 beats per minute: the free rate
+        {5.0, 7, 3.0},                     // below 6 beats per minute: the free rate
     };
     for (const Case& c : cases)
     {

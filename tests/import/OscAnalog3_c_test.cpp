@@ -60,7 +60,8 @@ struct AnalogRig
     }
     // Renders through one of the generator's entries: voice 0 alone, or the
     // five voices at a spread.
-    std::vector<float> render(int samples, float input = 1.0f, int block = kBlock, float spread = -1.0f)
+    std::vector<float> render(int samples, float input = 1.0f, int block = kBlock,
+                              float spread = -1.0f)
     {
         std::vector<float> result;
         const std::vector<float> inputBlock(static_cast<size_t>(block), input);
@@ -145,8 +146,8 @@ TEST(OscAnalog3, OctaveSemitoneCentAndTrackSetTheFrequency)
         double note;
     };
     const Case cases[] = {
-        {1, 0, 0, 1, 69, 81.0},     {-2, 0, 0, 1, 69, 45.0}, {0, 7, 0, 1, 60, 67.0},
-        {0, -11, 50, 1, 69, 58.5},  {0, 0, 0, 0, 100, 24.0}, // "Track" off: the fixed note
+        {1, 0, 0, 1, 69, 81.0},    {-2, 0, 0, 1, 69, 45.0}, {0, 7, 0, 1, 60, 67.0},
+        {0, -11, 50, 1, 69, 58.5}, {0, 0, 0, 0, 100, 24.0}, // "Track" off: the fixed note
     };
     for (const Case& c : cases)
     {
@@ -186,8 +187,10 @@ TEST(OscAnalog3, ThePitchStreamMovesAboutFourOctavesAndHighPitchesFoldDown)
         r.streams(1.0f, c.pitch, 0.0f);
         r.start(c.key);
         const double f = r.hz(steady(r, 88200), 20.0, 20000.0);
-        const double q = ((0.05362607007876781 * c.pitch + 0.2480732860777168) * c.pitch + 0.695218770961068) *
-                             c.pitch + 1.0;
+        const double q =
+            ((0.05362607007876781 * c.pitch + 0.2480732860777168) * c.pitch + 0.695218770961068) *
+                c.pitch +
+            1.0;
         double folded = r.osc.baseFrequencyHz() * q * q * q * q;
         while (folded > 44100.0 / 4.0)
             folded *= 0.5;
@@ -231,10 +234,10 @@ TEST(OscAnalog3, PulseWidthSetsTheDutyCycleAndFoldsAtItsEnds)
         double duty;
     };
     const Case cases[] = {
-        {100, 0.0f, 0.5},               // equal segments
-        {50, 0.0f, 0.25},               // segment A lasts half the width
-        {100, 0.3f / 0.95f, 0.35},      // 1.3 folds to 0.7
-        {5, -0.03f / 0.95f, 0.04},      // 0.02 folds to 0.08
+        {100, 0.0f, 0.5},          // equal segments
+        {50, 0.0f, 0.25},          // segment A lasts half the width
+        {100, 0.3f / 0.95f, 0.35}, // 1.3 folds to 0.7
+        {5, -0.03f / 0.95f, 0.04}, // 0.02 folds to 0.08
     };
     for (const Case& c : cases)
     {
@@ -276,7 +279,8 @@ TEST(OscAnalog3, TheSubOscillatorAddsASquareAnOctaveDown)
         const std::vector<float> x = steady(r, 88200);
         const double level = (volume / 100.0) * (volume / 100.0);
         EXPECT_NEAR(r.amplitude(x, 110.0), 4.0 / M_PI * level, 0.05);
-        EXPECT_NEAR(r.amplitude(x, 330.0), 4.0 / M_PI / 3.0 * level, 0.05) << "odd harmonics of the sub";
+        EXPECT_NEAR(r.amplitude(x, 330.0), 4.0 / M_PI / 3.0 * level, 0.05)
+            << "odd harmonics of the sub";
     }
 }
 
@@ -347,7 +351,8 @@ TEST(OscAnalog3, SpreadDetunesTheFourOuterVoices)
     const std::vector<float> tail(x.begin() + 44100, x.end());
     const double f = r.osc.baseFrequencyHz();
     for (int v = 0; v < OscAnalog3_c::kVoices; ++v)
-        EXPECT_NEAR(r.amplitude(tail, f * OscAnalog3_c::spreadFactor(v, 50.0f)), 4.0 / M_PI, 0.15) << v;
+        EXPECT_NEAR(r.amplitude(tail, f * OscAnalog3_c::spreadFactor(v, 50.0f)), 4.0 / M_PI, 0.15)
+            << v;
     EXPECT_NEAR(OscAnalog3_c::spreadFactor(1, 50.0f), 1.055, 1e-9);
     EXPECT_NEAR(OscAnalog3_c::spreadFactor(4, 50.0f), 1.0 - 0.0585, 1e-9);
     EXPECT_NEAR(r.osc.baseFrequencyHz(), f, 1e-9) << "restored after the voices";
@@ -375,7 +380,8 @@ TEST(OscAnalog3, SyncBitsMarkCycleStartsAndResetTheFollower)
     for (int block = 0; block < 44100 / kBlock; ++block)
     {
         source.render(kBlock);
-        for (uint8_t b : std::array<uint8_t, 8>{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]})
+        for (uint8_t b :
+             std::array<uint8_t, 8>{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]})
             bits += __builtin_popcount(b);
         const std::vector<float> y = follower.render(kBlock);
         x.insert(x.end(), y.begin(), y.end());
@@ -384,8 +390,10 @@ TEST(OscAnalog3, SyncBitsMarkCycleStartsAndResetTheFollower)
     EXPECT_TRUE(source.out.isSilent()) << "a sync source alone writes no sound";
     // The follower repeats with the source's period.
     const std::vector<float> tail(x.begin() + 22050, x.end());
-    EXPECT_NEAR(follower.hz(tail, 50.0, 20000.0) / 110.0, std::round(follower.hz(tail, 50.0, 20000.0) / 110.0), 0.01);
-    const int period = static_cast<int>(std::lround(44100.0 / 110.0 * 10.0)); // ten cycles: 4009 samples
+    EXPECT_NEAR(follower.hz(tail, 50.0, 20000.0) / 110.0,
+                std::round(follower.hz(tail, 50.0, 20000.0) / 110.0), 0.01);
+    const int period =
+        static_cast<int>(std::lround(44100.0 / 110.0 * 10.0)); // ten cycles: 4009 samples
     double diff = 0.0, level = 0.0;
     for (size_t k = 0; k + period < tail.size(); ++k)
     {

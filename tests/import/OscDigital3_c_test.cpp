@@ -55,7 +55,8 @@ TEST(OscDigital3, DeclaresTheParametersAStoredSoundNames)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        expectDeclared(holder->getRow(0)[c.index], c.name, c.unit, c.type, c.min, c.max, c.width, c.defaultValue);
+        expectDeclared(holder->getRow(0)[c.index], c.name, c.unit, c.type, c.min, c.max, c.width,
+                       c.defaultValue);
     }
 }
 

@@ -43,7 +43,8 @@ struct NoiseRig
         noise.noteOn(0, note, 0, 0);
     }
     // Renders in blocks of `block` through the generator's mode dispatch.
-    std::vector<float> render(int samples, int inputMode = 0, float input = 1.0f, int block = kBlock)
+    std::vector<float> render(int samples, int inputMode = 0, float input = 1.0f,
+                              int block = kBlock)
     {
         noise.setRenderMode(inputMode);
         std::vector<float> result;
@@ -145,7 +146,8 @@ TEST(OscNoiseWPB, BeyondHalfScaleTheFilterLeaksBack)
     };
     const Case cases[] = {
         {OscNoiseWPB_c::kPink, [](float w, float y) { return 0.33f * ((w + y) * 0.9f - 0.0125f); }},
-        {OscNoiseWPB_c::kBrown, [](float w, float y) { return 0.6f * (11000.0f / 44100.0f * w + y - 0.01f); }},
+        {OscNoiseWPB_c::kBrown,
+         [](float w, float y) { return 0.6f * (11000.0f / 44100.0f * w + y - 0.01f); }},
         {OscNoiseWPB_c::kPink, nullptr}, // at 0.3: no leak
     };
     for (const Case& c : cases)

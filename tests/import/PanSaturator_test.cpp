@@ -27,7 +27,7 @@ TEST(Pan, SplitsLinearlyOntoTheTwoBusesPerTick)
     {
         float pan, left, right;
     };
-    const Case table[] = {{-1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 1.0f}, {0.0f, 0.5f, 0.5f},
+    const Case table[] = {{-1.0f, 1.0f, 0.0f},  {1.0f, 0.0f, 1.0f}, {0.0f, 0.5f, 0.5f},
                           {0.5f, 0.25f, 0.75f}, {3.0f, 0.0f, 1.0f}, {-7.0f, 1.0f, 0.0f}};
     for (const Case& t : table)
     {
@@ -120,7 +120,9 @@ TEST(FilterSaturator, ShapesEachCurveAsMeasured)
     const Case table[] = {
         {FilterSaturator_c::kHard, 2.0f, 0.5f, static_cast<float>(0.4 * 0.5 / 0.501)},
         {FilterSaturator_c::kHard, 1.0f, 0.5f,
-         static_cast<float>((std::pow(0.5, 0.25) * 0.4 / (0.5 + 1.001 - std::pow(0.5, 0.25)) + 1 - std::pow(0.5, 0.25)) * 0.5)},
+         static_cast<float>((std::pow(0.5, 0.25) * 0.4 / (0.5 + 1.001 - std::pow(0.5, 0.25)) + 1 -
+                             std::pow(0.5, 0.25)) *
+                            0.5)},
         {FilterSaturator_c::kHard, 1.98f, -0.5f, static_cast<float>(-0.4 * 0.5 / 0.501)},
         {FilterSaturator_c::kHard, 0.0f, 0.7f, 0.7f},
         {FilterSaturator_c::kSoft, 2.0f, 0.001f, 0.128f},

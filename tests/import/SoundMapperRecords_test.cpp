@@ -130,10 +130,8 @@ TEST_F(SoundMapperRecords, FilterRecordsLandWhereTheirKindMatches)
         int expectedLogs;
     };
     const Case cases[] = {
-        {" Silk           ", 0, true, 0},
-        {" Cream          ", 1, true, 0},
-        {" Scream         ", 2, true, 0},
-        {" Comb           ", 3, true, 1},
+        {" Silk           ", 0, true, 0},  {" Cream          ", 1, true, 0},
+        {" Scream         ", 2, true, 0},  {" Comb           ", 3, true, 1},
         {" Comb           ", 3, false, 0}, // an idle comb filter is not copied
     };
     for (const Case& c : cases)
@@ -142,13 +140,21 @@ TEST_F(SoundMapperRecords, FilterRecordsLandWhereTheirKindMatches)
         withGenerator(p, 0, 0, -30);
         p.text(B::kVar0Type, c.type).num(B::kVar0On, c.on ? 1 : 0);
         Record<FilterMoog_c> moog;
-        moog.num(FilterMoog_c::kCutoff, 1000).num(FilterMoog_c::kResonance, 40).num(FilterMoog_c::kCutKeyF, 50);
+        moog.num(FilterMoog_c::kCutoff, 1000)
+            .num(FilterMoog_c::kResonance, 40)
+            .num(FilterMoog_c::kCutKeyF, 50);
         Record<FilterSV3_c> sv;
-        sv.num(FilterSV3_c::kCutoff, 2000).num(FilterSV3_c::kResonance, 41).num(FilterSV3_c::kCutKeyF, 51);
+        sv.num(FilterSV3_c::kCutoff, 2000)
+            .num(FilterSV3_c::kResonance, 41)
+            .num(FilterSV3_c::kCutKeyF, 51);
         Record<FilterXM_c> xm;
-        xm.num(FilterXM_c::kCutoff, 3000).num(FilterXM_c::kResonance, 42).num(FilterXM_c::kCutKeyF, 52);
+        xm.num(FilterXM_c::kCutoff, 3000)
+            .num(FilterXM_c::kResonance, 42)
+            .num(FilterXM_c::kCutKeyF, 52);
         Record<FilterCM_c> comb;
-        comb.num(FilterCM_c::kCutoff, 4000).num(FilterCM_c::kResonance, 43).num(FilterCM_c::kCutKeyF, 53);
+        comb.num(FilterCM_c::kCutoff, 4000)
+            .num(FilterCM_c::kResonance, 43)
+            .num(FilterCM_c::kCutKeyF, 53);
         const size_t before = log().size();
         const int freqDefault = gen().getParam(0, G::kFilFreq)->getDefault();
         EXPECT_TRUE(load(p.bytes() + moog.bytes(0) + sv.bytes(0) + xm.bytes(0) + comb.bytes(0)));
@@ -179,15 +185,18 @@ TEST_F(SoundMapperRecords, TheFilterTypeChoosesTheCurve)
     Patch p;
     withGenerator(p, 0, 0, -30);
     p.text(B::kVar0Type, " Silk           ");
-    const float flat = plugin.waveObject(0)->getLevel(-1, 200) - plugin.waveObject(0)->getLevel(-1, 40);
+    const float flat =
+        plugin.waveObject(0)->getLevel(-1, 200) - plugin.waveObject(0)->getLevel(-1, 40);
     Record<FilterMoog_c> lowpass;
     lowpass.num(FilterMoog_c::kType, 0);
     EXPECT_TRUE(load(p.bytes() + lowpass.bytes(0)));
-    const float low = plugin.waveObject(0)->getLevel(-1, 200) - plugin.waveObject(0)->getLevel(-1, 40);
+    const float low =
+        plugin.waveObject(0)->getLevel(-1, 200) - plugin.waveObject(0)->getLevel(-1, 40);
     Record<FilterMoog_c> highpass;
     highpass.num(FilterMoog_c::kType, 2);
     EXPECT_TRUE(load(p.bytes() + highpass.bytes(0)));
-    const float high = plugin.waveObject(0)->getLevel(-1, 200) - plugin.waveObject(0)->getLevel(-1, 40);
+    const float high =
+        plugin.waveObject(0)->getLevel(-1, 200) - plugin.waveObject(0)->getLevel(-1, 40);
     EXPECT_NEAR(flat, 0.0f, 0.01f);
     EXPECT_LT(low, -20.0f);
     EXPECT_GT(high, 20.0f);
@@ -206,7 +215,8 @@ TEST_F(SoundMapperRecords, NoiseAndFiveStageEnvelopesAreReportedWhereTheyMatter)
     const std::vector<std::string> lines = log();
     ASSERT_EQ(lines.size(), before + 2);
     EXPECT_NE(lines[before].find("<Incompatible: Using Noise Gen 2>"), std::string::npos);
-    EXPECT_NE(lines[before + 1].find("<Incompatible: Using 5 Stage Envelope Osc 1>"), std::string::npos);
+    EXPECT_NE(lines[before + 1].find("<Incompatible: Using 5 Stage Envelope Osc 1>"),
+              std::string::npos);
 }
 
 TEST_F(SoundMapperRecords, LfoRecordsKeepTheirRateAndShiftNoise)
@@ -278,7 +288,10 @@ TEST_F(SoundMapperRecords, ChorusAndDelayRecordsLandOnTheirSlotsEffects)
     Record<Chorus2_c> chorus;
     chorus.num(Chorus2_c::kTime, 321).num(Chorus2_c::kSpeed, 1234);
     Record<Delay2_c> delay;
-    delay.num(Delay2_c::kTime, 2500).num(Delay2_c::kFeed, 60).num(Delay2_c::kWet, 70).num(Delay2_c::kFilter, -40);
+    delay.num(Delay2_c::kTime, 2500)
+        .num(Delay2_c::kFeed, 60)
+        .num(Delay2_c::kWet, 70)
+        .num(Delay2_c::kFilter, -40);
     EXPECT_TRUE(load(chorus.bytes(5) + delay.bytes(7) + delay.bytes(-1)));
     VariatorInst_c* chorus2 = plugin.effectModule(1, 3);
     EXPECT_EQ(chorus2->getInt(0, 1), 321);
@@ -327,7 +340,8 @@ TEST_F(SoundMapperRecords, AConvertedSoundPlaysAsTheProgramItBecomes)
     void* data = nullptr;
     const VstIntPtr size = plugin.dispatcher(effGetChunk, 1, 0, &data, 0.0f);
     ASSERT_GT(size, 0);
-    std::vector<uint8_t> program(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    std::vector<uint8_t> program(static_cast<const uint8_t*>(data),
+                                 static_cast<const uint8_t*>(data) + size);
     const std::vector<float> imported = playNote(plugin);
 
     Veltrana_c fresh{testsupport::FakeHost::callback()};

@@ -134,7 +134,9 @@ TEST_F(SoundMapper, RoutesFollowTheGeneratorsRouteValues)
         {{{1, 1}}, {{1, 1}}, 0},
         {{{0, 2}}, {{0, 0}, {0, 1}}, 1},
         {{{0, 1}, {2, 0}, {3, 1}}, {{0, 1}, {2, 0}, {3, 1}}, 0},
-        {{{0, 2}, {1, 2}, {2, 2}, {3, 2}}, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}}, 5},
+        {{{0, 2}, {1, 2}, {2, 2}, {3, 2}},
+         {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}},
+         5},
     };
     for (const Case& c : cases)
     {
@@ -228,9 +230,9 @@ TEST_F(SoundMapper, FilterKindsSwitchesAndRoutes)
         int route1, route2, balance;
         int logLines;
     } cases[] = {
-        {" Silk           ", 0, 3, 2, -1, -100, 0},   {" Brivex         ", 0, 1, 0, -1, -100, 0},
-        {" Scream         ", 2, 5, 0, 2, 0, 0},       {" Cream          ", 1, 4, 3, -1, -100, 0},
-        {" Tovan3         ", 1, 2, 1, -1, -100, 0},   {" Comb           ", 3, 0, -2, -1, -2, 1},
+        {" Silk           ", 0, 3, 2, -1, -100, 0}, {" Brivex         ", 0, 1, 0, -1, -100, 0},
+        {" Scream         ", 2, 5, 0, 2, 0, 0},     {" Cream          ", 1, 4, 3, -1, -100, 0},
+        {" Tovan3         ", 1, 2, 1, -1, -100, 0}, {" Comb           ", 3, 0, -2, -1, -2, 1},
     };
     for (const auto& c : cases)
     {
@@ -308,7 +310,8 @@ TEST_F(SoundMapper, TheFirstSixteenUsedMatrixSlotsAreConvertedInOrder)
         plugin.matrixModule()->formatCurrent(0, Matrix_c::kFirstSource + j, source);
         plugin.matrixModule()->formatCurrent(0, Matrix_c::kFirstDestination + j, destination);
         EXPECT_EQ(source.substr(0, std::strlen(expected[j].source)), expected[j].source) << j;
-        EXPECT_EQ(plugin.matrixModule()->getInt(0, Matrix_c::kFirstAmount + j), expected[j].amount) << j;
+        EXPECT_EQ(plugin.matrixModule()->getInt(0, Matrix_c::kFirstAmount + j), expected[j].amount)
+            << j;
         EXPECT_EQ(destination.substr(0, std::strlen(expected[j].destination)),
                   expected[j].destination)
             << j;
@@ -337,10 +340,11 @@ TEST_F(SoundMapper, EffectSlotsVoicesAndGlobals)
     auto fx = [this](int base, int s) { return gloInt(base + V::kFxSlotStride * s); };
     EXPECT_EQ(fx(V::kFirstFxType, 0), 6); // DELAY STEREO
     EXPECT_EQ(fx(V::kFirstFxOn, 0), 1);
-    EXPECT_EQ(fx(V::kFirstFxType, 1), 1); // CHORUS 2
+    EXPECT_EQ(fx(V::kFirstFxType, 1), 1);  // CHORUS 2
     EXPECT_EQ(fx(V::kFirstFxType, 2), 10); // GATOR
     EXPECT_EQ(fx(V::kFirstFxOn, 2), 1);
-    EXPECT_EQ(fx(V::kFirstFxType, 3), plugin.globalSet().getParam(0, V::kFirstFxType + 12)->getDefault());
+    EXPECT_EQ(fx(V::kFirstFxType, 3),
+              plugin.globalSet().getParam(0, V::kFirstFxType + 12)->getDefault());
     EXPECT_EQ(fx(V::kFirstFxRoute, 0), V::kRouteToOutput);
     EXPECT_EQ(fx(V::kFirstFxRoute, 1), 2); // "FX 3"
     EXPECT_EQ(fx(V::kFirstFxRoute, 2), 3); // "Fx 4" by default
@@ -398,7 +402,7 @@ TEST_F(SoundMapper, TheArpeggiatorTakesTheOlderOnesSettingsAndStepVelocities)
 {
     importrig::Record<StepSeq_c> seq(100);
     std::string steps = StepSeq_c::defaultStepData(100);
-    steps[3] = static_cast<char>(41);      // step 0: velocity 40
+    steps[3] = static_cast<char>(41);          // step 0: velocity 40
     steps[3 + 2 * 5] = static_cast<char>(128); // step 5: velocity 127
     seq.num(StepSeq_c::kLength, 12)
         .num(StepSeq_c::kOctaves, 3)

@@ -27,7 +27,7 @@ namespace
 // One stored parameter: a number, or the text of an enumeration cell.
 struct Stored
 {
-    int value;            // the value the set holds after reading
+    int value;                  // the value the set holds after reading
     const char* text = nullptr; // stored as text when given
 };
 
@@ -82,8 +82,8 @@ template <class M> std::function<std::unique_ptr<Part_c>()> maker()
 
 uint32_t tagOf(const char* t)
 {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8) |
-           uint32_t(uint8_t(t[3]));
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
+           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
 }
 
 // Values away from every default, so a parameter left unread shows.
@@ -95,13 +95,30 @@ const RecordCase kCases[] = {
      {9}},
     {"ME07",
      maker<Env5s_c>(),
-     {{210}, {500}, {10}, {1500}, {20}, {2500}, {30}, {3500}, {40}, {4500}, {50}, {-100},
-      {100}, {0, "1"}, {1}, {1}, {0}, {200}, {300}, {400}, {9600}},
+     {{210},  {500}, {10},     {1500}, {20}, {2500}, {30},  {3500}, {40},  {4500}, {50},
+      {-100}, {100}, {0, "1"}, {1},    {1},  {0},    {200}, {300},  {400}, {9600}},
      {}},
     {"ME03",
      maker<EnvADSFR_c>(),
-     {{220}, {250}, {350}, {500}, {-1000}, {450}, {50}, {-50}, {0}, {0}, {15}, {185}, {100},
-      {120}, {1}, {0}, {9600}, {-9600}, {50}},
+     {{220},
+      {250},
+      {350},
+      {500},
+      {-1000},
+      {450},
+      {50},
+      {-50},
+      {0},
+      {0},
+      {15},
+      {185},
+      {100},
+      {120},
+      {1},
+      {0},
+      {9600},
+      {-9600},
+      {50}},
      {}},
     {"ME06", maker<EnvDAD_c>(), {{230}, {1000}, {2000}, {3000}, {-100}, {100}}, {}},
     {"ML02",
@@ -110,7 +127,19 @@ const RecordCase kCases[] = {
      {}},
     {"ML01",
      maker<AdvLFO_c>(),
-     {{260}, {0}, {0, "Sine"}, {1}, {1}, {-12, "16/1*"}, {10000}, {5000}, {1}, {0}, {96}, {99}, {-100}},
+     {{260},
+      {0},
+      {0, "Sine"},
+      {1},
+      {1},
+      {-12, "16/1*"},
+      {10000},
+      {5000},
+      {1},
+      {0},
+      {96},
+      {99},
+      {-100}},
      {9}},
 };
 
@@ -141,9 +170,10 @@ TEST(SourceModuleRecords, EachModuleReadsItsStoredRecord)
                   static_cast<int64_t>(bytes.size()));
         for (size_t i = 0; i < c.stored.size(); ++i)
         {
-            const bool undeclared =
-                std::find(c.undeclared.begin(), c.undeclared.end(), static_cast<int>(i)) != c.undeclared.end();
-            EXPECT_EQ(m->getParaSet()->getRow(0)[i].getType() == ParaInfo::kUndeclared, undeclared) << i;
+            const bool undeclared = std::find(c.undeclared.begin(), c.undeclared.end(),
+                                              static_cast<int>(i)) != c.undeclared.end();
+            EXPECT_EQ(m->getParaSet()->getRow(0)[i].getType() == ParaInfo::kUndeclared, undeclared)
+                << i;
             if (!undeclared)
             {
                 EXPECT_EQ(m->getInt(0, static_cast<int>(i)), c.stored[i].value) << "index " << i;
@@ -159,7 +189,8 @@ TEST(SourceModuleRecords, EachModuleReadsItsStoredRecord)
         auto other = declared(c, otherHolder);
         other->getParaSet()->readSet(again.data(), static_cast<int64_t>(again.size()), 0);
         for (size_t i = 0; i < c.stored.size(); ++i)
-            EXPECT_EQ(other->getInt(0, static_cast<int>(i)), m->getInt(0, static_cast<int>(i))) << i;
+            EXPECT_EQ(other->getInt(0, static_cast<int>(i)), m->getInt(0, static_cast<int>(i)))
+                << i;
     }
 }
 
@@ -269,7 +300,8 @@ TEST(SourceModuleRecords, TheLfoWithDelayPassesItsValuesToItsInnerModules)
     EXPECT_EQ(lfo.innerLfo().getInt(0, LFOSimp_c::kSymmetry), 25);
     EXPECT_EQ(lfo.innerEnvelope().getInt(0, EnvDAD_c::kDelayTime), 1500);
     EXPECT_EQ(lfo.innerEnvelope().getInt(0, EnvDAD_c::kAttackTime), 2500);
-    EXPECT_TRUE(lfo.innerEnvelope().getParaSet()->getRow(0)[EnvDAD_c::kDecayTime].isAtInfiniteEnd());
+    EXPECT_TRUE(
+        lfo.innerEnvelope().getParaSet()->getRow(0)[EnvDAD_c::kDecayTime].isAtInfiniteEnd());
     // A whole-set change passes everything at once.
     lfo.getParaSet()->getRow(0)[AdvLFO_c::kDelay].setIntClamped(3000);
     lfo.onParamChanged(0, -1);
@@ -292,7 +324,8 @@ TEST(SourceModuleRecords, GeneratorsStayInactiveUntilEverythingTheyNeedIsThere)
         EXPECT_FALSE(noise.isActive()) << "no set";
         ParaSet_c* holder = nullptr;
         noise.declareParameters(holder, 1);
-        for (Step s : {Step{22000.0f, false}, Step{22001.0f, true}, Step{-1.0f, false}, Step{96000.0f, true}})
+        for (Step s : {Step{22000.0f, false}, Step{22001.0f, true}, Step{-1.0f, false},
+                       Step{96000.0f, true}})
         {
             noise.setSampleRate(s.rateHz);
             EXPECT_EQ(noise.isActive(), s.active) << s.rateHz;

@@ -39,7 +39,8 @@ template <class T, class Attach>
 void addCases(std::vector<Case>& all, const char* name, int first, int last, Attach attach)
 {
     for (int type = first; type <= last; ++type)
-        all.push_back({name, [type, attach](Rigged& r) {
+        all.push_back({name, [type, attach](Rigged& r)
+                       {
                            auto f = std::make_unique<T>();
                            attach(*f, r.rig);
                            r.filter = std::move(f);
@@ -56,18 +57,18 @@ void addCases(std::vector<Case>& all, const char* name, int first, int last, Att
 std::vector<Case> cases()
 {
     std::vector<Case> all;
-    addCases<FilterMoog_c>(all, "ladder", FilterMoog_c::kLp12, FilterMoog_c::kHp12,
-                           [](FilterMoog_c& f, VoiceRig& rig) {
-                               f.attach(rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr);
-                           });
-    addCases<FilterSV3_c>(all, "state-variable", FilterSV3_c::kLp12, FilterSV3_c::kLp2Plus,
-                          [](FilterSV3_c& f, VoiceRig& rig) {
-                              f.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr);
-                          });
-    addCases<FilterXM_c>(all, "multimode", FilterXM_c::kLp12, FilterXM_c::kFlat,
-                         [](FilterXM_c& f, VoiceRig& rig) {
-                             f.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr);
-                         });
+    addCases<FilterMoog_c>(
+        all, "ladder", FilterMoog_c::kLp12, FilterMoog_c::kHp12,
+        [](FilterMoog_c& f, VoiceRig& rig)
+        { f.attach(rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr); });
+    addCases<FilterSV3_c>(
+        all, "state-variable", FilterSV3_c::kLp12, FilterSV3_c::kLp2Plus,
+        [](FilterSV3_c& f, VoiceRig& rig)
+        { f.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr); });
+    addCases<FilterXM_c>(
+        all, "multimode", FilterXM_c::kLp12, FilterXM_c::kFlat,
+        [](FilterXM_c& f, VoiceRig& rig)
+        { f.attach(nullptr, rig.cutoff.data(), rig.resonance.data(), rig.level.data(), nullptr); });
     return all;
 }
 
@@ -90,7 +91,8 @@ TEST(VoiceFilters, SplitCallsGiveTheSameSound)
             split.rig.resonance = steady(0.6f);
             const auto y = split.rig.run(*split.filter, x, chunk);
             for (size_t i = 0; i < y.size(); ++i)
-                ASSERT_NEAR(y[i], reference[i], 1e-5f) << c.name << " case " << index << " chunk " << chunk << " at " << i;
+                ASSERT_NEAR(y[i], reference[i], 1e-5f)
+                    << c.name << " case " << index << " chunk " << chunk << " at " << i;
         }
         ++index;
     }
@@ -109,7 +111,8 @@ TEST(VoiceFilters, FullInputAtFullResonanceStaysFinite)
             r.rig.resonance = steady(1.0f);
             const auto y = r.rig.run(*r.filter, sine(8192, 200.0 + 3000.0 * cutoff, 44100.0, 1.0f));
             for (float v : y)
-                ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 100.0f) << c.name << " case " << index << " " << cutoff;
+                ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 100.0f)
+                    << c.name << " case " << index << " " << cutoff;
         }
         ++index;
     }

@@ -38,7 +38,8 @@ inline Stream steady(float v)
 struct VoiceRig
 {
     InBuffer2_c in, out, second, out2;
-    Stream cutoff = steady(1.0f), resonance = steady(0.0f), level = steady(1.0f), pan = steady(0.0f);
+    Stream cutoff = steady(1.0f), resonance = steady(0.0f), level = steady(1.0f),
+           pan = steady(0.0f);
 
     // inPlace: the module writes into its input bus.
     explicit VoiceRig(bool inPlace = false) : inPlace_(inPlace)
@@ -67,8 +68,7 @@ struct VoiceRig
         for (InBuffer2_c* b : {&in, &out, &second, &out2})
             b->beginBlock(n);
         writeMono(in, x, n);
-        if (v)
-            writeMono(second, v, n);
+        if (v) writeMono(second, v, n);
         if (module.beginBlock())
         {
             if (render)
@@ -88,7 +88,8 @@ struct VoiceRig
         std::vector<float> y;
         for (size_t at = 0; at < x.size(); at += static_cast<size_t>(chunk))
         {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(chunk), x.size() - at));
+            const int n =
+                static_cast<int>(std::min<size_t>(static_cast<size_t>(chunk), x.size() - at));
             const auto part = call(module, x.data() + at, n, v ? v->data() + at : nullptr);
             y.insert(y.end(), part.begin(), part.end());
         }
@@ -112,8 +113,10 @@ struct VoiceRig
                 b->beginBlock(n);
             float *l = nullptr, *r = nullptr;
             in.getStereoWrite(&l, &r);
-            std::copy(left.begin() + static_cast<long>(at), left.begin() + static_cast<long>(at) + n, l);
-            std::copy(rs.begin() + static_cast<long>(at), rs.begin() + static_cast<long>(at) + n, r);
+            std::copy(left.begin() + static_cast<long>(at),
+                      left.begin() + static_cast<long>(at) + n, l);
+            std::copy(rs.begin() + static_cast<long>(at), rs.begin() + static_cast<long>(at) + n,
+                      r);
             in.endStereoWrite();
             module.renderEffect(n);
             y.insert(y.end(), out.getArray(0), out.getArray(0) + n);
@@ -126,8 +129,7 @@ private:
     static void writeMono(InBuffer2_c& bus, const float* x, int n)
     {
         float* p = nullptr;
-        if (!bus.getMonoWrite(&p, false))
-            return;
+        if (!bus.getMonoWrite(&p, false)) return;
         std::copy(x, x + n, p);
         bus.endMonoWrite();
     }
@@ -146,7 +148,8 @@ inline std::vector<float> sine(int length, double hz, double rate, float amplitu
 {
     std::vector<float> x(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-        x[static_cast<size_t>(i)] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / rate));
+        x[static_cast<size_t>(i)] =
+            amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / rate));
     return x;
 }
 

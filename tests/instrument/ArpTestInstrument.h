@@ -112,7 +112,10 @@ public:
         events.push_back({true, played.key, played.velocity, rendered, isLegatoTrigger()});
         return -1;
     }
-    void releaseNote(NoteC_c note) override { events.push_back({false, note.key, 0, rendered, false}); }
+    void releaseNote(NoteC_c note) override
+    {
+        events.push_back({false, note.key, 0, rendered, false});
+    }
     void renderSplit(int frames) override
     {
         splits.push_back(frames);

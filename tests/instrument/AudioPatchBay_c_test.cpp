@@ -7,7 +7,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Records the buffers handed over and answers a fixed parameter value.
 class Listener : public Part_c

@@ -12,8 +12,7 @@ std::vector<int> selectedEntries(const EditPattern_c& p, int entries)
 {
     std::vector<int> out;
     for (int e = 0; e < entries; ++e)
-        if (p.isSelected(e - 1))
-            out.push_back(e);
+        if (p.isSelected(e - 1)) out.push_back(e);
     return out;
 }
 

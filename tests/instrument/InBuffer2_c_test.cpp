@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kN = 64;
 
@@ -23,7 +24,8 @@ struct Bus : ::testing::Test
     {
         stereo.init("stereo", 128, 2, Synth::silenceBlock(), false, true);
         six.init("six", 128, 6, Synth::silenceBlock(), false, true);
-        for (int i = 0; i < kN; ++i) ramp[i] = 0.01f * static_cast<float>(i + 1);
+        for (int i = 0; i < kN; ++i)
+            ramp[i] = 0.01f * static_cast<float>(i + 1);
         stereo.beginBlock(kN);
         six.beginBlock(kN);
     }
@@ -49,7 +51,8 @@ TEST_F(Bus, MonoWriterOntoStereoContentGoesIntoBothSides)
     float* w = nullptr;
     ASSERT_TRUE(stereo.getMonoWrite(&w, false));
     EXPECT_EQ(w, stereo.getArray(1)); // scratch
-    for (int i = 0; i < kN; ++i) w[i] += 0.25f;
+    for (int i = 0; i < kN; ++i)
+        w[i] += 0.25f;
     stereo.endMonoWrite();
     EXPECT_TRUE(stereo.isStereo());
     EXPECT_FLOAT_EQ(stereo.getArray(0)[5], ramp[5] + 0.25f);
@@ -63,11 +66,13 @@ TEST_F(Bus, DownmixReadAveragesBothSidesOnlyWhenAllowed)
     float* m = nullptr;
     EXPECT_FALSE(stereo.getMonoRead(&m, false));
     ASSERT_TRUE(stereo.getMonoRead(&m, true));
-    for (int i : {0, 31, 63}) EXPECT_FLOAT_EQ(m[i], (ramp[i] + 0.5f) * 0.5f);
+    for (int i : {0, 31, 63})
+        EXPECT_FLOAT_EQ(m[i], (ramp[i] + 0.5f) * 0.5f);
     // A later mono writer must not add onto the downmix left in scratch.
     float* w = nullptr;
     ASSERT_TRUE(stereo.getMonoWrite(&w, false));
-    for (int i = 0; i < kN; ++i) w[i] += 1.0f;
+    for (int i = 0; i < kN; ++i)
+        w[i] += 1.0f;
     stereo.endMonoWrite();
     EXPECT_FLOAT_EQ(stereo.getArray(2)[0], 1.5f);
 }
@@ -108,7 +113,8 @@ TEST_F(Bus, BeginBlockClearsEveryArrayTheContentUsed)
     EXPECT_FLOAT_EQ(six.getArray(4)[2], ramp[2]);
     six.beginBlock(kN);
     for (int a = 0; a < InBuffer2_c::kArrays; ++a)
-        for (int i = 0; i < kN; ++i) ASSERT_EQ(six.getArray(a)[i], 0.0f) << "array " << a;
+        for (int i = 0; i < kN; ++i)
+            ASSERT_EQ(six.getArray(a)[i], 0.0f) << "array " << a;
 }
 
 TEST_F(Bus, MixFromFollowsTheSourceLayoutWithGains)
@@ -147,12 +153,14 @@ TEST_F(Bus, AnOverwriteTakesOnlyAnEmptyBusAndLeavesNoEarlierSampleBehind)
     stereo.beginBlock(kShort);
     float *l = nullptr, *r = nullptr;
     ASSERT_TRUE(stereo.getStereoOverwrite(&l, &r, kShort));
-    for (int i = 0; i < kShort; ++i) l[i] = r[i] = 7.0f;
+    for (int i = 0; i < kShort; ++i)
+        l[i] = r[i] = 7.0f;
     stereo.endStereoWrite();
     EXPECT_TRUE(stereo.isStereo());
     for (int a = 0; a < 3; ++a)
         for (int i = 0; i < kN; ++i)
-            ASSERT_EQ(stereo.getArray(a)[i], a != 1 && i < kShort ? 7.0f : 0.0f) << "array " << a << " at " << i;
+            ASSERT_EQ(stereo.getArray(a)[i], a != 1 && i < kShort ? 7.0f : 0.0f)
+                << "array " << a << " at " << i;
     // Content written this sub-block, or a bus too short, is never overwritten.
     EXPECT_FALSE(stereo.getStereoOverwrite(&l, &r, kShort));
     six.writeMono(ramp.data(), kN);
@@ -174,7 +182,8 @@ TEST_F(Bus, MixingOntoAnEmptyBusAddsOntoZero)
     EXPECT_TRUE(stereo.isStereo());
     EXPECT_FALSE(std::signbit(stereo.getArray(0)[0]));
     EXPECT_EQ(stereo.getArray(0)[1], -2.5f);
-    for (int i = 0; i < kN; ++i) ASSERT_EQ(stereo.getArray(2)[i], ramp[i]);
+    for (int i = 0; i < kN; ++i)
+        ASSERT_EQ(stereo.getArray(2)[i], ramp[i]);
     ASSERT_TRUE(stereo.mixFrom(source, kN, false, nullptr)); // onto content: added
     EXPECT_EQ(stereo.getArray(0)[1], -5.0f);
     // A shorter sub-block next: no sample of the longer one stays behind.
@@ -185,7 +194,8 @@ TEST_F(Bus, MixingOntoAnEmptyBusAddsOntoZero)
     ASSERT_TRUE(stereo.mixFrom(source, kShort, false, nullptr));
     for (const int a : {0, 2})
         for (int i = 0; i < kN; ++i)
-            ASSERT_EQ(stereo.getArray(a)[i], i < kShort ? ramp[i] : 0.0f) << "array " << a << " at " << i;
+            ASSERT_EQ(stereo.getArray(a)[i], i < kShort ? ramp[i] : 0.0f)
+                << "array " << a << " at " << i;
 }
 
 TEST_F(Bus, PassedOnContentMovesOnlyWhereAddingItToZeroWouldChangeNoBit)
@@ -237,9 +247,9 @@ TEST_F(Bus, ContentAddedOntoContentMovesOnBitForBitAsAddingItOntoZero)
     struct Case
     {
         const char* name;
-        int channel;          // where both writers store -0, or -1
-        int at;               // at which sample
-        bool mono;            // `added` holds mono content before
+        int channel; // where both writers store -0, or -1
+        int at;      // at which sample
+        bool mono;   // `added` holds mono content before
         bool arraysChangeHands;
     };
     const Case cases[] = {
@@ -287,7 +297,8 @@ TEST_F(Bus, ContentAddedOntoContentMovesOnBitForBitAsAddingItOntoZero)
             for (int i = 0; i < 128; ++i)
             {
                 const float expected = i < kN ? 0.0f + (a[ch][i] + b[ch][i]) : 0.0f;
-                ASSERT_EQ(std::bit_cast<uint32_t>(next.getArray(2 * ch)[i]), std::bit_cast<uint32_t>(expected))
+                ASSERT_EQ(std::bit_cast<uint32_t>(next.getArray(2 * ch)[i]),
+                          std::bit_cast<uint32_t>(expected))
                     << "channel " << ch << " at " << i;
             }
     }

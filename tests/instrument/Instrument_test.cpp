@@ -87,10 +87,12 @@ TEST(Instrument, NoteOffsThatReleaseNothingMakeRoomForNoteOns)
         std::vector<Event> list;
         for (int c = 0; c < 16; ++c)
             for (int key = 0; key < 128; ++key)
-                list.push_back({frame, static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0});
+                list.push_back(
+                    {frame, static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0});
         return list;
     };
-    const std::vector<Event> chord = {{10, 0x90, 60, 100}, {10, 0x90, 64, 100}, {10, 0x90, 67, 100}};
+    const std::vector<Event> chord = {
+        {10, 0x90, 60, 100}, {10, 0x90, 64, 100}, {10, 0x90, 67, 100}};
     struct Case
     {
         const char* name;
@@ -139,7 +141,9 @@ TEST(Instrument, NoteOffsThatReleaseNothingMakeRoomForNoteOns)
         cases.push_back(c);
     }
     {
-        Case c{"a second note-off and a new note of the same key", {{0, 0x90, 60, 100}, {5, 0x80, 60, 0}}, {60}};
+        Case c{"a second note-off and a new note of the same key",
+               {{0, 0x90, 60, 100}, {5, 0x80, 60, 0}},
+               {60}};
         for (int i = 0; i < 400; ++i)
             c.events.push_back({6 + i, 0x80, 60, 0});
         c.events.push_back({500, 0x90, 60, 100});
@@ -189,14 +193,18 @@ TEST(Instrument, AFullQueueKeepsEveryReleaseAndTheLastControllerValues)
     };
     auto noteOnAndOff = [](int offset, int channel, int key, int length)
     {
-        return std::vector<Event>{{offset, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), 100},
-                                  {offset + length, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0}};
+        return std::vector<Event>{
+            {offset, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), 100},
+            {offset + length, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0}};
     };
     std::vector<Case> cases;
     {
         Case c{"note, 382 controllers, note-off", {{0, 0x90, 60, 100}}};
         for (int i = 0; i < 382; ++i)
-            c.events.push_back({1 + i * 2, 0xB0, static_cast<uint8_t>(i % 3 == 0 ? 1 : i % 3 == 1 ? 11 : 74),
+            c.events.push_back({1 + i * 2, 0xB0,
+                                static_cast<uint8_t>(i % 3 == 0   ? 1
+                                                     : i % 3 == 1 ? 11
+                                                                  : 74),
                                 static_cast<uint8_t>(i % 128)});
         c.events.push_back({1014, 0x80, 60, 0});
         cases.push_back(c);
@@ -207,19 +215,22 @@ TEST(Instrument, AFullQueueKeepsEveryReleaseAndTheLastControllerValues)
             for (const Event& e : noteOnAndOff(i * 2, i % 16, 20 + i % 100, 1))
                 c.events.push_back(e);
         std::stable_sort(c.events.begin(), c.events.end(),
-                         [](const Event& a, const Event& b) { return a.frameOffset < b.frameOffset; });
+                         [](const Event& a, const Event& b)
+                         { return a.frameOffset < b.frameOffset; });
         cases.push_back(c);
     }
     {
         Case c{"a controller every 8 frames", noteOnAndOff(0, 0, 64, 4000)};
         for (int f = 0; f < 4096; f += 8)
-            c.events.insert(c.events.end() - (f < 4000 ? 1 : 0), {f, 0xB1, 7, static_cast<uint8_t>(f / 8 % 128)});
+            c.events.insert(c.events.end() - (f < 4000 ? 1 : 0),
+                            {f, 0xB1, 7, static_cast<uint8_t>(f / 8 % 128)});
         cases.push_back(c);
     }
     {
         Case c{"note-offs and pedal-ups only", {}};
         for (int i = 0; i < 600; ++i)
-            c.events.push_back({i, static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i / 16), 0});
+            c.events.push_back(
+                {i, static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i / 16), 0});
         for (int ch = 0; ch < 16; ++ch)
             c.events.push_back({700, static_cast<uint8_t>(0xB0 | ch), 64, 0});
         cases.push_back(c);
@@ -235,7 +246,8 @@ TEST(Instrument, AFullQueueKeepsEveryReleaseAndTheLastControllerValues)
         cases.push_back(c);
     }
 
-    auto isOff = [](const Event& e) { return (e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0xB0 && e.data1 == 64); };
+    auto isOff = [](const Event& e)
+    { return (e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0xB0 && e.data1 == 64); };
     for (const Case& c : cases)
     {
         struct Recorder : RecordingInstrument
@@ -259,7 +271,8 @@ TEST(Instrument, AFullQueueKeepsEveryReleaseAndTheLastControllerValues)
         for (const Event& e : inst.events)
         {
             if ((e.status & 0xF0) != 0x80) continue;
-            EXPECT_TRUE(std::any_of(c.events.begin(), c.events.end(), [&](const Event& q)
+            EXPECT_TRUE(std::any_of(c.events.begin(), c.events.end(),
+                                    [&](const Event& q)
                                     { return q.status == e.status && q.data1 == e.data1; }))
                 << c.name;
         }
@@ -276,10 +289,12 @@ TEST(Instrument, AFullQueueKeepsEveryReleaseAndTheLastControllerValues)
         // NRPN bytes that ran keep their order: 99, 98, 6, 38 over and over.
         std::vector<uint8_t> nrpn;
         for (const Event& e : inst.events)
-            if (e.status == 0xB0 && (e.data1 == 99 || e.data1 == 98 || e.data1 == 6 || e.data1 == 38))
+            if (e.status == 0xB0 &&
+                (e.data1 == 99 || e.data1 == 98 || e.data1 == 6 || e.data1 == 38))
                 nrpn.push_back(e.data1);
         for (size_t i = 0; i < nrpn.size(); ++i)
-            EXPECT_EQ(nrpn[i], (std::vector<uint8_t>{99, 98, 6, 38})[i % 4]) << c.name << " at " << i;
+            EXPECT_EQ(nrpn[i], (std::vector<uint8_t>{99, 98, 6, 38})[i % 4])
+                << c.name << " at " << i;
     }
 }
 
@@ -318,9 +333,11 @@ TEST(Instrument, HeldEventsBesideABusyQueueKeepEveryRelease)
     count = 0;
     for (int i = 0; count < Instrument_c::kQueueCapacity; ++i)
     {
-        list[static_cast<size_t>(count++)] = {i, static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i / 16), 100};
+        list[static_cast<size_t>(count++)] = {i, static_cast<uint8_t>(0x90 | (i % 16)),
+                                              static_cast<uint8_t>(i / 16), 100};
         if (count < Instrument_c::kQueueCapacity)
-            list[static_cast<size_t>(count++)] = {i, static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i / 16), 0};
+            list[static_cast<size_t>(count++)] = {i, static_cast<uint8_t>(0x80 | (i % 16)),
+                                                  static_cast<uint8_t>(i / 16), 0};
     }
     overflow.clear();
     EXPECT_FALSE(inst.makeRoom(list.data(), count, {900, 0x80, 0, 0}, overflow, false));

@@ -17,9 +17,14 @@ using Seq = ArpTestInstrument::Seq;
 std::string stepText(int transpose, int velocity, int lengthPercent = 50, int noteIndex = 0,
                      bool legato = false)
 {
-    const char bytes[] = {1, 17, static_cast<char>(transpose + 61), static_cast<char>(velocity + 1),
-                          static_cast<char>(lengthPercent + 1), static_cast<char>(noteIndex + 1),
-                          static_cast<char>(legato ? 2 : 1), 0};
+    const char bytes[] = {1,
+                          17,
+                          static_cast<char>(transpose + 61),
+                          static_cast<char>(velocity + 1),
+                          static_cast<char>(lengthPercent + 1),
+                          static_cast<char>(noteIndex + 1),
+                          static_cast<char>(legato ? 2 : 1),
+                          0};
     return std::string(bytes);
 }
 
@@ -97,7 +102,8 @@ TEST_F(Arp, SongPositionSyncMovesTheFirstStepOntoTheGrid)
         float firstStep;
     };
     // Less than half a step past the grid shortens it, more lengthens it.
-    for (const Case c : {Case{1000.0, 4512.5f}, Case{4000.0, 5512.5f + 1512.5f}, Case{5512.0, 5513.0f}})
+    for (const Case c :
+         {Case{1000.0, 4512.5f}, Case{4000.0, 5512.5f + 1512.5f}, Case{5512.0, 5513.0f}})
     {
         seq.reset(true);
         inst.songBarLength = 88200.0;
@@ -435,7 +441,8 @@ TEST_F(Arp, ResettingAModOnlySetWritesQuietStepsAndKeepsTheMode)
 TEST(ArpRandomized, SplitsAddUpAndNoNoteOffIsLost)
 {
     std::mt19937 rng(1234);
-    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto uniform = [&](double a, double b)
+    { return std::uniform_real_distribution<double>(a, b)(rng); };
     auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
     size_t played = 0;
     for (int round = 0; round < 60; ++round)
@@ -444,10 +451,13 @@ TEST(ArpRandomized, SplitsAddUpAndNoNoteOffIsLost)
         ArpTestInstrument::Seq& seq = inst.seq();
         seq.setGateModulation(pick(0, 3) != 0);
         const int tempoKind = pick(0, 5);
-        inst.bpm = tempoKind == 0 ? uniform(300.0, 999.0) : tempoKind == 1 ? uniform(5000.0, 90000.0) : uniform(20.0, 300.0);
+        inst.bpm = tempoKind == 0   ? uniform(300.0, 999.0)
+                   : tempoKind == 1 ? uniform(5000.0, 90000.0)
+                                    : uniform(20.0, 300.0);
         seq.setInt(0, StepSeq2_c::kRestartSwitch, pick(0, 1));
         seq.phaseAnswer = pick(0, 2) == 0 ? static_cast<float>(uniform(-3000.0, 3000.0)) : 0.0f;
-        inst.gateMod = static_cast<float>(pick(0, 4) == 0 ? (pick(0, 1) ? 1.0 : -1.0) : uniform(-1.2, 1.2));
+        inst.gateMod =
+            static_cast<float>(pick(0, 4) == 0 ? (pick(0, 1) ? 1.0 : -1.0) : uniform(-1.2, 1.2));
         seq.setInt(0, StepSeq2_c::kOpMode, pick(StepSeq2_c::kUp, StepSeq2_c::kAsPlayed));
         seq.setInt(0, StepSeq2_c::kResolution, pick(1, 18));
         seq.setInt(0, StepSeq2_c::kSwing, pick(0, 100));
@@ -458,7 +468,8 @@ TEST(ArpRandomized, SplitsAddUpAndNoNoteOffIsLost)
             seq.setText(0, StepSeq2_c::kFirstStepData + pick(0, 31),
                         stepText(pick(-48, 48), pick(0, 127), pick(0, 100), pick(0, 3)).c_str());
         std::map<int, int> sounding;
-        auto account = [&](size_t from) {
+        auto account = [&](size_t from)
+        {
             for (size_t i = from; i < inst.events.size(); ++i)
             {
                 const auto& e = inst.events[i];
@@ -504,7 +515,8 @@ TEST(ArpRandomized, SplitsAddUpAndNoNoteOffIsLost)
             inst.run(4096);
         account(0);
         played += inst.playedKeys().size();
-        EXPECT_TRUE(sounding.empty()) << "round " << round << ": " << sounding.size() << " notes still on";
+        EXPECT_TRUE(sounding.empty())
+            << "round " << round << ": " << sounding.size() << " notes still on";
     }
     EXPECT_GT(played, 300u);
 }

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kN = 64;
 
@@ -36,7 +37,8 @@ TEST(VariatorTail, SwitchedOffRendersTheTailInWholeSubBlocks)
     EXPECT_EQ(fx.clears, 1);
     fx.renders = 0;
     int rendered = 0;
-    while (fx.processWithTail(false, kN)) ++rendered;
+    while (fx.processWithTail(false, kN))
+        ++rendered;
     EXPECT_EQ(rendered, 69); // 4410 samples: the last sub-block starts with 58 left
     EXPECT_EQ(fx.renders, 69);
     EXPECT_FALSE(fx.processWithTail(false, kN));
@@ -51,7 +53,9 @@ TEST(VariatorTail, OnAgainWithinTheTailKeepsTheState)
     fx.processWithTail(false, kN);
     fx.processWithTail(true, kN);
     EXPECT_EQ(fx.clears, 1);
-    while (fx.processWithTail(false, kN)) {}
+    while (fx.processWithTail(false, kN))
+    {
+    }
     fx.processWithTail(true, kN); // from silence: cleared again
     EXPECT_EQ(fx.clears, 2);
 }

@@ -60,7 +60,8 @@ TEST(WaveBase, NormalizeAndItsDeadBand)
         double gain;
         float after;
     };
-    const Case cases[] = {{0.995f, 1.0, 0.995f}, {4.0f, 0.25, 1.0f}, {0.5f, 2.0, 1.0f}, {0.0f, 1000000.0, 0.0f}};
+    const Case cases[] = {
+        {0.995f, 1.0, 0.995f}, {4.0f, 0.25, 1.0f}, {0.5f, 2.0, 1.0f}, {0.0f, 1000000.0, 0.0f}};
     for (const Case& c : cases)
     {
         std::vector<float> a = {0.1f * c.peak, -c.peak, 0.5f * c.peak};

@@ -52,12 +52,14 @@ bool listOrder(const fs::path& a, const fs::path& b)
     return lower(a.filename().string()) < lower(b.filename().string());
 }
 
-std::vector<fs::path> entries(const fs::path& folder, bool folders, const std::string& extension = "")
+std::vector<fs::path> entries(const fs::path& folder, bool folders,
+                              const std::string& extension = "")
 {
     std::vector<fs::path> out;
     if (fs::is_directory(folder))
         for (const auto& e : fs::directory_iterator(folder))
-            if (folders ? e.is_directory() : (e.is_regular_file() && e.path().extension() == extension))
+            if (folders ? e.is_directory()
+                        : (e.is_regular_file() && e.path().extension() == extension))
                 out.push_back(e.path());
     std::sort(out.begin(), out.end(), listOrder);
     return out;
@@ -66,7 +68,8 @@ std::vector<fs::path> entries(const fs::path& folder, bool folders, const std::s
 std::vector<uint8_t> readBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 // The program chunk a program file carries.
@@ -119,7 +122,8 @@ protected:
         host.timeInfo.tempo = 120.0;
         host.timeInfo.timeSigNumerator = 4;
         host.timeInfo.timeSigDenominator = 4;
-        host.timeInfo.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid;
+        host.timeInfo.flags =
+            kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid;
     }
 
     void sendMidi(const PluginInstance& p, std::initializer_list<std::array<uint8_t, 3>> messages)
@@ -142,7 +146,8 @@ protected:
     }
 
     // Renders blocks with host time running; returns left and right.
-    void renderInto(const PluginInstance& p, int frames, std::vector<float>& left, std::vector<float>& right)
+    void renderInto(const PluginInstance& p, int frames, std::vector<float>& left,
+                    std::vector<float>& right)
     {
         std::vector<float> l(kBlock), r(kBlock);
         float* outs[2] = {l.data(), r.data()};
@@ -208,8 +213,10 @@ TEST_F(StarterLibrary, AFreshInstallStepsThroughEverySoundByName)
         for (size_t i = 0; i < programs.size(); ++i)
             EXPECT_EQ(plugin->text(effGetProgramNameIndexed, static_cast<VstInt32>(i), 0),
                       programs[i].stem().string());
-        EXPECT_EQ(plugin->text(effGetProgramNameIndexed, static_cast<VstInt32>(programs.size()), 0), "unknown");
-        EXPECT_EQ(plugin->text(effGetProgramName), programs[0].stem().string()) << "a bank starts on its first sound";
+        EXPECT_EQ(plugin->text(effGetProgramNameIndexed, static_cast<VstInt32>(programs.size()), 0),
+                  "unknown");
+        EXPECT_EQ(plugin->text(effGetProgramName), programs[0].stem().string())
+            << "a bank starts on its first sound";
         for (size_t i = 0; i < programs.size(); ++i)
         {
             plugin->dispatch(effSetProgram, 0, static_cast<VstIntPtr>(i));
@@ -229,7 +236,8 @@ TEST_F(StarterLibrary, AFreshInstallStepsThroughEverySoundByName)
             EXPECT_EQ(sets, "0");
             EXPECT_FALSE(ids.empty());
             EXPECT_EQ(ids.find(';'), std::string::npos) << ids;
-            EXPECT_EQ(shown, pad36(ids) + pad36(programs[i].stem().string()) + "FACTORY OR UNKNOWN");
+            EXPECT_EQ(shown,
+                      pad36(ids) + pad36(programs[i].stem().string()) + "FACTORY OR UNKNOWN");
         }
     }
 }
@@ -252,7 +260,9 @@ TEST_F(StarterLibrary, EveryFileLoadsBackToTheSameProgram)
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()) + 28), s.name);
         auto chunk = chunkOf(file);
         ASSERT_FALSE(chunk.empty());
-        ASSERT_GT(plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+        ASSERT_GT(
+            plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()),
+            0);
         EXPECT_EQ(currentChunk(*plugin), chunkOf(file));
     }
 }
@@ -270,11 +280,13 @@ std::vector<double> bandLevels(const std::vector<float>& x)
     for (size_t at = 0; at + kFft <= x.size(); at += kFft / 2, ++frames)
     {
         for (int i = 0; i < kFft; ++i)
-            frame[static_cast<size_t>(i)] = x[at + static_cast<size_t>(i)] *
-                                            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kFft));
+            frame[static_cast<size_t>(i)] =
+                x[at + static_cast<size_t>(i)] *
+                static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kFft));
         kiss_fftr(cfg, frame.data(), bins.data());
         for (size_t k = 0; k < bins.size(); ++k)
-            power[k] += static_cast<double>(bins[k].r) * bins[k].r + static_cast<double>(bins[k].i) * bins[k].i;
+            power[k] += static_cast<double>(bins[k].r) * bins[k].r +
+                        static_cast<double>(bins[k].i) * bins[k].i;
     }
     kiss_fftr_free(cfg);
     std::vector<double> bands;
@@ -282,7 +294,8 @@ std::vector<double> bandLevels(const std::vector<float>& x)
     {
         const double hi = lo * std::pow(2.0, 1.0 / 3.0);
         double sum = 1e-12;
-        for (size_t k = static_cast<size_t>(lo / kRate * kFft); k < static_cast<size_t>(hi / kRate * kFft); ++k)
+        for (size_t k = static_cast<size_t>(lo / kRate * kFft);
+             k < static_cast<size_t>(hi / kRate * kFft); ++k)
             sum += power[k];
         bands.push_back(10.0 * std::log10(sum));
     }
@@ -319,7 +332,8 @@ int noteStarts(const std::vector<float>& x)
     int starts = 0;
     size_t last = 0;
     for (size_t k = 2; k < level.size(); ++k)
-        if (level[k] > level[k - 2] + 4.0 && level[k] > top - 20.0 && (starts == 0 || k >= last + 5))
+        if (level[k] > level[k - 2] + 4.0 && level[k] > top - 20.0 &&
+            (starts == 0 || k >= last + 5))
         {
             ++starts;
             last = k;
@@ -341,7 +355,9 @@ std::set<std::string> arpeggiatedInSources()
             while (std::getline(in, line))
             {
                 if (line.rfind("Name = ", 0) == 0) name = line.substr(7);
-                if (line.rfind("Arp: Op.Mode = ", 0) == 0 && lower(line.substr(15)).rfind("off", 0) != 0) arp = true;
+                if (line.rfind("Arp: Op.Mode = ", 0) == 0 &&
+                    lower(line.substr(15)).rfind("off", 0) != 0)
+                    arp = true;
             }
             if (arp) out.insert(bank.filename().string() + "/" + name);
         }
@@ -363,7 +379,8 @@ double mean(const std::vector<float>& x)
 
 // The largest sample-to-sample step of either channel from sample `from` up
 // to `to`.
-double largestStep(const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t to)
+double largestStep(const std::vector<float>& left, const std::vector<float>& right, size_t from,
+                   size_t to)
 {
     double step = 0.0;
     for (size_t i = std::max<size_t>(from, 1); i < std::min(to, left.size()); ++i)
@@ -394,7 +411,9 @@ TEST_F(StarterLibrary, AHostsOwnStateBeforeTheFirstResumeWins)
     {
         auto source = start();
         ASSERT_TRUE(source);
-        ASSERT_GT(source->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(programChunk.size()), programChunk.data()), 0);
+        ASSERT_GT(source->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(programChunk.size()),
+                                   programChunk.data()),
+                  0);
         void* data = nullptr;
         const VstIntPtr size = source->dispatch(effGetChunk, 0, 0, &data);
         ASSERT_GT(size, 0);
@@ -419,13 +438,15 @@ TEST_F(StarterLibrary, AHostsOwnStateBeforeTheFirstResumeWins)
     {
         auto p = start();
         auto chunk = chunkOf(readBytes(file));
-        EXPECT_GT(p->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+        EXPECT_GT(p->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()),
+                  0);
         p->dispatch(effIdle);
         return noteBands(*p);
     };
     const auto chosenBands = startedWith(chosen);
     const auto startUpBands = startedWith(startUp);
-    ASSERT_GT(distanceDb(chosenBands, startUpBands), 2.0) << "the chosen sound is told apart from the start-up sound";
+    ASSERT_GT(distanceDb(chosenBands, startUpBands), 2.0)
+        << "the chosen sound is told apart from the start-up sound";
 
     struct Case
     {
@@ -436,13 +457,20 @@ TEST_F(StarterLibrary, AHostsOwnStateBeforeTheFirstResumeWins)
     const Case cases[] = {
         {"program chunk",
          [&](PluginInstance& p)
-         { EXPECT_GT(p.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(programChunk.size()), programChunk.data()), 0); },
+         {
+             EXPECT_GT(p.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(programChunk.size()),
+                                  programChunk.data()),
+                       0);
+         },
          chosen},
         {"bank chunk",
-         [&](PluginInstance& p)
-         { p.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bankChunk.size()), bankChunk.data()); },
+         [&](PluginInstance& p) {
+             p.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bankChunk.size()), bankChunk.data());
+         },
          chosen},
-        {"program number", [&](PluginInstance& p) { p.dispatch(effSetProgram, 0, static_cast<VstIntPtr>(firstBank.size() - 1)); },
+        {"program number",
+         [&](PluginInstance& p)
+         { p.dispatch(effSetProgram, 0, static_cast<VstIntPtr>(firstBank.size() - 1)); },
          firstBank.back()},
     };
     for (const Case& c : cases)
@@ -459,7 +487,8 @@ TEST_F(StarterLibrary, AHostsOwnStateBeforeTheFirstResumeWins)
         EXPECT_EQ(currentChunk(*plugin), chunkOf(readBytes(c.expected)));
         if (c.expected == chosen)
         {
-            EXPECT_LT(distanceDb(noteBands(*plugin), chosenBands), 0.5) << "the note plays the chosen sound";
+            EXPECT_LT(distanceDb(noteBands(*plugin), chosenBands), 0.5)
+                << "the note plays the chosen sound";
         }
     }
 }
@@ -504,7 +533,9 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
         auto plugin = start();
         ASSERT_TRUE(plugin);
         auto chunk = chunkOf(readBytes(s.file));
-        ASSERT_GT(plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+        ASSERT_GT(
+            plugin->dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()),
+            0);
         std::vector<float> left, right;
         position = 0.0;
         sendMidi(*plugin, {{{0x90, 57, 100}}, {{0x90, 60, 100}}, {{0x90, 64, 100}}});
@@ -521,7 +552,8 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
         for (size_t i = 0; i < left.size(); ++i)
         {
             finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
-            m.peak = std::max({m.peak, static_cast<double>(std::fabs(left[i])), static_cast<double>(std::fabs(right[i]))});
+            m.peak = std::max({m.peak, static_cast<double>(std::fabs(left[i])),
+                               static_cast<double>(std::fabs(right[i]))});
         }
         EXPECT_TRUE(finite);
         EXPECT_LE(db(m.peak), -0.3);
@@ -534,7 +566,8 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
         m.startDb = db(rms(mono, 0, kStart));
         if (m.startDb < kSilentDb)
         {
-            EXPECT_TRUE(slowStarts.count(s.bank)) << "silent for the first 200 ms: " << m.startDb << " dBFS";
+            EXPECT_TRUE(slowStarts.count(s.bank))
+                << "silent for the first 200 ms: " << m.startDb << " dBFS";
         }
         m.dcDb = std::max(db(std::fabs(mean(left))), db(std::fabs(mean(right))));
         EXPECT_LE(m.dcDb, -40.0) << "DC offset";
@@ -578,14 +611,16 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
         for (const Measured* m : list)
             levels.push_back(m->rmsDb);
         std::sort(levels.begin(), levels.end());
-        const double median = levels.size() % 2 ? levels[levels.size() / 2]
-                                                : 0.5 * (levels[levels.size() / 2 - 1] + levels[levels.size() / 2]);
+        const double median =
+            levels.size() % 2 ? levels[levels.size() / 2]
+                              : 0.5 * (levels[levels.size() / 2 - 1] + levels[levels.size() / 2]);
         for (const Measured* m : list)
         {
             EXPECT_NEAR(m->rmsDb, median, 6.0) << bank << "/" << m->sound.name;
-            std::printf("%-9s %-14s peak %6.1f dB  rms %6.1f dB  first 200 ms %6.1f dB  dc %6.1f dB  start step %+5.1f dB\n",
-                        bank.c_str(), m->sound.name.c_str(), db(m->peak), m->rmsDb, m->startDb, m->dcDb,
-                        m->startStepDb);
+            std::printf("%-9s %-14s peak %6.1f dB  rms %6.1f dB  first 200 ms %6.1f dB  dc %6.1f "
+                        "dB  start step %+5.1f dB\n",
+                        bank.c_str(), m->sound.name.c_str(), db(m->peak), m->rmsDb, m->startDb,
+                        m->dcDb, m->startStepDb);
         }
         double closest = 1e9;
         std::string pair;
@@ -593,16 +628,16 @@ TEST_F(StarterLibrary, EverySoundPlaysAChordAtItsBanksLevel)
             for (size_t j = i + 1; j < list.size(); ++j)
             {
                 const double d = distanceDb(list[i]->bands, list[j]->bands);
-                EXPECT_GT(d, kMinDistanceDb)
-                    << bank << ": " << list[i]->sound.name << " and " << list[j]->sound.name << " sound alike";
+                EXPECT_GT(d, kMinDistanceDb) << bank << ": " << list[i]->sound.name << " and "
+                                             << list[j]->sound.name << " sound alike";
                 if (d < closest)
                 {
                     closest = d;
                     pair = list[i]->sound.name + " and " + list[j]->sound.name;
                 }
             }
-        std::printf("%-9s median rms %6.1f dB, closest spectra %.1f dB apart (%s)\n", bank.c_str(), median,
-                    closest, pair.c_str());
+        std::printf("%-9s median rms %6.1f dB, closest spectra %.1f dB apart (%s)\n", bank.c_str(),
+                    median, closest, pair.c_str());
     }
 }
 
@@ -625,7 +660,7 @@ TEST_F(StarterLibrary, ANoteInTheFirstBlockAfterALoadPlaysTheNewProgram)
     {
         const char* before; // empty: a fresh instance
         const char* after;
-        bool volumeAtTop;   // Main Volume at its top before the load
+        bool volumeAtTop; // Main Volume at its top before the load
     };
     const Case cases[] = {
         {"", "Effects/Bit Storm", false},
@@ -638,7 +673,8 @@ TEST_F(StarterLibrary, ANoteInTheFirstBlockAfterALoadPlaysTheNewProgram)
     {
         auto chunk = chunkOf(readBytes(kLibrary / (sound + ".fxp")));
         ASSERT_FALSE(chunk.empty()) << sound;
-        ASSERT_GT(p.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+        ASSERT_GT(p.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()),
+                  0);
     };
     // The chord from the next block on; left and right.
     auto chord = [&](const PluginInstance& p, std::vector<float>& left, std::vector<float>& right)
@@ -651,7 +687,8 @@ TEST_F(StarterLibrary, ANoteInTheFirstBlockAfterALoadPlaysTheNewProgram)
     {
         double peak = 0.0;
         for (size_t i = 0; i < left.size(); ++i)
-            peak = std::max({peak, static_cast<double>(std::fabs(left[i])), static_cast<double>(std::fabs(right[i]))});
+            peak = std::max({peak, static_cast<double>(std::fabs(left[i])),
+                             static_cast<double>(std::fabs(right[i]))});
         return peak;
     };
     for (const Case& c : cases)
@@ -692,11 +729,14 @@ TEST_F(StarterLibrary, ANoteInTheFirstBlockAfterALoadPlaysTheNewProgram)
         const double loadedStep = db(largestStep(loadedL, loadedR, 1, kClickWindow));
         const double settledPeak = db(peakOf(settledL, settledR));
         const double loadedPeak = db(peakOf(loadedL, loadedR));
-        std::printf("%-14s -> %-18s %-4s start step %+6.1f dB (settled %+6.1f)  peak %+6.1f dBFS (settled %+6.1f)\n",
-                    *c.before ? c.before : "fresh", c.after, c.volumeAtTop ? "vol+" : "", loadedStep, settledStep,
-                    loadedPeak, settledPeak);
-        EXPECT_LE(loadedStep, settledStep + kStepMarginDb) << "a click at the first note after the load";
-        EXPECT_LE(loadedPeak, settledPeak + kPeakMarginDb) << "the first note is louder than the program plays";
+        std::printf("%-14s -> %-18s %-4s start step %+6.1f dB (settled %+6.1f)  peak %+6.1f dBFS "
+                    "(settled %+6.1f)\n",
+                    *c.before ? c.before : "fresh", c.after, c.volumeAtTop ? "vol+" : "",
+                    loadedStep, settledStep, loadedPeak, settledPeak);
+        EXPECT_LE(loadedStep, settledStep + kStepMarginDb)
+            << "a click at the first note after the load";
+        EXPECT_LE(loadedPeak, settledPeak + kPeakMarginDb)
+            << "the first note is louder than the program plays";
     }
 }
 
@@ -737,8 +777,8 @@ TEST_F(StarterLibrary, TheEditorsPagesListTheLibrary)
     {
         plugin->openLoadPage(waveforms, false, 0);
         FileList_c& page = waveforms ? plugin->waveformFiles() : plugin->filterShapeFiles();
-        const auto files = entries(kImage / "Veltrana" / (waveforms ? "Waveforms" : "Filtershapes"), false,
-                                   waveforms ? ".vkg" : ".vkf");
+        const auto files = entries(kImage / "Veltrana" / (waveforms ? "Waveforms" : "Filtershapes"),
+                                   false, waveforms ? ".vkg" : ".vkf");
         ASSERT_EQ(page.count(), static_cast<int>(files.size()));
         for (size_t i = 0; i < files.size(); ++i)
             EXPECT_EQ(page.entryStem(static_cast<int>(i)).text(), files[i].stem().string());

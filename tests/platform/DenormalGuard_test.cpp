@@ -11,7 +11,8 @@ TEST(DenormalGuard, SetsTheBlockBitsInsideAndRestoresTheHostValue)
     const uint32_t plain = os::DenormalGuard::current();
     {
         os::DenormalGuard guard;
-        EXPECT_EQ(os::DenormalGuard::current() & os::DenormalGuard::kBlockBits, os::DenormalGuard::kBlockBits);
+        EXPECT_EQ(os::DenormalGuard::current() & os::DenormalGuard::kBlockBits,
+                  os::DenormalGuard::kBlockBits);
     }
     EXPECT_EQ(os::DenormalGuard::current(), plain);
     _mm_setcsr(host);

@@ -202,8 +202,9 @@ TEST(FileSystem, OnlyRegularFilesAreOpenedAndNothingElseBlocks)
         bool opens;
     };
     const Case cases[] = {
-        {tmp.str() + "/plain", true},   {tmp.str() + "/fifo", false}, {tmp.str() + "/folder", false},
-        {"/dev/null", false},           {tmp.str() + "/missing", false},
+        {tmp.str() + "/plain", true},    {tmp.str() + "/fifo", false},
+        {tmp.str() + "/folder", false},  {"/dev/null", false},
+        {tmp.str() + "/missing", false},
     };
     for (const Case& c : cases)
     {

@@ -29,13 +29,16 @@ int bothMissed(int rounds, bool fenced)
         {
             for (int r = 1; r <= rounds; ++r)
             {
-                while (start.load(std::memory_order_acquire) != r) {}
+                while (start.load(std::memory_order_acquire) != r)
+                {
+                }
                 round.light.store(1, std::memory_order_relaxed);
                 if (fenced)
                     os::lightFence();
                 else
                     std::atomic_signal_fence(std::memory_order_seq_cst);
-                round.lightSaw.store(round.heavy.load(std::memory_order_relaxed), std::memory_order_relaxed);
+                round.lightSaw.store(round.heavy.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
                 done.fetch_add(1, std::memory_order_acq_rel);
             }
         });
@@ -51,9 +54,10 @@ int bothMissed(int rounds, bool fenced)
         else
             std::atomic_signal_fence(std::memory_order_seq_cst);
         const int heavySaw = round.light.load(std::memory_order_relaxed);
-        while (done.load(std::memory_order_acquire) != 1) {}
-        if (heavySaw == 0 && round.lightSaw.load(std::memory_order_relaxed) == 0)
-            ++missed;
+        while (done.load(std::memory_order_acquire) != 1)
+        {
+        }
+        if (heavySaw == 0 && round.lightSaw.load(std::memory_order_relaxed) == 0) ++missed;
     }
     lightSide.join();
     return missed;
@@ -63,7 +67,6 @@ int bothMissed(int rounds, bool fenced)
 
 TEST(ProcessFence, NoRoundMissesBothStores)
 {
-    if (std::thread::hardware_concurrency() < 2)
-        GTEST_SKIP() << "needs two processors";
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two processors";
     EXPECT_EQ(bothMissed(50000, true), 0);
 }

@@ -78,8 +78,7 @@ public:
 };
 
 // An instance started as a host starts one, driven through its AEffect.
-template <typename Product>
-struct Instance
+template <typename Product> struct Instance
 {
     Instance()
     {
@@ -95,15 +94,14 @@ struct Instance
         dispatch(effMainsChanged, 0, 0);
         dispatch(effClose);
     }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f)
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0.0f)
     {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
     Product* plugin = nullptr;
     AEffect* effect = nullptr;
 };
-
 
 } // namespace
 
@@ -167,7 +165,6 @@ TEST_F(HeldAutomation, ABankLoadLosesNoneOfTheAutomationMadeDuringIt)
         {
             ++lost;
             if (first < 0) first = i;
-
         }
     EXPECT_EQ(lost, 0) << "the first at host parameter " << first;
 }

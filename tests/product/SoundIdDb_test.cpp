@@ -93,8 +93,11 @@ TEST_F(SoundIds, ReadingSkipsWhatIsNotARecordAndKeepsDuplicates)
         const char* previous;
         int set;
     };
-    const Case cases[] = {{"a1", "Bank Lead", "0", 3}, {"B2", "x", "0", 5}, {"c", "n", "0", 0},
-                          {"D", "n", "0", -7},         {"e", "after an empty line", "0", 1}};
+    const Case cases[] = {{"a1", "Bank Lead", "0", 3},
+                          {"B2", "x", "0", 5},
+                          {"c", "n", "0", 0},
+                          {"D", "n", "0", -7},
+                          {"e", "after an empty line", "0", 1}};
     for (const Case& c : cases)
     {
         std::string name, previous;
@@ -139,7 +142,8 @@ TEST_F(SoundIds, DestructionAppendsNewRecordsAndWritesLineFeeds)
         const auto reloaded = database();
         ASSERT_EQ(reloaded->count(), 3) << c.label;
         const SoundIdRecord& last = reloaded->record(2);
-        EXPECT_EQ(last.soundId + "|" + last.programName + "|" + last.previousId, "1234567890123456|My Lead|0");
+        EXPECT_EQ(last.soundId + "|" + last.programName + "|" + last.previousId,
+                  "1234567890123456|My Lead|0");
         EXPECT_EQ(last.soundSet, 0);
     }
 }

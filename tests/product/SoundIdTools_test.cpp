@@ -93,7 +93,10 @@ protected:
         plugin->saveProgramFile(0, path(relative));
         plugin->setSoundIdStamping(true);
     }
-    void load(const std::string& relative) { ASSERT_GT(plugin->loadProgramFile(0, path(relative)), 0); }
+    void load(const std::string& relative)
+    {
+        ASSERT_GT(plugin->loadProgramFile(0, path(relative)), 0);
+    }
     // The identity texts a program file holds, read back by loading it.
     std::pair<std::string, std::string> idsOf(const std::string& relative)
     {
@@ -129,7 +132,8 @@ TEST_F(SoundIdTools, RemovingUnknownIdsKeepsKnownOnesAndTheLastAndSavesBack)
         EXPECT_EQ(presenter.shown.back().caption, "Removing unknown Sound Id");
         EXPECT_EQ(presenter.shown.back().text, "Remove all unknown SId's from this sound ?");
         EXPECT_EQ(soundId(), c.kept);
-        EXPECT_EQ(infoLine(0).substr(0, 4), std::string(c.kept).substr(std::string(c.kept).size() - 4));
+        EXPECT_EQ(infoLine(0).substr(0, 4),
+                  std::string(c.kept).substr(std::string(c.kept).size() - 4));
         plugin->globalSet().getParaSet()->setString(0, VeltranaGlo_c::kSoundId, "x");
         EXPECT_EQ(idsOf("Lib/Bank/p.fxp"), std::make_pair(std::string(c.kept), std::string("0")))
             << "saved back unstamped";
@@ -180,12 +184,15 @@ TEST_F(SoundIdTools, SettingABanksSoundSetSavesOnlyTheProgramsThatDiffer)
 
     ASSERT_EQ(presenter.shown.size(), 2u);
     EXPECT_EQ(presenter.shown[0].caption, "Setting Sound Set Id");
-    EXPECT_EQ(presenter.shown[0].text, "Set all presets in this bank folder to Id=3 \"SOUND SET 3\"");
+    EXPECT_EQ(presenter.shown[0].text,
+              "Set all presets in this bank folder to Id=3 \"SOUND SET 3\"");
     EXPECT_EQ(presenter.shown[1].text, "Setting Id has finished !");
     EXPECT_EQ(presenter.shown[1].kind, os::MessageKind::Error);
     EXPECT_TRUE(fileText(temp.path() / "Lib/Bank/b.fxp") == untouched);
-    EXPECT_EQ(idsOf("Lib/Bank/a.fxp"), std::make_pair(std::string("1111111111111111"), std::string("0;3")));
-    EXPECT_EQ(idsOf("Lib/Bank/c.fxp"), std::make_pair(std::string("3333333333333333"), std::string("5;3")));
+    EXPECT_EQ(idsOf("Lib/Bank/a.fxp"),
+              std::make_pair(std::string("1111111111111111"), std::string("0;3")));
+    EXPECT_EQ(idsOf("Lib/Bank/c.fxp"),
+              std::make_pair(std::string("3333333333333333"), std::string("5;3")));
 
     // Nothing to change: still the finished box.
     presenter.shown.clear();
@@ -247,7 +254,8 @@ void addForeignRecord(const fs::path& file)
     packer.compress(again, size);
     std::string out = bytes.substr(0, 60);
     for (int i = 0; i < 4; ++i)
-        out[static_cast<size_t>(56 + i)] = static_cast<char>(static_cast<uint32_t>(size) >> (24 - 8 * i));
+        out[static_cast<size_t>(56 + i)] =
+            static_cast<char>(static_cast<uint32_t>(size) >> (24 - 8 * i));
     out.append(reinterpret_cast<const char*>(again), static_cast<size_t>(size));
     std::ofstream(file, std::ios::binary) << out;
 }
@@ -255,12 +263,13 @@ void addForeignRecord(const fs::path& file)
 TEST_F(SoundIdTools, ExportConvertsTheFolderFromTheCurrentFileOn)
 {
     for (const char* name : {"a", "b", "c", "d"})
-        writeProgram(std::string("Lib/Pads/") + name + ".fxp", std::string(16, name[0] == 'a' ? '1' : '2'), "0");
+        writeProgram(std::string("Lib/Pads/") + name + ".fxp",
+                     std::string(16, name[0] == 'a' ? '1' : '2'), "0");
     const fs::path root = temp.path() / "Veltrana" / "Export" / "Pads_C";
     struct Case
     {
         const char* start;
-        const char* broken; // made corrupt first
+        const char* broken;  // made corrupt first
         const char* foreign; // given a record nobody takes
         std::vector<std::string> written;
     };
@@ -272,8 +281,11 @@ TEST_F(SoundIdTools, ExportConvertsTheFolderFromTheCurrentFileOn)
     for (const Case& c : cases)
     {
         fs::remove_all(temp.path() / "Veltrana");
-        if (c.broken) std::ofstream(temp.path() / "Lib/Pads" / (std::string(c.broken) + ".fxp")) << "CcnK broken";
-        if (c.foreign) addForeignRecord(temp.path() / "Lib/Pads" / (std::string(c.foreign) + ".fxp"));
+        if (c.broken)
+            std::ofstream(temp.path() / "Lib/Pads" / (std::string(c.broken) + ".fxp"))
+                << "CcnK broken";
+        if (c.foreign)
+            addForeignRecord(temp.path() / "Lib/Pads" / (std::string(c.foreign) + ".fxp"));
         load(std::string("Lib/Pads/") + c.start + ".fxp");
         presenter.shown.clear();
         command(kExportCommand, 0);
@@ -285,7 +297,8 @@ TEST_F(SoundIdTools, ExportConvertsTheFolderFromTheCurrentFileOn)
         EXPECT_EQ(presenter.shown.size(), c.broken ? 1u : 0u) << "a load error box per broken file";
     }
     // An exported program is the file's, unstamped.
-    EXPECT_EQ(fileText(root / "b.fxp").substr(60), fileText(temp.path() / "Lib/Pads/b.fxp").substr(60));
+    EXPECT_EQ(fileText(root / "b.fxp").substr(60),
+              fileText(temp.path() / "Lib/Pads/b.fxp").substr(60));
     EXPECT_EQ(plugin->importSoundLabel(), "Pads_C/d");
 }
 

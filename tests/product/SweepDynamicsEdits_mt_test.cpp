@@ -44,30 +44,34 @@ TEST(SweepDynamicsEdits, HostEditsOfTheSlotsEffectMeetTheAudioThread)
     std::atomic<bool> done{false};
     std::atomic<int> rendered{0};
     bool finite = true;
-    std::thread audio([&] {
-        testsupport::MidiMessage note(0x90, 57, 127);
-        effect->dispatcher(effect, effProcessEvents, 0, 0, note.events(), 0.0f);
-        std::vector<float> left(kFrames), right(kFrames);
-        float* outputs[2] = {left.data(), right.data()};
-        while (!done.load())
+    std::thread audio(
+        [&]
         {
-            effect->processReplacing(effect, nullptr, outputs, kFrames);
-            for (VstInt32 i = 0; i < kFrames; ++i)
-                finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
-            ++rendered;
-        }
-    });
+            testsupport::MidiMessage note(0x90, 57, 127);
+            effect->dispatcher(effect, effProcessEvents, 0, 0, note.events(), 0.0f);
+            std::vector<float> left(kFrames), right(kFrames);
+            float* outputs[2] = {left.data(), right.data()};
+            while (!done.load())
+            {
+                effect->processReplacing(effect, nullptr, outputs, kFrames);
+                for (VstInt32 i = 0; i < kFrames; ++i)
+                    finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
+                ++rendered;
+            }
+        });
     for (const Effect& fx : effects)
     {
         // Host parameter calls take the user-interface lock themselves, so
         // they meet the audio thread and take turns with the timer's idle work.
-        effect->setParameter(effect, kFx1Type, (static_cast<float>(fx.type) + 0.3f) / (kFxTypes - 1));
+        effect->setParameter(effect, kFx1Type,
+                             (static_cast<float>(fx.type) + 0.3f) / (kFxTypes - 1));
         for (int round = 0; round < 30; ++round)
         {
             for (VstInt32 tag = fx.firstTag; tag <= fx.lastTag; ++tag)
             {
                 const float value = std::fmod(0.37f * static_cast<float>(round + tag), 1.0f);
-                effect->setParameter(effect, tag, round % 7 == 0 ? static_cast<float>(round % 2) : value);
+                effect->setParameter(effect, tag,
+                                     round % 7 == 0 ? static_cast<float>(round % 2) : value);
             }
             // Each round of edits meets a running render.
             const int seen = rendered.load();

@@ -168,7 +168,8 @@ TEST_F(Commands, ClosingTheProgramPageListsItsFolderAgain)
     twoPrograms();
     // A program arrives in the bank folder while the page is open.
     fs::copy_file(temp.path() / "Lib/B/one.fxp", temp.path() / "Lib/B/a new one.fxp");
-    auto name = [&](int index) {
+    auto name = [&](int index)
+    {
         char text[64] = {};
         plugin.getProgramNameIndexed(0, index, text);
         return std::string(text);

@@ -233,9 +233,9 @@ TEST_F(CurveEditing, PatternFollowsTheToolStartAndTheFilterOrigin)
     ParaSet_c* set = tmp().getParaSet();
     set->setInt(0, VeltranaTmp_c::kOscEditMode, EditPattern_c::kPattern);
     set->setInt(0, VeltranaTmp_c::kFilEditMode, EditPattern_c::kPattern);
-    set->setInt(0, 89, 1);  // the on runs are selected
-    set->setInt(0, 91, 2);  // on
-    set->setInt(0, 92, 3);  // off
+    set->setInt(0, 89, 1); // the on runs are selected
+    set->setInt(0, 91, 2); // on
+    set->setInt(0, 92, 3); // off
     set->setInt(0, VeltranaTmp_c::kEditToolOn, 1);
     set->setInt(0, VeltranaTmp_c::kEditToolGenStart, 5);
     set->setInt(0, VeltranaTmp_c::kEditToolFilStart, 64);
@@ -393,7 +393,8 @@ TEST_F(CurveEditing, BlendLoadNamesItsHalfAndRefusesShortFiles)
     tmp().getString(0, 93, name);
     EXPECT_EQ(name, "Organ");
     EXPECT_TRUE(plugin.waveBlendSource().toString() == b);
-    EXPECT_FALSE(plugin.readBlendFile(FilePath_c(*os::programPath((waves / "Broken - Thing.vkg").string())), 0));
+    EXPECT_FALSE(plugin.readBlendFile(
+        FilePath_c(*os::programPath((waves / "Broken - Thing.vkg").string())), 0));
 
     // The blend moves the shown wave toward the source.
     editor(VeltranaTmp_c::kProfileEditPage, 0, 0);
@@ -459,8 +460,8 @@ TEST_F(CurveEditing, BrowsingStepsThroughTheListAndKeepsItsEnds)
     EXPECT_FALSE(tmp().isOn(0, 109));
 
     // A waveform load on another oscillator clears the filter's flags.
-    writeFile(folder("Waveforms") / "w.vkg", ShapeFile::makeWaveFile(waveBlock(1, 2, -3.0f),
-                                                                     waveBlock(1, 2, -3.0f), 50));
+    writeFile(folder("Waveforms") / "w.vkg",
+              ShapeFile::makeWaveFile(waveBlock(1, 2, -3.0f), waveBlock(1, 2, -3.0f), 50));
     command(46, 0, 3);
     choose(kIdxLoadedGenTag, 0);
     EXPECT_FALSE(tmp().isOn(0, 110));

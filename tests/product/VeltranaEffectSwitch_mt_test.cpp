@@ -189,7 +189,8 @@ struct OffscreenEditorSlot
     OffscreenEditorSlot()
     {
         AEffGUIEditor::useWindowMakerForTests(
-            [](AEffGUIEditor&, VSTGUI::CFrame& frame, void*) -> std::unique_ptr<VSTGUI::FrameBackend>
+            [](AEffGUIEditor&, VSTGUI::CFrame& frame,
+               void*) -> std::unique_ptr<VSTGUI::FrameBackend>
             { return std::make_unique<gui::OffscreenBackend>(frame); });
         setVeltranaEditorCreator(&VeltranaEditor_c::create);
     }

@@ -165,10 +165,12 @@ TEST_F(Plugin, ArpeggiatorStepsTravelByClipboardAndByModuleFile)
     std::ifstream in(file, std::ios::binary);
     unsigned char word[4] = {};
     ASSERT_TRUE(in.read(reinterpret_cast<char*>(word), 4));
-    const uint32_t tag = word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24;
+    const uint32_t tag =
+        word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24;
     EXPECT_EQ(tag, Part_c::makeTypeCode("SEQ2"));
     seq.setInt(0, StepSeq2_c::kSwing, 0);
-    seq.setText(0, StepSeq2_c::kFirstStepData + 3, std::string{'\x01', '\x11', 61, 101, 51, 1, 1}.c_str());
+    seq.setText(0, StepSeq2_c::kFirstStepData + 3,
+                std::string{'\x01', '\x11', 61, 101, 51, 1, 1}.c_str());
     presenter.choose(file);
     seq.setInt(0, StepSeq2_c::kFileIo, 0);
     EXPECT_EQ(seq.getInt(0, StepSeq2_c::kSwing), 25);

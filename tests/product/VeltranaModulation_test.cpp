@@ -94,10 +94,10 @@ TEST_F(Modulation, AmountChainsEndAtAPitchOrGiveNoPitchRange)
         int slot0, slot1, slot5;
         int expected;
     } cases[] = {
-        {151, 150, 44, 0},   // slot 0 and slot 1 aim at each other's amount
-        {155, 44, 33, 48},   // slot 0 at slot 5's amount, slot 5 at a pitch
-        {0, 44, 44, 48},     // a pitch itself
-        {155, 44, 44, 0},    // the chain ends at no pitch
+        {151, 150, 44, 0}, // slot 0 and slot 1 aim at each other's amount
+        {155, 44, 33, 48}, // slot 0 at slot 5's amount, slot 5 at a pitch
+        {0, 44, 44, 48},   // a pitch itself
+        {155, 44, 44, 0},  // the chain ends at no pitch
     };
     for (const auto& c : cases)
     {

@@ -177,9 +177,8 @@ TEST_F(VeltranaPrograms, ArrowKeysInTheEditorStepThroughABankOfThreeFiles)
     // to the editor, which the plug-in library creates with the plug-in.
     new VeltranaEditor_c(&plugin); // the plug-in owns it
     AEffect* effect = plugin.getAeffect();
-    const auto key = [&](int virtualKey) {
-        return effect->dispatcher(effect, effEditKeyDown, 0, virtualKey, nullptr, 0.0f);
-    };
+    const auto key = [&](int virtualKey)
+    { return effect->dispatcher(effect, effEditKeyDown, 0, virtualKey, nullptr, 0.0f); };
     const struct
     {
         int virtualKey;
@@ -189,7 +188,8 @@ TEST_F(VeltranaPrograms, ArrowKeysInTheEditorStepThroughABankOfThreeFiles)
     {
         EXPECT_EQ(key(s.virtualKey), 1);
         EXPECT_EQ(plugin.programOfCurrentPart(), s.program);
-        EXPECT_NEAR(plugin.getParameter(kTarget), values[s.program], 0.01f) << "the file's program is loaded";
+        EXPECT_NEAR(plugin.getParameter(kTarget), values[s.program], 0.01f)
+            << "the file's program is loaded";
     }
     EXPECT_EQ(plugin.getPresetLoadPath(0).text(), path("Lib/B/b.fxp").text());
 }

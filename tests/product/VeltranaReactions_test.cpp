@@ -159,8 +159,11 @@ TEST_F(Reactions, UsageIndicatorsFollowTheMatrixSourcesAndTheGlide)
     {
         const char* source;
         int indicator; // -1: none of 9..29
-    } cases[] = {{"Mod 2 Envelope", 22}, {"Amp 3 Envelope", 11}, {"Cut 4 Envelope", 20},
-                 {"Main Envelope", -1},  {"LFO 5", 28}};
+    } cases[] = {{"Mod 2 Envelope", 22},
+                 {"Amp 3 Envelope", 11},
+                 {"Cut 4 Envelope", 20},
+                 {"Main Envelope", -1},
+                 {"LFO 5", 28}};
     for (const auto& c : cases)
     {
         clearMatrix();
@@ -258,9 +261,9 @@ TEST_F(Reactions, APastedEffectSwitchesTheSlotToItsTypeAndCarriesItsValues)
     ASSERT_NE(value, plugin->effectModule(kReverb, 1)->getInt(0, kParameter));
     change(plugin->editorState(), kFxIo, 2);
     change(plugin->editorState(), kFxIo + 1, 3);
-    EXPECT_EQ(plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType +
-                                                VeltranaGlo_c::kFxSlotStride),
-              kReverb);
+    EXPECT_EQ(
+        plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride),
+        kReverb);
     VariatorInst_c* reverb1 = plugin->effectModule(kReverb, 1);
     EXPECT_EQ(plugin->instrument().getCurrentEffect(1), reverb1);
     EXPECT_EQ(reverb1->getInt(0, kParameter), value);

@@ -125,7 +125,8 @@ TEST_F(Routing, EachSlotHoldsOneObjectPerEffectTypeWithItsCode)
 TEST_F(Routing, EffectRowsOfEachSlotLieBetweenTheWavesAndTheMasterEqualiser)
 {
     EXPECT_EQ(plugin->getModuleRowCount(), 123);
-    int row = 2 + 3 + Veltrana_c::kWaveObjects; // the framework's two, global, editor, matrix, waves
+    int row =
+        2 + 3 + Veltrana_c::kWaveObjects; // the framework's two, global, editor, matrix, waves
     const char* const rowCodes[Veltrana_c::kFxTypes] = {"VDM5", "VDS5", "VDP5", "VCH5", "VCH3",
                                                         "VFL5", "VPH5", "VR05", "VCX5", "VGF5",
                                                         "VWW5", "VGT5", "VCP5", "VEQ5"};
@@ -147,8 +148,8 @@ TEST_F(Routing, AfterOpenOnlyEachSlotsChosenEffectIsOn)
 {
     for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
     {
-        const int chosen = plugin->globalSet().getInt(
-            0, VeltranaGlo_c::kFirstFxType + VeltranaGlo_c::kFxSlotStride * s);
+        const int chosen = plugin->globalSet().getInt(0, VeltranaGlo_c::kFirstFxType +
+                                                             VeltranaGlo_c::kFxSlotStride * s);
         EXPECT_EQ(plugin->instrument().getCurrentEffect(s), plugin->effectModule(chosen, s));
         for (int type = 0; type < Veltrana_c::kFxTypes; ++type)
             EXPECT_EQ(plugin->effectModule(type, s)->isEnabled(), type == chosen)
@@ -191,11 +192,13 @@ TEST_F(Routing, EveryVoiceFillsItsColumnOfTheVoiceRows)
 TEST_F(Routing, EachSlotFeedsTheBusItsRouteNames)
 {
     // Every effect object of a slot reads the slot's bus and follows its route.
-    const auto expectRoute = [&](int s, int bus) {
+    const auto expectRoute = [&](int s, int bus)
+    {
         for (int type = 0; type < Veltrana_c::kFxTypes; ++type)
         {
             VariatorInst_c* effect = plugin->effectModule(type, s);
-            EXPECT_EQ(outputOf(effect), &plugin->effectBus(bus)) << "slot " << s << " type " << type;
+            EXPECT_EQ(outputOf(effect), &plugin->effectBus(bus))
+                << "slot " << s << " type " << type;
             EXPECT_EQ(effect->getMainBuffer(true), &plugin->effectBus(s));
         }
     };

@@ -19,7 +19,7 @@ namespace
 
 using testsupport::FakeHost;
 
-constexpr VstInt32 kFirstTag = 1;  // "Osc 1 Semi"
+constexpr VstInt32 kFirstTag = 1; // "Osc 1 Semi"
 constexpr VstInt32 kSecondTag = 2;
 
 class SharedSettings : public ::testing::Test

@@ -33,7 +33,8 @@ protected:
         second = new Veltrana_c(FakeHost::callback());
         secondEffect = second->getAeffect();
         for (VstInt32 op : {effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged})
-            secondEffect->dispatcher(secondEffect, op, 0, op == effSetBlockSize ? kFrames : op == effMainsChanged,
+            secondEffect->dispatcher(secondEffect, op, 0,
+                                     op == effSetBlockSize ? kFrames : op == effMainsChanged,
                                      nullptr, op == effSetSampleRate ? 44100.0f : 0.0f);
     }
     ~SharedTables() override
@@ -49,7 +50,7 @@ protected:
         for (int k = 0; k < Veltrana_c::kWaveObjects; ++k)
         {
             effect->setParameter(effect, 15 * k, 1.0f); // oscillator on
-            testsupport::UiLockHeld held(*plugin); // as the editor's wave page holds it
+            testsupport::UiLockHeld held(*plugin);      // as the editor's wave page holds it
             WaveROMVeltrana_c* wave = plugin->waveObject(k);
             wave->loadBuiltinProfile(0, (seed * 7 + k * 13) % 100 + 1);
             wave->loadBuiltinProfile(1, (seed * 11 + k * 5) % 100 + 1);
@@ -60,7 +61,8 @@ protected:
         void* data = nullptr;
         const VstIntPtr size = effect->dispatcher(effect, effGetChunk, 1, 0, &data, 0.0f);
         const auto* bytes = static_cast<const uint8_t*>(data);
-        return size > 0 && bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>{};
+        return size > 0 && bytes ? std::vector<uint8_t>(bytes, bytes + size)
+                                 : std::vector<uint8_t>{};
     }
 
     Veltrana_c* second = nullptr;
@@ -106,7 +108,8 @@ TEST_F(SharedTables, TwoInstancesLoadWhileBothRender)
         for (int round = 0; round < 4; ++round)
         {
             std::vector<uint8_t> bytes = programs[static_cast<size_t>((first + round) % 2)];
-            e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(bytes.size()), bytes.data(), 0.0f);
+            e->dispatcher(e, effSetChunk, 1, static_cast<VstIntPtr>(bytes.size()), bytes.data(),
+                          0.0f);
         }
     };
     std::thread ui1([&] { load(effect, 0); });
@@ -116,7 +119,8 @@ TEST_F(SharedTables, TwoInstancesLoadWhileBothRender)
     // Both end on the same program (rounds 0..3 from opposite starts end on
     // programs 1 and 0): load program 0 into the first as well.
     std::vector<uint8_t> last = programs[0];
-    effect->dispatcher(effect, effSetChunk, 1, static_cast<VstIntPtr>(last.size()), last.data(), 0.0f);
+    effect->dispatcher(effect, effSetChunk, 1, static_cast<VstIntPtr>(last.size()), last.data(),
+                       0.0f);
     running = false;
     audio1.join();
     audio2.join();

@@ -48,26 +48,28 @@ protected:
     // stopped; false when a sample came out non-finite.
     void startAudio()
     {
-        audio = std::thread([this] {
-            std::vector<float> left(kFrames), right(kFrames);
-            float* outputs[2] = {left.data(), right.data()};
-            bool ok = true;
-            for (int block = 0; running.load() || block < 4; ++block)
+        audio = std::thread(
+            [this]
             {
-                if (block % 4 == 0)
+                std::vector<float> left(kFrames), right(kFrames);
+                float* outputs[2] = {left.data(), right.data()};
+                bool ok = true;
+                for (int block = 0; running.load() || block < 4; ++block)
                 {
-                    const int key = 48 + block / 4 % 24;
-                    testsupport::MidiMessage on(0x90, key, 100);
-                    effect->dispatcher(effect, effProcessEvents, 0, 0, on.events(), 0.0f);
-                    testsupport::MidiMessage off(0x80, key - 1, 0);
-                    effect->dispatcher(effect, effProcessEvents, 0, 0, off.events(), 0.0f);
+                    if (block % 4 == 0)
+                    {
+                        const int key = 48 + block / 4 % 24;
+                        testsupport::MidiMessage on(0x90, key, 100);
+                        effect->dispatcher(effect, effProcessEvents, 0, 0, on.events(), 0.0f);
+                        testsupport::MidiMessage off(0x80, key - 1, 0);
+                        effect->dispatcher(effect, effProcessEvents, 0, 0, off.events(), 0.0f);
+                    }
+                    effect->processReplacing(effect, nullptr, outputs, kFrames);
+                    for (VstInt32 i = 0; i < kFrames; ++i)
+                        ok = ok && std::isfinite(left[i]) && std::isfinite(right[i]);
                 }
-                effect->processReplacing(effect, nullptr, outputs, kFrames);
-                for (VstInt32 i = 0; i < kFrames; ++i)
-                    ok = ok && std::isfinite(left[i]) && std::isfinite(right[i]);
-            }
-            finite = ok;
-        });
+                finite = ok;
+            });
     }
     void stopAudio()
     {
@@ -75,8 +77,7 @@ protected:
         audio.join();
         EXPECT_TRUE(finite);
     }
-    template <class Step>
-    void repeatFor(std::chrono::milliseconds time, Step step)
+    template <class Step> void repeatFor(std::chrono::milliseconds time, Step step)
     {
         const auto end = std::chrono::steady_clock::now() + time;
         for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
@@ -109,23 +110,29 @@ TEST_F(ProductThreads, TheTimerLoadsProgramsAndUndoesWhileTheHostSetsParameters)
 
     startAudio();
     std::atomic<bool> hostRunning{true};
-    std::thread hostThread([&] {
-        std::mt19937 rng(5);
-        while (hostRunning.load())
+    std::thread hostThread(
+        [&]
         {
-            const auto index = static_cast<VstInt32>(rng() % Veltrana_c::kHostParameters);
-            if (index != kWatched) effect->setParameter(effect, index, static_cast<float>(rng() % 1000) / 999.0f);
-        }
-    });
+            std::mt19937 rng(5);
+            while (hostRunning.load())
+            {
+                const auto index = static_cast<VstInt32>(rng() % Veltrana_c::kHostParameters);
+                if (index != kWatched)
+                    effect->setParameter(effect, index, static_cast<float>(rng() % 1000) / 999.0f);
+            }
+        });
     // The idle timer runs what is posted here: a program load (slow: it
     // renders wavetables), then, once the load shows, an undo step.
     int loads = 0;
-    repeatFor(kRunTime, [&](int i) {
-        const int file = i % 2;
-        plugin->postIdleCommand(74, 0, file, nullptr, nullptr, Synth::kPushUnlessQueued);
-        loads += testsupport::waitFor([&] { return effect->getParameter(effect, kWatched) == values[file]; });
-        plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushUnlessQueued);
-    });
+    repeatFor(kRunTime,
+              [&](int i)
+              {
+                  const int file = i % 2;
+                  plugin->postIdleCommand(74, 0, file, nullptr, nullptr, Synth::kPushUnlessQueued);
+                  loads += testsupport::waitFor(
+                      [&] { return effect->getParameter(effect, kWatched) == values[file]; });
+                  plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushUnlessQueued);
+              });
     hostRunning = false;
     hostThread.join();
     stopAudio();
@@ -145,14 +152,16 @@ TEST_F(ProductThreads, ATuningFileLoadsWhileNotesStart)
     ASSERT_NE(table, nullptr);
     const float before = table->noteToFreq(72.0);
     startAudio();
-    repeatFor(kRunTime, [&](int i) {
-        ASSERT_TRUE(plugin->getUiLock().lock()); // as the editor's file page holds it
-        if (i % 2 == 0)
-            EXPECT_TRUE(table->loadTunFile(path("quarter.tun").c_str()));
-        else
-            table->buildTable(false);
-        plugin->getUiLock().unlock();
-    });
+    repeatFor(kRunTime,
+              [&](int i)
+              {
+                  ASSERT_TRUE(plugin->getUiLock().lock()); // as the editor's file page holds it
+                  if (i % 2 == 0)
+                      EXPECT_TRUE(table->loadTunFile(path("quarter.tun").c_str()));
+                  else
+                      table->buildTable(false);
+                  plugin->getUiLock().unlock();
+              });
     stopAudio();
     table->buildTable(false);
     EXPECT_NEAR(table->noteToFreq(72.0), before, 0.01f);
@@ -183,15 +192,17 @@ TEST_F(ProductThreads, AModDestMovesBetweenTwoEffectRowsWhileNotesRender)
     startAudio();
     // As the editor's menu sets it: under the user-interface lock and the
     // part's set lock, which the set path holds.
-    repeatFor(kRunTime, [&](int i) {
-        ASSERT_TRUE(plugin->getUiLock().lock());
-        Lock_c& setLock = plugin->instrument().paramSetLock();
-        ASSERT_TRUE(setLock.lock());
-        matrix.setInt(0, Matrix_c::kFirstDestination, rows[static_cast<size_t>(i % 2)]);
-        setLock.unlock();
-        plugin->getUiLock().unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
+    repeatFor(kRunTime,
+              [&](int i)
+              {
+                  ASSERT_TRUE(plugin->getUiLock().lock());
+                  Lock_c& setLock = plugin->instrument().paramSetLock();
+                  ASSERT_TRUE(setLock.lock());
+                  matrix.setInt(0, Matrix_c::kFirstDestination, rows[static_cast<size_t>(i % 2)]);
+                  setLock.unlock();
+                  plugin->getUiLock().unlock();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              });
     stopAudio();
 }
 
@@ -205,14 +216,16 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
     effect->setParameter(effect, 2, before < 0.5f ? 0.75f : 0.25f);
     const float automated = effect->getParameter(effect, 7) < 0.5f ? 0.75f : 0.25f;
     float afterAutomation = -1.0f;
-    std::thread audioThread([&] {
-        std::vector<float> left(kFrames), right(kFrames);
-        float* outputs[2] = {left.data(), right.data()};
-        effect->processReplacing(effect, nullptr, outputs, kFrames);
-        effect->setParameter(effect, 7, automated);
-        effect->processReplacing(effect, nullptr, outputs, kFrames);
-        afterAutomation = effect->getParameter(effect, 7);
-    });
+    std::thread audioThread(
+        [&]
+        {
+            std::vector<float> left(kFrames), right(kFrames);
+            float* outputs[2] = {left.data(), right.data()};
+            effect->processReplacing(effect, nullptr, outputs, kFrames);
+            effect->setParameter(effect, 7, automated);
+            effect->processReplacing(effect, nullptr, outputs, kFrames);
+            afterAutomation = effect->getParameter(effect, 7);
+        });
     audioThread.join();
     ASSERT_NEAR(afterAutomation, automated, 0.01f);
     plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushAppend);
@@ -225,10 +238,12 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
 TEST_F(ProductThreads, TheSampleRateChangesWhileNotesRender)
 {
     startAudio();
-    repeatFor(kRunTime, [&](int i) {
-        dispatch(effSetSampleRate, 0, 0, i % 2 ? 44100.0f : 48000.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    });
+    repeatFor(kRunTime,
+              [&](int i)
+              {
+                  dispatch(effSetSampleRate, 0, 0, i % 2 ? 44100.0f : 48000.0f);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              });
     stopAudio();
     // Rendering goes on after the last change.
     testsupport::MidiMessage on(0x90, 60, 100);

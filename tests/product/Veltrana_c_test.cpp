@@ -224,7 +224,7 @@ TEST(VeltranaVoices, ArpeggiatorValueChangesMoveTheSoundingVoicesCopies)
     EXPECT_FLOAT_EQ(tone.glidableValue(VeltranaTone_c::kGlideArpTranspose), before + 0.75f);
     plugin.instrument().setArpModValue(1, 0.0f, false);
     EXPECT_FLOAT_EQ(tone.glidableValue(VeltranaTone_c::kGlideArpTranspose), before + 0.75f)
-            << "a change not applied to the voices leaves them";
+        << "a change not applied to the voices leaves them";
     EXPECT_FLOAT_EQ(idle.glidableValue(VeltranaTone_c::kGlideArpTranspose), idleBefore);
     plugin.instrument().setArpModValue(3, 1.0f, true); // no voice copy of the fourth value
 }
@@ -242,7 +242,8 @@ TEST(VeltranaVoices, LfosInMonModeDriveThePartsPhaseChannel)
     const double still = plugin.instrument().getSyncPhase(1);
     // Host parameter 402 is "LFO2 Mode" ("Nrm", "Mon", "One").
     plugin.setParameter(402, 0.5f);
-    ASSERT_EQ(plugin.globalSet().getInt(0, VeltranaGlo_c::kFirstLfoMode + 1), VeltranaGlo_c::kLfoModeMon);
+    ASSERT_EQ(plugin.globalSet().getInt(0, VeltranaGlo_c::kFirstLfoMode + 1),
+              VeltranaGlo_c::kLfoModeMon);
     const double start = plugin.instrument().getSyncPhase(1);
     // LFO 2 runs at its default 1 Hz: a quarter second is a quarter cycle.
     for (int block = 0; block < 11025 / 245; ++block)
@@ -274,7 +275,8 @@ TEST(VeltranaVoices, AProgramLoadedWithAMonLfoDrivesThePhaseChannel)
     Veltrana_c plugin(FakeHost::callback());
     plugin.resume();
     ASSERT_GT(plugin.setChunk(program.data(), static_cast<VstInt32>(program.size()), true), 0);
-    ASSERT_EQ(plugin.globalSet().getInt(0, VeltranaGlo_c::kFirstLfoMode + 1), VeltranaGlo_c::kLfoModeMon);
+    ASSERT_EQ(plugin.globalSet().getInt(0, VeltranaGlo_c::kFirstLfoMode + 1),
+              VeltranaGlo_c::kLfoModeMon);
     const double start = plugin.instrument().getSyncPhase(1);
     for (int block = 0; block < 11025 / 245; ++block)
         renderSilent(plugin, 245);

@@ -29,13 +29,13 @@ enum class Shape
 {
     Single,
     Knob,
-    Stack,  // stacked states that must all differ
+    Stack, // stacked states that must all differ
     Strip
 };
 
 struct Expected
 {
-    int width, height;  // one picture at x1
+    int width, height; // one picture at x1
     int pictures;
     Shape shape;
 };
@@ -44,17 +44,20 @@ struct Expected
 std::map<int, Expected> expectedImages()
 {
     std::map<int, Expected> m;
-    auto add = [&](std::initializer_list<int> ids, int w, int h, int n, Shape s) {
+    auto add = [&](std::initializer_list<int> ids, int w, int h, int n, Shape s)
+    {
         for (int id : ids)
             m[id] = {w, h, n, s};
     };
-    auto range = [](int a, int b) {
+    auto range = [](int a, int b)
+    {
         std::vector<int> v;
         for (int i = a; i <= b; ++i)
             v.push_back(i);
         return v;
     };
-    auto addRange = [&](int a, int b, int w, int h, int n, Shape s) {
+    auto addRange = [&](int a, int b, int w, int h, int n, Shape s)
+    {
         for (int id : range(a, b))
             m[id] = {w, h, n, s};
     };
@@ -139,13 +142,16 @@ std::map<int, Expected> expectedImages()
     return m;
 }
 
-int scaled(int base, int size) { return base * (size + 2) / 2; }
+int scaled(int base, int size)
+{
+    return base * (size + 2) / 2;
+}
 
 struct Image
 {
     int width = 0, height = 0;
     bool opaque = true;
-    std::vector<unsigned char> rgba;  // 4 bytes a pixel, rows top to bottom
+    std::vector<unsigned char> rgba; // 4 bytes a pixel, rows top to bottom
 
     const unsigned char* at(int x, int y) const
     {
@@ -158,8 +164,7 @@ Image decode(const unsigned char* bytes, std::size_t size)
     Image img;
     png_image p{};
     p.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&p, bytes, size))
-        return img;
+    if (!png_image_begin_read_from_memory(&p, bytes, size)) return img;
     img.opaque = (p.format & PNG_FORMAT_FLAG_ALPHA) == 0;
     p.format = PNG_FORMAT_RGBA;
     img.rgba.resize(PNG_IMAGE_SIZE(p));
@@ -179,8 +184,7 @@ Image decode(const unsigned char* bytes, std::size_t size)
 Image load(int number)
 {
     const gui::ResourceEntry* e = gui::findResource(number, "PNG");
-    if (e == nullptr)
-        return {};
+    if (e == nullptr) return {};
     return decode(e->bytes, e->size);
 }
 
@@ -200,7 +204,8 @@ std::vector<unsigned char> column(const Image& img, int x0, int w)
 }
 
 // Share of pixels whose colour differs by more than a faint shade.
-double visiblyDifferentShare(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+double visiblyDifferentShare(const std::vector<unsigned char>& a,
+                             const std::vector<unsigned char>& b)
 {
     std::size_t differing = 0;
     for (std::size_t i = 0; i + 3 < a.size(); i += 4)
@@ -258,8 +263,7 @@ TEST(EditorArt, StackedStatesDifferVisiblyPairwise)
 {
     for (const auto& [id, spec] : expectedImages())
     {
-        if (spec.shape != Shape::Stack)
-            continue;
+        if (spec.shape != Shape::Stack) continue;
         for (int s = 0; s < 3; ++s)
         {
             SCOPED_TRACE("image " + std::to_string(id + 200 * s));
@@ -268,8 +272,7 @@ TEST(EditorArt, StackedStatesDifferVisiblyPairwise)
             const int h = scaled(spec.height, s);
             for (int a = 0; a < spec.pictures; ++a)
                 for (int b = a + 1; b < spec.pictures; ++b)
-                    EXPECT_GE(visiblyDifferentShare(picture(img, h, a), picture(img, h, b)),
-                              0.02)
+                    EXPECT_GE(visiblyDifferentShare(picture(img, h, a), picture(img, h, b)), 0.02)
                         << a << " vs " << b;
         }
     }
@@ -297,10 +300,8 @@ double pointerAngle(const Image& img, int h, int k)
 double angleDifference(double a, double b)
 {
     double d = std::fmod(a - b, 360.0);
-    if (d > 180)
-        d -= 360;
-    if (d < -180)
-        d += 360;
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
     return d;
 }
 
@@ -308,8 +309,7 @@ TEST(EditorArt, KnobPointersTurnThreeQuartersOfATurnAndEveryPictureDiffers)
 {
     for (const auto& [id, spec] : expectedImages())
     {
-        if (spec.shape != Shape::Knob)
-            continue;
+        if (spec.shape != Shape::Knob) continue;
         for (int s = 0; s < 3; ++s)
         {
             SCOPED_TRACE("knob " + std::to_string(id + 200 * s));
@@ -356,8 +356,9 @@ TEST(EditorArt, GeneratorDrawsTheSameBytesAgain)
     const std::filesystem::path out = dir.path() / "again.cpp";
     std::filesystem::create_directories(dir.path() / "png");
     const std::string emulator = VELTRANA_EMULATOR;
-    const std::string cmd = (emulator.empty() ? "" : emulator + " ") + "'" VELTRANA_ARTGEN_PATH "' '" +
-                            out.string() + "' '" + (dir.path() / "png").string() + "'";
+    const std::string cmd = (emulator.empty() ? "" : emulator + " ") +
+                            "'" VELTRANA_ARTGEN_PATH "' '" + out.string() + "' '" +
+                            (dir.path() / "png").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const gui::ResourceTable table = gui::builtInResources();
     int compared = 0;
@@ -373,4 +374,4 @@ TEST(EditorArt, GeneratorDrawsTheSameBytesAgain)
     EXPECT_EQ(compared, 444);
 }
 
-}  // namespace
+} // namespace

@@ -61,10 +61,8 @@ TEST(FileList, NamesSortByFoldedSignedBytes)
         const char* a;
         const char* b;
     } before[] = {
-        {"10.fxp", "9.fxp"},
-        {"Bass 2", "bass 2b"},
-        {"abc", "ABD"},
-        {"\xC3\xA9t\xC3\xA9", "a"}, // non-ASCII bytes come first
+        {"10.fxp", "9.fxp"}, {"Bass 2", "bass 2b"},
+        {"abc", "ABD"},      {"\xC3\xA9t\xC3\xA9", "a"}, // non-ASCII bytes come first
         {"pad", "pad.fxp"},
     };
     for (const auto& c : before)

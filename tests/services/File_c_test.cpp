@@ -233,8 +233,9 @@ TEST_F(FileTest, FoldersOfTheProcessAndTheModule)
     setCurrentFolder(FilePath_c());
     EXPECT_EQ(currentFolder().text(), now.text());
     setCurrentFolder(before);
-    EXPECT_EQ(now.text(), FilePath_c(*os::programPath(
-                              std::filesystem::canonical(dir_.path()).string())).text());
+    EXPECT_EQ(
+        now.text(),
+        FilePath_c(*os::programPath(std::filesystem::canonical(dir_.path()).string())).text());
 
     const FilePath_c module = moduleFolder(reinterpret_cast<const void*>(&moduleFolder));
     EXPECT_EQ(module.text(), FilePath_c(*os::programPath(os::pluginFolder())).text());

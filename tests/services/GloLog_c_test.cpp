@@ -9,7 +9,10 @@
 namespace
 {
 
-std::filesystem::path systemTemp() { return std::filesystem::temp_directory_path(); }
+std::filesystem::path systemTemp()
+{
+    return std::filesystem::temp_directory_path();
+}
 
 } // namespace
 

@@ -19,8 +19,7 @@ Bytes packed(ChunkPacker& packer, const Bytes& input)
     const uint8_t* data = input.data();
     int32_t length = static_cast<int32_t>(input.size());
     packer.compress(data, length);
-    if (!data)
-        return {};
+    if (!data) return {};
     return Bytes(data, data + length);
 }
 
@@ -38,7 +37,10 @@ bool expanded(ChunkPacker& packer, const Bytes& input, Bytes& out)
     return true;
 }
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes repeated(const Bytes& unit, int times)
 {
@@ -67,7 +69,8 @@ TEST(ChunkPacker, KnownInputsGiveTheirExactBytes)
         {"ones", Bytes(5, 1), {0x05, 0x00, 0xA3}},
         {"byte run", Bytes(3, 7), {0x03, 0x00, 0xC1, 0x07}},
         // Score 2.0 both: one byte plus two copies beats period 4 plus one copy.
-        {"tie goes to the smaller period", {9, 9, 9, 4, 9, 9, 9, 4},
+        {"tie goes to the smaller period",
+         {9, 9, 9, 4, 9, 9, 9, 4},
          {0x08, 0x00, 0xC1, 0x09, 0x00, 0x04, 0xC1, 0x09, 0x00, 0x04}},
         {"two equal bytes stay literal", {7, 7}, {0x02, 0x00, 0x01, 7, 7}},
         {"empty", {}, {0x00, 0x00}},
@@ -113,10 +116,18 @@ TEST(ChunkPacker, RoundTripsDataOfManyShapesAndLengths)
             {
                 switch (shape)
                 {
-                case 0: input[i] = static_cast<uint8_t>(rng()); break;                       // literals
-                case 1: input[i] = static_cast<uint8_t>((i / 37) % 3 == 0 ? 0 : rng() & 3); break; // runs
-                case 2: input[i] = static_cast<uint8_t>("program"[i % 7] + (i / 200)); break; // patterns
-                default: input[i] = static_cast<uint8_t>(rng() % 2 ? (i % 5) : rng()); break;  // mixed
+                case 0:
+                    input[i] = static_cast<uint8_t>(rng());
+                    break; // literals
+                case 1:
+                    input[i] = static_cast<uint8_t>((i / 37) % 3 == 0 ? 0 : rng() & 3);
+                    break; // runs
+                case 2:
+                    input[i] = static_cast<uint8_t>("program"[i % 7] + (i / 200));
+                    break; // patterns
+                default:
+                    input[i] = static_cast<uint8_t>(rng() % 2 ? (i % 5) : rng());
+                    break; // mixed
                 }
             }
             const Bytes compressed = packed(packer, input);

@@ -58,22 +58,34 @@ TEST(CmdBuffer_cThreads, ConcurrentProducersAndAConsumerLoseAndDuplicateNothing)
     std::atomic<int> producersDone{0};
     std::atomic<bool> overfull{false};
 
-    std::thread audio([&] { pushAll(queue, 'A', 2, refusals); producersDone++; });
-    std::thread host([&] { pushAll(queue, 'H', 1, refusals); producersDone++; });
-    // The UI side mixes unique commands with a repeated mode-0 command.
-    std::thread ui([&] {
-        const CmdEntry repeated = make('K', 7);
-        for (int seq = 0; seq < kPerProducer; ++seq)
+    std::thread audio(
+        [&]
         {
-            const CmdEntry e = make('U', seq);
-            while (!queue.push(&e, 0))
-                std::this_thread::yield();
-            if (seq % 3 == 0)
-                while (!queue.push(&repeated, 0))
+            pushAll(queue, 'A', 2, refusals);
+            producersDone++;
+        });
+    std::thread host(
+        [&]
+        {
+            pushAll(queue, 'H', 1, refusals);
+            producersDone++;
+        });
+    // The UI side mixes unique commands with a repeated mode-0 command.
+    std::thread ui(
+        [&]
+        {
+            const CmdEntry repeated = make('K', 7);
+            for (int seq = 0; seq < kPerProducer; ++seq)
+            {
+                const CmdEntry e = make('U', seq);
+                while (!queue.push(&e, 0))
                     std::this_thread::yield();
-        }
-        producersDone++;
-    });
+                if (seq % 3 == 0)
+                    while (!queue.push(&repeated, 0))
+                        std::this_thread::yield();
+            }
+            producersDone++;
+        });
 
     int next[256] = {};
     int repeatedSeen = 0;
@@ -81,8 +93,7 @@ TEST(CmdBuffer_cThreads, ConcurrentProducersAndAConsumerLoseAndDuplicateNothing)
     CmdEntry e;
     for (;;)
     {
-        if (queue.count() > kPlaces - 1)
-            overfull = true;
+        if (queue.count() > kPlaces - 1) overfull = true;
         if (queue.pop(&e))
         {
             if (!intact(e))
@@ -93,8 +104,7 @@ TEST(CmdBuffer_cThreads, ConcurrentProducersAndAConsumerLoseAndDuplicateNothing)
                 corrupt = true;
             continue;
         }
-        if (producersDone.load() == 3 && queue.count() == 0)
-            break;
+        if (producersDone.load() == 3 && queue.count() == 0) break;
         std::this_thread::yield();
     }
     audio.join();
@@ -114,18 +124,22 @@ TEST(CmdBuffer_cThreads, ModeOneAndCancelRaceWithPopsWithoutHarm)
 {
     CmdBuffer_c queue(16);
     std::atomic<bool> pushing{true};
-    std::thread canceller([&] {
-        while (pushing)
-            queue.cancelNotes();
-    });
-    std::thread pusher([&] {
-        for (int seq = 0; seq < kPerProducer; ++seq)
+    std::thread canceller(
+        [&]
         {
-            const CmdEntry note = make('Q', seq % 5);
-            queue.push(&note, 1);
-        }
-        pushing = false;
-    });
+            while (pushing)
+                queue.cancelNotes();
+        });
+    std::thread pusher(
+        [&]
+        {
+            for (int seq = 0; seq < kPerProducer; ++seq)
+            {
+                const CmdEntry note = make('Q', seq % 5);
+                queue.push(&note, 1);
+            }
+            pushing = false;
+        });
     CmdEntry e;
     bool corrupt = false;
     while (pushing || queue.count() > 0)
@@ -137,8 +151,7 @@ TEST(CmdBuffer_cThreads, ModeOneAndCancelRaceWithPopsWithoutHarm)
         }
         CmdEntry check = e;
         check.type = 'Q';
-        if ((e.type != 0 && e.type != 'Q') || !intact(check))
-            corrupt = true;
+        if ((e.type != 0 && e.type != 'Q') || !intact(check)) corrupt = true;
     }
     pusher.join();
     canceller.join();

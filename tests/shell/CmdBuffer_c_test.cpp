@@ -78,7 +78,8 @@ TEST(CmdBuffer_c, RefusesEmptyTypesBadModesAndMissingRecords)
 TEST(CmdBuffer_c, ModeZeroRemovesEqualRecordsAndAppendsTheNewOne)
 {
     CmdBuffer_c queue(16);
-    CmdEntry i1 = command('I', 1), i2 = command('I', 2), k = command('K', 5, 6), other = command('K', 5, 7);
+    CmdEntry i1 = command('I', 1), i2 = command('I', 2), k = command('K', 5, 6),
+             other = command('K', 5, 7);
     queue.push(&i1, 2);
     queue.push(&k, 2);
     queue.push(&other, 2);

@@ -11,9 +11,9 @@ namespace
 
 // Current name, then the names the entry had in older programs.
 const char* const kShapes[] = {
-    "Sine", "Sin ", "SIN ", nullptr, //
-    "Saw ", "Ramp", "SAW ", nullptr, //
-    "Sqr ", "Puls", "SQR ", nullptr, //
+    "Sine",  "Sin ", "SIN ", nullptr, //
+    "Saw ",  "Ramp", "SAW ", nullptr, //
+    "Sqr ",  "Puls", "SQR ", nullptr, //
     nullptr,
 };
 

@@ -31,7 +31,8 @@ TEST(FlagSet128, EachOfThe128BitsIsItsOwnAndOthersAreIgnored)
     for (int n : {0, 31, 32, 63, 64, 127})
         flags.set(n);
     for (int n = 0; n < 128; ++n)
-        EXPECT_EQ(flags.test(n), n == 0 || n == 31 || n == 32 || n == 63 || n == 64 || n == 127) << n;
+        EXPECT_EQ(flags.test(n), n == 0 || n == 31 || n == 32 || n == 63 || n == 64 || n == 127)
+            << n;
     flags.set(128);
     flags.set(-1);
     EXPECT_FALSE(flags.test(128));

@@ -22,14 +22,15 @@ class Holder
 {
 public:
     explicit Holder(Lock_c& lock)
-        : thread_([this, &lock] {
-              held_ = lock.lock();
-              ready_ = true;
-              while (!release_)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              if (held_)
-                  lock.unlock();
-          })
+        : thread_(
+              [this, &lock]
+              {
+                  held_ = lock.lock();
+                  ready_ = true;
+                  while (!release_)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  if (held_) lock.unlock();
+              })
     {
         while (!ready_)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -38,8 +39,7 @@ public:
     void release()
     {
         release_ = true;
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     bool held() const { return held_; }
 
@@ -78,10 +78,12 @@ TEST(Lock_cThreads, AWaitingLockGetsTheMutexWhenItIsReleased)
 {
     Lock_c lock;
     Holder holder(lock);
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        holder.release();
-    });
+    std::thread releaser(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            holder.release();
+        });
     EXPECT_TRUE(lock.lock());
     lock.unlock();
     releaser.join();

@@ -11,9 +11,9 @@
 TEST(NoteLengths, SyncedRatesFollowTheTempo)
 {
     Synth::setSharedTempo(120.0);
-    EXPECT_NEAR(noteSyncRateHz(13), 8.0, 1e-6); // "1/16 "
-    EXPECT_NEAR(noteSyncRateHz(7), 2.0, 1e-6);  // " 1/4 "
-    EXPECT_NEAR(noteSyncRateHz(99), 2.0, 1e-6); // outside the table: one beat
+    EXPECT_NEAR(noteSyncRateHz(13), 8.0, 1e-6);    // "1/16 "
+    EXPECT_NEAR(noteSyncRateHz(7), 2.0, 1e-6);     // " 1/4 "
+    EXPECT_NEAR(noteSyncRateHz(99), 2.0, 1e-6);    // outside the table: one beat
     EXPECT_NEAR(noteSyncSeconds(-12), 48.0, 1e-9); // "16/1*", 96 beats
     Synth::setSharedTempo(90.0);
     EXPECT_NEAR(noteSyncRateHz(13), 6.0, 1e-6);
@@ -23,9 +23,8 @@ TEST(NoteLengths, SyncedRatesFollowTheTempo)
 
 TEST(NoteLengths, CellListsLineUpWithTheirValues)
 {
-    const auto cell = [](const char* list, int min, int value) {
-        return std::string(list + (value - min) * kNoteCellWidth, kNoteCellWidth);
-    };
+    const auto cell = [](const char* list, int min, int value)
+    { return std::string(list + (value - min) * kNoteCellWidth, kNoteCellWidth); };
     EXPECT_EQ(std::strlen(kNoteRateCells), 40u * 5);
     EXPECT_EQ(std::strlen(kNoteDelayCells), 18u * 5);
     const struct
@@ -38,7 +37,8 @@ TEST(NoteLengths, CellListsLineUpWithTheirValues)
         EXPECT_EQ(cell(kNoteRateCells, kNoteRateListMin, r.value), r.rate) << r.value;
     EXPECT_EQ(cell(kNoteDelayCells, kNoteDelayListMin, 3), " Off ");
     for (int value = 4; value <= kNoteDelayListMax; ++value) // the same cells from value 4 on
-        EXPECT_EQ(cell(kNoteDelayCells, kNoteDelayListMin, value), cell(kNoteRateCells, kNoteRateListMin, value));
+        EXPECT_EQ(cell(kNoteDelayCells, kNoteDelayListMin, value),
+                  cell(kNoteRateCells, kNoteRateListMin, value));
     constexpr auto cut = cutNoteCells<3>(kNoteDelayCells);
     EXPECT_STREQ(cut.text, " Off  1/2  1/2T");
 }

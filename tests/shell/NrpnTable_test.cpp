@@ -33,7 +33,8 @@ std::vector<Report> play(NrpnTable& table, int channel, std::initializer_list<Cc
 TEST(NrpnTable, SequencesReportNumberAndValue)
 {
     NrpnTable t;
-    EXPECT_EQ(play(t, 0, {{99, 8, 10}, {98, 0, 11}, {6, 64, 12}}), (std::vector<Report>{{1024, 64}}));
+    EXPECT_EQ(play(t, 0, {{99, 8, 10}, {98, 0, 11}, {6, 64, 12}}),
+              (std::vector<Report>{{1024, 64}}));
     // The number is kept: a later fine data entry reports it again.
     EXPECT_EQ(play(t, 0, {{38, 5, 5000}}), (std::vector<Report>{{1024, 64 * 128 + 5}}));
 
@@ -54,8 +55,10 @@ TEST(NrpnTable, StaleAndIncompleteSequencesReportNothing)
     EXPECT_TRUE(play(t, 16, {{99, 1, 0}, {98, 1, 0}, {6, 1, 0}}).empty());
     EXPECT_TRUE(play(t, -1, {{6, 1, 0}}).empty());
     // Staleness survives the wrap of the millisecond clock.
-    EXPECT_TRUE(play(t, 2, {{99, 1, 0xFFFFFF00u}, {98, 1, 0xFFFFFF00u}, {6, 1, 0x00000300u}}).empty());
-    EXPECT_EQ(play(t, 2, {{98, 1, 0xFFFFFF00u}, {6, 1, 0x00000010u}}), (std::vector<Report>{{129, 1}}));
+    EXPECT_TRUE(
+        play(t, 2, {{99, 1, 0xFFFFFF00u}, {98, 1, 0xFFFFFF00u}, {6, 1, 0x00000300u}}).empty());
+    EXPECT_EQ(play(t, 2, {{98, 1, 0xFFFFFF00u}, {6, 1, 0x00000010u}}),
+              (std::vector<Report>{{129, 1}}));
 }
 
 TEST(NrpnTable, OtherControllersPassThrough)

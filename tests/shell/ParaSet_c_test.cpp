@@ -23,7 +23,10 @@ std::vector<uint8_t> wordsToBytes(std::initializer_list<uint32_t> words)
     return bytes;
 }
 
-uint32_t word(const std::vector<uint8_t>& b, size_t index) { return ParaSet_c::getWord(&b[4 * index]); }
+uint32_t word(const std::vector<uint8_t>& b, size_t index)
+{
+    return ParaSet_c::getWord(&b[4 * index]);
+}
 
 std::vector<uint8_t> written(const ParaSet_c& set, int s)
 {
@@ -111,7 +114,8 @@ TEST(ParaSet, TextSlotsRoundUpPastTheTerminator)
         const char* text;
         uint32_t slot;
     };
-    for (const Case c : {Case{"", 4}, Case{"a", 4}, Case{"abc", 4}, Case{"abcd", 8}, Case{"abcdefg", 8}})
+    for (const Case c :
+         {Case{"", 4}, Case{"a", 4}, Case{"abc", 4}, Case{"abcd", 8}, Case{"abcdefg", 8}})
     {
         t.set.setText(0, 2, c.text);
         const std::vector<uint8_t> block = written(t.set, 0);
@@ -186,7 +190,8 @@ TEST(ParaSet, EveryKindRoundTripsAndSizesMatch)
         for (int first = 0; first < 12; ++first)
             for (int step = 1; step <= 3; ++step)
             {
-                std::vector<uint8_t> part(static_cast<size_t>(t.set.sizeOfRange(s, first, 11, step)));
+                std::vector<uint8_t> part(
+                    static_cast<size_t>(t.set.sizeOfRange(s, first, 11, step)));
                 EXPECT_EQ(t.set.writeRange(part.data(), s, first, 11, step),
                           static_cast<int64_t>(part.size()));
             }
@@ -242,12 +247,14 @@ TEST(ParaSet, HostileLengthsAndCountsStopTheReading)
         {"text slot past the end", wordsToBytes({kTag, 0, 0, 150, 4000, 0}), 2},
         {"text slot negative", wordsToBytes({kTag, 0, 0, 150, 0x80000000u, 0}), 2},
         {"float count past the end",
-         wordsToBytes({kTag, 0, 0, 150, 4, 0x6E6953, 3, 60, 0, 1, 4, 0x656E6F6E, 0x40000000u, 1, 0}), 8},
-        {"float count one past the end", wordsToBytes({kTag, 0, 0, 150, 4, 0x6E6953, 3, 60, 0, 1, 4,
-                                                       0x656E6F6E, 3, 1, 2}),
+         wordsToBytes(
+             {kTag, 0, 0, 150, 4, 0x6E6953, 3, 60, 0, 1, 4, 0x656E6F6E, 0x40000000u, 1, 0}),
          8},
-        {"float count negative", wordsToBytes({kTag, 0, 0, 150, 4, 0x6E6953, 3, 60, 0, 1, 4, 0x656E6F6E,
-                                               0xFFFFFFFFu, 1, 2, 3}),
+        {"float count one past the end",
+         wordsToBytes({kTag, 0, 0, 150, 4, 0x6E6953, 3, 60, 0, 1, 4, 0x656E6F6E, 3, 1, 2}), 8},
+        {"float count negative",
+         wordsToBytes(
+             {kTag, 0, 0, 150, 4, 0x6E6953, 3, 60, 0, 1, 4, 0x656E6F6E, 0xFFFFFFFFu, 1, 2, 3}),
          8},
     };
     for (const Case& c : cases)

@@ -27,7 +27,10 @@ std::string textOf(const Parameter_c& p)
 }
 
 // The mapping as a musician's controller sees it, written out independently.
-double curvedPosition(double c, double lin) { return std::log(std::exp(c) * lin - lin + 1.0) / c; }
+double curvedPosition(double c, double lin)
+{
+    return std::log(std::exp(c) * lin - lin + 1.0) / c;
+}
 
 } // namespace
 
@@ -40,8 +43,8 @@ TEST(Parameter, NormalizedPositionsRoundAsDeclared)
         float x;
         int expected;
     };
-    const Case cases[] = {{0.5f, 50}, {0.494f, 49}, {0.4995f, 50}, {0.0f, 0},   {1.0f, 100},
-                          {1.7f, 100}, {-0.3f, 0},  {NAN, 0},       {0.999f, 100}};
+    const Case cases[] = {{0.5f, 50},  {0.494f, 49}, {0.4995f, 50}, {0.0f, 0},    {1.0f, 100},
+                          {1.7f, 100}, {-0.3f, 0},   {NAN, 0},      {0.999f, 100}};
     for (const Case& c : cases)
         EXPECT_EQ(p.calcValueFromNormalized(c.x), c.expected) << c.x;
 
@@ -185,15 +188,15 @@ TEST(Parameter, DisplayTable)
         const char* expected;
     };
     const Case cases[] = {
-        {&integer, 15, "16"},     {&integer, 16, "all"},      {&integer, 0, "01"},
-        {&note, 61, "C#3"},       {&note, 60, "C3"},          {&note, 0, "C-2"},
-        {&note, 128, "all"},      {&plainNote, 61, "61"},     {&centNote, 6150, "C#3 50c"},
-        {&oddNote, 600, "Error!"}, {&whole, 1000, "1000"},    {&whole, 1001, "1.001"},
-        {&whole, -1500, "-1500"}, {&milli, 1234, "1.234"},    {&milli, -5, "-0.005"},
+        {&integer, 15, "16"},         {&integer, 16, "all"},      {&integer, 0, "01"},
+        {&note, 61, "C#3"},           {&note, 60, "C3"},          {&note, 0, "C-2"},
+        {&note, 128, "all"},          {&plainNote, 61, "61"},     {&centNote, 6150, "C#3 50c"},
+        {&oddNote, 600, "Error!"},    {&whole, 1000, "1000"},     {&whole, 1001, "1.001"},
+        {&whole, -1500, "-1500"},     {&milli, 1234, "1.234"},    {&milli, -5, "-0.005"},
         {&hundredths, -150, "-1.50"}, {&hundredths, 200, "2.00"}, {&hundredths, -100, "-1.00"},
-        {&percent, 150, "150"},   {&infinite, 100, "oo"},     {&infinite, 0, "-oo"},
-        {&infinite, 50, "50"},    {&onOff, 1, "On "},         {&onOff, 0, "Off"},
-        {&onOff, 5, "On "},       {&undeclared, 3, "Error!"},
+        {&percent, 150, "150"},       {&infinite, 100, "oo"},     {&infinite, 0, "-oo"},
+        {&infinite, 50, "50"},        {&onOff, 1, "On "},         {&onOff, 0, "Off"},
+        {&onOff, 5, "On "},           {&undeclared, 3, "Error!"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shown(*c.p, c.v), c.expected) << c.v;
@@ -325,7 +328,8 @@ TEST(Parameter, StepSizeLeavesTheParameterAlone)
         float curve;
         int value;
     };
-    for (const Case c : {Case{0.0f, 0}, Case{0.0f, 40}, Case{3.0f, 0}, Case{3.0f, 70}, Case{-2.0f, 100}})
+    for (const Case c :
+         {Case{0.0f, 0}, Case{0.0f, 40}, Case{3.0f, 0}, Case{3.0f, 70}, Case{-2.0f, 100}})
     {
         Parameter_c p;
         p.defineNumeric("Cutoff", "", c.curve, 0, 100, 0, 0);
@@ -434,8 +438,7 @@ TEST(Parameter, DisplayIgnoresTheProcessLocale)
             found = name;
             break;
         }
-    if (!found)
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    if (!found) GTEST_SKIP() << "no comma-decimal locale installed";
     std::locale::global(std::locale(found));
 
     Parameter_c milli;

@@ -23,11 +23,9 @@ TEST(PartHandshake, NothingRendersAfterStopAndWaitReturns)
         {
             while (!quit.load())
             {
-                if (!part.beginBlock())
-                    continue;
+                if (!part.beginBlock()) continue;
                 // Inside a block: the UI side must not have finished stopping.
-                if (stopped.load())
-                    violations.fetch_add(1);
+                if (stopped.load()) violations.fetch_add(1);
                 if (part.getMainBuffer(false) == newBuffer && stopped.load())
                     violations.fetch_add(1);
                 blocks.fetch_add(1);

@@ -29,8 +29,7 @@ public:
     void declareParameters(ParaSet_c*& holder, int setCount) override
     {
         createParaSet(holder, setCount, kParams);
-        if (paraSet_->isDeclared())
-            return;
+        if (paraSet_->isDeclared()) return;
         Parameter_c* r = paraSet_->getRow(0);
         r[0].defineNumeric("Version", "", 0.0f, 0, 9900, 2, 100);
         r[1].defineNumeric("Time", "ms", 0.0f, 0, 10000, 0, 50);
@@ -43,7 +42,10 @@ public:
         paraSet_->finishDeclaration();
         paraSet_->resetAll();
     }
-    void notify(int kind, int set, int parameter) override { told.push_back({kind, set, parameter}); }
+    void notify(int kind, int set, int parameter) override
+    {
+        told.push_back({kind, set, parameter});
+    }
     void onParamChanged(int set, int parameter) override
     {
         changed.push_back({0, set, parameter});
@@ -56,7 +58,10 @@ public:
 // A closed plug-in object: module notices reach no row.
 // Taken at first use, not during static initialisation, so the log its
 // destructor writes to is built before it and outlives it.
-Synth* someSynth() { return &testsupport::quietSynth(); }
+Synth* someSynth()
+{
+    return &testsupport::quietSynth();
+}
 
 } // namespace
 
@@ -348,7 +353,7 @@ TEST(Generator, NoteStartAndDetunedCopies)
     gen.attach(someSynth(), table);
     gen.renderOscillator(17, 1);
     EXPECT_EQ(bits[1][2], 0);
-    EXPECT_EQ(bits[1][3], 0xFF); // (17 - 1) / 8 + 1 bytes cleared
+    EXPECT_EQ(bits[1][3], 0xFF);               // (17 - 1) / 8 + 1 bytes cleared
     EXPECT_FALSE(gen.renderOscillator(17, 4)); // no bit array for copy 4
 }
 

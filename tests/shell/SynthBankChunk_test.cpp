@@ -136,7 +136,7 @@ TEST_F(BankChunk, MalformedBanksStopWhereTheyStandAndCutOnesAreRefused)
         Bytes bytes;
         bool laterRead;
         bool reselected;
-        const char* box; // null: none
+        const char* box;      // null: none
         bool refused = false; // nothing read, nothing reset
     };
     // Every bank is read over defaults; these carry "Edit Ins" = part 1 first.
@@ -157,8 +157,9 @@ TEST_F(BankChunk, MalformedBanksStopWhereTheyStandAndCutOnesAreRefused)
          nullptr},
         {"size 2", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 2), false, true,
          nullptr},
-        {"a bank cut inside its last record", editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 4096), false,
-         false, nullptr, true},
+        {"a bank cut inside its last record",
+         editIns + first + record(syg1, 2, {100, 0, 0, 0, 0, 66}, 4096), false, false, nullptr,
+         true},
     };
     for (const Case& c : cases)
     {

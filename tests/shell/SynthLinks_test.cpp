@@ -30,8 +30,7 @@ public:
     ~RecordingSynth() override
     {
         close();
-        if (holdsUiLock)
-            getUiLock().unlock();
+        if (holdsUiLock) getUiLock().unlock();
     }
     void open() override
     {

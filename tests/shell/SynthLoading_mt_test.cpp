@@ -76,7 +76,8 @@ TEST(SynthLoading, ResumeNeverOverlapsABlockOrEventDelivery)
     WatchedSynth synth(FakeHost::callback());
     // Each resume holds the user-interface lock, as the host's dispatcher
     // call does, so the idle timer's flush never runs beside it.
-    const auto resume = [&synth] {
+    const auto resume = [&synth]
+    {
         testsupport::UiLockHeld held(synth);
         synth.resume();
     };

@@ -264,8 +264,8 @@ TEST_F(SynthModules, PatchRoutesReachTheirRowAtOnceOrWhenTheirConditionHolds)
 
     // The listener takes buffers 2 and 3 while the product's parameter 3 is
     // 5 in the part, and only for its own row (its note's part).
-    synth.addConditionalPatchRoute("Switched", other, -1, -1, buffer(2), buffer(3),
-                                   &synth.product, 3, 5);
+    synth.addConditionalPatchRoute("Switched", other, -1, -1, buffer(2), buffer(3), &synth.product,
+                                   3, 5);
     listener.setWantsSideBuffers(true);
     auto sideInputAfterNote = [&]
     {

@@ -25,12 +25,14 @@ TEST(SynthParametersThreads, UserInterfaceAndLearnedControllerWritesAreSerialise
     // finished thread's id may come back): the two writers below are not
     // the audio thread, so both wait for the lock.
     std::atomic<bool> rendered{false}, finished{false};
-    std::thread renderer([&] {
-        synth.renderOneBlock();
-        rendered = true;
-        while (!finished)
-            std::this_thread::yield();
-    });
+    std::thread renderer(
+        [&]
+        {
+            synth.renderOneBlock();
+            rendered = true;
+            while (!finished)
+                std::this_thread::yield();
+        });
     while (!rendered)
         std::this_thread::yield();
 

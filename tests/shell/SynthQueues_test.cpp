@@ -104,9 +104,10 @@ TEST(SynthQueues, IdleWorkOnTheAudioQueueReachesTheIdleSideWithItsText)
     double value = 0.5;
     synth.postAudioCommand(74, 0, 3, nullptr, nullptr, Synth::kPushAppend);
     // A meter level aimed at something outside the module table is dropped.
-    synth.postAudioCommand(28, 1, 2, &synth, reinterpret_cast<const char*>(&value), Synth::kPushAppend);
-    synth.postAudioCommand(Synth::kCmdMessageBox, 0, 0, ownedText("format mismatch"), "Korbeth Load Error",
+    synth.postAudioCommand(28, 1, 2, &synth, reinterpret_cast<const char*>(&value),
                            Synth::kPushAppend);
+    synth.postAudioCommand(Synth::kCmdMessageBox, 0, 0, ownedText("format mismatch"),
+                           "Korbeth Load Error", Synth::kPushAppend);
     synth.flushIdleQueue();
     EXPECT_TRUE(synth.programs.empty()); // still on the audio queue
     render(synth);
@@ -122,11 +123,12 @@ TEST(SynthQueues, ANestedFlushReturnsAtOnceAndTheOuterOneFinishes)
 {
     FakeHost host;
     QueueSynth synth(FakeHost::callback());
-    synth.postIdleCommand(QueueSynth::kNestedFlushCommand, 1, 0, nullptr, nullptr, Synth::kPushAppend);
+    synth.postIdleCommand(QueueSynth::kNestedFlushCommand, 1, 0, nullptr, nullptr,
+                          Synth::kPushAppend);
     synth.postIdleCommand(41, 2, 0, nullptr, nullptr, Synth::kPushAppend);
     synth.flushIdleQueue();
-    EXPECT_EQ(synth.editorCommands,
-              (std::vector<QueueSynth::Command>{{QueueSynth::kNestedFlushCommand, 1, 0}, {41, 2, 0}}));
+    EXPECT_EQ(synth.editorCommands, (std::vector<QueueSynth::Command>{
+                                        {QueueSynth::kNestedFlushCommand, 1, 0}, {41, 2, 0}}));
     EXPECT_EQ(synth.flushes, 2);
 }
 
@@ -174,7 +176,8 @@ TEST(SynthQueues, AFullQueueRefusesAndFreesAMessageCommand)
         synth.postIdleCommand(41, i, 0, nullptr, nullptr, Synth::kPushAppend);
     // Refused: the text is freed here (the leak checker of the sanitizer tree
     // would report it otherwise).
-    synth.postIdleCommand(Synth::kCmdMessageBox, 0, 0, ownedText("lost"), "Title", Synth::kPushAppend);
+    synth.postIdleCommand(Synth::kCmdMessageBox, 0, 0, ownedText("lost"), "Title",
+                          Synth::kPushAppend);
     synth.flushIdleQueue();
     EXPECT_EQ(synth.editorCommands.size(), static_cast<size_t>(Synth::kCommandPlaces - 1));
     EXPECT_TRUE(presenter.shown.empty());
@@ -187,7 +190,8 @@ TEST(SynthQueues, CommandsLeftAtCloseAreDiscardedNotRunAfterReopening)
     QueueSynth synth(FakeHost::callback());
     synth.open();
     synth.postIdleCommand(41, 1, 0, nullptr, nullptr, Synth::kPushAppend);
-    synth.postIdleCommand(Synth::kCmdMessageBox, 0, 0, ownedText("abandoned"), "Title", Synth::kPushAppend);
+    synth.postIdleCommand(Synth::kCmdMessageBox, 0, 0, ownedText("abandoned"), "Title",
+                          Synth::kPushAppend);
     synth.postAudioCommand(74, 0, 1, nullptr, nullptr, Synth::kPushAppend);
     synth.close();
     synth.open();

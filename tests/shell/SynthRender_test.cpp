@@ -29,8 +29,7 @@ public:
     {
         csrWhileRendering = _mm_getcsr();
         renderedFrames += frames;
-        if (float* left = outputPointers[0])
-            left[0] = peakToWrite;
+        if (float* left = outputPointers[0]) left[0] = peakToWrite;
     }
 
     std::vector<double> tempoCalls;
@@ -54,7 +53,8 @@ void render(Synth& synth, VstInt32 frames = 64)
 void setHostTempo(FakeHost& host, double bpm, bool playing = false)
 {
     host.timeInfo.tempo = bpm;
-    host.timeInfo.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | (playing ? kVstTransportPlaying : 0);
+    host.timeInfo.flags =
+        kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | (playing ? kVstTransportPlaying : 0);
 }
 
 } // namespace
@@ -217,10 +217,12 @@ TEST(SynthRender, BarPositionFollowsTheHostsSignatureAndPosition)
         host.timeInfo.ppqPos = c.ppq;
         host.timeInfo.timeSigNumerator = c.num;
         host.timeInfo.timeSigDenominator = c.den;
-        host.timeInfo.flags = kVstTimeSigValid | kVstPpqPosValid | (c.tempoValid ? kVstTempoValid : 0) |
+        host.timeInfo.flags = kVstTimeSigValid | kVstPpqPosValid |
+                              (c.tempoValid ? kVstTempoValid : 0) |
                               (c.playing ? kVstTransportPlaying : 0);
         int samplesPerBar = 0, offset = -1, num = 0, den = 0, bar = 77;
-        EXPECT_EQ(synth.getBarPosition(&samplesPerBar, &offset, &num, &den, &bar), c.playing && c.tempoValid)
+        EXPECT_EQ(synth.getBarPosition(&samplesPerBar, &offset, &num, &den, &bar),
+                  c.playing && c.tempoValid)
             << c.name;
         EXPECT_EQ(samplesPerBar, c.samplesPerBar) << c.name;
         EXPECT_EQ(offset, c.offset) << c.name;

@@ -29,14 +29,12 @@ public:
     explicit TimerSynth(audioMasterCallback host) : StandInSynth(host, UiLock::free) {}
     bool handleEditorCommand(int type, int, int, void*) override
     {
-        if (type == 41)
-            executed++;
+        if (type == 41) executed++;
         return true;
     }
     std::atomic<int> executed{0};
     using Synth::idleTimer;
 };
-
 
 void render(Synth& synth, VstInt32 frames = 64)
 {
@@ -61,7 +59,8 @@ TEST(SynthTimer, TheTimerDrainsTheIdleQueue)
     TimerSynth synth(FakeHost::callback());
     synth.open();
     ASSERT_TRUE(synth.idleTimer.isRunning());
-    std::thread poster([&] { synth.postIdleCommand(41, 0, 0, nullptr, nullptr, Synth::kPushAppend); });
+    std::thread poster([&]
+                       { synth.postIdleCommand(41, 0, 0, nullptr, nullptr, Synth::kPushAppend); });
     poster.join();
     EXPECT_TRUE(waitFor([&] { return synth.executed == 1; }));
     synth.close();
@@ -127,13 +126,15 @@ TEST(SynthTimer, ADispatcherCallThatCannotHaveTheLockFailsInsteadOfRunningUnlock
     dispatch(synth, effOpen);
     ASSERT_NE(dispatch(synth, effGetVendorVersion), 0);
     std::atomic<bool> held{false}, done{false};
-    std::thread holder([&] {
-        synth.getUiLock().lock();
-        held = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        synth.getUiLock().unlock();
-    });
+    std::thread holder(
+        [&]
+        {
+            synth.getUiLock().lock();
+            held = true;
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            synth.getUiLock().unlock();
+        });
     ASSERT_TRUE(waitFor([&] { return held.load(); }));
     EXPECT_EQ(dispatch(synth, effGetVendorVersion), 0); // after the 5 s wait
     done = true;
@@ -156,14 +157,16 @@ TEST(SynthTimer, TwoInstancesLiveAndDieTenTimesWhileRendering)
             dispatch(*s, effMainsChanged, 1);
         }
         std::atomic<bool> rendering{true};
-        std::thread audio([&] {
-            while (rendering)
-                for (auto* s : synths)
-                {
-                    render(*s);
-                    s->postIdleCommand(41, 0, 0, nullptr, nullptr, Synth::kPushAppend);
-                }
-        });
+        std::thread audio(
+            [&]
+            {
+                while (rendering)
+                    for (auto* s : synths)
+                    {
+                        render(*s);
+                        s->postIdleCommand(41, 0, 0, nullptr, nullptr, Synth::kPushAppend);
+                    }
+            });
         for (int i = 0; i < 5; ++i)
         {
             for (auto* s : synths)

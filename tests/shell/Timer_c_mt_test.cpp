@@ -23,7 +23,6 @@ void countTick(void* user, uint32_t message, uintptr_t timerId, uint32_t)
         static_cast<std::atomic<int>*>(user)->fetch_add(1);
 }
 
-
 } // namespace
 
 using testsupport::waitFor;

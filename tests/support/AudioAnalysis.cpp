@@ -51,7 +51,8 @@ double peakFrequencyHz(const std::vector<float>& x, double rateHz, double loHz, 
     const size_t lo = std::max<size_t>(1, static_cast<size_t>(loHz / binHz));
     const size_t hi = std::min(mag.size() - 2, static_cast<size_t>(hiHz / binHz));
     if (lo >= hi) return 0.0;
-    const size_t k = static_cast<size_t>(std::max_element(mag.begin() + lo, mag.begin() + hi + 1) - mag.begin());
+    const size_t k =
+        static_cast<size_t>(std::max_element(mag.begin() + lo, mag.begin() + hi + 1) - mag.begin());
     const double a = std::log(mag[k - 1] + 1e-300);
     const double b = std::log(mag[k] + 1e-300);
     const double c = std::log(mag[k + 1] + 1e-300);
@@ -100,10 +101,13 @@ double rms(const std::vector<float>& x, size_t from, size_t to)
 bool readWav(const std::string& path, WavData& out)
 {
     std::ifstream file(path, std::ios::binary);
-    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto u32 = [&b](size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24); };
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+    auto u32 = [&b](size_t at)
+    { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24); };
     auto u16 = [&b](size_t at) { return static_cast<uint32_t>(b[at] | (b[at + 1] << 8)); };
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         return false;
     bool formatOk = false;
     for (size_t at = 12; at + 8 <= b.size();)

@@ -48,7 +48,8 @@ public:
         const size_t total = left.size();
         for (size_t at = 0; at < total; at += static_cast<size_t>(block))
         {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), total - at));
+            const int n =
+                static_cast<int>(std::min<size_t>(static_cast<size_t>(block), total - at));
             in_.beginBlock(n);
             out_.beginBlock(n);
             in_.writeStereo(left.data() + at, right.data() + at, n);
@@ -61,7 +62,10 @@ public:
         }
         return o;
     }
-    Stereo render(const std::vector<float>& both, int block = 64) { return render(both, both, block); }
+    Stereo render(const std::vector<float>& both, int block = 64)
+    {
+        return render(both, both, block);
+    }
     Stereo silence(size_t n) { return render(std::vector<float>(n, 0.0f)); }
     // The rack is silent: idle calls of `block` samples.
     void idle(size_t n, int block = 64)
@@ -74,8 +78,7 @@ private:
     static constexpr float kSilence[128] = {};
     const float* channel(int c) const
     {
-        if (out_.getLastAccess() == InBuffer2_c::kAccessNone)
-            return kSilence;
+        if (out_.getLastAccess() == InBuffer2_c::kAccessNone) return kSilence;
         return out_.getArray(InBuffer2_c::kChannelArray[c]);
     }
 
@@ -130,8 +133,7 @@ inline std::vector<float> noise(size_t n, float peak, uint32_t seed = 1)
 inline long firstAbove(const std::vector<float>& x, float threshold, size_t from = 0)
 {
     for (size_t i = from; i < x.size(); ++i)
-        if (std::fabs(x[i]) > threshold)
-            return static_cast<long>(i);
+        if (std::fabs(x[i]) > threshold) return static_cast<long>(i);
     return -1;
 }
 

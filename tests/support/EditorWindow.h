@@ -28,10 +28,13 @@ namespace testsupport
 {
 
 // A pointer move over the centre of r in window, then a click of button.
-inline std::vector<std::string> clickAt(unsigned long window, const VSTGUI::CRect& r, int button = 1)
+inline std::vector<std::string> clickAt(unsigned long window, const VSTGUI::CRect& r,
+                                        int button = 1)
 {
-    std::vector<std::string> steps = moveTo(window, int(r.left + r.getWidth() / 2), int(r.top + r.getHeight() / 2));
-    for (const std::string& s : {std::string("click"), std::to_string(button), std::string("sleep"), std::string("0.1")})
+    std::vector<std::string> steps =
+        moveTo(window, int(r.left + r.getWidth() / 2), int(r.top + r.getHeight() / 2));
+    for (const std::string& s :
+         {std::string("click"), std::to_string(button), std::string("sleep"), std::string("0.1")})
         steps.push_back(s);
     return steps;
 }
@@ -42,7 +45,7 @@ struct EditorWindow
     {
         int width = 1056;
         int height = 680;
-        bool started = false;             // sample rate, block size and resume before the window
+        bool started = false; // sample rate, block size and resume before the window
         std::string libraryPath = VELTRANA_PLUGIN_PATH;
         std::function<void()> before = {}; // runs in the fresh settings, before the plug-in exists
     };
@@ -85,7 +88,10 @@ struct EditorWindow
         return frame ? frame->getModalView() : nullptr;
     }
     VSTGUI::CMenuPopup* popup() const { return static_cast<VSTGUI::CMenuPopup*>(modal()); }
-    bool click(const VSTGUI::CRect& r, int button = 1) { return x->xdotool(clickAt(window, r, button)); }
+    bool click(const VSTGUI::CRect& r, int button = 1)
+    {
+        return x->xdotool(clickAt(window, r, button));
+    }
     // A click on the control of tag, when it shows.
     bool clickTag(int tag)
     {

@@ -22,11 +22,13 @@ std::vector<std::vector<double>> bandLevels(const std::vector<float>& x, double 
     std::vector<double> edges;
     for (double hz = 40.0; hz < std::min(18000.0, rateHz / 2); hz *= std::pow(2.0, 1.0 / 3.0))
         edges.push_back(hz);
-    for (size_t at = 0; at + static_cast<size_t>(frame) <= x.size(); at += static_cast<size_t>(frame / 2))
+    for (size_t at = 0; at + static_cast<size_t>(frame) <= x.size();
+         at += static_cast<size_t>(frame / 2))
     {
         for (int i = 0; i < frame; ++i)
-            in[static_cast<size_t>(i)] = static_cast<float>(x[at + static_cast<size_t>(i)] *
-                                                            (0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / frame)));
+            in[static_cast<size_t>(i)] =
+                static_cast<float>(x[at + static_cast<size_t>(i)] *
+                                   (0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / frame)));
         kiss_fftr(cfg, in.data(), out.data());
         std::vector<double> bands(edges.size() - 1, 0.0);
         for (size_t b = 0; b + 1 < edges.size(); ++b)
@@ -35,7 +37,8 @@ std::vector<std::vector<double>> bandLevels(const std::vector<float>& x, double 
             const size_t hi = static_cast<size_t>(std::ceil(edges[b + 1] * frame / rateHz));
             double e = 1e-30;
             for (size_t k = lo; k < hi && k < out.size(); ++k)
-                e += static_cast<double>(out[k].r) * out[k].r + static_cast<double>(out[k].i) * out[k].i;
+                e += static_cast<double>(out[k].r) * out[k].r +
+                     static_cast<double>(out[k].i) * out[k].i;
             bands[b] = 10.0 * std::log10(e);
         }
         levels.push_back(bands);

@@ -23,9 +23,9 @@
 
 namespace effectrig
 {
-using teststereo::Stereo;
-using teststereo::noise;
 using teststereo::constant;
+using teststereo::noise;
+using teststereo::Stereo;
 
 // How the rack runs a processor.
 enum class Drive
@@ -49,7 +49,8 @@ public:
         const int inFrames = drive == Drive::decimator ? 2 * kSubBlock : kSubBlock;
         in_.init("in", inFrames, 2, Synth::silenceBlock(), false, true);
         out_.init("out", kSubBlock, 2, Synth::silenceBlock(), false, true);
-        fx_.setSynth(&testsupport::quietSynth()); // modulation inputs bind only with a plug-in object
+        fx_.setSynth(
+            &testsupport::quietSynth()); // modulation inputs bind only with a plug-in object
         fx_.declareParameters(set_, 1);
         fx_.setSampleRate(rateHz);
         if (drive == Drive::slot)
@@ -62,8 +63,7 @@ public:
     }
     ~ProcessorRig()
     {
-        if (set_ && !fx_.ownsParaSet())
-            delete set_;
+        if (set_ && !fx_.ownsParaSet()) delete set_;
     }
     ProcessorRig(const ProcessorRig&) = delete;
     ProcessorRig& operator=(const ProcessorRig&) = delete;
@@ -91,8 +91,7 @@ public:
     // in place (as when a slot's type changes); the others run from the start.
     void switchOn()
     {
-        if (drive_ == Drive::slot)
-            fx_.requestReset();
+        if (drive_ == Drive::slot) fx_.requestReset();
     }
 
     // The host's reset: suspended, then resumed, as every module of the
@@ -113,8 +112,8 @@ public:
         size_t at = 0;
         for (size_t k = 0; at < frames; ++k)
         {
-            size_t hostLeft = std::min<size_t>(static_cast<size_t>(std::max(1, hostBlocks[k % hostBlocks.size()])),
-                                               frames - at);
+            size_t hostLeft = std::min<size_t>(
+                static_cast<size_t>(std::max(1, hostBlocks[k % hostBlocks.size()])), frames - at);
             while (hostLeft > 0)
             {
                 const int n = static_cast<int>(std::min<size_t>(hostLeft, kSubBlock));
@@ -135,8 +134,12 @@ private:
         in_.writeStereo(input.left.data() + at * ratio, input.right.data() + at * ratio, inN);
         switch (drive_)
         {
-        case Drive::limiter: static_cast<Limiter_c&>(fx_).processWithGainGlide(n, limiterGain_); break;
-        default: fx_.renderEffect(n); break;
+        case Drive::limiter:
+            static_cast<Limiter_c&>(fx_).processWithGainGlide(n, limiterGain_);
+            break;
+        default:
+            fx_.renderEffect(n);
+            break;
         }
         InBuffer2_c& bus = drive_ == Drive::masterEq ? in_ : out_;
         float* l = nullptr;
@@ -172,7 +175,8 @@ inline double energy(const Stereo& s, size_t from = 0, size_t to = SIZE_MAX)
 {
     double e = 0.0;
     for (size_t i = from; i < std::min(to, s.size()); ++i)
-        e += static_cast<double>(s.left[i]) * s.left[i] + static_cast<double>(s.right[i]) * s.right[i];
+        e += static_cast<double>(s.left[i]) * s.left[i] +
+             static_cast<double>(s.right[i]) * s.right[i];
     return e;
 }
 
@@ -198,7 +202,8 @@ struct HeardDifference
     double worstDb = 0.0;
     double rmsDb = 0.0;
 };
-HeardDifference heardDifference(const Stereo& a, const Stereo& b, double rateHz, double floorDb = 60.0);
+HeardDifference heardDifference(const Stereo& a, const Stereo& b, double rateHz,
+                                double floorDb = 60.0);
 
 // Samples neither finite nor normal nor zero: NaN, infinities, subnormals.
 inline size_t badSamples(const Stereo& s)

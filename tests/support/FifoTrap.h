@@ -77,7 +77,8 @@ private:
             const ssize_t got = ::read(fd, bytes, sizeof bytes);
             if (got == 0 || (got < 0 && errno != EAGAIN)) break;
             caught_ = true;
-            if (got < 0 && wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; }))
+            if (got < 0 &&
+                wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; }))
                 break;
         }
         ::close(fd);

@@ -19,7 +19,8 @@ public:
         for (;;)
         {
             auto taker = std::make_unique<Timer_c>();
-            if (!taker->start([](void*, uint32_t, uintptr_t, uint32_t) {}, 3'600'000, nullptr)) break;
+            if (!taker->start([](void*, uint32_t, uintptr_t, uint32_t) {}, 3'600'000, nullptr))
+                break;
             takers_.push_back(std::move(taker));
         }
     }

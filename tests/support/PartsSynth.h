@@ -213,8 +213,8 @@ protected:
     }
     void clearSnapshot(int part) override { snapshotsCleared.push_back(part); }
 
-    bool mapNextMatch(int channel, int controller, int, int* position, int* part,
-                      int* parameter, int* kind, float* speed) override
+    bool mapNextMatch(int channel, int controller, int, int* position, int* part, int* parameter,
+                      int* kind, float* speed) override
     {
         for (int i = *position + 1; i < static_cast<int>(learned.size()); ++i)
         {

@@ -86,15 +86,15 @@ std::unique_ptr<PluginInstance> newInstance(const PluginLibrary& library)
     return std::make_unique<PluginInstance>(effect);
 }
 
-std::unique_ptr<PluginInstance> startInstance(const PluginLibrary& library, float rate, VstInt32 block)
+std::unique_ptr<PluginInstance> startInstance(const PluginLibrary& library, float rate,
+                                              VstInt32 block)
 {
     std::unique_ptr<PluginInstance> plugin = newInstance(library);
     if (plugin)
     {
         plugin->dispatch(effOpen);
         plugin->dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-        if (block > 0)
-            plugin->dispatch(effSetBlockSize, 0, block);
+        if (block > 0) plugin->dispatch(effSetBlockSize, 0, block);
         plugin->dispatch(effMainsChanged, 0, 1);
     }
     return plugin;

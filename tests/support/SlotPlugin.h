@@ -44,11 +44,15 @@ public:
     static int32_t word(const uint8_t* p)
     {
         return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                                    static_cast<uint32_t>(p[2]) << 16 |
+                                    static_cast<uint32_t>(p[3]) << 24);
     }
     // The payload's word for parameter i.
     static int32_t parameterWord(const Record& r, int i) { return word(r.payload.data() + 4 * i); }
-    static int32_t lastWord(const Record& r) { return word(r.payload.data() + r.payload.size() - 4); }
+    static int32_t lastWord(const Record& r)
+    {
+        return word(r.payload.data() + r.payload.size() - 4);
+    }
 
 protected:
     void SetUp() override
@@ -128,19 +132,18 @@ protected:
         void* data = nullptr;
         const auto size = plugin->dispatch(effGetChunk, 1, 0, &data);
         std::vector<Record> records;
-        if (size <= 0 || !data)
-            return records;
+        if (size <= 0 || !data) return records;
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         int32_t length = static_cast<int32_t>(size);
         ChunkPacker packer;
-        if (!packer.expand(bytes, length))
-            return records;
+        if (!packer.expand(bytes, length)) return records;
         ChunkRecordReader reader(bytes, length);
         ChunkRecordReader::Record r;
         while (reader.next(r))
         {
-            records.push_back({r.tag, r.order,
-                               std::vector<uint8_t>(r.data + ChunkRecordReader::kHeaderBytes, r.data + r.size)});
+            records.push_back(
+                {r.tag, r.order,
+                 std::vector<uint8_t>(r.data + ChunkRecordReader::kHeaderBytes, r.data + r.size)});
             reader.skip(r.size);
         }
         return records;
@@ -151,19 +154,18 @@ protected:
     {
         std::multiset<int32_t> found;
         for (const Record& r : records)
-            if (r.tag == Part_c::makeTypeCode(code))
-                found.insert(r.order);
+            if (r.tag == Part_c::makeTypeCode(code)) found.insert(r.order);
         return found;
     }
 
     static const Record* find(const std::vector<Record>& records, uint32_t code, int32_t order)
     {
         for (const Record& r : records)
-            if (r.tag == code && r.order == order)
-                return &r;
+            if (r.tag == code && r.order == order) return &r;
         return nullptr;
     }
-    static const Record* find(const std::vector<Record>& records, const char (&code)[5], int32_t order)
+    static const Record* find(const std::vector<Record>& records, const char (&code)[5],
+                              int32_t order)
     {
         return find(records, Part_c::makeTypeCode(code), order);
     }

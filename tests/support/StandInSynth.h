@@ -21,23 +21,21 @@ public:
     };
 
     explicit StandInSynth(audioMasterCallback host, UiLock uiLockMode = UiLock::held)
-        : Synth(host, 1, 0, 8, 100, 50, 4096, 1, 4, 0, 1, 0, 0, "StandIn", "STI1", "1.1.1 64 bit", true, true),
+        : Synth(host, 1, 0, 8, 100, 50, 4096, 1, 4, 0, 1, 0, 0, "StandIn", "STI1", "1.1.1 64 bit",
+                true, true),
           holdsUiLock(uiLockMode == UiLock::held && getUiLock().lock())
     {
     }
     ~StandInSynth() override
     {
         close();
-        if (holdsUiLock)
-            getUiLock().unlock();
+        if (holdsUiLock) getUiLock().unlock();
     }
     void open() override
     {
-        if (isOpen)
-            return;
+        if (isOpen) return;
         Synth::open();
-        if (instruments)
-            standInForMissingInstruments();
+        if (instruments) standInForMissingInstruments();
         isOpen = hasResources();
     }
     void outputsChanged() override {}

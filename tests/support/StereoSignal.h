@@ -27,7 +27,8 @@ inline Stereo noise(size_t n, float peak, uint32_t seed = 1)
 {
     Stereo s(n);
     uint32_t x = seed;
-    auto next = [&x, peak] {
+    auto next = [&x, peak]
+    {
         x = x * 1664525u + 1013904223u;
         return (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * peak;
     };
@@ -50,8 +51,7 @@ inline Stereo constant(size_t n, float left, float right)
 inline bool allFinite(const Stereo& s)
 {
     for (size_t i = 0; i < s.size(); ++i)
-        if (!std::isfinite(s.left[i]) || !std::isfinite(s.right[i]))
-            return false;
+        if (!std::isfinite(s.left[i]) || !std::isfinite(s.right[i])) return false;
     return true;
 }
 

@@ -61,9 +61,8 @@ std::vector<unsigned char> makePng(int width, int height, const std::vector<Rgba
         for (const Rgba& p : pixels)
         {
             size_t i = 0;
-            while (i < palette.size() &&
-                   !(palette[i].red == p.r && palette[i].green == p.g && palette[i].blue == p.b &&
-                     paletteAlpha[i] == p.a))
+            while (i < palette.size() && !(palette[i].red == p.r && palette[i].green == p.g &&
+                                           palette[i].blue == p.b && paletteAlpha[i] == p.a))
                 ++i;
             if (i == palette.size())
             {
@@ -105,7 +104,8 @@ std::vector<unsigned char> makePng(int width, int height, const std::vector<Rgba
                 *o++ = p.r;
                 break;
             case PngLayout::rgba16:
-                for (uint8_t c : {p.r, p.g, p.b, p.a}) *o++ = c, *o++ = c; // c * 257
+                for (uint8_t c : {p.r, p.g, p.b, p.a})
+                    *o++ = c, *o++ = c; // c * 257
                 break;
             case PngLayout::palette:
                 *o++ = indices[at];
@@ -126,6 +126,9 @@ PngResources::PngResources(std::vector<Item> items)
     gui::useResourceTableForTests({entries.data(), entries.size()});
 }
 
-PngResources::~PngResources() { gui::useResourceTableForTests({}); }
+PngResources::~PngResources()
+{
+    gui::useResourceTableForTests({});
+}
 
 } // namespace testsupport

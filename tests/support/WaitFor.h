@@ -9,14 +9,12 @@
 namespace testsupport
 {
 
-template <typename Condition>
-bool waitFor(Condition&& condition, int limitMs = 30000)
+template <typename Condition> bool waitFor(Condition&& condition, int limitMs = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (std::chrono::steady_clock::now() < end)
     {
-        if (condition())
-            return true;
+        if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return condition();

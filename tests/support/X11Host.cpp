@@ -28,7 +28,8 @@ namespace
 int spawn(const std::vector<std::string>& args, const std::string& errorLog = {})
 {
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -37,8 +38,8 @@ int spawn(const std::vector<std::string>& args, const std::string& errorLog = {}
     if (errorLog.empty())
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     else
-        posix_spawn_file_actions_addopen(&actions, 2, errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errorLog.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -55,8 +56,9 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log)
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     // -noreset: a connection made while the server resets after its last
     // client left would fail.
-    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
-                                  "tcp", "-noreset", "-screen", "0", screen};
+    std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                  "-nolisten", "tcp",        "-noreset",
+                                  "-screen",   "0",          screen};
     if (!log.empty()) args.insert(args.end(), {"-audit", "2"});
     pid = spawn(args, log);
     close(fds[1]);
@@ -124,7 +126,10 @@ VstIntPtr X11Host::openEditor()
                               reinterpret_cast<void*>(static_cast<uintptr_t>(parentWindow)), 0);
 }
 
-void X11Host::closeEditor() { effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0); }
+void X11Host::closeEditor()
+{
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
+}
 
 void X11Host::idleFor(int ms)
 {
@@ -169,7 +174,8 @@ std::vector<unsigned long> X11Host::children() const
     unsigned int count = 0;
     if (XQueryTree(connection, parentWindow, &root, &parent, &list, &count))
     {
-        for (unsigned int i = 0; i < count; ++i) result.push_back(list[i]);
+        for (unsigned int i = 0; i < count; ++i)
+            result.push_back(list[i]);
         if (list) XFree(list);
     }
     return result;
@@ -191,10 +197,12 @@ bool X11Host::screenshot(unsigned long window, int& width, int& height, std::vec
 {
     TempDir dir;
     const std::string path = (dir.path() / "shot.ppm").string();
-    const int pid = spawn({"import", "-window", std::to_string(window), "-depth", "8", "ppm:" + path});
+    const int pid =
+        spawn({"import", "-window", std::to_string(window), "-depth", "8", "ppm:" + path});
     if (pid <= 0) return false;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) idleFor(20);
+    while (waitpid(pid, &status, WNOHANG) == 0)
+        idleFor(20);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     std::ifstream in(path, std::ios::binary);
     std::string magic;
@@ -207,7 +215,8 @@ bool X11Host::screenshot(unsigned long window, int& width, int& height, std::vec
     if (!in) return false;
     rgb.resize(size_t(width) * size_t(height));
     for (size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = (uint32_t(bytes[3 * i]) << 16) | (uint32_t(bytes[3 * i + 1]) << 8) | bytes[3 * i + 2];
+        rgb[i] =
+            (uint32_t(bytes[3 * i]) << 16) | (uint32_t(bytes[3 * i + 1]) << 8) | bytes[3 * i + 2];
     return true;
 }
 

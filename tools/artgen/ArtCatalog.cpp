@@ -93,25 +93,29 @@ std::vector<ImageSpec> build()
     v.push_back(background(9, 1056, 680, "sound-identity page", "Sound Identity"));
     v.push_back(background(14, 360, 32, "bank and preset display (frames 8, 9)", "Bank / Preset"));
     v.push_back(background(15, 58, 90, "oscillator tuning (frames 22-25)", "Tune"));
-    v.push_back(button(16, 156, 32, 2, "bank page switch (shows the preset path)",
-                       "COnOffButtonFile", ""));
+    v.push_back(
+        button(16, 156, 32, 2, "bank page switch (shows the preset path)", "COnOffButtonFile", ""));
     v.push_back(button(17, 156, 32, 2, "sound page switch (shows the preset path)",
                        "COnOffButtonFile", ""));
     v.push_back(background(18, 116, 20, "load target frame (frame 14)", "To"));
     v.push_back(background(19, 478, 72, "bank/preset name frame (frame 3)", "Program"));
-    v.push_back(background(21, 998, 214, "oscillator and filter panel (frames 18-21)", "Oscillator / Filter"));
+    v.push_back(background(21, 998, 214, "oscillator and filter panel (frames 18-21)",
+                           "Oscillator / Filter"));
     v.push_back(background(24, 1056, 394, "modulation page (frame 15)", "Modulation"));
     v.push_back(background(25, 336, 192, "matrix rows 1-12 (frame 16)", "Matrix 1-12"));
     v.push_back(background(26, 336, 192, "matrix rows 13-24 (frame 17)", "Matrix 13-24"));
-    v.push_back(background(28, 1056, 394, "harmonic-profile edit page (frame 30)", "Waveform Edit"));
-    v.push_back(background(29, 1056, 394, "filter-curve edit page (frame 31)", "Filter Curve Edit"));
+    v.push_back(
+        background(28, 1056, 394, "harmonic-profile edit page (frame 30)", "Waveform Edit"));
+    v.push_back(
+        background(29, 1056, 394, "filter-curve edit page (frame 31)", "Filter Curve Edit"));
     v.push_back(background(31, 274, 218, "envelope panel (frames 50-61)", "Envelope"));
     v.push_back(background(32, 274, 218, "glide panel (frame 86)", "Glide"));
     v.push_back(background(33, 274, 218, "LFO panel (frames 32-36)", "LFO"));
     v.push_back(background(34, 306, 144, "arpeggiator step pages (frames 47, 48)", "Arpeggiator"));
     v.push_back(background(35, 274, 192, "envelope times, free (frames 62-73)", "Free"));
     v.push_back(background(36, 274, 192, "envelope times, synced (frames 74-85)", "Synced"));
-    v.push_back(background(38, 306, 144, "arpeggiator information page (frame 49)", "Arpeggiator Info"));
+    v.push_back(
+        background(38, 306, 144, "arpeggiator information page (frame 49)", "Arpeggiator Info"));
     v.push_back(background(39, 50, 58, "glide bend depth (frame 87)", "Bend"));
     v.push_back(background(40, 44, 40, "oscillator start phase (frames 26-29)", "Phase"));
     v.push_back(background(41, 44, 50, "LFO phase (frames 42-46)", "Phase"));
@@ -170,16 +174,16 @@ std::vector<ImageSpec> build()
                       "Sine;Triangle;Saw;Pulse;Impulse;Peak;Noise;S&H;Rnd Pulse"));
     v.back().icon = Icon::LfoShapes;
     v.push_back(radio(123, 3, 1, 30, 18, "LFO mode (Nrm, Mon, One)", "Nrm;Mon;One"));
-    v.push_back(radio(124, 2, 2, 34, 18, "crusher filter and filter-effect type",
-                      "LP;HP;BP;Notch"));
+    v.push_back(
+        radio(124, 2, 2, 34, 18, "crusher filter and filter-effect type", "LP;HP;BP;Notch"));
     v.push_back(knob(125, 20, 20, 51, "envelope curve and glide curve knob", kYellow));
     v.push_back(knob(126, 20, 20, 51, "attack curve and editing curve knob", kOrange));
     v.push_back(knob(127, 14, 14, 19, "controller rows: Curve", kGrey));
     v.push_back(knob(128, 44, 50, 26, "setup: Vel Curve", kOrange));
     v.push_back(button(129, 40, 18, 2, "edit tool", "COnOffButtonKb", "Tool"));
     v.push_back({131, Kind::Selector, 32, 20, 4, "oscillator selector rows", "CRadioInfo2", ""});
-    v.push_back({132, Kind::Selector, 38, 18, 4, "modulator and effect selector rows",
-                 "CRadioInfo2", ""});
+    v.push_back(
+        {132, Kind::Selector, 38, 18, 4, "modulator and effect selector rows", "CRadioInfo2", ""});
     v.push_back(button(133, 26, 16, 2, "on/off: oscillator, filter, effect, master EQ",
                        "COnOffButtonKb", "On"));
     v.push_back(button(134, 20, 20, 2, "setup: on/off buttons (1477-1482)", "COnOffButtonKb", "",
@@ -189,19 +193,22 @@ std::vector<ImageSpec> build()
     v.push_back(button(139, 48, 20, 2, "setup: file-dialog buttons (1486, 1624)", "CFileDialog4Kb",
                        "Open"));
     v.push_back(button(140, 48, 20, 2, "setup page switch", "COnOffButtonKb", "Setup"));
-    v.push_back(button(141, 30, 24, 2, "page buttons 1241, 1242 (leave the page)",
-                       "COnOffButtonKb", "Exit"));
-    v.push_back(button(142, 22, 22, 1, "file menu face: oscillator, filter, envelope, LFO, effect, arpeggiator, matrix",
-                       "CMenuWithSub", "File"));
+    v.push_back(button(141, 30, 24, 2, "page buttons 1241, 1242 (leave the page)", "COnOffButtonKb",
+                       "Exit"));
+    v.push_back(
+        button(142, 22, 22, 1,
+               "file menu face: oscillator, filter, envelope, LFO, effect, arpeggiator, matrix",
+               "CMenuWithSub", "File"));
     v.push_back(touch(143, 30, 24, "keep / second close button", "CTouchAreaKb", "", Icon::Check));
     v.push_back(touch(144, 30, 24, "close / revert button", "CTouchAreaKb", "", Icon::Cross));
     v.push_back(button(145, 40, 18, 2, "filter blend serial", "COnOffButtonKb", "Serial"));
     v.push_back(touch(146, 28, 40, "undo", "CTouchAreaKb", "", Icon::UndoArrow));
     v.push_back(touch(147, 28, 40, "redo", "CTouchAreaKb", "", Icon::RedoArrow));
     v.push_back(button(148, 22, 22, 2, "arpeggiator steps or help", "COnOffButtonKb", "?"));
-    v.push_back(button(149, 48, 18, 2, "arpeggiator page 1-16 or 17-32", "COnOffButtonKb",
-                       "1-16;17-32"));
-    v.push_back(touch(150, 36, 18, "opens the waveform / filter-shape files", "CTouchAreaKb", "Load"));
+    v.push_back(
+        button(149, 48, 18, 2, "arpeggiator page 1-16 or 17-32", "COnOffButtonKb", "1-16;17-32"));
+    v.push_back(
+        touch(150, 36, 18, "opens the waveform / filter-shape files", "CTouchAreaKb", "Load"));
     v.push_back(button(151, 40, 18, 2, "effect switches", "COnOffButtonKb", "", kBlue, Icon::Led));
     v.push_back({152, Kind::Menu, 40, 18, 2, "GUI size menu", "CMenuECS", "Size"});
     v.push_back(arrow(153, 26, 20, "previous program", Icon::Left));
@@ -212,8 +219,8 @@ std::vector<ImageSpec> build()
     v.push_back(button(158, 30, 18, 2, "arpeggiator switch 2", "COnOffButtonKb", "On 2"));
     v.push_back(button(159, 30, 18, 2, "arpeggiator switch 3", "COnOffButtonKb", "On 3"));
     v.push_back({160, Kind::Menu, 52, 18, 2, "controller learn mode menu", "CMenuECS", "MIDI"});
-    v.push_back(button(161, 22, 22, 1, "command menu face: curve processing, controller tools", "CMenuWithSub",
-                       "Tools", kBlue, Icon::Lines));
+    v.push_back(button(161, 22, 22, 1, "command menu face: curve processing, controller tools",
+                       "CMenuWithSub", "Tools", kBlue, Icon::Lines));
     v.push_back(radio(162, 1, 3, 60, 18, "setup: Osc FM HP Mode", "1;2;3"));
     v.push_back(radio(163, 3, 1, 38, 18, "chord memory mode (Off, Learn, Play)", "Off;Learn;Play"));
     v.push_back(button(165, 102, 30, 2, "audition pad", "CTriggerPad", "Audition"));
@@ -243,7 +250,7 @@ std::vector<ImageSpec> build()
     return v;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<ImageSpec>& catalog()
 {
@@ -251,4 +258,4 @@ const std::vector<ImageSpec>& catalog()
     return list;
 }
 
-}  // namespace art
+} // namespace art

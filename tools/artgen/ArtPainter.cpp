@@ -29,24 +29,24 @@ constexpr Rgb kGroove{60, 66, 70};
 constexpr Rgb kDim{160, 172, 166};
 constexpr Rgb kDeep{0, 68, 102};
 constexpr Rgb kInk{20, 24, 26};
-constexpr Rgb kText{232, 231, 226};  // knob pointers and bright labels only
+constexpr Rgb kText{232, 231, 226}; // knob pointers and bright labels only
 // Texts painted on the background: both read at 4.5:1 or more against kBack.
 constexpr Rgb kTitleInk{158, 174, 166};
 constexpr Rgb kCaptionInk{200, 206, 202};
 constexpr Rgb kAccents[] = {
-    {128, 212, 253},  // blue
-    {253, 168, 88},   // orange
-    {140, 226, 150},  // green
-    {246, 212, 96},   // yellow
-    {204, 150, 244},  // violet
-    {250, 120, 116},  // red
-    {206, 176, 128},  // sand
-    {150, 162, 172},  // grey
+    {128, 212, 253}, // blue
+    {253, 168, 88},  // orange
+    {140, 226, 150}, // green
+    {246, 212, 96},  // yellow
+    {204, 150, 244}, // violet
+    {250, 120, 116}, // red
+    {206, 176, 128}, // sand
+    {150, 162, 172}, // grey
 };
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kKnobStart = 0.75 * kPi;  // lower left, turning clockwise on screen
-constexpr double kKnobSweep = 1.5 * kPi;   // 270 degrees
+constexpr double kKnobStart = 0.75 * kPi; // lower left, turning clockwise on screen
+constexpr double kKnobSweep = 1.5 * kPi;  // 270 degrees
 
 void colour(cairo_t* cr, Rgb c)
 {
@@ -98,8 +98,7 @@ enum class Align
 void text(cairo_t* cr, const std::string& s, double x, double y, double w, double h, double size,
           Rgb c, Align align = Align::Centre, bool bold = true, const char* family = "DejaVu Sans")
 {
-    if (s.empty())
-        return;
+    if (s.empty()) return;
     cairo_select_font_face(cr, family, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
@@ -145,22 +144,31 @@ std::vector<std::string> split(const char* labels)
 std::string labelOf(const ImageSpec& s, int k)
 {
     const auto parts = split(s.labels);
-    if (static_cast<int>(parts.size()) == s.pictures)
-        return parts[static_cast<std::size_t>(k)];
+    if (static_cast<int>(parts.size()) == s.pictures) return parts[static_cast<std::size_t>(k)];
     return parts.front();
 }
 
-double labelSize(double w, double h) { return std::min({h * 0.62, 11.0, w * 0.5}); }
+double labelSize(double w, double h)
+{
+    return std::min({h * 0.62, 11.0, w * 0.5});
+}
 
 void triangle(cairo_t* cr, Icon dir, double cx, double cy, double r, Rgb c)
 {
-    double a = 0;  // pointing right
+    double a = 0; // pointing right
     switch (dir)
     {
-    case Icon::Left: a = kPi; break;
-    case Icon::Up: a = 1.5 * kPi; break;
-    case Icon::Down: a = 0.5 * kPi; break;
-    default: break;
+    case Icon::Left:
+        a = kPi;
+        break;
+    case Icon::Up:
+        a = 1.5 * kPi;
+        break;
+    case Icon::Down:
+        a = 0.5 * kPi;
+        break;
+    default:
+        break;
     }
     for (int i = 0; i < 3; ++i)
     {
@@ -188,7 +196,9 @@ void icon(cairo_t* cr, Icon kind, double w, double h, Rgb c)
     case Icon::Left:
     case Icon::Right:
     case Icon::Up:
-    case Icon::Down: triangle(cr, kind, cx, cy, r * 1.1, c); break;
+    case Icon::Down:
+        triangle(cr, kind, cx, cy, r * 1.1, c);
+        break;
     case Icon::Cross:
         cairo_move_to(cr, cx - r * 0.8, cy - r * 0.8);
         cairo_line_to(cr, cx + r * 0.8, cy + r * 0.8);
@@ -233,7 +243,8 @@ void icon(cairo_t* cr, Icon kind, double w, double h, Rgb c)
         cairo_stroke(cr);
         break;
     case Icon::LfoShapes:
-    case Icon::None: break;
+    case Icon::None:
+        break;
     }
 }
 
@@ -288,15 +299,12 @@ void drawBackground(cairo_t* cr, const ImageSpec& s)
     cairo_set_line_width(cr, 1);
     cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
     cairo_stroke(cr);
-    if (s.id == kArpInfoImage)
-        drawStepPadDiagram(cr);
+    if (s.id == kArpInfoImage) drawStepPadDiagram(cr);
     for (const Face& f : faces())
-        if (f.image == s.id)
-            drawFace(cr, f);
+        if (f.image == s.id) drawFace(cr, f);
     for (const Caption& c : captions())
     {
-        if (c.image != s.id)
-            continue;
+        if (c.image != s.id) continue;
         switch (c.style)
         {
         case TextStyle::Title:
@@ -344,8 +352,7 @@ void drawKnob(cairo_t* cr, const ImageSpec& s, int k)
         cairo_arc(cr, cx, cy, arcR, from, angle);
     else if (angle < from)
         cairo_arc_negative(cr, cx, cy, arcR, from, angle);
-    if (angle != from)
-        cairo_stroke(cr);
+    if (angle != from) cairo_stroke(cr);
 
     const double body = R - track - std::max(0.5, R * 0.08);
     cairo_arc(cr, cx, cy, body, 0, 2 * kPi);
@@ -372,13 +379,11 @@ struct Look
 
 Look buttonLook(const ImageSpec& s, int k)
 {
-    if (k == 0)
-        return {kRaised, kEdge, {160, 170, 168}};
+    if (k == 0) return {kRaised, kEdge, {160, 170, 168}};
     // The control writes its own light text on these: lit stays dark.
     if (std::string(s.control) == "COnOffButtonFile")
         return {{0, 84, 128}, accent(s.accent), kText};
-    if (k == 1)
-        return {accent(s.accent), {200, 236, 255}, kInk};
+    if (k == 1) return {accent(s.accent), {200, 236, 255}, kInk};
     return {kText, {255, 255, 255}, kDeep};
 }
 
@@ -391,11 +396,9 @@ void drawButton(cairo_t* cr, const ImageSpec& s, int k)
     if (s.icon != Icon::None)
     {
         const Rgb ink = s.icon == Icon::Led ? (k == 0 ? kGroove : kText) : look.ink;
-        if (s.icon == Icon::Check && k == 0)
-            return;  // an empty box when off
+        if (s.icon == Icon::Check && k == 0) return; // an empty box when off
         icon(cr, s.icon, w, h, ink);
-        if (s.icon != Icon::Led)
-            return;
+        if (s.icon != Icon::Led) return;
     }
     text(cr, labelOf(s, k), 1, 0, w - 2, h, labelSize(w, h), look.ink);
 }
@@ -416,8 +419,7 @@ void drawArrow(cairo_t* cr, const ImageSpec& s, int k)
 {
     const double w = s.width, h = s.height;
     fillRect(cr, 0, 0, w, h, kBack);
-    if (k == 2)
-        box(cr, 0, 0, w, h, kDeep, accent(0), 2);
+    if (k == 2) box(cr, 0, 0, w, h, kDeep, accent(0), 2);
     const Rgb ink = k == 0 ? kGroove : (k == 1 ? accent(0) : kText);
     triangle(cr, s.icon, w / 2, h / 2, std::min(w, h) * 0.34, ink);
 }
@@ -466,7 +468,8 @@ struct ShapePoint
 const std::vector<ShapePoint>& lfoShape(std::size_t i)
 {
     static const std::vector<ShapePoint> shapes[9] = {
-        [] {
+        []
+        {
             std::vector<ShapePoint> v;
             for (int n = 0; n <= 24; ++n)
                 v.push_back({n / 24.0, std::sin(2 * kPi * n / 24.0)});
@@ -477,10 +480,34 @@ const std::vector<ShapePoint>& lfoShape(std::size_t i)
         {{0, 1}, {0.5, 1}, {0.5, -1}, {1, -1}},
         {{0, -1}, {0.1, -1}, {0.1, 1}, {0.2, 1}, {0.2, -1}, {1, -1}},
         {{0, -1}, {0.42, -0.8}, {0.5, 1}, {0.58, -0.8}, {1, -1}},
-        {{0, 0.2}, {0.1, -0.7}, {0.2, 0.9}, {0.3, -0.3}, {0.4, 0.5}, {0.5, -1}, {0.6, 0.7}, {0.7, -0.5},
-         {0.8, 1}, {0.9, -0.2}, {1, 0.4}},
-        {{0, 0.3}, {0.25, 0.3}, {0.25, -0.6}, {0.5, -0.6}, {0.5, 0.9}, {0.75, 0.9}, {0.75, -0.2}, {1, -0.2}},
-        {{0, -1}, {0.15, -1}, {0.15, 0.5}, {0.3, 0.5}, {0.3, -1}, {0.55, -1}, {0.55, 1}, {0.7, 1}, {0.7, -1},
+        {{0, 0.2},
+         {0.1, -0.7},
+         {0.2, 0.9},
+         {0.3, -0.3},
+         {0.4, 0.5},
+         {0.5, -1},
+         {0.6, 0.7},
+         {0.7, -0.5},
+         {0.8, 1},
+         {0.9, -0.2},
+         {1, 0.4}},
+        {{0, 0.3},
+         {0.25, 0.3},
+         {0.25, -0.6},
+         {0.5, -0.6},
+         {0.5, 0.9},
+         {0.75, 0.9},
+         {0.75, -0.2},
+         {1, -0.2}},
+        {{0, -1},
+         {0.15, -1},
+         {0.15, 0.5},
+         {0.3, 0.5},
+         {0.3, -1},
+         {0.55, -1},
+         {0.55, 1},
+         {0.7, 1},
+         {0.7, -1},
          {1, -1}},
     };
     return shapes[std::min<std::size_t>(i, 8)];
@@ -561,9 +588,9 @@ void drawTitle(cairo_t* cr, const ImageSpec& s, int k)
 void drawLevelStrip(cairo_t* cr, const ImageSpec& s)
 {
     const Rgb columns[12] = {
-        {30, 34, 36},    {40, 45, 48},    {18, 40, 56},    {26, 52, 70},
-        {40, 30, 50},    {52, 40, 64},    {84, 90, 92},    {108, 114, 116},
-        {92, 178, 226},  {128, 212, 253}, {178, 128, 220}, {210, 168, 248},
+        {30, 34, 36},   {40, 45, 48},    {18, 40, 56},    {26, 52, 70},
+        {40, 30, 50},   {52, 40, 64},    {84, 90, 92},    {108, 114, 116},
+        {92, 178, 226}, {128, 212, 253}, {178, 128, 220}, {210, 168, 248},
     };
     const double h = s.height;
     for (int c = 0; c < 12; ++c)
@@ -614,24 +641,52 @@ void drawPicture(cairo_t* cr, const ImageSpec& s, int k)
 {
     switch (s.kind)
     {
-    case Kind::Background: drawBackground(cr, s); break;
-    case Kind::Knob: drawKnob(cr, s, k); break;
-    case Kind::Button: drawButton(cr, s, k); break;
-    case Kind::Touch: drawTouch(cr, s, k); break;
-    case Kind::Arrow: drawArrow(cr, s, k); break;
-    case Kind::Light: drawLight(cr, s, k); break;
-    case Kind::Selector: drawSelectorRow(cr, s, k); break;
-    case Kind::Radio: drawRadio(cr, s, k); break;
-    case Kind::Menu: drawMenu(cr, s, k); break;
-    case Kind::StepPad: drawStepPad(cr, s, k); break;
-    case Kind::Title: drawTitle(cr, s, k); break;
-    case Kind::LevelStrip: drawLevelStrip(cr, s); break;
-    case Kind::ScrollBar: drawScrollBar(cr, s); break;
-    case Kind::Placeholder: drawPlaceholder(cr, s); break;
+    case Kind::Background:
+        drawBackground(cr, s);
+        break;
+    case Kind::Knob:
+        drawKnob(cr, s, k);
+        break;
+    case Kind::Button:
+        drawButton(cr, s, k);
+        break;
+    case Kind::Touch:
+        drawTouch(cr, s, k);
+        break;
+    case Kind::Arrow:
+        drawArrow(cr, s, k);
+        break;
+    case Kind::Light:
+        drawLight(cr, s, k);
+        break;
+    case Kind::Selector:
+        drawSelectorRow(cr, s, k);
+        break;
+    case Kind::Radio:
+        drawRadio(cr, s, k);
+        break;
+    case Kind::Menu:
+        drawMenu(cr, s, k);
+        break;
+    case Kind::StepPad:
+        drawStepPad(cr, s, k);
+        break;
+    case Kind::Title:
+        drawTitle(cr, s, k);
+        break;
+    case Kind::LevelStrip:
+        drawLevelStrip(cr, s);
+        break;
+    case Kind::ScrollBar:
+        drawScrollBar(cr, s);
+        break;
+    case Kind::Placeholder:
+        drawPlaceholder(cr, s);
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 Surface paint(const ImageSpec& spec, int sizeIndex)
 {
@@ -660,4 +715,4 @@ Surface paint(const ImageSpec& spec, int sizeIndex)
     return surface;
 }
 
-}  // namespace art
+} // namespace art

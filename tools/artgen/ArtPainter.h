@@ -19,10 +19,13 @@ struct SurfaceDeleter
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // Width of one picture at a size index (0, 1, 2): x1, x1.5, x2 of the x1 size.
-constexpr int scaled(int base, int sizeIndex) { return base * kScaleHalves[sizeIndex] / 2; }
+constexpr int scaled(int base, int sizeIndex)
+{
+    return base * kScaleHalves[sizeIndex] / 2;
+}
 
 // The whole strip of an image: an RGB24 image surface of scaled(width) by
 // scaled(height) * pictures pixels.
 Surface paint(const ImageSpec& spec, int sizeIndex);
 
-}  // namespace art
+} // namespace art

@@ -105,14 +105,27 @@ const Caption kFixed[] = {
     {31, 54, 5, 100, 14, "Envelope", S::Title},
     // The envelope's times, free (35) and synced (36): the time knobs, the
     // hold and fade knobs below them, a curve under each time.
-    {35, 5, 7, 60, 10, "Attack"},    {35, 75, 7, 60, 10, "Decay"},   {35, 145, 7, 60, 10, "Sustain"},
-    {35, 215, 7, 56, 10, "Release"}, {35, 40, 115, 60, 10, "Hold"},  {35, 180, 115, 60, 10, "Fade"},
-    {35, 8, 97, 40, 10, "Curve"},    {35, 94, 97, 40, 10, "Curve"},  {35, 148, 97, 40, 10, "Curve"},
-    {35, 234, 97, 40, 10, "Curve"},  {35, 72, 181, 60, 10, "Pitch Scale"},
+    {35, 5, 7, 60, 10, "Attack"},
+    {35, 75, 7, 60, 10, "Decay"},
+    {35, 145, 7, 60, 10, "Sustain"},
+    {35, 215, 7, 56, 10, "Release"},
+    {35, 40, 115, 60, 10, "Hold"},
+    {35, 180, 115, 60, 10, "Fade"},
+    {35, 8, 97, 40, 10, "Curve"},
+    {35, 94, 97, 40, 10, "Curve"},
+    {35, 148, 97, 40, 10, "Curve"},
+    {35, 234, 97, 40, 10, "Curve"},
+    {35, 72, 181, 60, 10, "Pitch Scale"},
     {35, 142, 181, 60, 10, "Velo Scale"},
-    {36, 5, 7, 60, 10, "Attack"},    {36, 75, 7, 60, 10, "Decay"},   {36, 145, 7, 60, 10, "Sustain"},
-    {36, 215, 7, 56, 10, "Release"}, {36, 40, 115, 60, 10, "Hold"},  {36, 180, 115, 60, 10, "Fade"},
-    {36, 8, 97, 40, 10, "Curve"},    {36, 94, 97, 40, 10, "Curve"},  {36, 148, 97, 40, 10, "Curve"},
+    {36, 5, 7, 60, 10, "Attack"},
+    {36, 75, 7, 60, 10, "Decay"},
+    {36, 145, 7, 60, 10, "Sustain"},
+    {36, 215, 7, 56, 10, "Release"},
+    {36, 40, 115, 60, 10, "Hold"},
+    {36, 180, 115, 60, 10, "Fade"},
+    {36, 8, 97, 40, 10, "Curve"},
+    {36, 94, 97, 40, 10, "Curve"},
+    {36, 148, 97, 40, 10, "Curve"},
     {36, 234, 97, 40, 10, "Curve"},
     // Glide: mode, time with its sync menu, curve, bend, and the three rows
     // of switches named at their left.
@@ -187,9 +200,15 @@ const Caption kFixed[] = {
 
 // Captions of the row below either curve page's level-bar editor.
 const Caption kCurveRow[] = {
-    {0, 24, 316, 66, 10, "Edit Mode"}, {0, 362, 312, 40, 10, "Curve"},  {0, 452, 312, 52, 10, "Blend"},
-    {0, 510, 314, 126, 10, "Blend File"}, {0, 506, 378, 38, 10, "Keep"}, {0, 544, 378, 36, 10, "Revert"},
-    {0, 716, 312, 52, 10, "Zoom"},     {0, 782, 330, 256, 10, "Scroll"}, {0, 950, 366, 62, 12, "Close", S::RowName},
+    {0, 24, 316, 66, 10, "Edit Mode"},
+    {0, 362, 312, 40, 10, "Curve"},
+    {0, 452, 312, 52, 10, "Blend"},
+    {0, 510, 314, 126, 10, "Blend File"},
+    {0, 506, 378, 38, 10, "Keep"},
+    {0, 544, 378, 36, 10, "Revert"},
+    {0, 716, 312, 52, 10, "Zoom"},
+    {0, 782, 330, 256, 10, "Scroll"},
+    {0, 950, 366, 62, 12, "Close", S::RowName},
 };
 constexpr int kCurvePages[] = {28, 29};
 
@@ -206,7 +225,8 @@ struct Heading
     const char* text;
 };
 constexpr Heading kEcsHeadings[] = {
-    {14, 38, "CC"}, {56, 22, "Ch"}, {84, 136, "Parameter"}, {222, 42, "Min"}, {266, 44, "Max"}, {312, 30, "Curve"},
+    {14, 38, "CC"},   {56, 22, "Ch"},   {84, 136, "Parameter"},
+    {222, 42, "Min"}, {266, 44, "Max"}, {312, 30, "Curve"},
 };
 
 const Face kFixedFaces[] = {
@@ -226,8 +246,8 @@ const Face kFixedFaces[] = {
 
 // Pictures with no title of their own: covered by their controls, or named
 // by a control that shows the panel's type.
-constexpr int kUntitled[] = {3, 14, 15, 18, 19, 25, 26, 34, 35, 36, 39, 40, 41, 44, 50, 51, 52,
-                             53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 91, 92};
+constexpr int kUntitled[] = {3,  14, 15, 18, 19, 25, 26, 34, 35, 36, 39, 40, 41, 44, 50, 51,
+                             52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 91, 92};
 
 std::vector<Caption> build()
 {
@@ -240,7 +260,8 @@ std::vector<Caption> build()
         }
     for (int column = 0; column < kEcsColumns; ++column)
         for (const Heading& h : kEcsHeadings)
-            out.push_back({4, kEcsColumnWidth * column + h.x, kEcsFirstRowY - 14, h.w, 12, h.text, S::Heading});
+            out.push_back({4, kEcsColumnWidth * column + h.x, kEcsFirstRowY - 14, h.w, 12, h.text,
+                           S::Heading});
     for (const fxpanel::Panel& panel : fxpanel::kPanels)
         for (int i = 0; i < panel.count; ++i)
         {
@@ -251,7 +272,8 @@ std::vector<Caption> build()
     {
         const fxpanel::Place p{fxpanel::Kind::Knob, 0, m.cell, 0, m.caption};
         const fxpanel::Box b = fxpanel::captionOf(p);
-        out.push_back({93, b.x + fxpanel::masterDx(m.cell), b.y + fxpanel::kMasterEqDown, b.w, b.h, m.caption});
+        out.push_back({93, b.x + fxpanel::masterDx(m.cell), b.y + fxpanel::kMasterEqDown, b.w, b.h,
+                       m.caption});
     }
     // Every other background keeps its name at the top left.
     std::set<int> titled;
@@ -265,7 +287,8 @@ std::vector<Caption> build()
         const int size = std::clamp(spec.height * 45 / 100, 7, 12);
         out.push_back({spec.id, 5, 3, spec.width - 8, size * 13 / 10, spec.labels, S::Title});
     }
-    std::stable_sort(out.begin(), out.end(), [](const Caption& a, const Caption& b) { return a.image < b.image; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Caption& a, const Caption& b) { return a.image < b.image; });
     return out;
 }
 
@@ -279,13 +302,16 @@ const std::vector<Caption>& captions()
 
 const std::vector<Face>& faces()
 {
-    static const std::vector<Face> list = [] {
+    static const std::vector<Face> list = []
+    {
         std::vector<Face> v(std::begin(kFixedFaces), std::end(kFixedFaces));
         // Each controller row's delete box.
         for (int k = 0; k < kEcsColumns * kEcsRows; ++k)
-            v.push_back({4, kEcsColumnWidth * (k / kEcsRows) + 344, kEcsFirstRowY + kEcsRowHeight * (k % kEcsRows) + 2,
-                         10, 10, "", Icon::Cross});
-        std::stable_sort(v.begin(), v.end(), [](const Face& a, const Face& b) { return a.image < b.image; });
+            v.push_back({4, kEcsColumnWidth * (k / kEcsRows) + 344,
+                         kEcsFirstRowY + kEcsRowHeight * (k % kEcsRows) + 2, 10, 10, "",
+                         Icon::Cross});
+        std::stable_sort(v.begin(), v.end(),
+                         [](const Face& a, const Face& b) { return a.image < b.image; });
         return v;
     }();
     return list;
@@ -293,9 +319,12 @@ const std::vector<Face>& faces()
 
 const std::vector<int>& captionedPanels()
 {
-    static const std::vector<int> list = [] {
-        std::vector<int> v{1, 2, 3, 4, 9, 14, 15, 18, 19, 21, 24, 25, 26, 28, 29, 31, 32, 33, 35, 36, 91, 92, 93};
-        for (const fxpanel::Panel& panel : fxpanel::kPanels) v.push_back(panel.image);
+    static const std::vector<int> list = []
+    {
+        std::vector<int> v{1,  2,  3,  4,  9,  14, 15, 18, 19, 21, 24, 25,
+                           26, 28, 29, 31, 32, 33, 35, 36, 91, 92, 93};
+        for (const fxpanel::Panel& panel : fxpanel::kPanels)
+            v.push_back(panel.image);
         std::sort(v.begin(), v.end());
         return v;
     }();

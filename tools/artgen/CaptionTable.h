@@ -23,8 +23,8 @@ enum class TextStyle
 
 struct Caption
 {
-    int image;        // background picture id
-    int x, y, w, h;   // base pixels inside the picture
+    int image;      // background picture id
+    int x, y, w, h; // base pixels inside the picture
     const char* text;
     TextStyle style = TextStyle::Caption;
 };

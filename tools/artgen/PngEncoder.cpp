@@ -20,7 +20,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
 
 void noFlush(png_structp) {}
 
-}  // namespace
+} // namespace
 
 std::vector<unsigned char> encodePng(cairo_surface_t* surface, int level)
 {
@@ -61,4 +61,4 @@ std::vector<unsigned char> encodePng(cairo_surface_t* surface, int level)
     return out;
 }
 
-}  // namespace art
+} // namespace art

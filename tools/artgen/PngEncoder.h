@@ -15,4 +15,4 @@ constexpr int kPngLevel = 6;
 // Encodes an RGB24 image surface; compression level 0..9.
 std::vector<unsigned char> encodePng(cairo_surface_t* surface, int level);
 
-}  // namespace art
+} // namespace art

@@ -52,25 +52,35 @@ std::string pictureMeaning(const art::ImageSpec& s)
     using art::Kind;
     switch (s.kind)
     {
-    case Kind::Knob: return "pointer from -135 to +135 degrees";
-    case Kind::Selector: return "off, lit, selected, lit + selected";
-    case Kind::Radio: return "whole grid off, whole grid on";
-    case Kind::Light: return "dark, lit";
-    case Kind::Touch: return "normal, pressed";
-    case Kind::Arrow: return "off, on, flash";
-    case Kind::StepPad: return "not in use, in use, playing";
-    case Kind::Menu: return "normal, active";
-    case Kind::LevelStrip: return "twelve 32-pixel columns";
-    case Kind::Title: return s.labels;
+    case Kind::Knob:
+        return "pointer from -135 to +135 degrees";
+    case Kind::Selector:
+        return "off, lit, selected, lit + selected";
+    case Kind::Radio:
+        return "whole grid off, whole grid on";
+    case Kind::Light:
+        return "dark, lit";
+    case Kind::Touch:
+        return "normal, pressed";
+    case Kind::Arrow:
+        return "off, on, flash";
+    case Kind::StepPad:
+        return "not in use, in use, playing";
+    case Kind::Menu:
+        return "normal, active";
+    case Kind::LevelStrip:
+        return "twelve 32-pixel columns";
+    case Kind::Title:
+        return s.labels;
     case Kind::Button:
     {
         std::string labels = s.labels;
         const auto n = static_cast<std::size_t>(std::count(labels.begin(), labels.end(), ';'));
-        if (n + 1 == static_cast<std::size_t>(s.pictures))
-            return labels;
+        if (n + 1 == static_cast<std::size_t>(s.pictures)) return labels;
         return s.pictures == 3 ? "off, on, flash" : "off, on";
     }
-    default: return "";
+    default:
+        return "";
     }
 }
 
@@ -87,11 +97,12 @@ void printList()
                     std::to_string(spec.height / spec.rows) + ")";
         std::cout << "| " << spec.id << " | " << spec.role << " | " << spec.control << " | "
                   << spec.pictures
-                  << (spec.pictures > 1 ? ": " + pictureMeaning(spec) : std::string()) << " | " << size << " |\n";
+                  << (spec.pictures > 1 ? ": " + pictureMeaning(spec) : std::string()) << " | "
+                  << size << " |\n";
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -129,8 +140,8 @@ int main(int argc, char** argv)
                             static_cast<std::streamsize>(png.size()));
                 }
                 const std::string name = "kPng" + std::to_string(number);
-                src += "const unsigned char " + name + "[" + std::to_string(png.size() + 1) +
-                       "] =\n";
+                src +=
+                    "const unsigned char " + name + "[" + std::to_string(png.size() + 1) + "] =\n";
                 appendLiteral(src, png);
                 src += ";\n";
                 table += "    {" + std::to_string(number) + ", \"PNG\", " + name + ", " +

@@ -46,8 +46,10 @@ VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
 std::string trim(const std::string& s)
 {
     size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
     return s.substr(a, b - a);
 }
 
@@ -56,7 +58,8 @@ std::string squeeze(const std::string& s)
 {
     std::string out;
     for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -99,7 +102,8 @@ public:
         void* data = nullptr;
         const int size = plugin_->getChunk(&data, true);
         if (size <= 0 || !data) fail("the product gave no initial program");
-        initial_.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        initial_.assign(static_cast<const uint8_t*>(data),
+                        static_cast<const uint8_t*>(data) + size);
     }
 
     ~Maker() { plugin_->getUiLock().unlock(); }
@@ -171,7 +175,8 @@ public:
     {
         auto all = modules();
         auto it = all.find(squeeze(moduleName));
-        if (it == all.end() || !it->second.module) fail("no module is named \"" + moduleName + "\"");
+        if (it == all.end() || !it->second.module)
+            fail("no module is named \"" + moduleName + "\"");
         Part_c& m = *it->second.module;
         const int set = it->second.set;
         ParaSet_c* ps = m.getParaSet();
@@ -195,7 +200,8 @@ public:
             wanted = squeeze(name.substr(0, blank));
         }
         if (found.empty()) fail(moduleName + " has no parameter \"" + name + "\"");
-        if (nth == 0 && found.size() > 1) fail("several parameters of " + moduleName + " are named \"" + name + "\"");
+        if (nth == 0 && found.size() > 1)
+            fail("several parameters of " + moduleName + " are named \"" + name + "\"");
         if (nth > static_cast<int>(found.size()) || (nth == 0 && found.size() != 1) || nth < 0)
             fail(moduleName + " has no parameter \"" + name + "\"");
         const int index = found[static_cast<size_t>(nth > 0 ? nth - 1 : 0)];
@@ -215,12 +221,18 @@ public:
         std::istringstream in(value);
         int transpose = 0, velocity = 100, length = 50;
         std::string legato;
-        if (!(in >> transpose >> velocity >> length)) fail("a step is \"transpose velocity length [legato]\"");
+        if (!(in >> transpose >> velocity >> length))
+            fail("a step is \"transpose velocity length [legato]\"");
         in >> legato;
         const char bytes[StepSeq2_c::kStepTextBytes + 1] = {
-            1, 17, static_cast<char>(std::clamp(transpose, -48, 48) + 61),
-            static_cast<char>(std::clamp(velocity, 0, 128) + 1), static_cast<char>(std::clamp(length, 0, 100) + 1), 1,
-            static_cast<char>(squeeze(legato) == "legato" ? 2 : 1), 0};
+            1,
+            17,
+            static_cast<char>(std::clamp(transpose, -48, 48) + 61),
+            static_cast<char>(std::clamp(velocity, 0, 128) + 1),
+            static_cast<char>(std::clamp(length, 0, 100) + 1),
+            1,
+            static_cast<char>(squeeze(legato) == "legato" ? 2 : 1),
+            0};
         return std::string(bytes, StepSeq2_c::kStepTextBytes);
     }
 
@@ -285,7 +297,8 @@ public:
 
     static int waveAction(const std::string& v)
     {
-        const char* names[] = {"copy", "paste", "inittosine", "normalizelevels", "swapharmonics", "random", "initphasesto0"};
+        const char* names[] = {"copy",          "paste",  "inittosine",   "normalizelevels",
+                               "swapharmonics", "random", "initphasesto0"};
         for (int i = 2; i < 7; ++i)
             if (v == names[i]) return i;
         fail("no wave processing step \"" + v + "\"");
@@ -293,7 +306,8 @@ public:
 
     static int filterAction(const std::string& v)
     {
-        const char* names[] = {"copy", "paste", "inittoflat", "normalizelevels", "left<->right", "top<->bottom", "smoothenshape"};
+        const char* names[] = {"copy",         "paste",        "inittoflat",   "normalizelevels",
+                               "left<->right", "top<->bottom", "smoothenshape"};
         for (int i = 2; i < 7; ++i)
             if (v == names[i]) return i;
         fail("no filter processing step \"" + v + "\"");
@@ -314,7 +328,8 @@ public:
             line = trim(line);
             if (line.empty()) continue;
             const size_t eq = line.find('=');
-            if (eq == std::string::npos) fail(file.string() + ":" + std::to_string(number) + ": no \"=\"");
+            if (eq == std::string::npos)
+                fail(file.string() + ":" + std::to_string(number) + ": no \"=\"");
             const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
             try
             {
@@ -374,7 +389,8 @@ public:
             std::printf("host\t%d\t%s\t%s\n", i, name, shown);
             Part_c* owner = nullptr;
             int param = -1, part = -1;
-            if (plugin_->mapGlobalParameter(i, &owner, &param, &part) && owner) listEntries(*owner, part, param);
+            if (plugin_->mapGlobalParameter(i, &owner, &param, &part) && owner)
+                listEntries(*owner, part, param);
         }
         for (auto& [key, ref] : modules())
         {
@@ -387,7 +403,8 @@ public:
                 ref.module->formatValue(ref.set, i, 0.0f, lo);
                 ref.module->formatValue(ref.set, i, 1.0f, hi);
                 ref.module->formatCurrent(ref.set, i, now);
-                std::printf("%s\t%d\t%s\t%s\t[%s .. %s]\n", key.c_str(), i, name, now.c_str(), lo.c_str(), hi.c_str());
+                std::printf("%s\t%d\t%s\t%s\t[%s .. %s]\n", key.c_str(), i, name, now.c_str(),
+                            lo.c_str(), hi.c_str());
                 listEntries(*ref.module, ref.set, i);
             }
         }

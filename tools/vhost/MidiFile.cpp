@@ -73,8 +73,8 @@ void writeVlq(std::vector<uint8_t>& out, uint32_t value)
 // `out`, less system exclusive events and meta events of 128 bytes or more
 // (text only: the events with a meaning here are shorter). `base` is the
 // track's offset in the file, for the messages.
-bool checkTrack(const uint8_t* p, size_t length, size_t base, int track,
-                std::vector<uint8_t>& out, std::string& error)
+bool checkTrack(const uint8_t* p, size_t length, size_t base, int track, std::vector<uint8_t>& out,
+                std::string& error)
 {
     const std::string where = "track " + std::to_string(track) + ": ";
     size_t pos = 0;
@@ -91,11 +91,12 @@ bool checkTrack(const uint8_t* p, size_t length, size_t base, int track,
         // libsmf counts a track's time in an int and stops the program past it.
         total += delta;
         if (total > kMaxTrackPulses)
-            return error = where + "lasts more than " + std::to_string(kMaxTrackPulses) +
-                           " ticks" + at(base + eventStart),
+            return error = where + "lasts more than " + std::to_string(kMaxTrackPulses) + " ticks" +
+                           at(base + eventStart),
                    false;
         const size_t bodyStart = pos;
-        auto keep = [&] {
+        auto keep = [&]
+        {
             if (skipped + delta > 0x0FFFFFFF)
                 return error = where + "an event time past the largest a file holds" +
                                at(base + eventStart),
@@ -134,7 +135,8 @@ bool checkTrack(const uint8_t* p, size_t length, size_t base, int track,
         uint8_t type = 0;
         if (status == 0xFF)
         {
-            if (pos >= length) return error = where + "a meta event is cut off" + at(base + pos), false;
+            if (pos >= length)
+                return error = where + "a meta event is cut off" + at(base + pos), false;
             type = p[pos++];
         }
         else if (status != 0xF0 && status != 0xF7)
@@ -254,8 +256,7 @@ void keepMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 
 } // namespace
 
-bool readMidiFile(const uint8_t* data, size_t size, double bpm, MidiSong& song,
-                  std::string& error)
+bool readMidiFile(const uint8_t* data, size_t size, double bpm, MidiSong& song, std::string& error)
 {
     song = MidiSong{};
     if (size > kMaxFileBytes)
@@ -292,7 +293,8 @@ bool readMidiFile(const uint8_t* data, size_t size, double bpm, MidiSong& song,
     double anchorPulses = 0.0, anchorSeconds = 0.0;
     double secondsPerPulse = 60.0 / ((bpm > 0 ? bpm : 120.0) * ppqn);
     song.tempo = TempoMap(bpm > 0 ? bpm : 120.0);
-    auto secondsOf = [&](double pulses) {
+    auto secondsOf = [&](double pulses)
+    {
         return frames ? pulses / ticksPerSecond
                       : anchorSeconds + (pulses - anchorPulses) * secondsPerPulse;
     };

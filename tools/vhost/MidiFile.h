@@ -35,7 +35,6 @@ struct MidiSong
 
 // bpm > 0 replaces the file's tempo changes by that one tempo. False, with
 // the reason, for anything that is not a whole MIDI file.
-bool readMidiFile(const uint8_t* data, size_t size, double bpm, MidiSong& song,
-                  std::string& error);
+bool readMidiFile(const uint8_t* data, size_t size, double bpm, MidiSong& song, std::string& error);
 
 } // namespace vhost

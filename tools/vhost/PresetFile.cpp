@@ -106,8 +106,8 @@ std::string truncated(const char* what)
 }
 
 // One record from "CcnK" on; `end` is set past its last byte.
-bool readRecord(const uint8_t* data, size_t size, bool inBank, PresetFile& preset,
-                size_t& end, std::string& error)
+bool readRecord(const uint8_t* data, size_t size, bool inBank, PresetFile& preset, size_t& end,
+                std::string& error)
 {
     Reader in(data, size);
     int32_t magic = 0, byteSize = 0, kind = 0, version = 0;
@@ -120,8 +120,8 @@ bool readRecord(const uint8_t* data, size_t size, bool inBank, PresetFile& prese
     if (!in.int32(byteSize) || !in.int32(kind)) return error = truncated("header"), false;
     if (byteSize < 0 || static_cast<uint32_t>(byteSize) > size - 8)
     {
-        error = "truncated file (its header announces " + std::to_string(byteSize) +
-                " bytes, " + std::to_string(size - 8) + " follow)";
+        error = "truncated file (its header announces " + std::to_string(byteSize) + " bytes, " +
+                std::to_string(size - 8) + " follow)";
         return false;
     }
     const bool program = kind == tag("FxCk") || kind == tag("FPCh");

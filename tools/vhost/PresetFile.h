@@ -25,10 +25,10 @@ struct PresetFile
     bool opaque = false; // chunk form (FPCh/FBCh)
     int32_t pluginId = 0;
     int32_t pluginVersion = 0;
-    int32_t count = 0;          // parameters (program) or programs (bank)
+    int32_t count = 0;           // parameters (program) or programs (bank)
     int32_t currentProgram = -1; // banks of version 2; -1 when not given
-    std::string name;           // program name (program files)
-    std::vector<uint8_t> chunk; // opaque form
+    std::string name;            // program name (program files)
+    std::vector<uint8_t> chunk;  // opaque form
     // Regular form: one entry for a program file, `count` for a bank.
     std::vector<PresetProgram> programs;
 };

@@ -251,7 +251,9 @@ constexpr size_t kMaxInputBytes = 256u << 20;
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) != 0) return error = std::strerror(errno), false;
     if (!S_ISREG(info.st_mode)) return error = "not a regular file", false;
     if (static_cast<uint64_t>(info.st_size) > kMaxInputBytes)
@@ -269,7 +271,9 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 // a failed run leaves no partial file; devices and pipes are written directly.
 std::string stagingPath(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return path;
     return path + ".part";
 }
@@ -326,7 +330,8 @@ bool readInputs(const Request& request, Inputs& inputs)
 {
     std::string error;
     std::vector<uint8_t> bytes;
-    const std::string& presetPath = request.programPath.empty() ? request.bankPath : request.programPath;
+    const std::string& presetPath =
+        request.programPath.empty() ? request.bankPath : request.programPath;
     if (!presetPath.empty())
     {
         vhost::PresetFile preset;
@@ -372,7 +377,8 @@ bool applyPreset(const Plugin& plugin, const vhost::PresetFile& preset, const st
     if (plugin.dispatch(preset.bank ? effBeginLoadBank : effBeginLoadProgram, 0, 0, &info) == -1)
         return fail(path, "the plug-in refuses it"), false;
 
-    auto setProgram = [&](const vhost::PresetProgram& program) {
+    auto setProgram = [&](const vhost::PresetProgram& program)
+    {
         for (size_t i = 0; i < program.values.size(); ++i)
             e->setParameter(e, static_cast<VstInt32>(i), program.values[i]);
         char name[kVstMaxProgNameLen + 8] = {};
@@ -441,8 +447,8 @@ bool prepare(const Plugin& plugin, const Request& request, const Inputs& inputs)
         if (!p.key.empty() && *end == '\0')
         {
             if (number < 0 || number >= e->numParams)
-                return fail("--param " + p.key, "the plug-in has parameters 0 to " +
-                                                    std::to_string(e->numParams - 1)),
+                return fail("--param " + p.key,
+                            "the plug-in has parameters 0 to " + std::to_string(e->numParams - 1)),
                        false;
             index = static_cast<VstInt32>(number);
         }
@@ -459,10 +465,9 @@ bool prepare(const Plugin& plugin, const Request& request, const Inputs& inputs)
                 std::string list;
                 for (size_t i = 0; i < matches.size() && i < 8; ++i)
                     list += (i ? ", " : "") + std::to_string(matches[i]);
-                return fail("--param " + p.key, std::to_string(matches.size()) +
-                                                    " parameters have that name (" + list +
-                                                    (matches.size() > 8 ? ", ..." : "") +
-                                                    "): give the index"),
+                return fail("--param " + p.key,
+                            std::to_string(matches.size()) + " parameters have that name (" + list +
+                                (matches.size() > 8 ? ", ..." : "") + "): give the index"),
                        false;
             }
             index = matches.front();
@@ -533,7 +538,8 @@ int render(const Request& request)
     }
     std::stable_sort(midi.begin(), midi.end(),
                      [](const MidiAt& a, const MidiAt& b) { return a.frame < b.frame; });
-    const double seconds = request.seconds ? *request.seconds : lastSeconds + request.tail.value_or(2.0);
+    const double seconds =
+        request.seconds ? *request.seconds : lastSeconds + request.tail.value_or(2.0);
     if (seconds > kMaxRenderSeconds)
         return fail(inputs.hasMidi ? request.midiPath : "--notes",
                     "the render would last " + std::to_string(std::llround(seconds)) +
@@ -648,7 +654,8 @@ int saveState(const Request& request)
     std::vector<uint8_t> bytes;
     if (!program && !bank)
     {
-        if (!chunks) return fail(request.outPath, "the plug-in keeps no state chunk: save a .fxp or .fxb");
+        if (!chunks)
+            return fail(request.outPath, "the plug-in keeps no state chunk: save a .fxp or .fxb");
         bytes = chunkOf(plugin, false);
         if (bytes.empty()) return fail(request.outPath, "the plug-in gave no state");
     }
@@ -661,7 +668,8 @@ int saveState(const Request& request)
         preset.pluginVersion = e->version;
         preset.count = bank ? e->numPrograms : e->numParams;
         preset.name = plugin.text(effGetProgramName);
-        auto values = [&] {
+        auto values = [&]
+        {
             vhost::PresetProgram entry{plugin.text(effGetProgramName), {}};
             for (VstInt32 i = 0; i < e->numParams; ++i)
                 entry.values.push_back(e->getParameter(e, i));
@@ -689,22 +697,27 @@ int saveState(const Request& request)
         bytes = vhost::writePresetFile(preset);
     }
     if (!writeWholeFile(request.outPath, bytes)) return fail(request.outPath, "cannot be written");
-    std::printf("saved %s of %zu bytes into %s\n", program ? "a program" : bank ? "a bank" : "the state",
+    std::printf("saved %s of %zu bytes into %s\n",
+                program ? "a program"
+                : bank  ? "a bank"
+                        : "the state",
                 bytes.size(), request.outPath.c_str());
     return 0;
 }
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: vhost info PLUGIN\n"
-                 "       vhost render PLUGIN [--program FILE.fxp | --bank FILE.fxb | --state FILE]\n"
-                 "                    [--midi FILE.mid] [--notes KEY@TIME:DUR,...] [--tempo BPM]\n"
-                 "                    [--rate 44100] [--block 256] [--param INDEX=VALUE | --param NAME=VALUE]...\n"
-                 "                    [--seconds S | --tail S] --out FILE.wav\n"
-                 "       vhost state save PLUGIN [the inputs of render] --out FILE.fxp|FILE.fxb|FILE\n"
-                 "  VALUE is normalized 0..1; times in seconds; without --seconds the render\n"
-                 "  ends --tail seconds (2) after the last event.\n");
+    std::fprintf(
+        stderr,
+        "usage: vhost info PLUGIN\n"
+        "       vhost render PLUGIN [--program FILE.fxp | --bank FILE.fxb | --state FILE]\n"
+        "                    [--midi FILE.mid] [--notes KEY@TIME:DUR,...] [--tempo BPM]\n"
+        "                    [--rate 44100] [--block 256] [--param INDEX=VALUE | --param "
+        "NAME=VALUE]...\n"
+        "                    [--seconds S | --tail S] --out FILE.wav\n"
+        "       vhost state save PLUGIN [the inputs of render] --out FILE.fxp|FILE.fxb|FILE\n"
+        "  VALUE is normalized 0..1; times in seconds; without --seconds the render\n"
+        "  ends --tail seconds (2) after the last event.\n");
     return 2;
 }
 
@@ -727,14 +740,14 @@ int parseOptions(int argc, char** argv, int first, Request& request)
         std::string error;
         if (option == "--notes")
         {
-            if (!vhost::parseNoteList(value, request.notes, error))
-                return fail("", error) + 1;
+            if (!vhost::parseNoteList(value, request.notes, error)) return fail("", error) + 1;
         }
         else if (option == "--out")
             request.outPath = value;
         else if (option == "--program" || option == "--bank" || option == "--state")
         {
-            if (!request.programPath.empty() || !request.bankPath.empty() || !request.statePath.empty())
+            if (!request.programPath.empty() || !request.bankPath.empty() ||
+                !request.statePath.empty())
                 return fail("", "one of --program, --bank and --state at a time") + 1;
             (option == "--program" ? request.programPath
              : option == "--bank"  ? request.bankPath

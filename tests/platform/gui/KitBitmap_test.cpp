@@ -77,10 +77,12 @@ TEST(KitBitmap, DrawsThePictureAtTheSourceOffsetOneToOneWithAlpha)
         for (int x = 0; x < 20; ++x)
         {
             const Rgba lower = pixels[(10 + y) * 20 + x];
-            ASSERT_EQ(screen.image.pixel(5 + x, 5 + y), argb(CColor{lower.r, lower.g, lower.b, 255}));
+            ASSERT_EQ(screen.image.pixel(5 + x, 5 + y),
+                      argb(CColor{lower.r, lower.g, lower.b, 255}));
             if (x == 3 && y == 4) continue;
             const Rgba upper = pixels[y * 20 + x];
-            ASSERT_EQ(screen.image.pixel(5 + x, 20 + y), argb(CColor{upper.r, upper.g, upper.b, 255}))
+            ASSERT_EQ(screen.image.pixel(5 + x, 20 + y),
+                      argb(CColor{upper.r, upper.g, upper.b, 255}))
                 << x << "," << y;
         }
     // The half-transparent pixel over the green background: c * a + bg * (1 - a).
@@ -99,7 +101,8 @@ TEST(KitBitmap, DrawsThePictureAtTheSourceOffsetOneToOneWithAlpha)
 TEST(KitBitmap, EveryPngLayoutDecodesToTheSamePixels)
 {
     std::vector<Rgba> pixels;
-    for (int i = 0; i < 12; ++i) pixels.push_back({uint8_t(i * 20), uint8_t(i * 20), uint8_t(i * 20), 255});
+    for (int i = 0; i < 12; ++i)
+        pixels.push_back({uint8_t(i * 20), uint8_t(i * 20), uint8_t(i * 20), 255});
     const PngLayout layouts[] = {PngLayout::rgba8, PngLayout::rgb8, PngLayout::gray8,
                                  PngLayout::rgba16, PngLayout::palette};
     for (PngLayout layout : layouts)
@@ -124,7 +127,8 @@ TEST(KitBitmap, MissingOrUnreadableResourcesGiveNoBitmapAndBrokenDataDrawsNothin
 {
     const auto good = makePng(20, 20, twoPictures());
     std::vector<unsigned char> corruptData = good;
-    for (size_t i = 40; i < corruptData.size() - 12; ++i) corruptData[i] ^= 0x5a;
+    for (size_t i = 40; i < corruptData.size() - 12; ++i)
+        corruptData[i] ^= 0x5a;
     std::vector<unsigned char> badHeader = good;
     badHeader[1] = 'X';
     std::vector<unsigned char> truncated(good.begin(), good.begin() + 20);

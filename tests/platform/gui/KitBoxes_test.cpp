@@ -27,13 +27,28 @@ using os::MessageKind;
 namespace
 {
 
-VstKeyCode typed(char c) { return VstKeyCode{c, 0, 0}; }
-VstKeyCode virt(int v) { return VstKeyCode{0, static_cast<unsigned char>(v), 0}; }
-CPoint centre(const CRect& r) { return CPoint(r.left + r.width() / 2, r.top + r.height() / 2); }
+VstKeyCode typed(char c)
+{
+    return VstKeyCode{c, 0, 0};
+}
+VstKeyCode virt(int v)
+{
+    return VstKeyCode{0, static_cast<unsigned char>(v), 0};
+}
+CPoint centre(const CRect& r)
+{
+    return CPoint(r.left + r.width() / 2, r.top + r.height() / 2);
+}
 
 uint32_t virtualNow = 0;
-uint32_t virtualClock() { return virtualNow; }
-void virtualSleep(uint32_t ms) { virtualNow += ms; }
+uint32_t virtualClock()
+{
+    return virtualNow;
+}
+void virtualSleep(uint32_t ms)
+{
+    virtualNow += ms;
+}
 
 class TextListener : public CControlListener
 {
@@ -85,7 +100,8 @@ struct Window
     }
     void type(const std::string& s)
     {
-        for (char c : s) screen->keyDown(typed(c));
+        for (char c : s)
+            screen->keyDown(typed(c));
     }
 };
 
@@ -163,7 +179,8 @@ TEST(KitBoxes, TextEntryBoxAnswersThroughItsCompletionAndNeverWaits)
     ASSERT_NE(box, nullptr) << "opening returns at once";
     EXPECT_EQ(CTextEntryBox::open(*w.frame, "again", "", "SET", record), nullptr)
         << "one modal box at a time";
-    for (int i = 0; i <= 30; ++i, ++virtualNow) w.screen->idle();
+    for (int i = 0; i <= 30; ++i, ++virtualNow)
+        w.screen->idle();
     EXPECT_EQ(ticks.count, 3) << "kit timers keep firing while the box is open";
 
     w.click(CPoint(2, 2)); // outside the panel: nothing below gets it
@@ -239,7 +256,8 @@ TEST(KitBoxes, MessageBoxButtonsKeysAndTheWaitingQuestion)
         EXPECT_EQ(*got, c.answer);
     }
     std::optional<MessageAnswer> got;
-    CMessageBox::open(*w.frame, "C", "T", MessageKind::YesNoCancel, [&](MessageAnswer a) { got = a; });
+    CMessageBox::open(*w.frame, "C", "T", MessageKind::YesNoCancel,
+                      [&](MessageAnswer a) { got = a; });
     w.screen->keyDown(virt(VKEY_ESCAPE));
     EXPECT_EQ(got, MessageAnswer::Cancel);
     EXPECT_TRUE(w.under->events.empty());
@@ -249,17 +267,23 @@ TEST(KitBoxes, MessageBoxButtonsKeysAndTheWaitingQuestion)
     const CRect yes = CMessageBox::buttonRectFor(w.frame->getViewSize(), "Question",
                                                  "Save the changes?", MessageKind::YesNo, 0);
     const uint32_t start = virtualNow;
-    w.screen->queue(start + 100, [&](gui::OffscreenBackend& s) {
-        s.press(int(centre(yes).x), int(centre(yes).y));
-        s.release(int(centre(yes).x), int(centre(yes).y));
-    });
+    w.screen->queue(start + 100,
+                    [&](gui::OffscreenBackend& s)
+                    {
+                        s.press(int(centre(yes).x), int(centre(yes).y));
+                        s.release(int(centre(yes).x), int(centre(yes).y));
+                    });
     std::vector<uint32_t> hookTimes;
     bool boxShown = false;
-    const MessageAnswer answer = CMessageBox::waitForAnswer(
-        *w.frame, "Question", "Save the changes?", MessageKind::YesNo, [&] {
-            hookTimes.push_back(virtualNow - start);
-            boxShown = w.screen->pixel(int(yes.left + 3), int(yes.top + 3)) != kitprobe::argb(CColor{0, 60, 0, 255});
-        });
+    const MessageAnswer answer =
+        CMessageBox::waitForAnswer(*w.frame, "Question", "Save the changes?", MessageKind::YesNo,
+                                   [&]
+                                   {
+                                       hookTimes.push_back(virtualNow - start);
+                                       boxShown =
+                                           w.screen->pixel(int(yes.left + 3), int(yes.top + 3)) !=
+                                           kitprobe::argb(CColor{0, 60, 0, 255});
+                                   });
     EXPECT_EQ(answer, MessageAnswer::Yes);
     EXPECT_EQ(hookTimes, (std::vector<uint32_t>{0, 25, 50, 75}));
     EXPECT_TRUE(boxShown) << "the nested pass redraws the window";
@@ -269,7 +293,8 @@ TEST(KitBoxes, MessageBoxButtonsKeysAndTheWaitingQuestion)
     // A window that goes away ends the wait with the safe answer.
     int passes = 0;
     EXPECT_EQ(CMessageBox::waitForAnswer(*w.frame, "Q", "?", MessageKind::YesNoCancel,
-                                         [&] {
+                                         [&]
+                                         {
                                              if (++passes == 3) w.frame->setModalView(nullptr);
                                          }),
               MessageAnswer::Cancel);

@@ -61,11 +61,13 @@ TEST(KitDrawing, TextSitsFlushLeftCentredOrFlushRightInsideItsRectangle)
     for (CHoriTxtAlign align : {kLeftText, kCenterText, kRightText})
     {
         Canvas canvas(200, 50);
-        canvas.draw([&](CDrawContext& c) {
-            c.setFont(kNormalFont);
-            c.setFontColor(kWhiteCColor);
-            c.drawStringUTF8("Cutoff 440 Hz", box, align);
-        });
+        canvas.draw(
+            [&](CDrawContext& c)
+            {
+                c.setFont(kNormalFont);
+                c.setFontColor(kWhiteCColor);
+                c.drawStringUTF8("Cutoff 440 Hz", box, align);
+            });
         const CRect ink = canvas.ink();
         inks[align] = ink;
         ASSERT_FALSE(ink.isEmpty());
@@ -76,7 +78,8 @@ TEST(KitDrawing, TextSitsFlushLeftCentredOrFlushRightInsideItsRectangle)
     }
     EXPECT_LE(inks[kLeftText].left - box.left, 2);
     EXPECT_LE(box.right - inks[kRightText].right, 2);
-    EXPECT_LE(std::abs((inks[kCenterText].left - box.left) - (box.right - inks[kCenterText].right)), 2);
+    EXPECT_LE(std::abs((inks[kCenterText].left - box.left) - (box.right - inks[kCenterText].right)),
+              2);
     EXPECT_EQ(inks[kLeftText].width(), inks[kRightText].width()) << "same text, same ink";
 }
 
@@ -84,18 +87,22 @@ TEST(KitDrawing, TextLongerThanItsRectangleIsCut)
 {
     Canvas canvas(120, 30);
     const CRect box(30, 5, 70, 25);
-    canvas.draw([&](CDrawContext& c) {
-        c.setFont(kNormalFont);
-        c.drawStringUTF8("A very long parameter name indeed", box, kCenterText);
-    });
+    canvas.draw(
+        [&](CDrawContext& c)
+        {
+            c.setFont(kNormalFont);
+            c.drawStringUTF8("A very long parameter name indeed", box, kCenterText);
+        });
     const CRect ink = canvas.ink();
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_GE(ink.left, box.left);
     EXPECT_LE(ink.right, box.right);
-    canvas.draw([&](CDrawContext& c) {
-        c.setFont(kNormalFont);
-        EXPECT_GT(c.getStringWidthUTF8("A very long parameter name indeed"), box.width());
-    });
+    canvas.draw(
+        [&](CDrawContext& c)
+        {
+            c.setFont(kNormalFont);
+            EXPECT_GT(c.getStringWidthUTF8("A very long parameter name indeed"), box.width());
+        });
 }
 
 TEST(KitDrawing, WindowsFontNamesDrawAsDejaVuSansAndStandardFontsDiffer)
@@ -103,13 +110,16 @@ TEST(KitDrawing, WindowsFontNamesDrawAsDejaVuSansAndStandardFontsDiffer)
     auto render = [](CFontDesc& font)
     {
         auto canvas = std::make_unique<Canvas>(100, 20);
-        canvas->draw([&](CDrawContext& c) {
-            c.setFont(&font);
-            c.drawStringUTF8("Veltrana 123", CRect(0, 0, 100, 20), kLeftText);
-        });
+        canvas->draw(
+            [&](CDrawContext& c)
+            {
+                c.setFont(&font);
+                c.drawStringUTF8("Veltrana 123", CRect(0, 0, 100, 20), kLeftText);
+            });
         std::vector<uint32_t> pixels;
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 100; ++x) pixels.push_back(canvas->at(x, y));
+            for (int x = 0; x < 100; ++x)
+                pixels.push_back(canvas->at(x, y));
         return pixels;
     };
     CFontDesc dejaVu("DejaVu Sans", 11), arial("Arial", 11), msSans("Microsoft Sans Serif", 11);
@@ -120,12 +130,14 @@ TEST(KitDrawing, WindowsFontNamesDrawAsDejaVuSansAndStandardFontsDiffer)
     EXPECT_EQ(kNormalFont->getSize(), 11);
     EXPECT_EQ(kNormalFontSmall->getSize(), 9);
     Canvas canvas(1, 1);
-    canvas.draw([&](CDrawContext& c) {
-        c.setFont(kNormalFont);
-        const CCoord normal = c.getStringWidthUTF8("Veltrana");
-        c.setFont(kNormalFontSmall);
-        EXPECT_LT(c.getStringWidthUTF8("Veltrana"), normal);
-    });
+    canvas.draw(
+        [&](CDrawContext& c)
+        {
+            c.setFont(kNormalFont);
+            const CCoord normal = c.getStringWidthUTF8("Veltrana");
+            c.setFont(kNormalFontSmall);
+            EXPECT_LT(c.getStringWidthUTF8("Veltrana"), normal);
+        });
 }
 
 TEST(KitDrawing, OnlyAntialiasModePartlyCoversPixelsAlongASlantedLine)
@@ -133,13 +145,15 @@ TEST(KitDrawing, OnlyAntialiasModePartlyCoversPixelsAlongASlantedLine)
     for (CDrawMode mode : {kCopyMode, kOrMode, kXorMode, kAntialias})
     {
         Canvas canvas(60, 40);
-        canvas.draw([&](CDrawContext& c) {
-            c.setDrawMode(mode);
-            c.setFrameColor(kWhiteCColor);
-            c.setLineWidth(1);
-            c.moveTo(CPoint(2, 3));
-            c.lineTo(CPoint(55, 31));
-        });
+        canvas.draw(
+            [&](CDrawContext& c)
+            {
+                c.setDrawMode(mode);
+                c.setFrameColor(kWhiteCColor);
+                c.setLineWidth(1);
+                c.moveTo(CPoint(2, 3));
+                c.lineTo(CPoint(55, 31));
+            });
         int partial = 0, full = 0;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 60; ++x)
@@ -161,16 +175,18 @@ TEST(KitDrawing, OnlyAntialiasModePartlyCoversPixelsAlongASlantedLine)
 TEST(KitDrawing, OutlinesFillsAndPointsLandOnTheirPixels)
 {
     Canvas canvas(40, 40);
-    canvas.draw([&](CDrawContext& c) {
-        c.setOffset(CPoint(10, 10)); // a view inside a container at (10, 10)
-        c.setFrameColor(kRedCColor);
-        c.drawRect(CRect(0, 0, 10, 6));
-        c.setFillColor(kGreenCColor);
-        c.fillRect(CRect(2, 2, 5, 4));
-        c.drawPoint(CPoint(20, 20), kBlueCColor);
-        c.setFrameColor(kWhiteCColor);
-        c.drawLine(CPoint(0, 10), CPoint(8, 10));
-    });
+    canvas.draw(
+        [&](CDrawContext& c)
+        {
+            c.setOffset(CPoint(10, 10)); // a view inside a container at (10, 10)
+            c.setFrameColor(kRedCColor);
+            c.drawRect(CRect(0, 0, 10, 6));
+            c.setFillColor(kGreenCColor);
+            c.fillRect(CRect(2, 2, 5, 4));
+            c.drawPoint(CPoint(20, 20), kBlueCColor);
+            c.setFrameColor(kWhiteCColor);
+            c.drawLine(CPoint(0, 10), CPoint(8, 10));
+        });
     const uint32_t red = kitprobe::argb(kRedCColor), green = kitprobe::argb(kGreenCColor);
     EXPECT_EQ(canvas.at(10, 10), red);
     EXPECT_EQ(canvas.at(19, 15), red) << "the outline's last column and row lie inside";
@@ -189,14 +205,16 @@ TEST(KitDrawing, OutlinesFillsAndPointsLandOnTheirPixels)
 TEST(KitDrawing, ClipRectLimitsEveryOperation)
 {
     Canvas canvas(30, 30);
-    canvas.draw([&](CDrawContext& c) {
-        c.setClipRect(CRect(5, 5, 15, 15));
-        c.setFillColor(kWhiteCColor);
-        c.fillRect(CRect(0, 0, 30, 30));
-        c.setFrameColor(kWhiteCColor);
-        c.drawEllipse(CRect(0, 0, 30, 30));
-        c.drawLine(CPoint(0, 20), CPoint(29, 20));
-    });
+    canvas.draw(
+        [&](CDrawContext& c)
+        {
+            c.setClipRect(CRect(5, 5, 15, 15));
+            c.setFillColor(kWhiteCColor);
+            c.fillRect(CRect(0, 0, 30, 30));
+            c.setFrameColor(kWhiteCColor);
+            c.drawEllipse(CRect(0, 0, 30, 30));
+            c.drawLine(CPoint(0, 20), CPoint(29, 20));
+        });
     EXPECT_EQ(canvas.ink(), CRect(5, 5, 15, 15));
 }
 

@@ -108,7 +108,8 @@ TEST_F(KitEditor, KeysAndKnobModeReachTheEditorWithTheirParts)
 
     auto* editor = new TestEditor(plugin.get());
     EXPECT_EQ(plugin->getAeffect()->flags & effFlagsHasEditor, effFlagsHasEditor);
-    EXPECT_EQ(dispatch(effEditKeyDown, 'a', VKEY_LEFT, nullptr, MODIFIER_SHIFT | MODIFIER_CONTROL), 1);
+    EXPECT_EQ(dispatch(effEditKeyDown, 'a', VKEY_LEFT, nullptr, MODIFIER_SHIFT | MODIFIER_CONTROL),
+              1);
     EXPECT_EQ(dispatch(effEditKeyUp, 'q', VKEY_ESCAPE, nullptr, MODIFIER_ALTERNATE), 0);
     EXPECT_EQ(dispatch(effEditKeyDown, 0, VKEY_F5, nullptr, -3.0f), 0) << "no such modifiers";
     const std::vector<TestEditor::Key> expected = {

@@ -46,7 +46,8 @@ TEST(KitLifetime, FrameOfTwentyControlsBuiltAndDestroyedTwentyTimes)
         frame->addView(panel);
         for (int i = 0; i < 20; ++i)
         {
-            auto* display = new TimedDisplay(CRect(i * 20, 0, i * 20 + 16, 32), i % 2 ? shared : nullptr);
+            auto* display =
+                new TimedDisplay(CRect(i * 20, 0, i * 20 + 16, 32), i % 2 ? shared : nullptr);
             display->setFont(font);
             display->setValue(i * 0.05f);
             panel->addView(display);

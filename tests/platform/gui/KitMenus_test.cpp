@@ -37,21 +37,29 @@ struct Pick
 class RecordingListener : public CControlListener
 {
 public:
-    void valueChanged(CControl* control) override { picks.push_back({control, control->getValue()}); }
+    void valueChanged(CControl* control) override
+    {
+        picks.push_back({control, control->getValue()});
+    }
     std::vector<Pick> picks;
 };
 
-VstKeyCode key(int virt) { return VstKeyCode{0, static_cast<unsigned char>(virt), 0}; }
+VstKeyCode key(int virt)
+{
+    return VstKeyCode{0, static_cast<unsigned char>(virt), 0};
+}
 
-CPoint centre(const CRect& r) { return CPoint(r.left + r.width() / 2, r.top + r.height() / 2); }
+CPoint centre(const CRect& r)
+{
+    return CPoint(r.left + r.width() / 2, r.top + r.height() / 2);
+}
 
 // A window with a menu "A", "B", "-", "Group" (a submenu "x", "y", "z").
 struct MenuWindow
 {
     RecordingListener listener;
     CFrame* frame = new CFrame(CRect(0, 0, 300, 200), nullptr, nullptr);
-    std::unique_ptr<gui::OffscreenBackend> screen =
-        std::make_unique<gui::OffscreenBackend>(*frame);
+    std::unique_ptr<gui::OffscreenBackend> screen = std::make_unique<gui::OffscreenBackend>(*frame);
     COptionMenu* menu = new COptionMenu(CRect(20, 10, 100, 28), &listener, 5);
     COptionMenu* sub = new COptionMenu(CRect(20, 10, 100, 28), nullptr, 5);
 
@@ -61,7 +69,8 @@ struct MenuWindow
         menu->addEntry("A");
         menu->addEntry("B");
         menu->addEntry("-");
-        for (const char* t : {"x", "y", "z"}) sub->addEntry(t);
+        for (const char* t : {"x", "y", "z"})
+            sub->addEntry(t);
         menu->addEntry(sub, "Group");
         sub->forget(); // the menu holds it
         menu->setCurrent(0);
@@ -86,7 +95,8 @@ struct MenuWindow
 TEST(KitMenus, EntriesCurrentChecksAndValuePickEntryTrunc)
 {
     COptionMenu menu(CRect(0, 0, 50, 20), nullptr, 1);
-    for (const char* t : {"zero", "-", "two", "three"}) menu.addEntry(t);
+    for (const char* t : {"zero", "-", "two", "three"})
+        menu.addEntry(t);
     menu.addEntry("one", 1);
     ASSERT_EQ(menu.getNbEntries(), 5);
     EXPECT_STREQ(menu.getEntry(1), "one");
@@ -117,7 +127,8 @@ TEST(KitMenus, EntriesCurrentChecksAndValuePickEntryTrunc)
     menu.checkEntry(0, true);
     menu.checkEntry(4, true);
     EXPECT_TRUE(menu.checkEntryAlone(3));
-    for (int32_t i = 0; i < menu.getNbEntries(); ++i) EXPECT_EQ(menu.isCheckEntry(i), i == 3) << i;
+    for (int32_t i = 0; i < menu.getNbEntries(); ++i)
+        EXPECT_EQ(menu.isCheckEntry(i), i == 3) << i;
 
     EXPECT_TRUE(menu.removeAllEntry());
     EXPECT_EQ(menu.getNbEntries(), 0);
@@ -127,7 +138,10 @@ TEST(KitMenus, EntriesCurrentChecksAndValuePickEntryTrunc)
 }
 
 uint32_t virtualNow = 0;
-uint32_t virtualClock() { return virtualNow; }
+uint32_t virtualClock()
+{
+    return virtualNow;
+}
 
 class Ticks : public CBaseObject
 {
@@ -162,7 +176,8 @@ TEST(KitMenus, SubmenuPickSetsTheSubmenuAndCallsTheTopListenerWhileTimersRun)
     // The pop-up is drawn inside the window, below the menu.
     const CRect first = w.popup()->itemRect(0, 0);
     EXPECT_GE(first.top, 28);
-    EXPECT_NE(w.screen->pixel(int(first.right - 3), int(first.top + 2)), argb(CColor{0, 80, 0, 255}));
+    EXPECT_NE(w.screen->pixel(int(first.right - 3), int(first.top + 2)),
+              argb(CColor{0, 80, 0, 255}));
 
     // Hovering the submenu's title opens it beside the list.
     w.moveTo(centre(w.popup()->itemRect(0, 3)));
@@ -184,7 +199,8 @@ TEST(KitMenus, SubmenuPickSetsTheSubmenuAndCallsTheTopListenerWhileTimersRun)
 
     // The window under the pop-up is drawn again once it is gone.
     w.screen->idle();
-    EXPECT_EQ(w.screen->pixel(int(first.right - 3), int(first.top + 2)), argb(CColor{0, 80, 0, 255}));
+    EXPECT_EQ(w.screen->pixel(int(first.right - 3), int(first.top + 2)),
+              argb(CColor{0, 80, 0, 255}));
 
     timer->forget();
     gui::useClockForTests(nullptr);
@@ -271,8 +287,7 @@ TEST(KitMenus, VuMeterLightsSegmentsFromItsEdgeAndFallsByTheStep)
     CFrame* frame = new CFrame(CRect(0, 0, 60, 50), nullptr, nullptr);
     gui::OffscreenBackend screen(*frame);
     auto* vertical = new CVuMeter(CRect(0, 0, 10, 40), onBitmap, offBitmap, 4);
-    auto* horizontal =
-        new CVuMeter(CRect(20, 0, 60, 10), onBitmap, offBitmap, 4, kHorizontal);
+    auto* horizontal = new CVuMeter(CRect(20, 0, 60, 10), onBitmap, offBitmap, 4, kHorizontal);
     onBitmap->forget();
     offBitmap->forget();
     frame->addView(vertical);
@@ -310,7 +325,8 @@ struct LongMenuWindow
 
     LongMenuWindow()
     {
-        for (int i = 0; i < 40; ++i) menu->addEntry(("Entry " + std::to_string(i)).c_str());
+        for (int i = 0; i < 40; ++i)
+            menu->addEntry(("Entry " + std::to_string(i)).c_str());
         menu->setCurrent(0);
         frame->addView(menu);
         screen->idle();
@@ -332,7 +348,8 @@ TEST(KitMenus, TheReleaseOfTheOpeningPressPicksOnlyAfterAMove)
     CFrame* frame = new CFrame(CRect(0, 0, 200, 80), nullptr, nullptr);
     gui::OffscreenBackend screen(*frame);
     auto* menu = new COptionMenu(CRect(20, 20, 100, 38), &listener, 5);
-    for (const char* t : {"A", "B", "C", "D"}) menu->addEntry(t);
+    for (const char* t : {"A", "B", "C", "D"})
+        menu->addEntry(t);
     menu->setCurrent(0);
     frame->addView(menu);
     screen.idle();
@@ -381,7 +398,8 @@ TEST(KitMenus, AListTallerThanTheWindowScrollsByArrowRowsAndWheelAndNeverCoversI
     EXPECT_GE(popup->itemRect(0, 0).top, popup->arrowRect(0, true).bottom);
 
     // The down arrow row turns pages until the last entry shows; nothing is picked.
-    for (int i = 0; i < 40 && popup->itemRect(0, 39).isEmpty(); ++i) w.click(centre(popup->arrowRect(0, false)));
+    for (int i = 0; i < 40 && popup->itemRect(0, 39).isEmpty(); ++i)
+        w.click(centre(popup->arrowRect(0, false)));
     ASSERT_FALSE(popup->itemRect(0, 39).isEmpty());
     EXPECT_LE(popup->itemRect(0, 39).bottom, popup->arrowRect(0, false).top);
     EXPECT_TRUE(w.listener.picks.empty());
@@ -391,7 +409,8 @@ TEST(KitMenus, AListTallerThanTheWindowScrollsByArrowRowsAndWheelAndNeverCoversI
     const int32_t before = popup->getFirstShown(0);
     w.screen->wheel(int(column.left + 10), int(column.top + 60), 1.0f);
     EXPECT_EQ(popup->getFirstShown(0), before - 1);
-    for (int i = 0; i < 40; ++i) w.screen->wheel(int(column.left + 10), int(column.top + 60), 1.0f);
+    for (int i = 0; i < 40; ++i)
+        w.screen->wheel(int(column.left + 10), int(column.top + 60), 1.0f);
     EXPECT_EQ(popup->getFirstShown(0), 0);
     w.screen->wheel(int(column.left + 10), int(column.top + 60), -3.0f);
     EXPECT_EQ(popup->getFirstShown(0), 3);

@@ -81,16 +81,14 @@ public:
 private:
     void log(const char* what, const CPoint& p)
     {
-        events.push_back(std::string(what) + " " + std::to_string(p.x) + "," +
-                         std::to_string(p.y));
+        events.push_back(std::string(what) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
     }
 };
 
 // Premultiplied ARGB word of an opaque colour, as the frame's image holds it.
 inline uint32_t argb(const CColor& c)
 {
-    return (uint32_t(c.alpha) << 24) | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) |
-           c.blue;
+    return (uint32_t(c.alpha) << 24) | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
 }
 
 } // namespace kitprobe

@@ -16,7 +16,10 @@ namespace
 {
 
 uint32_t virtualNow = 0;
-uint32_t virtualClock() { return virtualNow; }
+uint32_t virtualClock()
+{
+    return virtualNow;
+}
 
 class KitTimers : public ::testing::Test
 {
@@ -143,7 +146,7 @@ TEST_F(KitTimers, DoubleClickNeedsASecondPressWithin500MsAnd4Pixels)
         bool doubleClick;
     };
     const Case cases[] = {
-        {499, 4, 4, true}, {499, -4, 0, true}, {500, 0, 0, false},
+        {499, 4, 4, true},  {499, -4, 0, true},  {500, 0, 0, false},
         {100, 5, 0, false}, {100, 0, -5, false}, {0, 0, 0, true},
     };
     for (const Case& c : cases)

@@ -149,8 +149,8 @@ TEST(KitViews, PressGoesToTopmostChildWithMovesAndReleaseAtRelativePoints)
     w.screen.move(95, 5); // outside the view and the window: still its drag
     w.screen.release(96, 6);
     // Points are in the panel's coordinates, as the view's rectangle is.
-    const std::vector<std::string> expected = {"enter", "down 15,15", "moved 30,25",
-                                               "moved 85,-15", "up 86,-14", "exit"};
+    const std::vector<std::string> expected = {"enter",        "down 15,15", "moved 30,25",
+                                               "moved 85,-15", "up 86,-14",  "exit"};
     EXPECT_EQ(top->events, expected);
     EXPECT_TRUE(below->events.empty());
 }

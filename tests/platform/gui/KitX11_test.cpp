@@ -41,7 +41,10 @@ public:
 class SmallEditor : public AEffGUIEditor
 {
 public:
-    explicit SmallEditor(AudioEffect* effect) : AEffGUIEditor(effect) { rect = ERect{0, 0, 150, 200}; }
+    explicit SmallEditor(AudioEffect* effect) : AEffGUIEditor(effect)
+    {
+        rect = ERect{0, 0, 150, 200};
+    }
     bool open(void* window) override
     {
         AEffGUIEditor::open(window);
@@ -109,7 +112,8 @@ protected:
     bool run(std::vector<std::vector<std::string>> steps)
     {
         std::vector<std::string> args;
-        for (auto& s : steps) args.insert(args.end(), s.begin(), s.end());
+        for (auto& s : steps)
+            args.insert(args.end(), s.begin(), s.end());
         return x->xdotool(args);
     }
 };
@@ -146,14 +150,21 @@ TEST_F(KitX11, EmbedsDrawsAsOffscreenAndTakesPressDragRelease)
     ProbeView* probe = plugin->gui()->probe;
     // Pauses let the idle calls see each step on its own.
     const std::vector<std::string> pause{"sleep", "0.1"};
-    ASSERT_TRUE(run({moveTo(30, 50), pause, {"mousedown", "1"}, pause, moveTo(45, 50), pause,
-                     moveTo(60, 50), pause, {"mouseup", "1"}}));
+    ASSERT_TRUE(run({moveTo(30, 50),
+                     pause,
+                     {"mousedown", "1"},
+                     pause,
+                     moveTo(45, 50),
+                     pause,
+                     moveTo(60, 50),
+                     pause,
+                     {"mouseup", "1"}}));
     std::vector<std::string> fromPress;
     bool seen = false;
     for (const std::string& e : probe->events)
         if (seen || e.rfind("down", 0) == 0) seen = true, fromPress.push_back(e);
-    EXPECT_EQ(fromPress, (std::vector<std::string>{"down 30,50", "moved 45,50", "moved 60,50",
-                                                    "up 60,50"}));
+    EXPECT_EQ(fromPress,
+              (std::vector<std::string>{"down 30,50", "moved 45,50", "moved 60,50", "up 60,50"}));
     EXPECT_EQ(probe->lastButtons & kLButton, kLButton);
 
     // A click takes the keyboard; typed keys with their modifiers reach the field.
@@ -261,7 +272,8 @@ TEST(KitX11Depth, SixteenBitVisualShowsTheImageConverted)
                 cairo_image_surface_get_data(image) + size_t(y) * size_t(stride))[px];
             const uint32_t got = shot[size_t(y) * size_t(w) + size_t(px)];
             for (int shift : {0, 8, 16})
-                worst = std::max(worst, std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)));
+                worst = std::max(
+                    worst, std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)));
         }
     EXPECT_LE(worst, 8) << "5 or 6 bits a channel";
     x.closeEditor();
@@ -274,11 +286,13 @@ TEST(KitX11NoDisplay, EditorOpenAnswersZeroAndThePluginGoesOn)
     AEffect* e = plugin.getAeffect();
     {
         testsupport::ScopedEnv none("DISPLAY", "");
-        EXPECT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(1234)), 0), 0);
+        EXPECT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(1234)), 0),
+                  0);
     }
     {
         testsupport::ScopedEnv nowhere("DISPLAY", ":4091");
-        EXPECT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(1234)), 0), 0);
+        EXPECT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(1234)), 0),
+                  0);
     }
     EXPECT_EQ(plugin.gui()->getFrame(), nullptr);
     EXPECT_FALSE(plugin.gui()->isOpen());
@@ -296,7 +310,8 @@ int connectionsLogged(const std::string& log)
     std::ifstream in(log);
     int count = 0;
     for (std::string line; std::getline(in, line);)
-        if (line.find("connected") != std::string::npos && line.find("disconnected") == std::string::npos)
+        if (line.find("connected") != std::string::npos &&
+            line.find("disconnected") == std::string::npos)
             ++count;
     return count;
 }
@@ -308,7 +323,8 @@ TEST(KitX11NoDisplay, VhostInfoOpensNoXConnection)
     testsupport::XvfbServer server(320, 240, 24, log);
     ASSERT_FALSE(server.display().empty());
     testsupport::ScopedEnv display("DISPLAY", server.display());
-    const auto run = testsupport::runVhostSplit("info " + testsupport::quoted(VELTRANA_PLUGIN_PATH));
+    const auto run =
+        testsupport::runVhostSplit("info " + testsupport::quoted(VELTRANA_PLUGIN_PATH));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(connectionsLogged(log), 0);
 

@@ -19,7 +19,8 @@ class OwnProcessSettings
 public:
     OwnProcessSettings() : owner(::getpid())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "veltrana-home-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "veltrana-home-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         folder = pattern;
         ::setenv("HOME", folder.c_str(), 1);
