@@ -243,42 +243,6 @@ BENCHMARK(BM_WholePlugin32Voices)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
-// The 32 notes at the host block sizes hosts use (16 to 4096 samples per
-// call): the cost per sample shows what a small block costs over a large one.
-void BM_WholePluginBlock(benchmark::State& state)
-{
-    const int block = static_cast<int>(state.range(0));
-    Plugin plugin(block);
-    if (!plugin.effect)
-    {
-        state.SkipWithError("the plug-in did not build");
-        return;
-    }
-    plugin.playChord(kNotes);
-    constexpr int kBlockSeconds = 4;
-    const int blocks = kBlockSeconds * kRateHz / block;
-    double cpu = 0.0;
-    for (auto _ : state)
-    {
-        const double start = cpuSeconds();
-        for (int b = 0; b < blocks; ++b)
-            plugin.renderBlock();
-        cpu += cpuSeconds() - start;
-        benchmark::DoNotOptimize(plugin.left.data());
-    }
-    const double audioSeconds =
-        static_cast<double>(blocks) * block / kRateHz * static_cast<double>(state.iterations());
-    state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
-}
-BENCHMARK(BM_WholePluginBlock)
-    ->Arg(16)
-    ->Arg(32)
-    ->Arg(256)
-    ->Arg(4096)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-
 // Renders `seconds` of audio and reports the real-time factor.
 void renderFor(benchmark::State& state, Plugin& plugin, int seconds)
 {
@@ -296,6 +260,30 @@ void renderFor(benchmark::State& state, Plugin& plugin, int seconds)
                                 static_cast<double>(state.iterations());
     state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
 }
+
+// The 32 notes at the host block sizes hosts use (16 to 4096 samples per
+// call): the cost per sample shows what a small block costs over a large one.
+void BM_WholePluginBlock(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    Plugin plugin(block);
+    if (!plugin.effect)
+    {
+        state.SkipWithError("the plug-in did not build");
+        return;
+    }
+    plugin.playChord(kNotes);
+    constexpr int kBlockSeconds = 4;
+    renderFor(state, plugin, kBlockSeconds);
+}
+BENCHMARK(BM_WholePluginBlock)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // No notes: the instance has rendered past its silence timer before timing.
 void BM_IdleInstance(benchmark::State& state)
