@@ -11,16 +11,15 @@
 #include "platform/vst/AudioEffectX.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
+#include "support/WaitFor.h"
 #include "support/X11Host.h"
 #include "e2e/VhostRun.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 using namespace VSTGUI;
 using kitprobe::ProbeView;
@@ -330,8 +329,9 @@ TEST(KitX11NoDisplay, VhostInfoOpensNoXConnection)
 
     // The log does show a connection when one is made.
     ASSERT_TRUE(testsupport::connectOnce(server.display()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GE(connectionsLogged(log), 1);
+    // The server writes its log when it gets to it; a busy machine may take
+    // longer than any fixed pause.
+    EXPECT_TRUE(testsupport::waitFor([&] { return connectionsLogged(log) >= 1; }));
 }
 
 } // namespace
