@@ -36,6 +36,7 @@
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VariatorInst_c.h"
+#include "shell/TakeFlag.h"
 
 #include <algorithm>
 #include <atomic>
@@ -100,7 +101,7 @@ public:
     void setTarget(float wet) { target_.store(wet, std::memory_order_relaxed); }
     float getTarget() const { return target_.load(std::memory_order_relaxed); }
     void restart() { restart_.store(true, std::memory_order_relaxed); }
-    void settle() { settle_.store(true, std::memory_order_relaxed); }
+    void settle() { settle_.store(true, std::memory_order_release); }
 
     // Audio thread: once per pass, before the first tick.
     void pass()
@@ -114,8 +115,7 @@ public:
             step_ = 0.0f;
         }
         // Taken after a restart of the same load, which it overrides.
-        if (settle_.load(std::memory_order_relaxed) &&
-            settle_.exchange(false, std::memory_order_relaxed))
+        if (takeFlag(settle_))
         {
             base_ = target;
             wet_ = std::clamp(target, 0.0f, 1.0f);
