@@ -40,8 +40,8 @@ void editorOpenAndFirstDraw(benchmark::State& state)
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     if (plugin->getUiLock().lock())
     {
-        const int lo = plugin->getParameterMin(kGuiResolutionTag),
-                  hi = plugin->getParameterMax(kGuiResolutionTag);
+        const int lo = plugin->parameterService().getParameterMin(kGuiResolutionTag),
+                  hi = plugin->parameterService().getParameterMax(kGuiResolutionTag);
         plugin->setParameterAutomated(kGuiResolutionTag,
                                       hi > lo ? float(size - lo) / float(hi - lo) : 0.0f);
         plugin->getUiLock().unlock();

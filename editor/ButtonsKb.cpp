@@ -95,7 +95,7 @@ std::string COnOffButtonFile::shownName() const
 {
     if (!plugin) return {};
     FilePath_c path;
-    plugin->getParameterPath(pathParameter, path);
+    plugin->parameterService().getParameterPath(pathParameter, path);
     return nameOnly ? path.fileName().withoutExtension().text() : path.parent().fileName().text();
 }
 

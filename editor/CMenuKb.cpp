@@ -86,9 +86,10 @@ CMenuSimple::CMenuSimple(const CRect& size, CControlListener* listener, int32_t 
 {
     if (!owner) return;
     // The declared width is a 16-bit field, sign-extended.
-    setEnumeration(owner->getParameterMin(tag), owner->getParameterMax(tag),
-                   static_cast<int16_t>(owner->getParameterWidth(tag)),
-                   owner->getParameterNames(tag));
+    setEnumeration(owner->parameterService().getParameterMin(tag),
+                   owner->parameterService().getParameterMax(tag),
+                   static_cast<int16_t>(owner->parameterService().getParameterWidth(tag)),
+                   owner->parameterService().getParameterNames(tag));
     COptionMenu::setFont(kNormalFont);
     COptionMenu::setFontColor(fontColour);
     COptionMenu::setHoriAlign(static_cast<CHoriTxtAlign>(alignment));
@@ -112,7 +113,7 @@ bool CMenuSimple::usable() const
 
 int32_t CMenuSimple::currentInt() const
 {
-    return owner ? owner->getParameterInt(tag) : valueWithoutOwner;
+    return owner ? owner->parameterService().getParameterInt(tag) : valueWithoutOwner;
 }
 
 void CMenuSimple::setNormalized(float x)
@@ -410,8 +411,9 @@ void CMenuWithSub::rebuild()
 {
     const bool locked = lock.lockFor(Lock_c::kLockTimeoutMs);
     if (owner)
-        setEnumeration(owner->getParameterMin(tag), owner->getParameterMax(tag), cellWidth,
-                       owner->getParameterNames(tag));
+        setEnumeration(owner->parameterService().getParameterMin(tag),
+                       owner->parameterService().getParameterMax(tag), cellWidth,
+                       owner->parameterService().getParameterNames(tag));
     removeAllEntry();
     dropSubMenus();
     resetTables();
@@ -474,7 +476,7 @@ bool CMenuFreq::isOff() const
 {
     if (!owner) return true;
     Synth::HostBusyScope busy(*owner);
-    return owner->getParameterRaw(tag) == 0.0f;
+    return owner->parameterService().getParameterRaw(tag) == 0.0f;
 }
 
 std::string CMenuFreq::faceText() const
@@ -483,7 +485,7 @@ std::string CMenuFreq::faceText() const
     if (!owner) return text;
     const bool off = isOff();
     Synth::HostBusyScope busy(*owner);
-    owner->getParameterText(off ? companion : tag, text);
+    owner->parameterService().getParameterText(off ? companion : tag, text);
     return text;
 }
 

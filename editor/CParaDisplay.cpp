@@ -21,7 +21,8 @@ CParaDisplay::CParaDisplay(const CRect& size, CControlListenerKb* listener, int3
 std::string CParaDisplay::shownText() const
 {
     std::string text;
-    if (owner) owner->getParameterDisplayString(getParaIndex(0), getNewValue(0), text);
+    if (owner)
+        owner->parameterService().getParameterDisplayString(getParaIndex(0), getNewValue(0), text);
     return text;
 }
 

@@ -73,7 +73,8 @@ CRadioInfo2::CRadioInfo2(const CRect& size, CControlListenerKb* listener, int32_
         hasLabelParameters = true;
         labelParameters.resize(size_t(this->n));
         for (int32_t i = 0; i < this->n; ++i)
-            labelParameters[size_t(i)] = owner->getParameterObject(labelParameterIndices[i]);
+            labelParameters[size_t(i)] =
+                owner->parameterService().getParameterObject(labelParameterIndices[i]);
     }
 }
 

@@ -61,8 +61,9 @@ void Edit::attach(VSTGUI::CViewContainer* container, CControlKb* newControl)
     float x = 0.0f;
     {
         Synth::HostBusyScope busy(*synth);
-        control->setDefaultValue(synth->getParameterDefaultNormalized(parameter), 0);
-        x = synth->getParameterRaw(parameter);
+        control->setDefaultValue(synth->parameterService().getParameterDefaultNormalized(parameter),
+                                 0);
+        x = synth->parameterService().getParameterRaw(parameter);
     }
     update(x);
     container->addView(control);
@@ -79,7 +80,7 @@ void Edit::addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int 
     std::string text = kNoText;
     {
         Synth::HostBusyScope busy(*synth);
-        synth->getParameterText(parameter, text);
+        synth->parameterService().getParameterText(parameter, text);
     }
     label->setParaText(label->getParaIndex(0), text);
     label->setMouseEnabled(false);
@@ -92,7 +93,7 @@ void Edit::update(float x)
     std::string text = kNoText;
     {
         Synth::HostBusyScope busy(*synth);
-        synth->getParameterText(parameter, text);
+        synth->parameterService().getParameterText(parameter, text);
     }
     if (label)
     {
@@ -112,9 +113,9 @@ void Edit::apply(float x)
     if (!synth) return;
     Synth::HostBusyScope busy(*synth);
     if (control && control->stepUp)
-        synth->nudgeParameter(parameter, 1);
+        synth->parameterService().nudgeParameter(parameter, 1);
     else if (control && control->stepDown)
-        synth->nudgeParameter(parameter, -1);
+        synth->parameterService().nudgeParameter(parameter, -1);
     else
         synth->setParameterAutomated(parameter, x);
 }
@@ -134,12 +135,12 @@ void Edit::valueChanged(VSTGUI::CControl* changed)
 void Edit::controlTouched(VSTGUI::CControl*, bool rightButton)
 {
     (void)rightButton; // the plug-in takes the index only
-    if (synth) synth->parameterTouched(parameter);
+    if (synth) synth->parameterService().parameterTouched(parameter);
 }
 
 void Edit::controlReleased(VSTGUI::CControl*)
 {
-    if (synth) synth->parameterReleased(parameter);
+    if (synth) synth->parameterService().parameterReleased(parameter);
 }
 
 // --- The editor's binding ---------------------------------------------------
@@ -157,7 +158,7 @@ int SynthEditor_c::clampBelowCount(int tag) const
 void SynthEditor_c::giveDefault(CControlKb* control, int entry, int tag)
 {
     Synth::HostBusyScope busy(*synth);
-    control->setDefaultValue(synth->getParameterDefaultNormalized(tag), entry);
+    control->setDefaultValue(synth->parameterService().getParameterDefaultNormalized(tag), entry);
 }
 
 void SynthEditor_c::bindControl(CControlKb* control, int tag, VSTGUI::CViewContainer* container)
@@ -225,7 +226,7 @@ void SynthEditor_c::bindSecondaryControl(VSTGUI::CControl* control, int tag,
     tagTable[tag].secondary = control;
     {
         Synth::HostBusyScope busy(*synth);
-        control->setDefaultValue(synth->getParameterDefaultNormalized(tag));
+        control->setDefaultValue(synth->parameterService().getParameterDefaultNormalized(tag));
     }
     updateParameter(tag, false);
     container->addView(control);
@@ -300,7 +301,7 @@ void SynthEditor_c::bindingValueChanged(VSTGUI::CControl* control)
         {
             const std::string text(field->getText(),
                                    std::min<size_t>(std::strlen(field->getText()), kTextFieldRead));
-            synth->setParameterFromValue(tag, text.c_str());
+            synth->parameterService().setParameterFromValue(tag, text.c_str());
         }
         break;
     default:
@@ -318,11 +319,11 @@ void SynthEditor_c::applyControlChanges(VSTGUI::CControl* control)
     const int tag = control->getTag();
     CControlKb* kb = asKb(control);
     if (kb && kb->stepUp)
-        synth->nudgeParameter(tag, 1);
+        synth->parameterService().nudgeParameter(tag, 1);
     else if (kb && kb->stepDown)
-        synth->nudgeParameter(tag, -1);
+        synth->parameterService().nudgeParameter(tag, -1);
     else if (kb && kb->textMode)
-        synth->setParameterFromValue(tag, kb->getText().c_str());
+        synth->parameterService().setParameterFromValue(tag, kb->getText().c_str());
     else if (kb)
     {
         int32_t para = -1;
@@ -337,14 +338,14 @@ void SynthEditor_c::controlTouched(VSTGUI::CControl* control, bool rightButton)
     (void)rightButton; // the plug-in takes the index only
     if (!control) return;
     const int tag = clampBelowCount(control->getTag());
-    if (synth) synth->parameterTouched(tag);
+    if (synth) synth->parameterService().parameterTouched(tag);
 }
 
 void SynthEditor_c::controlReleased(VSTGUI::CControl* control)
 {
     if (!control) return;
     const int tag = clampBelowCount(control->getTag());
-    if (synth) synth->parameterReleased(tag);
+    if (synth) synth->parameterService().parameterReleased(tag);
 }
 
 void SynthEditor_c::controlCommand(VSTGUI::CControl* control, int argument)
@@ -366,14 +367,14 @@ void SynthEditor_c::bindingUpdateParameter(int tag, bool fromIdle)
     Edit& edit = edits[tag];
     if (edit.getParameter() >= 0)
     {
-        edit.update(synth->getParameterRaw(edit.getParameter()));
+        edit.update(synth->parameterService().getParameterRaw(edit.getParameter()));
         return;
     }
     const BindingTagEntry& entry = tagTable[tag];
     if (!entry.secondary && !entry.primary) return;
     std::string text;
-    synth->getParameterText(tag, text);
-    const float x = std::clamp(synth->getParameterRaw(tag), 0.0f, 1.0f);
+    synth->parameterService().getParameterText(tag, text);
+    const float x = std::clamp(synth->parameterService().getParameterRaw(tag), 0.0f, 1.0f);
     if (entry.secondary)
     {
         switch (entry.type)
@@ -412,7 +413,7 @@ void SynthEditor_c::bindingUpdateParameter(int tag, bool fromIdle)
             for (int i = 1; i < primary->getSubValueCount(); ++i)
             {
                 const int p = clampTag(primary->getParaIndex(i));
-                primary->setNewValueByPara(p, synth->getParameterRaw(p));
+                primary->setNewValueByPara(p, synth->parameterService().getParameterRaw(p));
             }
     }
 }

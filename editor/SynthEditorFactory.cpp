@@ -115,7 +115,8 @@ COnOffButtonKb* SynthEditor_c::addStateButton(CViewContainer* container, int tag
     int states = 0;
     {
         Synth::HostBusyScope busy(*synth);
-        states = synth->getParameterMax(tag) - synth->getParameterMin(tag) + 1;
+        states = synth->parameterService().getParameterMax(tag) -
+                 synth->parameterService().getParameterMin(tag) + 1;
     }
     if (states < 1) return nullptr;
     auto* button =

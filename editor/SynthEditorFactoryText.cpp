@@ -188,7 +188,7 @@ CLabelKb* SynthEditor_c::addParameterLabel(CViewContainer* container, int tag, i
     std::string text;
     {
         Synth::HostBusyScope busy(*synth);
-        synth->getParameterText(tag, text);
+        synth->parameterService().getParameterText(tag, text);
     }
     label->setParaText(label->getParaIndex(0), text);
     label->setMouseEnabled(false);

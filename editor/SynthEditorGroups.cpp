@@ -44,7 +44,8 @@ void SynthEditor_c::updateControlGroups(int parameter)
         {
             const int q = groups[i].getParameter();
             if (q <= 0) continue;
-            const int index = synth->getParameterInt(q) - synth->getParameterMin(q);
+            const int index = synth->parameterService().getParameterInt(q) -
+                              synth->parameterService().getParameterMin(q);
             selectGroupFrame(getView(groups[i].getContainerTag()), groups[i].getMemberTags(), index,
                              changed);
         }

@@ -37,10 +37,10 @@ CVarDisplay::CVarDisplay(const CRect& size, CControlListenerKb* listener, int32_
     if (!owner) return;
     {
         Synth::HostBusyScope busy(*owner);
-        minimum = owner->getParameterMin(tag);
-        maximum = owner->getParameterMax(tag);
-        decimals = static_cast<int16_t>(owner->getParameterWidth(tag));
-        type = owner->getParameterType(tag);
+        minimum = owner->parameterService().getParameterMin(tag);
+        maximum = owner->parameterService().getParameterMax(tag);
+        decimals = static_cast<int16_t>(owner->parameterService().getParameterWidth(tag));
+        type = owner->parameterService().getParameterType(tag);
     }
     stepUp = stepDown = false;
     setColor(kBlack);

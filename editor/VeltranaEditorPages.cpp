@@ -207,7 +207,7 @@ void VeltranaEditor_c::updateControlEnables()
     for (int k = 0; k < kLearnRows; ++k)
     {
         const int tag = kFirstLearnRowTag + kLearnRowTags * k;
-        const bool inUse = product->getParameterInt(tag + 2) >= 0;
+        const bool inUse = product->parameterService().getParameterInt(tag + 2) >= 0;
         for (int t = tag + 3; t <= tag + 6; ++t)
             setParameterEnabled(t, inUse);
     }
@@ -218,7 +218,7 @@ void VeltranaEditor_c::refreshExtraDisplays()
     if (!product || !areControlsBuilt()) return;
     for (int i = 0; i < kMatrixSlots; ++i)
     {
-        const int d = product->getParameterInt(kFirstModDestTag + i);
+        const int d = product->parameterService().getParameterInt(kFirstModDestTag + i);
         int range = 0;
         if (isPitchDestination(d))
             range = kPitchRange;

@@ -85,7 +85,7 @@ void VeltranaEditor_c::swapMainFrames()
 {
     // The product shows its setup page instead of a second main frame.
     if (!product) return;
-    product->setParameterInt(kSetupVisibleTag, 1);
-    product->setParameterInt(kEditPageTag, 1);
+    product->parameterService().setParameterInt(kSetupVisibleTag, 1);
+    product->parameterService().setParameterInt(kEditPageTag, 1);
     product->refreshEditor();
 }

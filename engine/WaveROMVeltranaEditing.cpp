@@ -96,7 +96,7 @@ void WaveROMVeltrana_c::recordUndo(int target, bool mark)
     if (!p || !plugin_) return;
     std::string text;
     p->getString(text);
-    ParamHistory& history = plugin_->getParamHistory();
+    ParamHistory& history = plugin_->parameterService().getParamHistory();
     if (mark) history.markChanged();
     history.recordText(target < 0 ? kUndoFilterNumber : kUndoWaveNumber, this,
                        target < 0 ? kParamFilter : kParamWaveA + target, text);

@@ -81,7 +81,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
         {
             if (b == 1306 || b == 1307)
             {
-                setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
+                parameterService().setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
                 refreshEditor();
             }
             else if (b == 1332 || b == 1336)
@@ -174,7 +174,7 @@ void Veltrana_c::levelCheck(bool poly)
     // Steps of 0.2 dB that bring the peak to about -3 dB.
     const int steps = static_cast<int>(level * -5.0f - 15.0f);
     glo_.setInt(0, VeltranaGlo_c::kMainVolume, glo_.getInt(0, VeltranaGlo_c::kMainVolume) + steps);
-    afterParameterSet(kMainVolumeTag, &glo_, VeltranaGlo_c::kMainVolume, 0);
+    parameterService().afterParameterSet(kMainVolumeTag, &glo_, VeltranaGlo_c::kMainVolume, 0);
     const FilePath_c path = getPresetLoadPath(0);
     // Stepping away would throw the adjusted volume away unsaved.
     if (path.isEmpty())
@@ -182,13 +182,13 @@ void Veltrana_c::levelCheck(bool poly)
         showError(kLevelCheckTitle, "No program file to save to");
         return;
     }
-    setParameterValue(kPresetSavePathTag, path);
+    parameterService().setParameterValue(kPresetSavePathTag, path);
     stepProgram(0, true);
 }
 
 void Veltrana_c::stepProgram(int part, bool up)
 {
-    setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
+    parameterService().setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
     refreshEditor();
     Synth::stepProgram(part, up);
 }
@@ -223,12 +223,14 @@ int Veltrana_c::displayTargetOf(int displayId, float)
 {
     if (displayId < kFirstLearnRowTag || displayId > kLastLearnRowTag) return -1;
     const int row = (displayId - kFirstLearnRowTag) / kLearnRowTags;
-    return getParameterInt(kFirstLearnRowTag + kLearnRowTags * row + kLearnedParameterOffset);
+    return parameterService().getParameterInt(kFirstLearnRowTag + kLearnRowTags * row +
+                                              kLearnedParameterOffset);
 }
 
 void Veltrana_c::setCurveEditor(int state)
 {
-    setParameterInternal(kEditorOffFilGenTag, static_cast<float>(state + 2) * 0.5f, true);
+    parameterService().setParameterInternal(kEditorOffFilGenTag,
+                                            static_cast<float>(state + 2) * 0.5f, true);
     if (state >= -1) bindCurveDisplay();
     refreshEditor();
 }

@@ -352,12 +352,12 @@ void Veltrana_c::toggleCurveEditor(bool filter)
                              editor != VeltranaTmp_c::kFilterEditPage && shown >= 0;
     const bool filterShowing = editor == VeltranaTmp_c::kFilterEditPage;
     if (filter ? filterShowing : waveShowing)
-        setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
+        parameterService().setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
     else
     {
         if (!filter && shown == VeltranaTmp_c::kShowMix)
             tmp_.setInt(0, VeltranaTmp_c::kShowWaveform, 0);
-        setParameterInternal(kEditorOffFilGenTag, filter ? 0.5f : 1.0f, true);
+        parameterService().setParameterInternal(kEditorOffFilGenTag, filter ? 0.5f : 1.0f, true);
         bindCurveDisplay();
     }
     refreshEditor();

@@ -242,8 +242,8 @@ void Veltrana_c::fillEditorTags()
         bool display = false;
         for (const NamedTag& named : kNamedTags)
             if (named.tag == tag) name = named.name, display = named.display;
-        parameterMapEntry(tag)->set(tag, name, display, instrument, 0, owner,
-                                    owner ? parameter : -1, fixed);
+        parameterService().parameterMapEntry(tag)->set(tag, name, display, instrument, 0, owner,
+                                                       owner ? parameter : -1, fixed);
     };
     auto moduleOf = [this](Owner owner) -> Part_c*
     {
@@ -371,5 +371,5 @@ void Veltrana_c::addParameterLinks()
 void Veltrana_c::addUndoExclusions()
 {
     for (int tag : kUndoExcluded)
-        getParamHistory().exclude(tag);
+        parameterService().getParamHistory().exclude(tag);
 }

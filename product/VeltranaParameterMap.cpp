@@ -347,8 +347,9 @@ void Veltrana_c::fillHostParameters()
                           Part_c* module, int parameter)
     {
         Part_c* owner = bound(module);
-        parameterMapEntry(tag)->setWithOwnedName(tag, formatNameNumberText(prefix, n, item),
-                                                 display, owner, owner ? parameter : -1, false);
+        parameterService().parameterMapEntry(tag)->setWithOwnedName(
+            tag, ParameterService::formatNameNumberText(prefix, n, item), display, owner,
+            owner ? parameter : -1, false);
     };
     int tag = kOscillatorFirstTag;
     for (int n = 0; n < 4; ++n)
@@ -381,8 +382,9 @@ void Veltrana_c::fillHostParameters()
     for (int n = 0; n < kMatrixSlots; ++n, ++tag)
     {
         Part_c* owner = bound(matrixModule());
-        parameterMapEntry(tag)->set(tag, "Reserved", false, kInstrumentCurrent, 0, owner,
-                                    owner ? kFirstMatrixAmount + n : -1, true);
+        parameterService().parameterMapEntry(tag)->set(tag, "Reserved", false, kInstrumentCurrent,
+                                                       0, owner,
+                                                       owner ? kFirstMatrixAmount + n : -1, true);
     }
     for (int s = 0; s < kFxSlots; ++s)
     {
@@ -417,8 +419,8 @@ void Veltrana_c::fillHostParameters()
         }
         Part_c* owner = bound(module);
         const int instrument = e.module == Single::kSynthSettings ? 0 : kInstrumentCurrent;
-        parameterMapEntry(tag)->set(tag, e.name, e.display, instrument, 0, owner,
-                                    owner ? e.parameter : -1, false);
+        parameterService().parameterMapEntry(tag)->set(tag, e.name, e.display, instrument, 0, owner,
+                                                       owner ? e.parameter : -1, false);
         ++tag;
     }
 }

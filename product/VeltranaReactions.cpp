@@ -548,7 +548,8 @@ void Veltrana_c::bindCurveDisplay()
                               ? kFilterCurve
                               : kFilterCurve + 1 + std::clamp(shown, 0, 2);
     for (int tag : {VeltranaTmp_c::kProfileRangeSliderTag, VeltranaTmp_c::kFilterRangeSliderTag})
-        if (EPAS_c* entry = parameterMapEntry(tag)) entry->setOwner(wave, parameter);
+        if (EPAS_c* entry = parameterService().parameterMapEntry(tag))
+            entry->setOwner(wave, parameter);
     refreshEditor();
 }
 

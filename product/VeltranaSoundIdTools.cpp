@@ -61,7 +61,7 @@ FilePath_c Veltrana_c::exportRoot() const
 void Veltrana_c::saveProgramBack()
 {
     soundIdStamping_ = false;
-    setParameterValue(kPresetSavePathTag, getPresetLoadPath(0));
+    parameterService().setParameterValue(kPresetSavePathTag, getPresetLoadPath(0));
     soundIdStamping_ = true;
 }
 

@@ -175,7 +175,7 @@ void VeltranaTmp_c::onParamChanged(int set, int c)
         plugin_->selectShownWave(std::clamp(shown, 0, 2));
         if (mode == kProfileEditPage && shown == kShowMix)
         {
-            plugin_->setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
+            plugin_->parameterService().setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
             plugin_->refreshEditor();
         }
     }

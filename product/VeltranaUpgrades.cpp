@@ -284,7 +284,8 @@ void Veltrana_c::upgradeEffectDestinations()
         const int digit =
             text.size() > kSlotDigitAt ? static_cast<unsigned char>(text[kSlotDigitAt]) : 0;
         const int slot = std::clamp(digit - '1', 0, kFxSlots - 1);
-        const int type = getParameterInt(kFirstFxTypeHostParameter + kFxSlotHostParameters * slot);
+        const int type = parameterService().getParameterInt(kFirstFxTypeHostParameter +
+                                                            kFxSlotHostParameters * slot);
         if (type < 0 || type >= kFxTypes) continue;
         const VeltranaMatrix_c::EffectNameRecord& names = matrix_.effectNames(type);
         if (!names.usable || names.shortName[0] == 0) continue;

@@ -47,7 +47,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
         wave = std::make_unique<WaveROMVeltrana_c>();
     moduleFolderBanksSuffix = false;
     compressPrograms = true;
-    undoRecording = true;
+    parameterService().undoRecording = true;
     setOutputConfiguration(1, 0, 0);
     lastQuickStep_ = -1;
     if (ForeignSoundImportMaker make = getForeignSoundImportMaker()) importModel_ = make();
@@ -84,11 +84,11 @@ void Veltrana_c::open()
     Synth::open();
     if (!instruments) return; // the framework could not allocate its tables
     ++initialising;
-    changeMarkerParameter = kChangeMarkerParameter;
-    learnExcludedParameter = kLearnExcludedParameter;
-    quickParameterBase = kQuickParameterBase;
-    quickParameterStride = 1;
-    quickSingleParameters[0] = kQuickSingleParameter;
+    parameterService().changeMarkerParameter = kChangeMarkerParameter;
+    parameterService().learnExcludedParameter = kLearnExcludedParameter;
+    parameterService().quickParameterBase = kQuickParameterBase;
+    parameterService().quickParameterStride = 1;
+    parameterService().quickSingleParameters[0] = kQuickSingleParameter;
     addDisplayRange(kDisplayParameter, 0, 1, 0, 3);
     instruments[0] = &rack_;
     setOutputConfiguration(1, 0, 0);

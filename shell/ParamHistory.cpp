@@ -106,22 +106,24 @@ void ParamHistory::apply(const Entry& entry, bool forward)
 {
     const std::string& text = forward ? entry.newText : entry.oldText;
     if (entry.oldValue > -0.5f)
-        owner_->setParameterInternal(entry.parameter, forward ? entry.newValue : entry.oldValue,
-                                     false);
+        owner_->parameterService().setParameterInternal(
+            entry.parameter, forward ? entry.newValue : entry.oldValue, false);
     else if (entry.module)
     {
         // The text goes back where it was taken: the number's mapping may
         // point at another module by now (a curve display follows the
         // selected oscillator).
         entry.module->setString(0, entry.localIndex, text);
-        owner_->afterParameterSet(entry.parameter, entry.module, entry.localIndex, 0);
+        owner_->parameterService().afterParameterSet(entry.parameter, entry.module,
+                                                     entry.localIndex, 0);
     }
     else
-        owner_->setParameterFromValue(entry.parameter, text.c_str());
+        owner_->parameterService().setParameterFromValue(entry.parameter, text.c_str());
     // The host still shows the value from before the replay otherwise: a host
     // parameter goes out as the editor's changes do, with the value it now holds.
     if (entry.parameter >= 0 && entry.parameter < owner_->getAeffect()->numParams)
-        owner_->setParameterAutomated(entry.parameter, owner_->getParameterRaw(entry.parameter));
+        owner_->setParameterAutomated(entry.parameter,
+                                      owner_->parameterService().getParameterRaw(entry.parameter));
 }
 
 void ParamHistory::undo()

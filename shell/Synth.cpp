@@ -98,7 +98,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
         return;
     }
     figuresAccepted = true;
-    for (auto& table : parameterGroups)
+    for (auto& table : paramService.parameterGroups)
         table.fill(-1);
 
     hostKind = kHostOther;
@@ -197,9 +197,7 @@ void Synth::resetStaticBuffers()
 bool Synth::allocateOpenTables()
 {
     if (!figuresAccepted) return false;
-    parameterMap.reset(new (std::nothrow) EPAS_c[static_cast<size_t>(totalParameters)]);
-    parameterMapAllocated = parameterMap != nullptr;
-    if (!parameterMap || !allocateHeldWrites()) return false;
+    if (!paramService.allocateMap()) return false;
     const size_t linkEntries = (static_cast<size_t>(totalParameters) + 1) * kLinksPerEntry;
     linkTable.reset(new (std::nothrow) int16_t[linkEntries]);
     if (!linkTable) return false;
@@ -291,7 +289,7 @@ void Synth::open()
 
 bool Synth::hasResources() const
 {
-    return parameterMapAllocated && linkTable && instrumentPrograms &&
+    return paramService.hasMap() && linkTable && instrumentPrograms &&
            (effectProgramSlots == 0 || effectPrograms) && instruments &&
            (effectSlotCount == 0 || effects) && outputPointers && outputUnchanged;
 }
@@ -308,8 +306,7 @@ void Synth::freeResources()
     instruments.reset();
     effects.reset();
     standInInstruments = false;
-    parameterMapAllocated = false;
-    parameterMap.reset();
+    paramService.freeMap();
     linkTable.reset();
     isOpen = false;
     endLoading();

@@ -22,7 +22,7 @@
 #include "shell/Lock_c.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/NrpnTable.h"
-#include "shell/ParamHistory.h"
+#include "shell/ParameterService.h"
 #include "shell/RandomMidiGenerator.h"
 #include "shell/Timer_c.h"
 
@@ -57,6 +57,8 @@ struct CPoint;
 
 class Synth : public AudioEffectX, public FileDialogOwner
 {
+    friend class ParameterService; // reads the figures and calls the hooks of the set path
+
 public:
     // Host kinds found by detectHost; 20 until a host is detected.
     enum HostKind : int
@@ -375,23 +377,9 @@ public:
     static constexpr int kModuleKindInstrument = 0;
     static constexpr int kModuleKindEffect = 1;
     static constexpr int kModuleKindOther = 2;
-    // Entry l of the map, null without a map or outside it.
-    EPAS_c* parameterMapEntry(int localIndex) const;
-    // The lookup with out-values, untouched while the object is not open.
-    bool mapGlobalParameter(int localIndex, Part_c** owner, int* parameterIndex, int* part) const;
-    int getParameterFlag(int localIndex) const;
-    Parameter_c* getParameterObject(int localIndex) const;
-    int getParameterInt(int localIndex) const;
-    int getParameterWidth(int localIndex) const;
-    const char* getParameterNames(int localIndex) const;
-    int getParameterType(int localIndex) const;
-    void getParameterString(int localIndex, std::string& text) const;
-    void getParameterPath(int localIndex, FilePath_c& path) const;
-    float getParameterNormalized(int localIndex) const;
-    int getParameterMin(int localIndex) const;
-    int getParameterMax(int localIndex) const;
-    float getParameterFloat(int localIndex) const;
-    void setParameterInt(int localIndex, int value);
+    // The map, its lookups and the set path (ParameterService.h).
+    ParameterService& parameterService() { return paramService; }
+    const ParameterService& parameterService() const { return paramService; }
     Instrument_c* getInstrument(int part) const;
     int programOfPart(int part) const;
     int programOfCurrentPart() const { return programOfPart(currentPart); }
@@ -447,29 +435,10 @@ public:
     void getParameterLabel(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
 
-    float getParameterRaw(int g);
-    // The declared default through the parameter's mapping, 0..1; 0 when unmapped.
-    float getParameterDefaultNormalized(int g);
     int getProgramCount() const { return programCount; }
-    void setParameterInternal(int g, float value, bool record);
-    void setParameterFromControllerCore(int localIndex, Part_c* owner, int part, int parameterIndex,
-                                        float value, bool notifyLinks);
-    // The learned-controller path: no undo record, no link notification.
-    void setParameterFromController(int localIndex, Part_c* owner, int part, int parameterIndex,
-                                    float value);
-    void setParameterFromValue(int localIndex, const char* text);
-    void setParameterValue(int localIndex, const FilePath_c& path);
-    void afterParameterSet(int localIndex, Part_c* owner, int parameterIndex, int part);
-    void getParameterText(int g, std::string& text);
-    void getParameterDisplayString(int displayId, float value, std::string& text);
+    // The parameter a display text parameter shows (-1: none).
     virtual int displayTargetOf(int displayId, float value);
-    float getParameterStep(int localIndex, int direction) const;
-    void nudgeParameter(int localIndex, int direction);
-    int getTouchedParameter() const { return touchedParameter; }
     void setCurrentPart(int part);
-    static std::string formatNameNumberText(const char* prefix, int n, const char* item);
-    // list ends with a negative entry.
-    void randomizeParameters(int part, const int* list);
 
     // Programs (SynthProgramChunk.cpp): one memory per instrument part and
     // per effect slot, holding the part's program chunk: one tagged block per
@@ -561,21 +530,8 @@ public:
     }
     int getEditorSizeCountdown() const { return editorSizeCountdown; }
 
-    // Parameter map lookups. A part of -1 in the entry stands for the
-    // current part; an unmapped index gives (null, -1, -1).
-    struct MappedParameter
-    {
-        Part_c* owner = nullptr;
-        int index = -1;
-        int part = -1;
-        bool display = false;
-    };
-    MappedParameter mapGlobalParameter(int l) const;
-    MappedParameter lookupParameterFlagged(int l) const { return mapGlobalParameter(l); }
     void getParameterName(VstInt32 index, char* text) override;
     int getCurrentPart() const { return currentPart; }
-    void parameterTouched(int l);
-    void parameterReleased(int l);
 
     // The MIDI-learn map: learns while its "Mode" is Learn (the touched
     // parameter becomes its target), reloaded from the registry at resume.
@@ -588,8 +544,6 @@ public:
     SysGlo_c* getSystemSettings() const { return systemSettings.get(); }
     SynGlo_c* getSynthSettings() const { return synthSettings.get(); }
     SynGloIns_c* getPartSettings() const { return partSettings.get(); }
-    // The undo history (undo and redo are idle commands 26 and 27).
-    ParamHistory& getParamHistory() { return paramHistory; }
 
     // Module presets (SynthModulePresets.cpp): an editor command of
     // ModuleManager_c::Command for a module's set, named by the module's
@@ -686,7 +640,6 @@ protected:
     // later; they are null until open.
     static constexpr int kRandomMidiHeldNotes = 2;
     static constexpr int kRandomMidiPrograms = 10;
-    static constexpr int kUndoSteps = 128;
     static constexpr int kPatchRoutes = 700; // places of each route table
     // Random MIDI traffic for trying the object out; nothing drives it.
     RandomMidiGenerator randomMidi;
@@ -708,7 +661,7 @@ protected:
     CmdBuffer_c idleQueue{kCommandPlaces};
     VoiceTable_c voiceTable; // used on the audio thread only
     ModuleManager_c moduleManager;
-    ParamHistory paramHistory{this, kUndoSteps};
+    ParameterService paramService{*this};
     // The rows as the patch bay sees them: each row's objects and count.
     std::array<AudioPatchBay_c::ListenerRow, kMaxModuleRows> patchListeners{};
     AudioPatchBay_c patchBay{kPatchRoutes, kPatchRoutes};
@@ -718,7 +671,6 @@ protected:
     mutable FilePath_c plugInFolder; // empty until first asked for
     File_c programFile;              // for the program-file operations
     NrpnTable nrpnTable;             // used on the audio thread only
-    const std::string unmappedText{"-"};
 
     // Raises loading and clears readiness, then waits until no block or event
     // delivery of this object runs (one running on the calling thread itself,
@@ -749,50 +701,6 @@ protected:
     // between blocks too; there the plug-in never waits for a lock.
     std::atomic<std::thread::id> audioThread{};
 
-    // Parameter writes made on the audio thread while a lock they need was
-    // held elsewhere: one place per parameter (local index and part) keeps
-    // the latest value, listed once in the order first held, and the next
-    // block that gets the locks makes them. So a burst of any size keeps
-    // every parameter's last value in memory fixed at open.
-    //
-    // Every write carries an order number: a fresh write draws one when it
-    // has its locks, a held one keeps the number of its call. Each place
-    // records the number of the last write made to it, by any thread; a held
-    // write older than that is dropped, so it never undoes a newer write.
-    struct HeldWrite
-    {
-        float value;
-        Part_c* owner;      // set-path writes
-        int parameterIndex; // set-path writes
-        uint64_t order;
-        bool hostCall; // a host setParameter rather than a set-path write
-        bool notifyLinks;
-        bool listed; // in heldList
-    };
-    static constexpr uint64_t kFreshWrite = 0; // draws its number when made
-    // audio thread only (allocated at the first open, kept until destruction)
-    std::unique_ptr<HeldWrite[]> heldWrites;    // heldPlaces entries
-    std::unique_ptr<int[]> heldList, heldSpare; // places, in the order first held
-    int heldCount = 0;
-    int heldPlaces = 0;
-    // shared: atomics
-    std::unique_ptr<std::atomic<uint64_t>[]> madeOrder; // per place: last write made
-    std::atomic<uint64_t> writeOrder{0};
-    bool allocateHeldWrites();
-    // The place of a parameter, -1 for none.
-    int heldPlaceOf(int localIndex, int part) const;
-    uint64_t drawWriteOrder();
-    void markMade(int place, uint64_t order);
-    // Every parameter (of one part, or of all for -1) counts as written at
-    // order: a load that replaced them drew it when it began.
-    void markAllMade(uint64_t order, int part = -1);
-    void holdWrite(int place, const HeldWrite& write);
-    void makeHeldWrites();
-    void holdHostWrite(int g, float value);
-    void setParameterOrdered(int g, float value, bool record, uint64_t order);
-    void writeParameter(int localIndex, Part_c* owner, int part, int parameterIndex, float value,
-                        bool notifyLinks, uint64_t order);
-
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
     // Module table and bus buffers.
@@ -816,10 +724,8 @@ protected:
     // the parameter's links.
     virtual void reportParameterChange(int localIndex, bool withLinks);
 
-    // Undo records of the set operations (when undoRecording is on).
+    // The undo step of a set operation (when undo is recorded).
     virtual void recordUndo(int g, Part_c* owner, int parameterIndex, float value);
-    virtual void recordUndoText(int localIndex, Part_c* owner, int parameterIndex,
-                                const char* text);
     virtual void tellEditorEditedPart(int part);
 
     // Resume's fresh start of every voice, instrument and effect object.
@@ -860,7 +766,6 @@ protected:
     bool figuresAccepted = false;
     bool startupProgramEnabled;
     bool compressPrograms = false;
-    bool undoRecording = false;
     bool moduleFolderBanksSuffix = true;
 
     // Host.
@@ -887,15 +792,7 @@ protected:
     std::unique_ptr<float*[]> outputPointers;
     std::unique_ptr<unsigned char[]> outputUnchanged;
 
-    // Special parameter indexes filled in by the product's open.
-    int changeMarkerParameter = -1;
-    int learnExcludedParameter = -1;
-    int quickParameterBase = -1; // base A: part p's quick parameter is A + p x stride
-    int quickParameterBaseB = -1;
-    int quickParameterStride = -1;
-    int quickSingleParameters[4] = {-1, -1, -1, -1};
-    int currentPart = 0;
-    int touchedParameter = -1; // the map entry whose control is held
+    int currentPart = 0; // the edited part
 
     // The settings' parameter sets (the modules own them).
     ParaSet_c* systemSettingsSet = nullptr;
@@ -927,9 +824,7 @@ protected:
     int rememberedLearnParameter = -1; // code 62's parameter; nothing sets it yet
 
     // Tables of open; null until open, released by close.
-    bool parameterMapAllocated = false;
-    std::unique_ptr<EPAS_c[]> parameterMap; // totalParameters entries
-    std::unique_ptr<int16_t[]> linkTable;   // 16 entries per map entry + 1 spare entry
+    std::unique_ptr<int16_t[]> linkTable; // 16 entries per map entry + 1 spare entry
     std::unique_ptr<std::unique_ptr<MemC_c>[]> instrumentPrograms;
     std::unique_ptr<std::unique_ptr<MemC_c>[]> effectPrograms;
     std::unique_ptr<Tone_c*[]> voices;
@@ -1016,8 +911,6 @@ protected:
     int soloCount = 0;              // soloed parts at the last solo/mute update
     int soloCountAlternative = 0;
     std::unique_ptr<bool[]> savedMutes; // one per part: mutes before the first solo
-    // The parameter map's two group tables, -1 where no group is set.
-    std::array<std::array<int, 9>, 2> parameterGroups{};
 
     std::atomic<int> idleFlushDepth{0};
     void runIdleFlush(bool withCommands);

@@ -262,10 +262,10 @@ VstInt32 Synth::setBankChunk(void* data, VstInt32 size)
     HostBusyScope busy(*this);
     flushIdleQueue();
     // Automation held before the load is older than the values it brings.
-    const uint64_t loadOrder = drawWriteOrder();
+    const uint64_t loadOrder = paramService.drawWriteOrder();
     initModules();
     const int result = readBankChunk(data, size, 0, 0, false);
-    markAllMade(loadOrder);
+    paramService.markAllMade(loadOrder);
     outputsConfigured = false;
     Part_c* partSettingsModule = firstObjectOfTag(kPartSettingsTag);
     for (int part = 0; part < partCount; ++part)

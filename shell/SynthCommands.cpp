@@ -38,9 +38,10 @@ bool Synth::handleEditorCommand(int code, int part, int value, void* note)
         if (partSettings)
         {
             FilePath_c path;
-            getParameterPath(part, path);
+            paramService.getParameterPath(part, path);
             partSettings->setPath(currentPart, SynGloIns_c::kPresetLoadPath, path);
-            afterParameterSet(part, partSettings.get(), SynGloIns_c::kPresetLoadPath, currentPart);
+            paramService.afterParameterSet(part, partSettings.get(), SynGloIns_c::kPresetLoadPath,
+                                           currentPart);
         }
         return true;
     case 15:

@@ -17,56 +17,6 @@ constexpr int16_t kNoLink = -9999;
 
 } // namespace
 
-Synth::MappedParameter Synth::mapGlobalParameter(int l) const
-{
-    MappedParameter mapped;
-    if (!parameterMap || l < 0 || l >= totalParameters) return mapped;
-    const EPAS_c& entry = parameterMap[static_cast<size_t>(l)];
-    if (entry.getIndex() != l || !entry.getOwner()) return mapped;
-    mapped.owner = entry.getOwner();
-    mapped.index = entry.getParamIndex();
-    mapped.part = entry.getPart();
-    if (mapped.part == -1) mapped.part = std::clamp(currentPart, 0, std::max(0, partCount - 1));
-    mapped.display = entry.getDisplay();
-    return mapped;
-}
-
-void Synth::getParameterName(VstInt32 index, char* text)
-{
-    if (!text) return;
-    if (!isOpen) open();
-    if (!isOpen)
-    {
-        std::strcpy(text, "uninitialized");
-        return;
-    }
-    if (!parameterMap) return;
-    HostBusyScope busy(*this);
-    const int l = index < 0 ? -1 : static_cast<int>(index % parameterStride);
-    const char* name =
-        l >= 0 && l < totalParameters ? parameterMap[static_cast<size_t>(l)].getName() : nullptr;
-    if (!name || !*name || *name == '-') name = "hidden/reserved";
-    std::strncpy(text, name, EPAS_c::kMaxNameChars);
-    text[EPAS_c::kMaxNameChars] = '\0';
-}
-
-void Synth::parameterTouched(int l)
-{
-    if (l < 0 || l >= totalParameters || !parameterMap) return;
-    const int part = parameterMap[static_cast<size_t>(l)].getPart();
-    if (midiLearnMap.isLearning() && l != learnExcludedParameter)
-        midiLearnMap.paramTouched(part == -1 ? currentPart : part, l);
-    if (undoRecording) paramHistory.markChanged();
-    touchedParameter = l;
-}
-
-void Synth::parameterReleased(int l)
-{
-    if (l < 0 || l >= totalParameters) return;
-    displayCountdown = std::min(displayCountdown, kDisplayTicks);
-    touchedParameter = -1;
-}
-
 int Synth::getParameterLink(int l, int place) const
 {
     if (!linkTable || l < 0 || l >= totalParameters || place < 0 || place >= kLinksPerEntry)
@@ -119,10 +69,10 @@ void Synth::linkParameterList(const int* list)
 
 void Synth::findLinkedParameters(Part_c* owner, int part, int parameterIndex, int l)
 {
-    if (!parameterMap || !linkTable) return;
+    if (!paramService.hasMap() || !linkTable) return;
     for (int i = 0; i < totalParameters; ++i)
     {
-        const EPAS_c& entry = parameterMap[static_cast<size_t>(i)];
+        const EPAS_c& entry = *paramService.parameterMapEntry(i);
         if (i == l || entry.getOwner() != owner || entry.getPart() != part ||
             entry.getParamIndex() != parameterIndex)
             continue;
@@ -151,10 +101,10 @@ void Synth::notifyParameterAndLinks(int l, bool immediate, bool withLinks)
 void Synth::notifyModuleParameters(Part_c* owner, int parameterIndex, int part, bool immediate,
                                    bool withLinks)
 {
-    if (!parameterMap) return;
+    if (!paramService.hasMap()) return;
     for (int i = 0; i < totalParameters; ++i)
     {
-        const EPAS_c& entry = parameterMap[static_cast<size_t>(i)];
+        const EPAS_c& entry = *paramService.parameterMapEntry(i);
         if (entry.getOwner() != owner || entry.getParamIndex() != parameterIndex) continue;
         if (entry.getPart() == part || (entry.getPart() == -1 && part == currentPart))
             notifyParameterAndLinks(i, immediate, withLinks);
@@ -169,15 +119,16 @@ void Synth::refreshEditor()
 void Synth::refreshQuickParameter(int i)
 {
     i = std::clamp(i, 0, 3);
-    if (quickSingleParameters[i] >= 0)
-        notifyParameterAndLinks(quickSingleParameters[i], false, true);
+    if (paramService.quickSingleParameters[i] >= 0)
+        notifyParameterAndLinks(paramService.quickSingleParameters[i], false, true);
 }
 
 void Synth::refreshQuickParameters(int part)
 {
-    if (quickParameterStride < 0) return;
-    for (const int base : {quickParameterBase, quickParameterBaseB})
-        if (base >= 0) notifyParameterAndLinks(base + part * quickParameterStride, false, true);
+    if (paramService.quickParameterStride < 0) return;
+    for (const int base : {paramService.quickParameterBase, paramService.quickParameterBaseB})
+        if (base >= 0)
+            notifyParameterAndLinks(base + part * paramService.quickParameterStride, false, true);
 }
 
 void Synth::notifyEditor(int a, int b, int c)

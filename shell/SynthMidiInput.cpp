@@ -148,7 +148,8 @@ void Synth::applyLearnedController(int channel, int controller, int value)
         Part_c* owner = nullptr;
         int index = -1, ownerPart = -1;
         // An assignment whose parameter has no owner ends the walk.
-        if (!mapGlobalParameter(parameter, &owner, &index, &ownerPart) || !owner) return;
+        if (!paramService.mapGlobalParameter(parameter, &owner, &index, &ownerPart) || !owner)
+            return;
         float v = 0.0f;
         if (kind == kLearnAbsolute)
             v = mapControllerToParam(position, value);
@@ -164,7 +165,7 @@ void Synth::applyLearnedController(int channel, int controller, int value)
         }
         else
             continue;
-        setParameterFromController(parameter, owner, ownerPart, index, v);
+        paramService.setParameterFromController(parameter, owner, ownerPart, index, v);
     }
 }
 
@@ -269,7 +270,7 @@ void Synth::sendMidiToHost(int channel, int controller, int value)
 void Synth::sendLearnedFeedback(int part, int localIndex)
 {
     if (!isOpen || midiCcMode.load() <= 0) return;
-    const float x = getParameterRaw(localIndex);
+    const float x = paramService.getParameterRaw(localIndex);
     int channel = 0, controller = 0, entry = 0;
     for (int n = 0; mapFindByParam(part, localIndex, n, &channel, &controller, &entry); ++n)
         sendMidiToHost(channel, controller, mapParamToController(entry, x));
@@ -281,7 +282,7 @@ void Synth::sendAllLearnedValues()
     int channel = 0, controller = 0, part = 0, parameter = 0;
     for (int entry = 0; mapEntryTarget(entry, &channel, &controller, &part, &parameter); ++entry)
         sendMidiToHost(channel, controller,
-                       mapParamToController(entry, getParameterRaw(parameter)));
+                       mapParamToController(entry, paramService.getParameterRaw(parameter)));
 }
 
 void Synth::queueGuiNote(int part, NoteC_c note, bool on)

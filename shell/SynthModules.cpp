@@ -184,7 +184,7 @@ bool Synth::forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Par
 bool Synth::forEachObjectOfParameter(bool* firstCall, int part, int localIndex, Part_c** object,
                                      int* row, int* position) const
 {
-    const EPAS_c* entry = parameterMapEntry(localIndex);
+    const EPAS_c* entry = paramService.parameterMapEntry(localIndex);
     if (!entry || entry->getIndex() != localIndex || !entry->getOwner()) return false;
     return forEachObjectOfSet(firstCall, part, entry->getOwner(), object, row, position);
 }

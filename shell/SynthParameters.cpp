@@ -1,152 +1,24 @@
-// The parameter map and every operation that reads or writes a parameter
-// through it. A global index g names part g / stride and map entry
-// g % stride; an entry binds its index to the module that owns the value and
-// the index in that module's set. Host calls, the editor and learned MIDI
-// controllers all end in setParameterFromControllerCore, which writes under
-// the part's parameter-set mutex.
-//
-// The mutex is taken only by the outermost write of a thread: a change that
-// causes further changes (settings reactions, couplings) re-enters on the
-// same thread and must not take a second part's mutex. The nesting depth and
-// the mutex held are therefore kept per thread, so the host's user-interface
-// thread and the audio thread (learned controllers) never see each other's
-// depth or release each other's mutex. A write whose mutex cannot be had
-// within the lock's timeout is dropped rather than made unguarded.
-//
-// The audio thread never waits for a lock: a write that finds one busy is
-// held, the latest value per parameter, and made at the next block. Order
-// numbers keep a held write from undoing a newer one (see Synth.h).
+// The plug-in object's side of its parameters: the host's parameter calls,
+// handed to the parameter service (ParameterService.h), the hooks the
+// service's set path calls (the parameter-set lock of a part, the undo step,
+// the report to the editor, the display target) and the edited part.
 #include "shell/Synth.h"
 
 #include "instrument/Instrument_c.h"
-#include "platform/os/NumberText.h"
-#include "platform/os/Rand15.h"
-#include "shell/EPAS_c.h"
 #include "shell/Lock_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
 #include "shell/Part_c.h"
-
-#include <algorithm>
-#include <new>
 
 namespace
 {
 
 constexpr uint32_t kSynthSettingsTag = Part_c::makeTypeCode("SYG0");
 constexpr uint32_t kPartSettingsTag = Part_c::makeTypeCode("SYG1");
-constexpr uint32_t kSystemSettingsTag = Part_c::makeTypeCode("SYPS");
 
 // Synth-wide settings (read in set 0).
-constexpr int kSettingEditPart = 1;         // "Edit Ins"
-constexpr int kSettingGenerationRange = 16; // "Generation Range", percent
+constexpr int kSettingEditPart = 1; // "Edit Ins"
 // Per-part settings.
 constexpr int kPartSettingProgram = 1; // "Program"
-constexpr int kPartSettingMute = 4;    // "Mute"
-constexpr int kPartSettingSolo = 5;    // "Solo"
 constexpr int kPartSettingEdited = 10; // "Edited"
-
-constexpr size_t kUnitCapacity = ParaSet_c::kNameChars + 1;
-constexpr size_t kDisplayCapacity = 24; // 23 characters shown
-const char* const kUnopenedLabel = "---";
-
-constexpr double kRandUnit = 0.000030518509; // 1 / 32767: rand15 into 0..1
-constexpr double kFreshDrawShare = 0.666;    // of the generation range
-
-// Per-thread state of setParameterFromControllerCore: how deep this thread is
-// inside it for one plug-in object, and the mutex its outermost call holds.
-struct CoreNesting
-{
-    const Synth* synth = nullptr;
-    int depth = 0;
-    Lock_c* held = nullptr;
-};
-thread_local CoreNesting coreNesting;
-
-// Enters the core on this thread; a call for another object than the one the
-// thread is already inside starts its own count and restores the outer one.
-class CoreScope
-{
-public:
-    explicit CoreScope(const Synth* synth) : saved(coreNesting)
-    {
-        foreign = coreNesting.synth != synth;
-        if (foreign) coreNesting = CoreNesting{synth, 0, nullptr};
-        outermost = coreNesting.depth == 0;
-    }
-    ~CoreScope()
-    {
-        if (entered) --coreNesting.depth;
-        if (outermost && coreNesting.held)
-        {
-            coreNesting.held->unlock();
-            coreNesting.held = nullptr;
-        }
-        if (foreign) coreNesting = saved;
-    }
-    bool tryAcquire(Lock_c* lock) { return acquire(lock, false); }
-    CoreScope(const CoreScope&) = delete;
-    CoreScope& operator=(const CoreScope&) = delete;
-
-    // Takes lock for the outermost call (none to take: true).
-    bool acquire(Lock_c* lock, bool waits = true)
-    {
-        if (outermost && lock)
-        {
-            if (!(waits ? lock->lock() : lock->tryLock())) return false;
-            coreNesting.held = lock;
-        }
-        ++coreNesting.depth;
-        entered = true;
-        return true;
-    }
-
-private:
-    CoreNesting saved;
-    bool foreign = false;
-    bool outermost = false;
-    bool entered = false;
-};
-
-bool isModule(const Part_c* owner, uint32_t tag)
-{
-    return owner && owner->getTypeId() == tag;
-}
-
-// How deep this thread is inside parameter writes made for the audio side.
-thread_local int audioSideWrites = 0;
-
-class AudioSideWrite
-{
-public:
-    AudioSideWrite() { ++audioSideWrites; }
-    ~AudioSideWrite() { --audioSideWrites; }
-    AudioSideWrite(const AudioSideWrite&) = delete;
-    AudioSideWrite& operator=(const AudioSideWrite&) = delete;
-};
-
-bool isNewer(uint64_t order, uint64_t than)
-{
-    return order > than;
-}
-
-} // namespace
-
-bool Synth::onAudioSide() const
-{
-    return audioSideWrites > 0 ||
-           renderingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
-EPAS_c* Synth::parameterMapEntry(int localIndex) const
-{
-    return parameterMap && localIndex >= 0 && localIndex < totalParameters
-               ? &parameterMap[localIndex]
-               : nullptr;
-}
-
-namespace
-{
 
 int clampInto(int value, int count)
 {
@@ -156,102 +28,10 @@ int clampInto(int value, int count)
 
 } // namespace
 
-bool Synth::mapGlobalParameter(int localIndex, Part_c** owner, int* parameterIndex, int* part) const
+bool Synth::onAudioSide() const
 {
-    if (!isOpen) return false;
-    const MappedParameter mapped = mapGlobalParameter(localIndex);
-    if (owner) *owner = mapped.owner;
-    if (parameterIndex) *parameterIndex = mapped.index;
-    if (part) *part = mapped.part;
-    return mapped.owner != nullptr;
-}
-
-int Synth::getParameterFlag(int localIndex) const
-{
-    const EPAS_c* entry = parameterMapEntry(localIndex);
-    return entry && entry->isReadOnly() ? 1 : 0;
-}
-
-Parameter_c* Synth::getParameterObject(int localIndex) const
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    return mapGlobalParameter(localIndex, &owner, &index, &part) ? owner->getParam(part, index)
-                                                                 : nullptr;
-}
-
-int Synth::getParameterInt(int localIndex) const
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    return mapGlobalParameter(localIndex, &owner, &index, &part) ? owner->getInt(part, index) : 0;
-}
-
-float Synth::getParameterNormalized(int localIndex) const
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    return mapGlobalParameter(localIndex, &owner, &index, &part) ? owner->getNormalized(part, index)
-                                                                 : 0.0f;
-}
-
-int Synth::getParameterMin(int localIndex) const
-{
-    const Parameter_c* parameter = getParameterObject(localIndex);
-    return parameter ? parameter->getMin() : 0;
-}
-
-int Synth::getParameterMax(int localIndex) const
-{
-    const Parameter_c* parameter = getParameterObject(localIndex);
-    return parameter ? parameter->getMax() : 0;
-}
-
-int Synth::getParameterWidth(int localIndex) const
-{
-    const Parameter_c* parameter = getParameterObject(localIndex);
-    return parameter ? parameter->getWidth() : 0;
-}
-
-const char* Synth::getParameterNames(int localIndex) const
-{
-    const Parameter_c* parameter = getParameterObject(localIndex);
-    return parameter ? parameter->getNames() : nullptr;
-}
-
-int Synth::getParameterType(int localIndex) const
-{
-    const Parameter_c* parameter = getParameterObject(localIndex);
-    return parameter ? parameter->getType() : 0;
-}
-
-void Synth::getParameterString(int localIndex, std::string& text) const
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (mapGlobalParameter(localIndex, &owner, &index, &part)) owner->getString(part, index, text);
-}
-
-void Synth::getParameterPath(int localIndex, FilePath_c& path) const
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (mapGlobalParameter(localIndex, &owner, &index, &part)) owner->getPath(part, index, path);
-}
-
-float Synth::getParameterFloat(int localIndex) const
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    return mapGlobalParameter(localIndex, &owner, &index, &part) ? owner->getFloat(part, index)
-                                                                 : 0.0f;
-}
-
-void Synth::setParameterInt(int localIndex, int value)
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (mapGlobalParameter(localIndex, &owner, &index, &part)) owner->setInt(part, index, value);
+    return ParameterService::makingAudioSideWrite() ||
+           renderingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 Instrument_c* Synth::getInstrument(int part) const
@@ -278,177 +58,17 @@ void Synth::setProgramOfCurrentPart(int program)
 
 void Synth::setParameter(VstInt32 index, float value)
 {
-    if (index < 0 || index % parameterStride >= automatableParameters) return;
-    if (hostKind == kHostSamplitude && samplesRendered.load(std::memory_order_acquire) == 0) return;
-    // Host calls write the same sets as the editor, the dispatcher and the
-    // idle work, all under the user-interface lock. The audio thread only
-    // tries it and holds the write for its next block.
-    if (onAudioThread())
-    {
-        AudioSideWrite audioSide;
-        if (!uiLock.tryLock())
-        {
-            holdHostWrite(index, value);
-            return;
-        }
-        setParameterInternal(index, value, true);
-        uiLock.unlock();
-        return;
-    }
-    if (!uiLock.lock()) return;
-    setParameterInternal(index, value, true);
-    uiLock.unlock();
-}
-
-bool Synth::allocateHeldWrites()
-{
-    if (heldWrites) return true;
-    const int places = totalParameters * std::max(1, partCount);
-    heldWrites.reset(new (std::nothrow) HeldWrite[static_cast<size_t>(places)]());
-    heldList.reset(new (std::nothrow) int[static_cast<size_t>(places)]);
-    heldSpare.reset(new (std::nothrow) int[static_cast<size_t>(places)]);
-    madeOrder.reset(new (std::nothrow) std::atomic<uint64_t>[static_cast<size_t>(places)]);
-    if (!heldWrites || !heldList || !heldSpare || !madeOrder)
-    {
-        heldWrites.reset();
-        return false;
-    }
-    for (int i = 0; i < places; ++i)
-        madeOrder[i].store(0, std::memory_order_relaxed);
-    heldPlaces = places;
-    return true;
-}
-
-int Synth::heldPlaceOf(int localIndex, int part) const
-{
-    if (!heldWrites || localIndex < 0 || localIndex >= totalParameters) return -1;
-    return clampInto(part, std::max(1, partCount)) * totalParameters + localIndex;
-}
-
-uint64_t Synth::drawWriteOrder()
-{
-    return writeOrder.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-void Synth::markMade(int place, uint64_t order)
-{
-    if (place < 0 || place >= heldPlaces) return;
-    std::atomic<uint64_t>& made = madeOrder[place];
-    uint64_t seen = made.load(std::memory_order_relaxed);
-    while (isNewer(order, seen) &&
-           !made.compare_exchange_weak(seen, order, std::memory_order_relaxed))
-    {
-    }
-}
-
-void Synth::markAllMade(uint64_t order, int part)
-{
-    const int first = part < 0 ? 0 : heldPlaceOf(0, part);
-    const int end = part < 0 ? heldPlaces : first + totalParameters;
-    for (int place = std::max(first, 0); place < end; ++place)
-        markMade(place, order);
-}
-
-void Synth::holdHostWrite(int g, float value)
-{
-    const int localIndex = g % parameterStride;
-    const EPAS_c* entry = isOpen ? parameterMapEntry(localIndex) : nullptr;
-    if (!entry) return; // never made either
-    const int part =
-        entry->getPart() == -1 ? clampInto(g / parameterStride, partCount) : entry->getPart();
-    holdWrite(heldPlaceOf(localIndex, part),
-              {value, nullptr, -1, drawWriteOrder(), true, true, false});
-}
-
-void Synth::holdWrite(int place, const HeldWrite& write)
-{
-    if (place < 0 || place >= heldPlaces) return;
-    HeldWrite& held = heldWrites[place];
-    const bool listed = held.listed;
-    held = write; // the latest value wins
-    held.listed = true;
-    if (!listed) heldList[heldCount++] = place;
-}
-
-void Synth::makeHeldWrites()
-{
-    if (heldCount == 0 || !uiLock.tryLock()) return;
-    AudioSideWrite audioSide;
-    // A write that still finds its set busy holds itself again, into the
-    // list emptied here.
-    const int count = heldCount;
-    std::swap(heldList, heldSpare);
-    heldCount = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const int place = heldSpare[i];
-        HeldWrite& held = heldWrites[place];
-        held.listed = false;
-        const HeldWrite w = held;
-        const int localIndex = place % totalParameters;
-        const int part = place / totalParameters;
-        if (w.hostCall)
-            setParameterOrdered(localIndex + parameterStride * part, w.value, true, w.order);
-        else
-            writeParameter(localIndex, w.owner, part, w.parameterIndex, w.value, w.notifyLinks,
-                           w.order);
-    }
-    uiLock.unlock();
+    paramService.setParameter(index, value);
 }
 
 float Synth::getParameter(VstInt32 index)
 {
-    // Hosts read values before effOpen and may set them back afterwards: they
-    // must be the ones the open instance has, so open now as the text opcodes do.
-    if (!isOpen) open();
-    const EPAS_c* entry = isOpen ? parameterMapEntry(index) : nullptr;
-    if (!entry || entry->getIndex() != index || !entry->getOwner()) return 0.0f;
-    HostBusyScope busy(*this);
-    // Values are read whole without a lock; off the audio thread the lock
-    // still keeps a read out of a set being replaced.
-    const bool locked = !onAudioThread() && uiLock.lock();
-    const float value = entry->getOwner()->getNormalized(
-        entry->getPart() == -1 ? 0 : entry->getPart(), entry->getParamIndex());
-    if (locked) uiLock.unlock();
-    return value;
-}
-
-float Synth::getParameterRaw(int g)
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (!mapGlobalParameter(g, &owner, &index, &part)) return 0.0f;
-    HostBusyScope busy(*this);
-    return owner->getNormalized(part, index);
-}
-
-float Synth::getParameterDefaultNormalized(int g)
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (!mapGlobalParameter(g, &owner, &index, &part)) return 0.0f;
-    HostBusyScope busy(*this);
-    return std::clamp(owner->calcNormalized(part, index), 0.0f, 1.0f);
+    return paramService.getParameter(index);
 }
 
 void Synth::setParameterAutomated(VstInt32 index, float value)
 {
-    Part_c* owner = nullptr;
-    int parameterIndex = -1, part = -1;
-    if (!mapGlobalParameter(index, &owner, &parameterIndex, &part)) return;
-    const int global = index + parameterStride * part;
-    if (isModule(owner, kPartSettingsTag) &&
-        (parameterIndex == kPartSettingMute || parameterIndex == kPartSettingSolo))
-        setParameterInternal(global, value, false);
-    else if (index >= automatableParameters)
-        setParameterInternal(global, value, true);
-    else
-        AudioEffectX::setParameterAutomated(global, value);
-    const EPAS_c* entry = parameterMapEntry(index);
-    if (!isModule(owner, kSynthSettingsTag) && !isModule(owner, kSystemSettingsTag) &&
-        entry->getPart() >= 0 && entry->getPart() != currentPart && entry->switchesPart())
-        setCurrentPart(entry->getPart());
-    if (index != quickParameterBaseB) touchDisplayRange(index);
+    paramService.setParameterAutomated(index, value);
 }
 
 bool Synth::beginEdit(VstInt32 index)
@@ -465,92 +85,24 @@ bool Synth::endEdit(VstInt32 index)
 
 void Synth::getParameterLabel(VstInt32 index, char* text)
 {
-    if (!text) return;
-    if (!isOpen) open();
-    if (!isOpen)
-    {
-        vstCopyText(text, kUnopenedLabel, kVstMaxLabelLen);
-        return;
-    }
-    HostBusyScope busy(*this);
-    Part_c* owner = nullptr;
-    int parameterIndex = -1, part = -1;
-    if (!mapGlobalParameter(index, &owner, &parameterIndex, &part))
-    {
-        vstCopyText(text, unmappedText.c_str(), kVstMaxLabelLen);
-        return;
-    }
-    char unit[kUnitCapacity] = {};
-    owner->getUnit(part, parameterIndex, unit);
-    unit[kUnitCapacity - 1] = '\0';
-    vstCopyText(text, unit, kVstMaxLabelLen);
+    paramService.getParameterLabel(index, text);
 }
 
 void Synth::getParameterDisplay(VstInt32 index, char* text)
 {
-    if (!text) return;
-    std::string value;
-    getParameterText(index, value);
-    vstCopyText(text, value.c_str(), kDisplayCapacity);
+    paramService.getParameterDisplay(index, text);
 }
 
-void Synth::getParameterText(int g, std::string& text)
+void Synth::getParameterName(VstInt32 index, char* text)
 {
-    // A plug-in that cannot open leaves the caller's text, so a label keeps its placeholder.
-    if (!isOpen) open();
-    if (!isOpen) return;
-    text.clear();
-    HostBusyScope busy(*this);
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (mapGlobalParameter(g, &owner, &index, &part))
-        owner->formatCurrent(part, index, text);
-    else
-        text = unmappedText.c_str();
+    paramService.getParameterName(index, text);
 }
+
+// Hooks of the set path.
 
 int Synth::displayTargetOf(int, float)
 {
     return -1;
-}
-
-void Synth::getParameterDisplayString(int displayId, float value, std::string& text)
-{
-    text.clear();
-    if (!isOpen) return;
-    HostBusyScope busy(*this);
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (mapGlobalParameter(displayTargetOf(displayId, value), &owner, &index, &part))
-        owner->formatValue(part, index, value, text);
-    else
-        text = unmappedText.c_str();
-}
-
-// Framework side.
-
-void Synth::setParameterInternal(int g, float value, bool record)
-{
-    setParameterOrdered(g, value, record, kFreshWrite);
-}
-
-void Synth::setParameterOrdered(int g, float value, bool record, uint64_t order)
-{
-    if (!isOpen || g < 0) return;
-    const int part = clampInto(g / parameterStride, partCount);
-    const int localIndex = g % parameterStride;
-    const EPAS_c* entry = parameterMapEntry(localIndex);
-    if (!entry || localIndex == changeMarkerParameter || entry->isReadOnly()) return;
-    Part_c* owner = nullptr;
-    int index = -1, mappedPart = -1;
-    if (!mapGlobalParameter(localIndex, &owner, &index, &mappedPart)) return;
-    HostBusyScope busy(*this);
-    const int target = entry->getPart() == -1 ? part : entry->getPart();
-    // The history belongs to the user-interface side: automation on the
-    // audio thread records no step.
-    if (undoRecording && record && !onAudioThread()) recordUndo(g, owner, index, value);
-    writeParameter(localIndex, owner, target, index, value, true, order);
-    postAudioCommand('Y', target, localIndex, nullptr, nullptr, kPushAppend);
 }
 
 Lock_c* Synth::paramSetLockOf(int moduleKind, int part)
@@ -567,127 +119,9 @@ Lock_c* Synth::paramSetLockOf(int moduleKind, int part)
     return nullptr;
 }
 
-void Synth::setParameterFromControllerCore(int localIndex, Part_c* owner, int part,
-                                           int parameterIndex, float value, bool notifyLinks)
-{
-    writeParameter(localIndex, owner, part, parameterIndex, value, notifyLinks, kFreshWrite);
-}
-
-void Synth::writeParameter(int localIndex, Part_c* owner, int part, int parameterIndex, float value,
-                           bool notifyLinks, uint64_t order)
-{
-    if (!owner || !isOpen) return;
-    const int kind = getModuleKindOfParaSet(owner->getParaSet());
-    const int place = heldPlaceOf(localIndex, part);
-    {
-        CoreScope scope(this);
-        Lock_c* lock = kind == kModuleKindInstrument || kind == kModuleKindEffect
-                           ? paramSetLockOf(kind, part)
-                           : nullptr;
-        // The audio thread (a learned controller, host automation) never
-        // waits: it only tries the locks and holds the write when one is busy.
-        if (onAudioThread())
-        {
-            if (!scope.tryAcquire(lock))
-            {
-                holdWrite(place, {value, owner, parameterIndex,
-                                  order == kFreshWrite ? drawWriteOrder() : order, false,
-                                  notifyLinks, false});
-                return;
-            }
-        }
-        else
-        {
-            owner->askBeforeChange(part, parameterIndex, value); // never under the lock
-            if (!scope.acquire(lock)) return;
-        }
-        // A fresh write is the newest once it has its locks; a held one
-        // gives way to any write of the parameter made since its call.
-        if (order == kFreshWrite)
-            order = drawWriteOrder();
-        else if (place >= 0 && isNewer(madeOrder[place].load(std::memory_order_relaxed), order))
-            return;
-        owner->setNormalized(part, parameterIndex, value);
-        markMade(place, order);
-        notifyObjectsOfParameter(kNotifyChange, part, localIndex, parameterIndex);
-        if (kind == kModuleKindEffect)
-            onEffectParameterChanged(part, owner, parameterIndex);
-        else
-            onParameterChanged(part, owner, parameterIndex);
-    }
-    reportParameterChange(localIndex, notifyLinks);
-}
-
-void Synth::setParameterFromController(int localIndex, Part_c* owner, int part, int parameterIndex,
-                                       float value)
-{
-    // On the audio thread a learned controller writes as host automation
-    // there does: holding the user-interface lock, which it only tries, so
-    // a write never lands in the middle of a load or an edit on the other
-    // side. A busy lock holds the write for the next block.
-    if (onAudioThread())
-    {
-        if (!uiLock.tryLock())
-        {
-            holdWrite(heldPlaceOf(localIndex, part),
-                      {value, owner, parameterIndex, drawWriteOrder(), false, false, false});
-            return;
-        }
-        setParameterFromControllerCore(localIndex, owner, part, parameterIndex, value, false);
-        uiLock.unlock();
-        return;
-    }
-    setParameterFromControllerCore(localIndex, owner, part, parameterIndex, value, false);
-}
-
 void Synth::recordUndo(int g, Part_c* owner, int parameterIndex, float value)
 {
-    paramHistory.recordValue(g, owner, parameterIndex, value);
-}
-
-void Synth::recordUndoText(int localIndex, Part_c* owner, int parameterIndex, const char* text)
-{
-    if (text) paramHistory.recordText(localIndex, owner, parameterIndex, text);
-}
-
-void Synth::setParameterFromValue(int localIndex, const char* text)
-{
-    const EPAS_c* entry = parameterMapEntry(localIndex);
-    if (!text || !entry || entry->isReadOnly()) return;
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (mapGlobalParameter(localIndex, &owner, &index, &part))
-    {
-        if (undoRecording) recordUndoText(localIndex, owner, index, text);
-        owner->setString(part, index, text);
-    }
-    afterParameterSet(localIndex, owner, index, part);
-}
-
-void Synth::setParameterValue(int localIndex, const FilePath_c& path)
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    if (mapGlobalParameter(localIndex, &owner, &index, &part)) owner->setPath(part, index, path);
-    afterParameterSet(localIndex, owner, index, part);
-}
-
-void Synth::afterParameterSet(int localIndex, Part_c* owner, int parameterIndex, int part)
-{
-    if (owner)
-    {
-        notifyObjectsOfParameter(kNotifyChange, part, localIndex, parameterIndex);
-        if (getModuleKindOfParaSet(owner->getParaSet()) == kModuleKindEffect)
-            onEffectParameterChanged(part, owner, parameterIndex);
-        else
-            onParameterChanged(part, owner, parameterIndex);
-        reportParameterChange(localIndex, true);
-        if (hostKind == kHostLive) updateDisplayIfOpen();
-    }
-    const EPAS_c* entry = parameterMapEntry(localIndex);
-    if (entry && !isModule(owner, kSynthSettingsTag) && !isModule(owner, kSystemSettingsTag) &&
-        entry->getPart() >= 0 && entry->getPart() != currentPart && entry->switchesPart())
-        setCurrentPart(entry->getPart());
+    paramService.getParamHistory().recordValue(g, owner, parameterIndex, value);
 }
 
 void Synth::reportParameterChange(int localIndex, bool withLinks)
@@ -696,23 +130,6 @@ void Synth::reportParameterChange(int localIndex, bool withLinks)
 }
 
 void Synth::onEffectParameterChanged(int, Part_c*, int) {}
-
-float Synth::getParameterStep(int localIndex, int direction) const
-{
-    Part_c* owner = nullptr;
-    int index = -1, part = -1;
-    return mapGlobalParameter(localIndex, &owner, &index, &part)
-               ? owner->getStepSize(index, direction)
-               : 0.0f;
-}
-
-void Synth::nudgeParameter(int localIndex, int direction)
-{
-    float value = getParameterRaw(localIndex) + getParameterStep(localIndex, direction);
-    if (!(value >= 0.0f)) value = 0.0f; // also catches a step that is not a number
-    if (value > 1.0f) value = 1.0f;
-    setParameterAutomated(localIndex, value);
-}
 
 void Synth::setCurrentPart(int part)
 {
@@ -731,42 +148,4 @@ void Synth::setCurrentPart(int part)
     }
     refreshEditor();
     if (!initialising) updateDisplayIfOpen();
-}
-
-std::string Synth::formatNameNumberText(const char* prefix, int n, const char* item)
-{
-    if (!prefix) prefix = "";
-    if (!item) item = "";
-    if (n < 0) return os::formatString("%s %s", prefix, item);
-    return os::formatString("%s %lld %s", prefix, static_cast<long long>(n) + 1, item);
-}
-
-void Synth::randomizeParameters(int part, const int* list)
-{
-    if (!list) return;
-    const Part_c* settings = firstObjectOfTag(kSynthSettingsTag);
-    const double range = (settings ? settings->getInt(0, kSettingGenerationRange) : 0) * 0.01;
-    for (const int* entry = list; *entry >= 0; ++entry)
-    {
-        Part_c* owner = nullptr;
-        int index = -1, mappedPart = -1;
-        if (!mapGlobalParameter(*entry, &owner, &index, &mappedPart) || mappedPart != part ||
-            !owner->getParamRow(part))
-            break;
-        const double u = os::rand15() * kRandUnit;
-        if (u >= range * kFreshDrawShare)
-        {
-            const double v = owner->getNormalized(part, index);
-            const double w = os::rand15() * kRandUnit;
-            const double nudged = w >= 0.5 ? v + (w - 0.5) * range * 2.0 * (1.0 - v)
-                                           : v - (0.5 - w) * range * 2.0 * v;
-            owner->setNormalized(part, index, static_cast<float>(nudged));
-        }
-        else
-        {
-            owner->getParaSet()->setNormalized(part, index,
-                                               static_cast<float>(os::rand15() * kRandUnit));
-        }
-    }
-    initInstrumentAfterProgram(part);
 }

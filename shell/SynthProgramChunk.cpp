@@ -203,7 +203,7 @@ int Synth::setInstrumentProgramChunk(int part, const void* data, int size, const
     if (instrument) instrument->setMidiActive(false);
     if (queueHeld || !instrument) releasePartVoices(part);
     if (queueHeld) instrument->midiQueueLock().unlock();
-    if (undoRecording) paramHistory.clear();
+    if (paramService.undoRecording) paramService.getParamHistory().clear();
 
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     int32_t length = size;
@@ -439,10 +439,10 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     if (!isPreset) return setBankChunk(data, byteSize);
     HostBusyScope busy(*this);
     flushIdleQueue();
-    const uint64_t loadOrder = drawWriteOrder();
+    const uint64_t loadOrder = paramService.drawWriteOrder();
     const int result = setInstrumentProgramChunk(currentPart, data, byteSize, nullptr);
     // A refused chunk changed nothing: automation held before it still holds.
-    if (result > 0) markAllMade(loadOrder, clampInto(currentPart, partCount));
+    if (result > 0) paramService.markAllMade(loadOrder, clampInto(currentPart, partCount));
     if (Part_c* settings = firstObjectOfTag(kPartSettingsTag))
         settings->setInt(clampInto(currentPart, partCount), SynGloIns_c::kNotesOn, 0);
     instrumentProgramChanged(currentPart);

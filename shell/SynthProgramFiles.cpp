@@ -109,8 +109,8 @@ void Synth::setPresetLoadPath(int part, const FilePath_c& path)
 
 void Synth::pulseChangeMarker()
 {
-    setParameterAutomated(changeMarkerParameter, 1.0f);
-    setParameterAutomated(changeMarkerParameter, 0.0f);
+    setParameterAutomated(paramService.changeMarkerParameter, 1.0f);
+    setParameterAutomated(paramService.changeMarkerParameter, 0.0f);
 }
 
 // ------------------------------------------------------------------ files
@@ -173,7 +173,7 @@ int Synth::readProgramFile(int part, const FilePath_c& path)
 int Synth::loadProgramFile(int part, const FilePath_c& path)
 {
     if (path.isEmpty()) return 0;
-    setParameterAutomated(changeMarkerParameter, 1.0f);
+    setParameterAutomated(paramService.changeMarkerParameter, 1.0f);
     const int result = readProgramFile(part, path);
     if (result > 0)
     {

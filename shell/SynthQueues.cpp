@@ -207,11 +207,11 @@ void Synth::executeIdleCommand(const CmdEntry& e)
     case 0:
         return;
     case 26:
-        paramHistory.undo();
+        paramService.getParamHistory().undo();
         refreshEditor();
         return;
     case 27:
-        paramHistory.redo();
+        paramService.getParamHistory().redo();
         refreshEditor();
         return;
     case 28:
@@ -281,7 +281,7 @@ void Synth::setModuleValueFromMeter(void* set, int row, int parameter, const cha
 
 void Synth::setGlobalParameterFromIdle(int localIndex, int value)
 {
-    const MappedParameter mapped = mapGlobalParameter(localIndex);
+    const ParameterService::MappedParameter mapped = paramService.mapGlobalParameter(localIndex);
     if (!mapped.owner) return;
     mapped.owner->setInt(mapped.part, mapped.index, value);
     onParameterChanged(mapped.part, mapped.owner, mapped.index);

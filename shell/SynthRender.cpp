@@ -136,7 +136,7 @@ void Synth::renderBlock(VstInt32 frames)
     AudioBlockScope block(*this, true);
     if (!block.admitted()) return;
     readHostTempo();
-    makeHeldWrites();
+    paramService.makeHeldWrites();
     flushAudioQueue();
     {
         os::DenormalGuard flushDenormals;

@@ -39,7 +39,8 @@ void Synth::addDisplayRange(int displayParameter, int firstPart, int endPart, in
 void Synth::touchDisplayRange(int g)
 {
     if (displayRangeCount == 0) return;
-    const MappedParameter mapped = mapGlobalParameter(g % parameterStride);
+    const ParameterService::MappedParameter mapped =
+        paramService.mapGlobalParameter(g % parameterStride);
     if (!mapped.owner) return;
     bool shown = false;
     for (int range = 0; range < displayRangeCount; ++range)
@@ -49,7 +50,7 @@ void Synth::touchDisplayRange(int g)
             shown = updateDisplayRange(range, g) || shown;
     }
     if (!shown) return;
-    displayCountdown = g == touchedParameter ? kDisplayHeldTicks : kDisplayTicks;
+    displayCountdown = g == paramService.getTouchedParameter() ? kDisplayHeldTicks : kDisplayTicks;
     if (partSettingsSet) partSettingsSet->setInt(0, SynGloIns_c::kGloDisplayActive, 1);
     editorUpdateGroups();
 }
@@ -77,7 +78,7 @@ bool Synth::buildRangeName(int range, int g)
     getParameterName(g, name);
     const bool visibleName =
         std::string_view(name).find_first_not_of(' ') != std::string_view::npos;
-    const MappedParameter mapped = lookupParameterFlagged(g);
+    const ParameterService::MappedParameter mapped = paramService.lookupParameterFlagged(g);
     if (!mapped.display || !mapped.owner) return false;
     std::string value;
     mapped.owner->formatCurrent(mapped.part, mapped.index, value);
@@ -94,7 +95,7 @@ bool Synth::buildRangeName(int range, int g)
 bool Synth::buildRangeNameAlt(int range, int g)
 {
     const DisplayRange& r = displayRanges[range];
-    const MappedParameter mapped = lookupParameterFlagged(g);
+    const ParameterService::MappedParameter mapped = paramService.lookupParameterFlagged(g);
     if (r.mode <= 0 || !mapped.owner || !mapped.display) return false;
     char name[EPAS_c::kMaxNameChars + 1] = {};
     getParameterName(g, name);

@@ -40,7 +40,8 @@ public:
         if (!isOpen) return;
         int row = -1;
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
-        parameterMapEntry(kGroupParameter)
+        parameterService()
+            .parameterMapEntry(kGroupParameter)
             ->set(kGroupParameter, "Group", true, -1, 0, &module, 1, false);
     }
     int kind = 0;

@@ -90,7 +90,7 @@ TEST_F(EditorPages, TheMainPageHoldsItsGlobalControlsWhereNothingElseStands)
     click(inWindow(*controlIn(2, 1241)));
     idle();
     EXPECT_EQ(containerOf(1), 265);
-    EXPECT_EQ(plugin->getParameterInt(1230), 0);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1230), 0);
 }
 
 TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
@@ -115,11 +115,11 @@ TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
     auto* bendUp = dynamic_cast<CPlusMinusDisplay*>(controlIn(2, 1279));
     click(bendUp->getPlusRect());
     idle();
-    EXPECT_EQ(plugin->getParameterInt(1279), 3);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1279), 3);
     click(bendUp->getMinusRect());
     click(bendUp->getMinusRect());
     idle();
-    EXPECT_EQ(plugin->getParameterInt(1279), 1);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1279), 1);
 
     // The on-off rows switch their setting.
     for (int tag : {1281, 1284, 1285, 1288, 1482, 1477, 1481})
@@ -127,10 +127,10 @@ TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
         SCOPED_TRACE("tag " + std::to_string(tag));
         VSTGUI::CControl* button = controlIn(2, tag);
         ASSERT_NE(button, nullptr);
-        const int before = plugin->getParameterInt(tag);
+        const int before = plugin->parameterService().getParameterInt(tag);
         click(inWindow(*button));
         idle();
-        EXPECT_EQ(plugin->getParameterInt(tag), 1 - before);
+        EXPECT_EQ(plugin->parameterService().getParameterInt(tag), 1 - before);
     }
     // The FM high-pass radio: one column of three, the lowest cell picks the last mode.
     VSTGUI::CControl* radio = controlIn(2, 1289);
@@ -142,7 +142,8 @@ TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
     screen->press(int(r.left) + 5, int(r.bottom) - 5);
     screen->release(int(r.left) + 5, int(r.bottom) - 5);
     idle();
-    EXPECT_EQ(plugin->getParameterInt(1289), plugin->getParameterMax(1289));
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1289),
+              plugin->parameterService().getParameterMax(1289));
 
     // Displays that only show: the version and the two paths; the library path answers a click.
     for (int tag : {1472, 1485, 1623})
@@ -159,7 +160,7 @@ TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
     click(VSTGUI::CRect(0, 40, 128, 120));
     for (int i = 0; i < 3; ++i)
         idle();
-    EXPECT_EQ(plugin->getParameterInt(1230), 0);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1230), 0);
     EXPECT_EQ(containerOf(1), 265);
 }
 
@@ -173,7 +174,7 @@ TEST_F(EditorPages, TheControllerPageShowsEveryAssignmentRowAndLocksTheUnusedOne
     openEditor();
     setTag(1242, 1); // as the learn menu's Edit entry opens the page
     idle();
-    EXPECT_EQ(plugin->getParameterInt(1230), 2);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1230), 2);
     EXPECT_EQ(containerOf(4), 265);
     EXPECT_EQ(view(265)->getNbViews(), 1);
 
@@ -207,8 +208,8 @@ TEST_F(EditorPages, TheControllerPageShowsEveryAssignmentRowAndLocksTheUnusedOne
     click(inWindow(*controlIn(4, 1632)));
     for (int i = 0; i < 3; ++i)
         idle();
-    EXPECT_EQ(plugin->getParameterInt(1628), VeltranaEditor_c::kExactnessTag);
-    EXPECT_LT(plugin->getParameterInt(1628 + 7), 0);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1628), VeltranaEditor_c::kExactnessTag);
+    EXPECT_LT(plugin->parameterService().getParameterInt(1628 + 7), 0);
     for (int offset = 3; offset <= 6; ++offset)
     {
         EXPECT_TRUE(controlIn(4, 1626 + offset)->getMouseEnabled()) << offset;

@@ -55,7 +55,7 @@ struct FactoryText : ::testing::Test
     std::string text(int tag)
     {
         std::string t;
-        synth.getParameterText(tag, t);
+        synth.parameterService().getParameterText(tag, t);
         return t;
     }
 };

@@ -102,7 +102,7 @@ TEST_F(MainKnobs, DraggingTheVolumeKnobIsOneHostEditAndTheKnobFollowsThePlugin)
     screen->press(cx, cy);
     {
         testsupport::UiLockHeld held(*plugin);
-        EXPECT_EQ(plugin->getTouchedParameter(), kVolume);
+        EXPECT_EQ(plugin->parameterService().getTouchedParameter(), kVolume);
     }
     for (int dy = 10; dy <= 30; dy += 10)
         screen->move(cx, cy - dy);

@@ -54,7 +54,7 @@ struct MainPagePanels : ProductEditorRig
     std::string text(int tag)
     {
         std::string t;
-        plugin->getParameterText(tag, t);
+        plugin->parameterService().getParameterText(tag, t);
         return t;
     }
 };
@@ -81,8 +81,8 @@ TEST_F(MainPagePanels, TheOscillatorSelectorSwapsTheOscillatorsFramesAndLightsTh
     // Each oscillator's frame keeps its own knobs and values.
     EXPECT_EQ(parentOf(primary(37)), 20);
     EXPECT_EQ(parentOf(primary(7)), 18);
-    EXPECT_FLOAT_EQ(primary(37)->getNewValue(0), plugin->getParameterRaw(37));
-    EXPECT_FLOAT_EQ(primary(7)->getNewValue(0), plugin->getParameterRaw(7));
+    EXPECT_FLOAT_EQ(primary(37)->getNewValue(0), plugin->parameterService().getParameterRaw(37));
+    EXPECT_FLOAT_EQ(primary(7)->getNewValue(0), plugin->parameterService().getParameterRaw(7));
     EXPECT_NE(primary(37)->getNewValue(0), primary(7)->getNewValue(0));
 
     setHostParameter(30, 1);
@@ -105,7 +105,7 @@ TEST_F(MainPagePanels, ACurveDisplayClickOpensItsEditor)
     EXPECT_FALSE(filter->hasPhaseValue());
     EXPECT_EQ(*filter->getSource(), plugin->waveObject(0)->getFilterDisplay());
     press(filter, 100, 70);
-    EXPECT_EQ(plugin->getParameterInt(1232), -1); // the filter-curve page
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1232), -1); // the filter-curve page
     EXPECT_EQ(containerOf(31), 1);
 }
 
@@ -135,7 +135,7 @@ TEST_F(MainPagePanels, EnvelopeSetsLfoSubFramesAndSyncMenus)
     effect->setParameter(effect, 115, 0.3f);
     idle();
     EXPECT_FLOAT_EQ(primary(128)->getNewValue(0), primary(115)->getNewValue(0));
-    EXPECT_FLOAT_EQ(primary(128)->getNewValue(0), plugin->getParameterRaw(115));
+    EXPECT_FLOAT_EQ(primary(128)->getNewValue(0), plugin->parameterService().getParameterRaw(115));
 
     // LFO 0 in mode Mon loses delay and attack; its sync menu shows the rate while Off.
     setHostParameter(391, 1);
@@ -190,9 +190,9 @@ TEST_F(MainPagePanels, MatrixRowsTakeTheirRangesColoursAndPlaces)
     EXPECT_EQ(primary(450)->getColor(), kText);
 
     // Page 0's arrow turns the page even while the other page is unused.
-    ASSERT_EQ(plugin->getParameterInt(1618), 0);
+    ASSERT_EQ(plugin->parameterService().getParameterInt(1618), 0);
     press(primary(1618), 4, 4);
-    EXPECT_EQ(plugin->getParameterInt(1251), 1);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1251), 1);
     EXPECT_EQ(containerOf(17), 15);
 
     // Step 16 is the first pad of the second step page.

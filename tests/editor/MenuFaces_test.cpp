@@ -73,7 +73,7 @@ TEST(MenuFaces, SyncMenuShowsItsCompanionWhileOff)
                                        kLevel, &rig.synth, kWhite, 3, kLeftText));
     rig.synth.store(kLevel, 250);
     std::string level;
-    rig.synth.getParameterText(kLevel, level);
+    rig.synth.parameterService().getParameterText(kLevel, level);
     ASSERT_FALSE(level.empty());
     EXPECT_EQ(menu->faceText(), level);
     EXPECT_EQ(rig.at(12, 12), FaceRig::rgb(kTop));

@@ -48,7 +48,7 @@ struct MenusInPlugin : testsupport::ProductEditorRig
     std::string text(int tag)
     {
         std::string t;
-        plugin->getParameterText(tag, t);
+        plugin->parameterService().getParameterText(tag, t);
         return t;
     }
     std::string name(int index)
@@ -179,7 +179,7 @@ TEST_F(MenusInPlugin, DisplaysAndLabelsShowAndEditTheirParameter)
     calls = edits(kVoices);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_NEAR(calls[1].opt, 4.0f / 13.0f, 1e-3);
-    EXPECT_EQ(plugin->getParameterInt(kVoices), 4);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(kVoices), 4);
 }
 
 TEST_F(MenusInPlugin, SyncMenuAndParameterSelectorReadThePlugin)
@@ -198,9 +198,9 @@ TEST_F(MenusInPlugin, SyncMenuAndParameterSelectorReadThePlugin)
         editor()->addFrequencyMenu(editor()->getMainEditFrame(), sync, 20, 200, 60, 16,
                                    VSTGUI::CColor{255, 255, 255, 255}, nullptr, sync + 1, 2, 0);
     ASSERT_NE(menu, nullptr);
-    setHostParameter(sync, plugin->getParameterMin(sync));
+    setHostParameter(sync, plugin->parameterService().getParameterMin(sync));
     EXPECT_EQ(menu->faceText(), text(sync + 1)) << "the free rate while off";
-    setHostParameter(sync, plugin->getParameterMin(sync) + 2);
+    setHostParameter(sync, plugin->parameterService().getParameterMin(sync) + 2);
     EXPECT_EQ(menu->faceText(), text(sync));
     EXPECT_NE(text(sync), text(sync + 1));
 
@@ -221,7 +221,8 @@ TEST_F(MenusInPlugin, TextFieldShowsAndSetsItsParameterText)
 {
     int tag = -1;
     for (int t = 0; t < VeltranaEditor_c::kTags && tag < 0; ++t)
-        if (plugin->getParameterType(t) == ParaInfo::kText && !text(t).empty()) tag = t;
+        if (plugin->parameterService().getParameterType(t) == ParaInfo::kText && !text(t).empty())
+            tag = t;
     ASSERT_GE(tag, 0);
     VSTGUI::CTextEdit* field =
         editor()->addTextField(editor()->getMainEditFrame(), tag, 20, 240, 200, 16,

@@ -113,7 +113,10 @@ TEST_F(PressInProduct, AnAutoReturnLightPutsItsHostParameterBackHalfASecondAfter
     // An on/off host parameter of the product.
     int tag = -1;
     for (int i = 0; i < effect->numParams && tag < 0; ++i)
-        if (plugin->getParameterMax(i) - plugin->getParameterMin(i) == 1) tag = i;
+        if (plugin->parameterService().getParameterMax(i) -
+                plugin->parameterService().getParameterMin(i) ==
+            1)
+            tag = i;
     ASSERT_GE(tag, 0);
     virtualNow = 50000;
     gui::useClockForTests(&virtualClock);
@@ -147,7 +150,8 @@ TEST_F(PressInProduct, AStateButtonStepsItsHostParameterAndWrapsAsTheHostSees)
     // A host parameter of the product with three to eight values.
     int tag = -1, states = 0;
     for (int i = 0; i < effect->numParams && tag < 0; ++i)
-        if (const int n = plugin->getParameterMax(i) - plugin->getParameterMin(i) + 1;
+        if (const int n = plugin->parameterService().getParameterMax(i) -
+                          plugin->parameterService().getParameterMin(i) + 1;
             n >= 3 && n <= 8)
             tag = i, states = n;
     ASSERT_GE(tag, 0);
@@ -156,12 +160,13 @@ TEST_F(PressInProduct, AStateButtonStepsItsHostParameterAndWrapsAsTheHostSees)
         editor()->addStateButton(editor()->getMainEditFrame(), tag, 0, 0, smallPicture());
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->getStateCount(), states);
-    setHostParameter(tag, plugin->getParameterMax(tag) - 1);
+    setHostParameter(tag, plugin->parameterService().getParameterMax(tag) - 1);
     idle();
 
     const VSTGUI::CRect r = button->getViewSize();
     const int cx = int(r.left + r.getWidth() / 2), cy = int(r.top + r.getHeight() / 2);
-    const int lo = plugin->getParameterMin(tag), hi = plugin->getParameterMax(tag);
+    const int lo = plugin->parameterService().getParameterMin(tag),
+              hi = plugin->parameterService().getParameterMax(tag);
     const struct
     {
         VSTGUI::CButtonState buttons;
@@ -173,7 +178,7 @@ TEST_F(PressInProduct, AStateButtonStepsItsHostParameterAndWrapsAsTheHostSees)
         screen->press(cx, cy, step.buttons);
         screen->release(cx, cy, step.buttons);
         idle();
-        EXPECT_EQ(plugin->getParameterInt(tag), step.value);
+        EXPECT_EQ(plugin->parameterService().getParameterInt(tag), step.value);
         bool automated = false;
         for (const auto& call : host.calls())
             automated = automated || (call.opcode == audioMasterAutomate && call.index == tag);

@@ -33,7 +33,8 @@ public:
 
     PressSynth() : PartsSynth(testsupport::FakeHost::callback(), 1)
     {
-        parameterMapEntry(kPathParameter)
+        parameterService()
+            .parameterMapEntry(kPathParameter)
             ->set(kPathParameter, "Path", false, 0, 0, getPartSettings(),
                   SynGloIns_c::kPresetSavePath, false);
     }

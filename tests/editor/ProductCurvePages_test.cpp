@@ -186,10 +186,10 @@ TEST_F(CurvePages, ZoomKnobTravelAndCloseButtons)
     screen->press(x, y);
     screen->move(x, y - 60);
     EXPECT_FLOAT_EQ(zoom->getValueAt(0), 0.5f);
-    EXPECT_LT(plugin->getParameterInt(1300), 16);
+    EXPECT_LT(plugin->parameterService().getParameterInt(1300), 16);
     screen->move(x, y - 120);
     screen->release(x, y - 120);
-    EXPECT_EQ(plugin->getParameterInt(1300), 16);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1300), 16);
 
     for (const auto& [page, close] : {std::pair{0, 1306}, {-1, 1307}})
     {
@@ -200,8 +200,9 @@ TEST_F(CurvePages, ZoomKnobTravelAndCloseButtons)
         screen->release(wx(1016 + 15), wy(360 + 12));
         idle();
         idle();
-        EXPECT_EQ(plugin->getParameterInt(kEditorOffFilGen), -2) << close;
-        EXPECT_EQ(plugin->getParameterInt(VeltranaEditor_c::kEditPageTag), 0) << close;
+        EXPECT_EQ(plugin->parameterService().getParameterInt(kEditorOffFilGen), -2) << close;
+        EXPECT_EQ(plugin->parameterService().getParameterInt(VeltranaEditor_c::kEditPageTag), 0)
+            << close;
         EXPECT_TRUE(view(1)->isChild(view(15))) << close;
     }
 }

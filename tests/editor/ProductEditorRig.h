@@ -111,7 +111,8 @@ struct ProductEditorRig : ::testing::Test
     }
     static float normalised(Synth& synth, int tag, int value)
     {
-        const int lo = synth.getParameterMin(tag), hi = synth.getParameterMax(tag);
+        const int lo = synth.parameterService().getParameterMin(tag),
+                  hi = synth.parameterService().getParameterMax(tag);
         return hi > lo ? float(value - lo) / float(hi - lo) : 0.0f;
     }
     // An editor-only tag set as a control of the editor sets it.
@@ -120,13 +121,14 @@ struct ProductEditorRig : ::testing::Test
         ASSERT_TRUE(plugin->getUiLock().lock());
         plugin->setParameterAutomated(tag, normalised(*plugin, tag, value));
         plugin->getUiLock().unlock();
-        ASSERT_EQ(plugin->getParameterInt(tag), value) << "tag " << tag;
+        ASSERT_EQ(plugin->parameterService().getParameterInt(tag), value) << "tag " << tag;
     }
     // A host parameter set by the host, as its normalised value.
     void setHostParameter(int index, int value)
     {
         effect->setParameter(effect, index, normalised(*plugin, index, value));
-        ASSERT_EQ(plugin->getParameterInt(index), value) << "host parameter " << index;
+        ASSERT_EQ(plugin->parameterService().getParameterInt(index), value)
+            << "host parameter " << index;
     }
     void idle() { dispatch(effEditIdle); }
     void openEditor(int guiSize = 0)

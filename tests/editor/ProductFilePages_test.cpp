@@ -101,21 +101,21 @@ TEST_F(FilePages, CloseButtonsReturnToTheMainPageAndTheTitleIgnoresTheMouse)
     openEditor();
     setTag(VeltranaEditor_c::kEditPageTag, 4); // the preset page
     idle();
-    const int title = plugin->getParameterInt(1339);
+    const int title = plugin->parameterService().getParameterInt(1339);
     click(176 + 10, 10 + 5);
-    EXPECT_EQ(plugin->getParameterInt(1339), title);
-    EXPECT_EQ(plugin->getParameterInt(VeltranaEditor_c::kEditPageTag), 4);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(1339), title);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(VeltranaEditor_c::kEditPageTag), 4);
 
     click(962 + 15, 652 + 12); // keep
-    EXPECT_EQ(plugin->getParameterInt(VeltranaEditor_c::kEditPageTag), 0);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(VeltranaEditor_c::kEditPageTag), 0);
 
     // The bank page has no second button: a press there leaves the page open.
     setTag(VeltranaEditor_c::kEditPageTag, 3);
     idle();
     click(962 + 15, 652 + 12);
-    EXPECT_EQ(plugin->getParameterInt(VeltranaEditor_c::kEditPageTag), 3);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(VeltranaEditor_c::kEditPageTag), 3);
     click(1006 + 15, 652 + 12);
-    EXPECT_EQ(plugin->getParameterInt(VeltranaEditor_c::kEditPageTag), 0);
+    EXPECT_EQ(plugin->parameterService().getParameterInt(VeltranaEditor_c::kEditPageTag), 0);
 }
 
 TEST_F(FilePages, SaveSoundWithAltShiftRunsItsCommandWithTheSavePath)

@@ -43,7 +43,8 @@ public:
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
         int column = 1;
         for (int tag : kTags)
-            parameterMapEntry(tag)->set(tag, "P", true, -1, 0, &module, column++, false);
+            parameterService().parameterMapEntry(tag)->set(tag, "P", true, -1, 0, &module, column++,
+                                                           false);
     }
     void setParameterAutomated(VstInt32 index, float value) override
     {
@@ -110,7 +111,7 @@ struct Binding : ::testing::Test
         container->forget();
         synth.setEditor(nullptr);
     }
-    float raw(int tag) { return synth.getParameterRaw(tag); }
+    float raw(int tag) { return synth.parameterService().getParameterRaw(tag); }
 };
 
 TEST_F(Binding, ControlEntriesReachTheirOwnParametersAndStepFlagsNudge)
@@ -194,7 +195,7 @@ TEST_F(Binding, AnEditSendsDragsAndStepsAndNothingWithoutAChange)
 
     // Touch and release reach the plug-in with the Edit's parameter.
     edit.controlTouched(knob, false);
-    EXPECT_EQ(synth.getTouchedParameter(), 20);
+    EXPECT_EQ(synth.parameterService().getTouchedParameter(), 20);
 
     // A tag with an Edit and a primary shows through the Edit only.
     auto* other = new ShowingControl(editor, 20);
@@ -307,7 +308,7 @@ TEST_F(Binding, ListenerCallsReachThePluginAndReleaseEndsPresses)
     auto* knob = new ShowingControl(editor, 21);
     editor->bindControl(knob, 21, container);
     editor->controlTouched(knob, true);
-    EXPECT_EQ(synth.getTouchedParameter(), 21);
+    EXPECT_EQ(synth.parameterService().getTouchedParameter(), 21);
     editor->hovered(knob, VSTGUI::CPoint(3, 4));
     ASSERT_EQ(synth.hovers.size(), 1u);
     EXPECT_EQ(synth.hovers[0].first, knob);
@@ -367,15 +368,15 @@ TEST(BindingPlugin, DefaultsAreMappedAndClampedAndTextsKeptWhenUnopened)
     BindSynth synth;
     synth.neverOpens = true;
     std::string text = "kept";
-    synth.getParameterText(10, text);
+    synth.parameterService().getParameterText(10, text);
     EXPECT_EQ(text, "kept");
-    EXPECT_EQ(synth.getParameterDefaultNormalized(10), 0.0f);
+    EXPECT_EQ(synth.parameterService().getParameterDefaultNormalized(10), 0.0f);
     synth.neverOpens = false;
     synth.open();
-    synth.getParameterText(10, text);
+    synth.parameterService().getParameterText(10, text);
     EXPECT_EQ(text, "0");
-    EXPECT_EQ(synth.getParameterDefaultNormalized(10), 0.0f);
-    EXPECT_EQ(synth.getParameterDefaultNormalized(99), 0.0f); // unmapped
+    EXPECT_EQ(synth.parameterService().getParameterDefaultNormalized(10), 0.0f);
+    EXPECT_EQ(synth.parameterService().getParameterDefaultNormalized(99), 0.0f); // unmapped
 }
 
 } // namespace

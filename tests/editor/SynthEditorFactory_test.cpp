@@ -76,12 +76,16 @@ public:
         if (!isOpen) return;
         int row = -1;
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
-        parameterMapEntry(kFourStates)->set(kFourStates, "States", true, -1, 0, &module, 1, false);
-        parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &module, 2, false);
-        parameterMapEntry(kPattern)->set(kPattern, "Pattern", false, 0, 0, getPartSettings(),
-                                         SynGloIns_c::kGlobalDisplay, false);
-        parameterMapEntry(kPath)->set(kPath, "Path", false, 0, 0, getPartSettings(),
-                                      SynGloIns_c::kPresetSavePath, false);
+        parameterService()
+            .parameterMapEntry(kFourStates)
+            ->set(kFourStates, "States", true, -1, 0, &module, 1, false);
+        parameterService().parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &module, 2,
+                                                         false);
+        parameterService().parameterMapEntry(kPattern)->set(kPattern, "Pattern", false, 0, 0,
+                                                            getPartSettings(),
+                                                            SynGloIns_c::kGlobalDisplay, false);
+        parameterService().parameterMapEntry(kPath)->set(
+            kPath, "Path", false, 0, 0, getPartSettings(), SynGloIns_c::kPresetSavePath, false);
     }
     void executeIdleCommand(const CmdEntry& e) override
     {
@@ -449,7 +453,7 @@ TEST_F(FactoryTest, AFileDialogButtonPutsTheChosenPathIntoItsParameterAndACancel
     auto path = [&]
     {
         FilePath_c p;
-        synth.getParameterPath(FactorySynth::kPath, p);
+        synth.parameterService().getParameterPath(FactorySynth::kPath, p);
         return p.text();
     };
     CPoint inside(5, 5);
@@ -472,10 +476,10 @@ TEST_F(FactoryTest, AnOnOffBarEditsItsTextParameterCellByCell)
     auto text = [&]
     {
         std::string t;
-        synth.getParameterText(FactorySynth::kPattern, t);
+        synth.parameterService().getParameterText(FactorySynth::kPattern, t);
         return t;
     };
-    synth.setParameterFromValue(FactorySynth::kPattern, "0000111100001111");
+    synth.parameterService().setParameterFromValue(FactorySynth::kPattern, "0000111100001111");
     // 16 cells 10 pixels wide, 2 apart, from (10, 10) at size 1.
     COnOffBar* bar = editor->addOnOffBar(panel, FactorySynth::kPattern, 16, 10, 10, bitmap(k10x20),
                                          bitmap(k10x20), 2);
@@ -496,7 +500,7 @@ TEST_F(FactoryTest, AnOnOffBarEditsItsTextParameterCellByCell)
     EXPECT_EQ(text(), "0111111100001111");
 
     // A text of another length is left alone.
-    synth.setParameterFromValue(FactorySynth::kPattern, "01010101010101010101");
+    synth.parameterService().setParameterFromValue(FactorySynth::kPattern, "01010101010101010101");
     editor->idle();
     at = cell(0);
     bar->onMouseDown(at, kLButton);

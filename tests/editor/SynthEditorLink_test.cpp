@@ -54,7 +54,7 @@ TEST_F(EditorLinkTest, HostChangesReachTheOpenEditorAtIdle)
     // From another thread (no user-interface lock; the host's call would wait
     // for it, the set path below it does not): listed, applied at idle only.
     editor->updates.clear();
-    std::thread other([&] { synth.setParameterInternal(p, 0.75f, true); });
+    std::thread other([&] { synth.parameterService().setParameterInternal(p, 0.75f, true); });
     other.join();
     EXPECT_FALSE(hasTag(*editor, p));
     editor->idle();

@@ -40,7 +40,9 @@ protected:
     int rangedParameter()
     {
         const int p = KindSynth::kGroupParameter;
-        EXPECT_GE(synth.getParameterMax(p) - synth.getParameterMin(p), 3);
+        EXPECT_GE(synth.parameterService().getParameterMax(p) -
+                      synth.parameterService().getParameterMin(p),
+                  3);
         return p;
     }
 };
@@ -114,7 +116,7 @@ TEST_F(EditorTest, OtherThreadsLeaveGroupUpdatesAndReleasesToIdle)
         e.addControlGroup(p, TestEditor::kPanel, members);
     };
     openEditor();
-    synth.setParameterInt(p, synth.getParameterMin(p) + 1);
+    synth.parameterService().setParameterInt(p, synth.parameterService().getParameterMin(p) + 1);
     std::thread other(
         [&]
         {
@@ -344,7 +346,7 @@ TEST(ControlGroupRow, FirstDefinitionWinsAndTwentyTwoMembersFit)
 TEST_F(EditorTest, GroupValueSelectsTheMemberShown)
 {
     const int p = rangedParameter();
-    const int min = synth.getParameterMin(p);
+    const int min = synth.parameterService().getParameterMin(p);
     editor->buildLayout = [&](TestEditor& e)
     {
         const int members[] = {2, 3, 4};
@@ -363,7 +365,7 @@ TEST_F(EditorTest, GroupValueSelectsTheMemberShown)
     // the clamp of selectGroupFrame itself is checked below.
     for (const Case& c : {Case{min, 2}, Case{min + 2, 4}, Case{min + 1, 3}, Case{min + 3, 4}})
     {
-        synth.setParameterInt(p, c.value);
+        synth.parameterService().setParameterInt(p, c.value);
         editor->updateControlGroups(p);
         EXPECT_TRUE(panel->isChild(editor->getView(c.shown))) << c.value;
         EXPECT_EQ(panel->getNbViews(), 1) << c.value;
@@ -391,7 +393,7 @@ TEST_F(EditorTest, GroupValueSelectsTheMemberShown)
 TEST_F(EditorTest, ADetachedContainerShowsItsNewMemberOnceAttached)
 {
     const int p = rangedParameter();
-    const int min = synth.getParameterMin(p);
+    const int min = synth.parameterService().getParameterMin(p);
     editor->buildLayout = [&](TestEditor& e)
     {
         const int members[] = {2, 3};
@@ -399,12 +401,12 @@ TEST_F(EditorTest, ADetachedContainerShowsItsNewMemberOnceAttached)
     };
     openEditor();
     CModulFrameKb* panel = editor->getView(TestEditor::kPanel);
-    synth.setParameterInt(p, min);
+    synth.parameterService().setParameterInt(p, min);
     editor->updateControlGroups(-1);
     ASSERT_TRUE(panel->isChild(editor->getView(2)));
     editor->getMainEditFrame()->removeView(panel, false);
     EXPECT_FALSE(panel->hasAncestor(editor->kitFrame()));
-    synth.setParameterInt(p, min + 1);
+    synth.parameterService().setParameterInt(p, min + 1);
     editor->updateControlGroups(p);
     EXPECT_EQ(panel->getNbViews(), 0); // lost the old one, did not take the new one
     editor->getMainEditFrame()->addView(panel);
@@ -462,9 +464,11 @@ TEST_F(EditorTest, GroupTableHolds256AndFruityClearsAPendingRefresh)
         EXPECT_EQ(editor->isFullRefreshPending(), kind != 6) << kind;
     }
     synth.kind = 6;
-    synth.setParameterInt(p, synth.getParameterInt(p) == synth.getParameterMin(p)
-                                 ? synth.getParameterMin(p) + 1
-                                 : synth.getParameterMin(p));
+    synth.parameterService().setParameterInt(p,
+                                             synth.parameterService().getParameterInt(p) ==
+                                                     synth.parameterService().getParameterMin(p)
+                                                 ? synth.parameterService().getParameterMin(p) + 1
+                                                 : synth.parameterService().getParameterMin(p));
     editor->updateControlGroups(p);
     EXPECT_TRUE(editor->isFullRefreshPending());
 }

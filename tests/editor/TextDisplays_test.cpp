@@ -234,7 +234,7 @@ TEST(ParaDisplay, ShowsTheParameterTextAndDragsRelatively)
     EXPECT_EQ(display->getMode(), CParaDisplay::kKindParaText);
     display->setValue(0.5f);
     std::string expected;
-    rig.synth.getParameterDisplayString(kLevel, 0.5f, expected);
+    rig.synth.parameterService().getParameterDisplayString(kLevel, 0.5f, expected);
     EXPECT_EQ(display->shownText(), expected);
     EXPECT_GT(rig.litPixels(CRect(10, 10, 110, 30)), 0);
 

@@ -92,7 +92,8 @@ public:
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
         const char* names[] = {"Level", "Gain", "Dest", "Sync", "Steps", "Switch", "Hue", "-"};
         for (int i = 0; i < 8; ++i)
-            parameterMapEntry(kLevel + i)
+            parameterService()
+                .parameterMapEntry(kLevel + i)
                 ->set(kLevel + i, names[i], true, -1, 0, &module, i + 1, false);
     }
     void setParameterAutomated(VstInt32 index, float value) override

@@ -45,8 +45,8 @@ TEST(VeltranaEditor, OpensWithThePluginAndShowsTheSetupPageOnCommand51)
     EXPECT_FALSE(editor->isFullRefreshPending());
 
     EXPECT_TRUE(plugin.handleEditorCommand(51, -1, 0, nullptr));
-    EXPECT_EQ(plugin.getParameterInt(VeltranaEditor_c::kSetupVisibleTag), 1);
-    EXPECT_EQ(plugin.getParameterInt(VeltranaEditor_c::kEditPageTag), 1);
+    EXPECT_EQ(plugin.parameterService().getParameterInt(VeltranaEditor_c::kSetupVisibleTag), 1);
+    EXPECT_EQ(plugin.parameterService().getParameterInt(VeltranaEditor_c::kEditPageTag), 1);
     EXPECT_TRUE(editor->isFullRefreshPending());
     editor->close();
 

@@ -628,7 +628,10 @@ TEST(WaveEditingUnbound, BlendsNeedABoundObject)
 class UndoSynth : public testsupport::MapSynth
 {
 public:
-    UndoSynth() : MapSynth(testsupport::FakeHost::callback()) { undoRecording = true; }
+    UndoSynth() : MapSynth(testsupport::FakeHost::callback())
+    {
+        parameterService().undoRecording = true;
+    }
     void open() override
     {
         if (isOpen) return;
@@ -665,7 +668,7 @@ TEST(WaveUndo, ABlendIsOneStepAndItsDiscardAnother)
         wave.getString(0, WaveROMVeltrana_c::kParamWaveB, s);
         return s;
     };
-    ParamHistory& history = synth.getParamHistory();
+    ParamHistory& history = synth.parameterService().getParamHistory();
 
     const std::string before = saw().toString();
     wave.getParaSet()->getRow(0)[WaveROMVeltrana_c::kParamWaveB].setString(before);

@@ -132,11 +132,11 @@ TEST_F(Commands, PagesAndTheMatrixSelectorFollowTheirCommands)
     EXPECT_EQ(plugin.refreshed[0], 1251);
 
     // Closing the curve-editor page from its button closes the editor too.
-    plugin.setParameterInternal(VeltranaTmp_c::kEditorOffFilGenTag, 1.0f, true);
-    ASSERT_EQ(plugin.getParameterInt(VeltranaTmp_c::kEditorOffFilGenTag), 0);
+    plugin.parameterService().setParameterInternal(VeltranaTmp_c::kEditorOffFilGenTag, 1.0f, true);
+    ASSERT_EQ(plugin.parameterService().getParameterInt(VeltranaTmp_c::kEditorOffFilGenTag), 0);
     plugin.editorState().setInt(0, VeltranaTmp_c::kGuiEditPage, 4);
     EXPECT_TRUE(command(55, 0, 1306));
-    EXPECT_EQ(plugin.getParameterInt(VeltranaTmp_c::kEditorOffFilGenTag), -2);
+    EXPECT_EQ(plugin.parameterService().getParameterInt(VeltranaTmp_c::kEditorOffFilGenTag), -2);
     EXPECT_EQ(editPage(), 0);
 
     EXPECT_TRUE(command(160));
@@ -255,26 +255,26 @@ TEST_F(Commands, LearnRowsShowTheirLearnedParametersValue)
 {
     // Row 0 learned host parameter 2 ("Cent" of oscillator 1).
     plugin.getMidiLearnMap()->setInt(0, ECS3_c::kFirstEntryParam + 1, 2);
-    ASSERT_EQ(plugin.getParameterInt(1628), 2);
+    ASSERT_EQ(plugin.parameterService().getParameterInt(1628), 2);
     std::string shown, expected;
-    plugin.getParameterDisplayString(1630, 0.75f, shown);
-    const Synth::MappedParameter cent = plugin.mapGlobalParameter(2);
+    plugin.parameterService().getParameterDisplayString(1630, 0.75f, shown);
+    const ParameterService::MappedParameter cent = plugin.parameterService().mapGlobalParameter(2);
     cent.owner->formatValue(cent.part, cent.index, 0.75f, expected);
     EXPECT_EQ(shown, expected);
     EXPECT_NE(shown, "-");
-    plugin.getParameterDisplayString(100, 0.75f, shown);
+    plugin.parameterService().getParameterDisplayString(100, 0.75f, shown);
     EXPECT_EQ(shown, "-");
 }
 
 TEST_F(Commands, SteppingClosesTheCurveEditorAsOneUndoStep)
 {
-    plugin.setParameterInternal(VeltranaTmp_c::kEditorOffFilGenTag, 0.5f, true);
-    plugin.getParamHistory().clear();
+    plugin.parameterService().setParameterInternal(VeltranaTmp_c::kEditorOffFilGenTag, 0.5f, true);
+    plugin.parameterService().getParamHistory().clear();
     plugin.stepProgram(0, true); // no program list: nothing to step to
-    EXPECT_EQ(plugin.getParameterInt(VeltranaTmp_c::kEditorOffFilGenTag), -2);
-    ASSERT_TRUE(plugin.getParamHistory().canUndo());
-    plugin.getParamHistory().undo();
-    EXPECT_FALSE(plugin.getParamHistory().canUndo());
+    EXPECT_EQ(plugin.parameterService().getParameterInt(VeltranaTmp_c::kEditorOffFilGenTag), -2);
+    ASSERT_TRUE(plugin.parameterService().getParamHistory().canUndo());
+    plugin.parameterService().getParamHistory().undo();
+    EXPECT_FALSE(plugin.parameterService().getParamHistory().canUndo());
 }
 
 TEST_F(Commands, TheLearnMapsEditEntryOpensTheLearnPage)

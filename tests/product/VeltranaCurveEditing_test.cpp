@@ -149,7 +149,8 @@ protected:
     // Chooses entry `index` of the list the editor shows, as its list does.
     void choose(int tag, int index)
     {
-        plugin.setParameterInternal(tag, static_cast<float>(index) / 159.0f, true);
+        plugin.parameterService().setParameterInternal(tag, static_cast<float>(index) / 159.0f,
+                                                       true);
     }
     fs::path folder(const char* name)
     {
@@ -268,7 +269,7 @@ TEST_F(CurveEditing, PatternStartAtTheToolFallsBackWhenTheToolGoesOff)
     ZoomCountingEditor open;
     plugin.setEditorLink(&open);
     plugin.setEditorOpen(true);
-    plugin.setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
+    plugin.parameterService().setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
     plugin.flushIdleQueue();
     EXPECT_EQ(state(90), 0);
     EXPECT_THAT(plugin.refreshed, ::testing::IsSupersetOf({1448, 1454}));
@@ -277,7 +278,7 @@ TEST_F(CurveEditing, PatternStartAtTheToolFallsBackWhenTheToolGoesOff)
     plugin.setEditorOpen(false);
     plugin.refreshed.clear();
     set->setInt(0, 90, 2);
-    plugin.setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
+    plugin.parameterService().setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
     plugin.flushIdleQueue();
     EXPECT_EQ(state(90), 0);
     EXPECT_THAT(plugin.refreshed, ::testing::Not(::testing::Contains(1454)));

@@ -28,7 +28,6 @@ namespace
 class RecordingEditor : public Veltrana_c
 {
 public:
-    using Veltrana_c::parameterMapEntry;
     using Veltrana_c::Veltrana_c;
     bool editorIsOpen() const override { return true; }
     void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
@@ -51,7 +50,8 @@ protected:
     {
         Part_c* owner = nullptr;
         int index = -1, part = -1;
-        if (!plugin.mapGlobalParameter(tag, &owner, &index, &part)) return "(none)";
+        if (!plugin.parameterService().mapGlobalParameter(tag, &owner, &index, &part))
+            return "(none)";
         char name[64] = {};
         owner->getName(part, index, name);
         return name;
@@ -59,7 +59,8 @@ protected:
     int undoEntries()
     {
         int n = 0;
-        for (ParamHistory& h = plugin.getParamHistory(); h.canUndo() && n < 10; ++n)
+        for (ParamHistory& h = plugin.parameterService().getParamHistory(); h.canUndo() && n < 10;
+             ++n)
             h.undo();
         return n;
     }
@@ -84,30 +85,30 @@ TEST_F(EditorTags, UnboundTagsTakeNothingAndFixedTagsOnlyTheProductsOwnWrites)
     {
         EXPECT_EQ(nameReached(tag), "(none)") << tag;
         plugin.refreshed.clear();
-        plugin.setParameterInternal(tag, 0.8f, true);
+        plugin.parameterService().setParameterInternal(tag, 0.8f, true);
         EXPECT_TRUE(plugin.refreshed.empty()) << tag;
-        EXPECT_EQ(plugin.getParameterInt(tag), 0) << tag;
+        EXPECT_EQ(plugin.parameterService().getParameterInt(tag), 0) << tag;
     }
     VeltranaTmp_c& tmp = plugin.editorState();
     for (int tag = 1260; tag <= 1277; ++tag)
     {
-        const float before = plugin.getParameterNormalized(tag);
-        plugin.setParameterInternal(tag, before > 0.5f ? 0.0f : 1.0f, true);
-        EXPECT_EQ(plugin.getParameterNormalized(tag), before) << tag;
+        const float before = plugin.parameterService().getParameterNormalized(tag);
+        plugin.parameterService().setParameterInternal(tag, before > 0.5f ? 0.0f : 1.0f, true);
+        EXPECT_EQ(plugin.parameterService().getParameterNormalized(tag), before) << tag;
     }
     // The indicators move when the product sets them.
     tmp.setInt(0, 9, 1);
-    EXPECT_EQ(plugin.getParameterInt(1260), 1);
-    const int bankShown = plugin.getParameterInt(1244);
-    plugin.setParameterInternal(1244, bankShown ? 0.0f : 1.0f, true);
-    EXPECT_EQ(plugin.getParameterInt(1244), bankShown);
+    EXPECT_EQ(plugin.parameterService().getParameterInt(1260), 1);
+    const int bankShown = plugin.parameterService().getParameterInt(1244);
+    plugin.parameterService().setParameterInternal(1244, bankShown ? 0.0f : 1.0f, true);
+    EXPECT_EQ(plugin.parameterService().getParameterInt(1244), bankShown);
     std::string before;
-    plugin.getParameterString(1233, before);
-    plugin.setParameterInternal(1233, 0.5f, true);
+    plugin.parameterService().getParameterString(1233, before);
+    plugin.parameterService().setParameterInternal(1233, 0.5f, true);
     std::string after;
-    plugin.getParameterString(1233, after);
+    plugin.parameterService().getParameterString(1233, after);
     EXPECT_EQ(after, before);
-    EXPECT_FALSE(plugin.getParamHistory().canUndo());
+    EXPECT_FALSE(plugin.parameterService().getParamHistory().canUndo());
 }
 
 TEST_F(EditorTags, NamedTagsShowTheirValueInTheGlobalDisplay)
@@ -167,8 +168,8 @@ TEST_F(EditorTags, BlendAndProcessingTagsLeaveNoUndoEntry)
     } cases[] = {{1435, 0.7f, 0}, {1437, 0.7f, 0}, {1441, 0.0f, 0}, {1300, 0.5f, 1}};
     for (const auto& c : cases)
     {
-        plugin.getParamHistory().clear();
-        plugin.setParameterInternal(c.tag, c.value, true);
+        plugin.parameterService().getParamHistory().clear();
+        plugin.parameterService().setParameterInternal(c.tag, c.value, true);
         EXPECT_EQ(undoEntries(), c.entries) << "tag " << c.tag;
     }
 }
@@ -177,17 +178,17 @@ TEST_F(EditorTags, OscillatorLearnAndSoundInfoTagsReachTheirParameters)
 {
     for (int k : {0, 127})
     {
-        EXPECT_EQ(plugin.mapGlobalParameter(1628 + 7 * k).index, 8 + 11 * k);
+        EXPECT_EQ(plugin.parameterService().mapGlobalParameter(1628 + 7 * k).index, 8 + 11 * k);
         EXPECT_EQ(nameReached(1628 + 7 * k), "EditIdx");
-        EXPECT_EQ(plugin.mapGlobalParameter(1627 + 7 * k).index, 12 + 11 * k);
+        EXPECT_EQ(plugin.parameterService().mapGlobalParameter(1627 + 7 * k).index, 12 + 11 * k);
         EXPECT_EQ(nameReached(1627 + 7 * k), "MIDI Ch");
-        EXPECT_EQ(plugin.mapGlobalParameter(1632 + 7 * k).owner, nullptr);
+        EXPECT_EQ(plugin.parameterService().mapGlobalParameter(1632 + 7 * k).owner, nullptr);
     }
-    EXPECT_EQ(plugin.mapGlobalParameter(1428).index, 148);
+    EXPECT_EQ(plugin.parameterService().mapGlobalParameter(1428).index, 148);
     EXPECT_EQ(nameReached(1428), "LP Offset");
     for (int tag = 2530; tag <= 2554; ++tag)
     {
-        EXPECT_EQ(plugin.mapGlobalParameter(tag).owner, &plugin.editorState());
-        EXPECT_EQ(plugin.mapGlobalParameter(tag).index, 123 + tag - 2530);
+        EXPECT_EQ(plugin.parameterService().mapGlobalParameter(tag).owner, &plugin.editorState());
+        EXPECT_EQ(plugin.parameterService().mapGlobalParameter(tag).index, 123 + tag - 2530);
     }
 }

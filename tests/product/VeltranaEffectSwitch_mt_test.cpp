@@ -116,8 +116,8 @@ TEST_F(EffectSwitch, ParameterChangeOnAThreadWithoutTheLockSwitchesAtTheNextFlus
     std::thread other(
         [&]
         {
-            plugin->setParameterInternal(kSlot0Type, 3.0f / kLastType, true);
-            plugin->setParameterInternal(kSlot0Type, 9.0f / kLastType, true);
+            plugin->parameterService().setParameterInternal(kSlot0Type, 3.0f / kLastType, true);
+            plugin->parameterService().setParameterInternal(kSlot0Type, 9.0f / kLastType, true);
         });
     other.join();
     EXPECT_EQ(slot0(), before);

@@ -222,7 +222,8 @@ TEST_F(Modulation, InitIsAskedBeforeThePartsSetLockIsTaken)
             init = static_cast<float>(i) / 1000.0f;
     ASSERT_GE(init, 0.0f);
     aim(2, 80);
-    plugin->setParameterFromControllerCore(0, &m, 0, Matrix_c::kFileIo, init, false);
+    plugin->parameterService().setParameterFromControllerCore(0, &m, 0, Matrix_c::kFileIo, init,
+                                                              false);
     EXPECT_EQ(watcher.heldWhileAsked, std::vector<bool>{false}) << "asked once, before the lock";
     EXPECT_EQ(m.getInt(0, Matrix_c::kFirstDestination + 2), 80) << "the answer no keeps the slots";
 }

@@ -26,7 +26,7 @@ protected:
 
     std::string name(int tag)
     {
-        const EPAS_c* entry = plugin->parameterMapEntry(tag);
+        const EPAS_c* entry = plugin->parameterService().parameterMapEntry(tag);
         return entry && entry->getName() ? entry->getName() : "(none)";
     }
 
@@ -88,7 +88,7 @@ TEST_F(HostParameters, EntriesReachTheirModules)
     };
     for (const Case& c : cases)
     {
-        const EPAS_c* entry = plugin->parameterMapEntry(c.tag);
+        const EPAS_c* entry = plugin->parameterService().parameterMapEntry(c.tag);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->getOwner(), c.owner) << "tag " << c.tag;
         EXPECT_EQ(entry->getParamIndex(), c.parameter) << "tag " << c.tag;
@@ -115,7 +115,7 @@ TEST_F(HostParameters, VoiceBlocksReachTheFirstVoicesModules)
     };
     for (const Case& c : cases)
     {
-        const EPAS_c* entry = plugin->parameterMapEntry(c.tag);
+        const EPAS_c* entry = plugin->parameterService().parameterMapEntry(c.tag);
         EXPECT_EQ(entry->getOwner(), c.owner) << "tag " << c.tag;
         EXPECT_EQ(entry->getParamIndex(), c.parameter) << "tag " << c.tag;
     }
@@ -130,9 +130,9 @@ TEST_F(HostParameters, ReservedEntriesShowTheMatrixAmountsButTakeNoChange)
     const Part_c* matrix = plugin->matrixModule();
     for (int n = 0; n < 24; ++n)
     {
-        EXPECT_EQ(plugin->parameterMapEntry(443 + n)->getOwner(), matrix);
-        EXPECT_EQ(plugin->parameterMapEntry(467 + n)->getOwner(), matrix);
-        EXPECT_EQ(plugin->parameterMapEntry(467 + n)->getParamIndex(), 26 + n);
+        EXPECT_EQ(plugin->parameterService().parameterMapEntry(443 + n)->getOwner(), matrix);
+        EXPECT_EQ(plugin->parameterService().parameterMapEntry(467 + n)->getOwner(), matrix);
+        EXPECT_EQ(plugin->parameterService().parameterMapEntry(467 + n)->getParamIndex(), 26 + n);
     }
     plugin->setParameter(443, 0.75f);
     EXPECT_NEAR(plugin->getParameter(443), 0.75f, 0.001f) << "matrix amount 1";

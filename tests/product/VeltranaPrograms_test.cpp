@@ -133,7 +133,7 @@ TEST_F(VeltranaPrograms, ALearnedControllerMovesItsParameterAndEchoesIt)
 {
     ECS3_c& map = *plugin.getMidiLearnMap();
     map.setInt(0, ECS3_c::kMode, ECS3_c::kModeLearn);
-    plugin.parameterTouched(kTarget);
+    plugin.parameterService().parameterTouched(kTarget);
     controller(3, 7, 90);
     map.setInt(0, ECS3_c::kMode, ECS3_c::kModeOff);
 

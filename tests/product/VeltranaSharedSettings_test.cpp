@@ -49,7 +49,7 @@ protected:
     {
         ECS3_c& map = *synth.getMidiLearnMap();
         map.setInt(0, ECS3_c::kMode, ECS3_c::kModeLearn);
-        synth.parameterTouched(tag);
+        synth.parameterService().parameterTouched(tag);
         controller(synth, number, 64);
         map.setInt(0, ECS3_c::kMode, ECS3_c::kModeOff);
     }

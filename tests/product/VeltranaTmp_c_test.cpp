@@ -119,13 +119,13 @@ TEST_F(EditorState, ShowingTheMixClosesTheHarmonicProfilePage)
 
     tmp().setInt(0, VeltranaTmp_c::kShowWaveform, 0);
     tmp().setInt(0, VeltranaTmp_c::kEditorOffFilGen, VeltranaTmp_c::kProfileEditPage);
-    plugin->getParamHistory().clear();
+    plugin->parameterService().getParamHistory().clear();
     tmp().setInt(0, VeltranaTmp_c::kShowWaveform, VeltranaTmp_c::kShowMix);
     EXPECT_EQ(value(VeltranaTmp_c::kEditorOffFilGen), VeltranaTmp_c::kNoEditPage);
     // Closed through its tag, as one undo step.
-    ASSERT_TRUE(plugin->getParamHistory().canUndo());
-    plugin->getParamHistory().undo();
-    EXPECT_FALSE(plugin->getParamHistory().canUndo());
+    ASSERT_TRUE(plugin->parameterService().getParamHistory().canUndo());
+    plugin->parameterService().getParamHistory().undo();
+    EXPECT_FALSE(plugin->parameterService().getParamHistory().canUndo());
 }
 
 TEST_F(EditorState, ZoomFitsTheEditToolRange)

@@ -40,7 +40,7 @@ public:
     static constexpr int kText = 90;
     static constexpr int kOther = MapSynth::kBeyondHost; // product parameter 6
 
-    HistorySynth() : MapSynth(FakeHost::callback()) { undoRecording = true; }
+    HistorySynth() : MapSynth(FakeHost::callback()) { parameterService().undoRecording = true; }
 
     void open() override
     {
@@ -74,8 +74,14 @@ protected:
 
     float plain() const { return synth.product.getNormalized(0, MapSynth::kPlain); }
     float other() const { return synth.product.getNormalized(0, 6); }
-    void setPlain(float v) { synth.setParameterInternal(MapSynth::kPlain, v, true); }
-    void setOther(float v) { synth.setParameterInternal(HistorySynth::kOther, v, true); }
+    void setPlain(float v)
+    {
+        synth.parameterService().setParameterInternal(MapSynth::kPlain, v, true);
+    }
+    void setOther(float v)
+    {
+        synth.parameterService().setParameterInternal(HistorySynth::kOther, v, true);
+    }
     std::string profile() const
     {
         std::string t;
@@ -83,7 +89,7 @@ protected:
         return t;
     }
 
-    ParamHistory& history() { return synth.getParamHistory(); }
+    ParamHistory& history() { return synth.parameterService().getParamHistory(); }
 
     FakeHost host;
     HistorySynth synth;
@@ -107,7 +113,7 @@ TEST_F(ParamHistoryTest, ARunOfOneParameterIsOneStep)
 TEST_F(ParamHistoryTest, TouchingAControlAgainOpensANewStep)
 {
     setPlain(0.1f);
-    synth.parameterTouched(MapSynth::kPlain);
+    synth.parameterService().parameterTouched(MapSynth::kPlain);
     setPlain(0.2f);
     history().undo();
     EXPECT_FLOAT_EQ(plain(), 0.1f);
@@ -129,7 +135,7 @@ TEST_F(ParamHistoryTest, AChangeAfterAnUndoDropsTheUndoneSteps)
     setOther(0.7f);
     history().undo();
     EXPECT_FLOAT_EQ(other(), 0.0f);
-    synth.setParameterInternal(MapSynth::kFar, 0.9f, true);
+    synth.parameterService().setParameterInternal(MapSynth::kFar, 0.9f, true);
     EXPECT_FALSE(history().canRedo());
     history().redo();
     EXPECT_FLOAT_EQ(other(), 0.0f);
@@ -174,7 +180,7 @@ TEST_F(ParamHistoryTest, NothingIsRecordedOrReplayedWhenThereIsNothingToDo)
     // Excluded parameters and changes without recording leave no step.
     ASSERT_EQ(history().exclude(MapSynth::kPlain), 0);
     setPlain(0.4f);
-    synth.setParameterInternal(HistorySynth::kOther, 0.6f, false);
+    synth.parameterService().setParameterInternal(HistorySynth::kOther, 0.6f, false);
     EXPECT_FALSE(history().canUndo());
 
     // Cleared (a program was set): the earlier steps are unreachable.
@@ -206,8 +212,8 @@ TEST_F(ParamHistoryTest, TheExclusionListHolds128Parameters)
 
 TEST_F(ParamHistoryTest, TextStepsRestoreTheirTexts)
 {
-    synth.setParameterFromValue(HistorySynth::kText, "first");
-    synth.setParameterFromValue(HistorySynth::kText, "second");
+    synth.parameterService().setParameterFromValue(HistorySynth::kText, "first");
+    synth.parameterService().setParameterFromValue(HistorySynth::kText, "second");
     ASSERT_EQ(profile(), "second");
     history().undo();
     EXPECT_EQ(profile(), "flat");

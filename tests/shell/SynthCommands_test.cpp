@@ -62,7 +62,8 @@ public:
     void setPart(int part) { currentPart = part; }
     void map(int l, Part_c* owner, int part, int index)
     {
-        parameterMap[static_cast<size_t>(l)].set(l, "Mapped", false, part, 0, owner, index, false);
+        parameterService().parameterMapEntry(l)->set(l, "Mapped", false, part, 0, owner, index,
+                                                     false);
     }
     void setRemembered(int l) { rememberedLearnParameter = l; }
     int busyCount() const { return hostBusyCount; }

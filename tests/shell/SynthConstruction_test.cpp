@@ -49,13 +49,9 @@ public:
     using Synth::moduleRows;
     using Synth::ownBlockSize;
     using Synth::ownSampleRate;
-    using Synth::parameterGroups;
     using Synth::programLists;
     using Synth::refreshAfterRestore;
     using Synth::savedMutes;
-    using Synth::touchedParameter;
-    using Synth::undoRecording;
-    using Synth::unmappedText;
     int programReported() const { return curProgram; }
 };
 
@@ -116,12 +112,12 @@ TEST(SynthConstruction, StartingValues)
     EXPECT_EQ(synth.getGlobalTuningOffset(), 0.0f);
     EXPECT_EQ(synth.currentPart, 0);
     EXPECT_EQ(synth.programReported(), 0);
-    EXPECT_EQ(synth.touchedParameter, -1);
+    EXPECT_EQ(synth.parameterService().getTouchedParameter(), -1);
     EXPECT_TRUE(synth.refreshAfterRestore);
     EXPECT_FALSE(synth.compressPrograms);
-    EXPECT_FALSE(synth.undoRecording);
-    EXPECT_EQ(synth.unmappedText, "-");
-    for (const auto& table : synth.parameterGroups)
+    EXPECT_FALSE(synth.parameterService().undoRecording);
+    EXPECT_EQ(synth.parameterService().unmappedText, "-");
+    for (const auto& table : synth.parameterService().parameterGroups)
         for (int v : table)
             EXPECT_EQ(v, -1);
     EXPECT_EQ(synth.moduleRows.size(), 1024u);

@@ -41,8 +41,8 @@ public:
 
     void map(int l, const char* name, bool display, int partCode, Part_c* owner, int index)
     {
-        parameterMap[static_cast<size_t>(l)].set(l, name, display, partCode, 0, owner, index,
-                                                 false);
+        parameterService().parameterMapEntry(l)->set(l, name, display, partCode, 0, owner, index,
+                                                     false);
     }
     std::string globalDisplay(int part) const
     {
@@ -57,10 +57,10 @@ public:
     bool displayActive() const { return partSettingsSet->isOn(0, SynGloIns_c::kGloDisplayActive); }
     void setQuick(int baseA, int baseB, int stride, int single0)
     {
-        quickParameterBase = baseA;
-        quickParameterBaseB = baseB;
-        quickParameterStride = stride;
-        quickSingleParameters[0] = single0;
+        parameterService().quickParameterBase = baseA;
+        parameterService().quickParameterBaseB = baseB;
+        parameterService().quickParameterStride = stride;
+        parameterService().quickSingleParameters[0] = single0;
     }
     void setCurrentPartForTest(int part) { currentPart = part; }
 
@@ -242,15 +242,15 @@ TEST_F(ValueDisplay, EveryIdleFlushIsOneTick)
 
 TEST_F(ValueDisplay, HoldsWhileTheControlIsHeld)
 {
-    synth.parameterTouched(kBendUp);
+    synth.parameterService().parameterTouched(kBendUp);
     synth.touchDisplayRange(kBendUp);
     EXPECT_EQ(synth.getDisplayCountdown(), 9999);
     tick(1000);
     EXPECT_TRUE(synth.displayActive());
-    synth.parameterReleased(kBendUp);
+    synth.parameterService().parameterReleased(kBendUp);
     EXPECT_EQ(synth.getDisplayCountdown(), 160);
     tick(100);
-    synth.parameterReleased(kBendUp);
+    synth.parameterService().parameterReleased(kBendUp);
     EXPECT_EQ(synth.getDisplayCountdown(), 60);
     tick(60);
     EXPECT_FALSE(synth.displayActive());

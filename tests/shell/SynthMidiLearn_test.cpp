@@ -57,7 +57,7 @@ public:
     // Touches the parameter in learn mode and moves a controller.
     void learn(int l, int channel, int controller, int value = 0)
     {
-        parameterTouched(l);
+        parameterService().parameterTouched(l);
         handleController(0xB0 | channel, controller, value);
     }
     // A controller arriving from the host.
@@ -65,7 +65,7 @@ public:
     {
         handleController(0xB0 | channel, controller, value);
     }
-    int value(int l) { return getParameterInt(l); }
+    int value(int l) { return parameterService().getParameterInt(l); }
 
     SwitchModule switchModule;
 };
@@ -125,7 +125,7 @@ TEST_F(LearnedControllers, RelativeStepsGrowWithTurningSpeed)
 {
     synth.setMode(ECS3_c::kModeLearn);
     synth.learn(MapSynth::kPlain, 0, 96, 7); // an increment of controller 7 before any NRPN
-    synth.setParameterInt(MapSynth::kPlain, 500);
+    synth.parameterService().setParameterInt(MapSynth::kPlain, 500);
     std::vector<int> values;
     const auto turn = [&](int controller, uint32_t afterMs)
     {
@@ -158,7 +158,7 @@ TEST_F(LearnedControllers, RelativeStepOnASwitchReachesTheLimit)
 TEST_F(LearnedControllers, NrpnLearnedThroughTheHostRoad)
 {
     synth.setMode(ECS3_c::kModeLearn);
-    synth.parameterTouched(MapSynth::kPlain);
+    synth.parameterService().parameterTouched(MapSynth::kPlain);
     synth.move(0, 99, 1);
     synth.move(0, 98, 2);
     synth.move(0, 96, 0);
@@ -166,7 +166,7 @@ TEST_F(LearnedControllers, NrpnLearnedThroughTheHostRoad)
     ECS3_c::Entry e;
     synth.map().getEntry(0, e);
     EXPECT_EQ(e.controller, 130);
-    synth.setParameterInt(MapSynth::kPlain, 100);
+    synth.parameterService().setParameterInt(MapSynth::kPlain, 100);
     gNowMs += 1000;
     synth.move(0, 96, 0);
     EXPECT_EQ(synth.value(MapSynth::kPlain), 102);
@@ -187,16 +187,16 @@ TEST_F(LearnedControllers, ValuesEchoToMidiOutOnlyInSendMode)
         return out;
     };
 
-    synth.setParameterInternal(MapSynth::kPlain, 0.5f, false);
+    synth.parameterService().setParameterInternal(MapSynth::kPlain, 0.5f, false);
     synth.drainPosted();
     EXPECT_TRUE(sentBytes().empty()); // receive only
 
     synth.setMidiCcMode(1);
-    synth.setParameterInternal(MapSynth::kPlain, 0.5f, false);
+    synth.parameterService().setParameterInternal(MapSynth::kPlain, 0.5f, false);
     synth.drainPosted();
     EXPECT_EQ(sentBytes(), (std::vector<std::vector<int>>{{0xB2, 7, 64}}));
 
-    synth.setParameterInt(MapSynth::kBeyondHost, 1000);
+    synth.parameterService().setParameterInt(MapSynth::kBeyondHost, 1000);
     synth.sendAllLearnedValues();
     EXPECT_EQ(sentBytes(),
               (std::vector<std::vector<int>>{{0xB2, 7, 64}, {0xB2, 7, 64}, {0xB5, 30, 127}}));

@@ -44,8 +44,8 @@ TEST(SynthParametersThreads, UserInterfaceAndLearnedControllerWritesAreSerialise
     {
         if (parameter != MapSynth::kPlain) return;
         if (++inside != 1) ++overlaps;
-        synth.setParameterFromControllerCore(MapSynth::kBeyondHost, &synth.product, 0, 6, 0.5f,
-                                             true);
+        synth.parameterService().setParameterFromControllerCore(MapSynth::kBeyondHost,
+                                                                &synth.product, 0, 6, 0.5f, true);
         --inside;
     };
 
@@ -56,14 +56,14 @@ TEST(SynthParametersThreads, UserInterfaceAndLearnedControllerWritesAreSerialise
         {
             for (int i = 0; i < kWrites; ++i)
             {
-                synth.setParameterFromController(MapSynth::kPlain, &synth.product, 0,
-                                                 MapSynth::kPlain, (i % 10) * 0.1f);
+                synth.parameterService().setParameterFromController(
+                    MapSynth::kPlain, &synth.product, 0, MapSynth::kPlain, (i % 10) * 0.1f);
                 // Between writes the audio thread holds nothing.
                 if (lock.tryLock()) lock.unlock();
             }
         });
     for (int i = 0; i < kWrites; ++i)
-        synth.setParameterInternal(MapSynth::kPlain, (i % 7) * 0.1f, true);
+        synth.parameterService().setParameterInternal(MapSynth::kPlain, (i % 7) * 0.1f, true);
     audio.join();
     finished = true;
     renderer.join();

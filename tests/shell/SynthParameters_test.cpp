@@ -95,7 +95,7 @@ TEST_F(SynthParameters, HigherPartsAreAddressedThroughTheStride)
     EXPECT_EQ(value(three.product, 1, MapSynth::kPlain), 0.5f);
     EXPECT_EQ(value(three.product, 2, MapSynth::kPlain), 0.125f);
     // An entry with its own part keeps it.
-    three.setParameterInternal(4096 * 2 + MapSynth::kPartOne, 0.5f, true);
+    three.parameterService().setParameterInternal(4096 * 2 + MapSynth::kPartOne, 0.5f, true);
     EXPECT_EQ(value(three.product, 1, 10), 0.5f);
 }
 
@@ -136,7 +136,7 @@ TEST_F(SynthParameters, DisplayTextsStopAtTwentyThreeCharacters)
     const std::string shown = opcodeText(synth, effGetParamDisplay, MapSynth::kLongText);
     EXPECT_EQ(shown, synth.longText.valueText.substr(0, 23));
     std::string full;
-    synth.getParameterText(MapSynth::kLongText, full);
+    synth.parameterService().getParameterText(MapSynth::kLongText, full);
     EXPECT_EQ(full, synth.longText.valueText);
 }
 
@@ -148,23 +148,23 @@ TEST_F(SynthParameters, ExtremeIndicesAreSafeInEveryOperation)
     {
         synth.setParameter(g, 0.5f);
         synth.setParameterAutomated(g, 0.5f);
-        synth.setParameterInternal(g, 0.5f, true);
+        synth.parameterService().setParameterInternal(g, 0.5f, true);
         EXPECT_EQ(synth.getParameter(g), 0.0f);
-        EXPECT_EQ(synth.getParameterRaw(g), 0.0f);
+        EXPECT_EQ(synth.parameterService().getParameterRaw(g), 0.0f);
         EXPECT_FALSE(synth.beginEdit(g) && g < 0);
         synth.endEdit(g);
         for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
             opcodeText(synth, opcode, g);
         std::string text;
-        synth.getParameterText(g, text);
-        synth.nudgeParameter(g, 1);
-        synth.parameterTouched(g);
-        synth.parameterReleased(g);
-        synth.setParameterInt(g, 3);
-        synth.setParameterFromValue(g, "x");
-        EXPECT_EQ(synth.getParameterObject(g), nullptr);
-        EXPECT_EQ(synth.getParameterFlag(g), 0);
-        EXPECT_EQ(synth.getParameterStep(g, 1), 0.0f);
+        synth.parameterService().getParameterText(g, text);
+        synth.parameterService().nudgeParameter(g, 1);
+        synth.parameterService().parameterTouched(g);
+        synth.parameterService().parameterReleased(g);
+        synth.parameterService().setParameterInt(g, 3);
+        synth.parameterService().setParameterFromValue(g, "x");
+        EXPECT_EQ(synth.parameterService().getParameterObject(g), nullptr);
+        EXPECT_EQ(synth.parameterService().getParameterFlag(g), 0);
+        EXPECT_EQ(synth.parameterService().getParameterStep(g, 1), 0.0f);
         synth.setCurrentPart(g);
         EXPECT_EQ(synth.getCurrentPart(), 0);
         EXPECT_EQ(synth.programOfPart(g), 0);
@@ -184,7 +184,7 @@ TEST_F(SynthParameters, ExtremeIndicesAreSafeInEveryOperation)
 
 TEST_F(SynthParameters, AutomationReachesTheHostOnlyForHostParameters)
 {
-    synth.undoRecording = true;
+    synth.parameterService().undoRecording = true;
     synth.setParameterAutomated(MapSynth::kPlain, 0.6f);
     EXPECT_EQ(value(synth.product, 0, MapSynth::kPlain), 0.6f);
     ASSERT_EQ(automations(), 1);
@@ -241,12 +241,12 @@ TEST_F(SynthParameters, BeginAndEndEditReachTheHostForHostParametersOnly)
 
 TEST_F(SynthParameters, TheEchoFollowsOnlyTheSetPathAndOnlyAfterTheFirstBlock)
 {
-    synth.undoRecording = true;
-    synth.setParameterInternal(MapSynth::kPlain, 0.2f, true);
+    synth.parameterService().undoRecording = true;
+    synth.parameterService().setParameterInternal(MapSynth::kPlain, 0.2f, true);
     EXPECT_TRUE(synth.drainPosted().empty());
 
     synth.renderOneBlock();
-    synth.setParameterInternal(MapSynth::kPlain, 0.3f, true);
+    synth.parameterService().setParameterInternal(MapSynth::kPlain, 0.3f, true);
     ASSERT_EQ(synth.drainPosted().size(), 1u);
     EXPECT_EQ(synth.posted[0].type, 'Y');
     EXPECT_EQ(synth.posted[0].first, 0);
@@ -255,7 +255,8 @@ TEST_F(SynthParameters, TheEchoFollowsOnlyTheSetPathAndOnlyAfterTheFirstBlock)
     const size_t undo = synth.undoRecords.size();
 
     // A learned controller: value set, no echo, no undo, no links.
-    synth.setParameterFromController(MapSynth::kPlain, &synth.product, 0, MapSynth::kPlain, 0.9f);
+    synth.parameterService().setParameterFromController(MapSynth::kPlain, &synth.product, 0,
+                                                        MapSynth::kPlain, 0.9f);
     EXPECT_EQ(value(synth.product, 0, MapSynth::kPlain), 0.9f);
     EXPECT_EQ(synth.drainPosted().size(), 1u);
     EXPECT_EQ(synth.undoRecords.size(), undo);
@@ -274,12 +275,12 @@ TEST_F(SynthParameters, SamplitudeIgnoresSetParameterUntilABlockRendered)
 
 TEST_F(SynthParameters, ExcludedAndReadOnlyEntriesAreNeverSet)
 {
-    synth.setParameterInternal(MapSynth::kExcludedEntry, 1.0f, true);
-    synth.setParameterInternal(MapSynth::kReadOnly, 1.0f, true);
-    synth.setParameterFromValue(MapSynth::kReadOnly, "text");
+    synth.parameterService().setParameterInternal(MapSynth::kExcludedEntry, 1.0f, true);
+    synth.parameterService().setParameterInternal(MapSynth::kReadOnly, 1.0f, true);
+    synth.parameterService().setParameterFromValue(MapSynth::kReadOnly, "text");
     EXPECT_EQ(value(synth.product, 0, 7), 0.0f);
     EXPECT_EQ(value(synth.product, 0, 8), 0.0f);
-    EXPECT_EQ(synth.getParameterFlag(MapSynth::kReadOnly), 1);
+    EXPECT_EQ(synth.parameterService().getParameterFlag(MapSynth::kReadOnly), 1);
 }
 
 TEST_F(SynthParameters, NudgeStaysInsideTheRange)
@@ -290,12 +291,12 @@ TEST_F(SynthParameters, NudgeStaysInsideTheRange)
         int direction;
         float expected;
     };
-    EXPECT_NEAR(synth.getParameterStep(MapSynth::kPlain, 1), 0.001f, 1e-5);
+    EXPECT_NEAR(synth.parameterService().getParameterStep(MapSynth::kPlain, 1), 0.001f, 1e-5);
     for (const Case& c :
          {Case{0.5f, 1, 0.501f}, Case{0.5f, -1, 0.499f}, Case{1.0f, 1, 1.0f}, Case{0.0f, -1, 0.0f}})
     {
         synth.product.store(0, MapSynth::kPlain, c.start);
-        synth.nudgeParameter(MapSynth::kPlain, c.direction);
+        synth.parameterService().nudgeParameter(MapSynth::kPlain, c.direction);
         EXPECT_NEAR(value(synth.product, 0, MapSynth::kPlain), c.expected, 1e-6) << c.start;
     }
 }
@@ -309,7 +310,7 @@ TEST_F(SynthParameters, RandomizeDrawsWithinTheGenerationRange)
         synth.product.store(0, i, 0.5f);
 
     synth.settings.storeInt(0, 16, 0); // no range: every value stays
-    synth.randomizeParameters(0, list);
+    synth.parameterService().randomizeParameters(0, list);
     for (int i : indices)
         EXPECT_EQ(value(synth.product, 0, i), 0.5f);
 
@@ -334,7 +335,7 @@ TEST_F(SynthParameters, RandomizeDrawsWithinTheGenerationRange)
     }
     const int next = os::rand15();
     os::srand15(seed);
-    synth.randomizeParameters(0, list);
+    synth.parameterService().randomizeParameters(0, list);
     for (int k = 0; k < 3; ++k)
     {
         // Values are held in steps of 0.001.
@@ -349,9 +350,9 @@ TEST_F(SynthParameters, RandomizeDrawsWithinTheGenerationRange)
 
 TEST_F(SynthParameters, NamesAreBuiltFromPrefixNumberAndItem)
 {
-    EXPECT_EQ(Synth::formatNameNumberText("Osc", 0, "Semi"), "Osc 1 Semi");
-    EXPECT_EQ(Synth::formatNameNumberText("Env", 11, "Attack"), "Env 12 Attack");
-    EXPECT_EQ(Synth::formatNameNumberText("LFO", -1, "Rate"), "LFO Rate");
+    EXPECT_EQ(ParameterService::formatNameNumberText("Osc", 0, "Semi"), "Osc 1 Semi");
+    EXPECT_EQ(ParameterService::formatNameNumberText("Env", 11, "Attack"), "Env 12 Attack");
+    EXPECT_EQ(ParameterService::formatNameNumberText("LFO", -1, "Rate"), "LFO Rate");
 }
 
 TEST_F(SynthParameters, TheEditedPartMovesSettingsFlagsAndProgram)
@@ -383,7 +384,7 @@ TEST_F(SynthParameters, AWriteWhoseLockCannotBeHadIsDropped)
     synth.overrideLock = true;
     synth.lockOverride = &broken;
     synth.product.notifications.clear();
-    synth.setParameterInternal(MapSynth::kPlain, 0.5f, true);
+    synth.parameterService().setParameterInternal(MapSynth::kPlain, 0.5f, true);
     EXPECT_EQ(value(synth.product, 0, MapSynth::kPlain), 0.0f);
     EXPECT_TRUE(synth.product.notifications.empty());
 }
@@ -397,14 +398,14 @@ TEST_F(SynthParameters, NestedWritesTakeThePartsLockOnceAndReleaseIt)
         if (parameter != MapSynth::kPlain) return;
         std::thread other([&] { heldInside = !lock.tryLock(); });
         other.join();
-        synth.setParameterInternal(MapSynth::kBeyondHost, 0.25f, true); // nested
+        synth.parameterService().setParameterInternal(MapSynth::kBeyondHost, 0.25f, true); // nested
     };
-    synth.setParameterInternal(MapSynth::kPlain, 0.5f, true);
+    synth.parameterService().setParameterInternal(MapSynth::kPlain, 0.5f, true);
     EXPECT_TRUE(heldInside);
     EXPECT_EQ(value(synth.product, 0, 6), 0.25f);
     EXPECT_TRUE(testsupport::lockFreeForOthers(lock));
     // Effect rows take their slot's lock.
-    synth.setParameterInternal(MapSynth::kEffectEntry, 0.5f, true);
+    synth.parameterService().setParameterInternal(MapSynth::kEffectEntry, 0.5f, true);
     EXPECT_EQ(value(synth.effect, 0, 2), 0.5f);
 }
 
@@ -413,13 +414,13 @@ TEST_F(SynthParameters, ParameterNotificationsReachTheOwnersRowForThePart)
     // Twice per change: the module's own notice to its row, and the set
     // path's to the objects of the part.
     synth.product.notifications.clear();
-    synth.setParameterInternal(MapSynth::kPlain, 0.5f, true);
+    synth.parameterService().setParameterInternal(MapSynth::kPlain, 0.5f, true);
     ASSERT_EQ(synth.product.notifications.size(), 2u);
     for (const auto& n : synth.product.notifications)
     {
         EXPECT_EQ(n.kind, Synth::kNotifyChange);
         EXPECT_EQ(n.parameter, MapSynth::kPlain);
     }
-    synth.setParameterFromValue(MapSynth::kPlain, "text");
+    synth.parameterService().setParameterFromValue(MapSynth::kPlain, "text");
     EXPECT_EQ(synth.product.notifications.size(), 4u);
 }

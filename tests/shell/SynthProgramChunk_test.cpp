@@ -110,7 +110,7 @@ TEST_F(ProgramChunk, AProgramHoldsTheMemberRowsFromRowTwoInTableOrder)
 TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)
 {
     synth.compressPrograms = true;
-    synth.undoRecording = true;
+    synth.parameterService().undoRecording = true;
     for (int i = 1; i < FakeModule::kColumns; ++i)
     {
         synth.product.storeInt(0, i, 10 * i);
@@ -128,8 +128,9 @@ TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)
         synth.longText.storeInt(0, i, 7);
     }
     synth.getInstrument(0)->setMidiActive(true);
-    synth.getParamHistory().recordValue(MapSynth::kPlain, &synth.product, 5, 0.5f);
-    ASSERT_TRUE(synth.getParamHistory().canUndo());
+    synth.parameterService().getParamHistory().recordValue(MapSynth::kPlain, &synth.product, 5,
+                                                           0.5f);
+    ASSERT_TRUE(synth.parameterService().getParamHistory().canUndo());
     EXPECT_EQ(setHostProgram(saved), static_cast<VstIntPtr>(saved.size()));
     for (int i = 1; i < FakeModule::kColumns; ++i)
     {
@@ -137,7 +138,9 @@ TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)
         EXPECT_EQ(synth.longText.getInt(0, i), 1000 - i) << i;
     }
     EXPECT_EQ(hostProgram(), saved);
-    EXPECT_FALSE(synth.getParamHistory().canUndo()); // a loaded program clears the history
+    EXPECT_FALSE(synth.parameterService()
+                     .getParamHistory()
+                     .canUndo()); // a loaded program clears the history
     EXPECT_TRUE(synth.getInstrument(0)->isMidiActive());
     EXPECT_EQ(synth.initialisedAfterProgram, std::vector<int>{0});
     EXPECT_TRUE(boxesShown().empty());

@@ -66,8 +66,9 @@ public:
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
         getProgramList(0)->setMasks(FileMaskList_c("fxp"), 160);
         getBankList(0)->setMasks(FileMaskList_c(""), 160);
-        changeMarkerParameter = kMarker;
-        parameterMapEntry(kMarker)->set(kMarker, "Marker", true, -1, 0, &module, 7, false);
+        parameterService().changeMarkerParameter = kMarker;
+        parameterService().parameterMapEntry(kMarker)->set(kMarker, "Marker", true, -1, 0, &module,
+                                                           7, false);
         isOpen = hasResources();
     }
     void outputsChanged() override {}

@@ -224,14 +224,15 @@ public:
         entry(kEditPartEntry, "Edit Ins", -1, &settings, 1);
         entry(kEffectEntry, "Effect", 0, &effect, 2);
         entry(kFar, "Far", -1, &product, 11);
-        changeMarkerParameter = kExcluded;
-        learnExcludedParameter = kLearnExcluded;
+        parameterService().changeMarkerParameter = kExcluded;
+        parameterService().learnExcludedParameter = kLearnExcluded;
         isOpen = hasResources();
     }
 
     void entry(int l, const char* name, int code, Part_c* owner, int index, bool readOnly = false)
     {
-        parameterMapEntry(l)->set(l, name, true, code, 0, owner, index, readOnly);
+        parameterService().parameterMapEntry(l)->set(l, name, true, code, 0, owner, index,
+                                                     readOnly);
     }
 
     void outputsChanged() override {}
@@ -275,7 +276,6 @@ public:
     using Synth::getModuleRowCount;
     using Synth::hostKind;
     using Synth::paramSetLockOf;
-    using Synth::undoRecording;
 
 protected:
     // The fixture's recording modules stand in rows 0 and 1 for the settings.

@@ -112,9 +112,10 @@ public:
             voices[v] = voices_[v].get();
         int row = -1;
         registerModuleRow(&row, &wide, 2, 1, kSetsPerPart, kStoredInPrograms);
-        parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &wide, 1, false);
-        parameterMapEntry(kOnOff)->set(kOnOff, "Mute", true, -1, 0, getPartSettings(),
-                                       SynGloIns_c::kMute, false);
+        parameterService().parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &wide, 1,
+                                                         false);
+        parameterService().parameterMapEntry(kOnOff)->set(
+            kOnOff, "Mute", true, -1, 0, getPartSettings(), SynGloIns_c::kMute, false);
         isOpen = hasResources();
     }
     void setSampleRate(float rate) override

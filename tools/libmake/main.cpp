@@ -156,7 +156,7 @@ public:
         const int index = it->second[0];
         Part_c* owner = nullptr;
         int param = -1, part = -1;
-        if (!plugin_->mapGlobalParameter(index, &owner, &param, &part) || !owner)
+        if (!plugin_->parameterService().mapGlobalParameter(index, &owner, &param, &part) || !owner)
             fail("\"" + name + "\" reaches no module");
         const Parameter_c* p = owner->getParam(part, param);
         if (p && p->getType() == ParaInfo::kText)
@@ -389,7 +389,7 @@ public:
             std::printf("host\t%d\t%s\t%s\n", i, name, shown);
             Part_c* owner = nullptr;
             int param = -1, part = -1;
-            if (plugin_->mapGlobalParameter(i, &owner, &param, &part) && owner)
+            if (plugin_->parameterService().mapGlobalParameter(i, &owner, &param, &part) && owner)
                 listEntries(*owner, part, param);
         }
         for (auto& [key, ref] : modules())
