@@ -474,14 +474,17 @@ void VeltranaTone_c::writeSteadyStreams(int first, int slots)
 
 // kSlots: the slot count known at compile time, 0 when only `slots` has it.
 // A whole call's write leaves a pair's streams (or the effect streams) alone
-// that already hold their values in every slot: this voice wrote them so in
-// its last whole-call write, and no voice has written steady streams since.
+// that already hold their values in the call's slots: this voice wrote them
+// so in a whole-call write of at least as many slots, and no voice has
+// written steady streams since. Calls of every length take it: a host block
+// of 32 fills four slots per call, and rewriting them all each call cost as
+// much as the rest of the voice's control update.
 template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int slots)
 {
-    const bool whole = kSlots == kFullCallSlots && s == streams_ && boundIndex_ >= 0;
+    const bool whole = steadyTicks_ && s == streams_ && boundIndex_ >= 0;
     float& writer = streams_[kSteadyWriterStream * kTickStreamFloats];
     const float self = static_cast<float>(boundIndex_ + 1);
-    const unsigned held = whole && writer == self ? steadyRows_ : 0u;
+    const unsigned held = whole && writer == self && steadySlots_ >= slots ? steadyRows_ : 0u;
     auto fill = [s, slots](int i, float x)
     {
         float* const to = s + i * kTickStreamFloats;
@@ -559,8 +562,10 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int
     }
     if (whole)
     {
+        // Rows written now hold `slots` slots, held rows at least as many.
         writer = self;
         steadyRows_ = held | written;
+        steadySlots_ = slots;
     }
     else
     {

@@ -380,12 +380,13 @@ private:
     Part_c* globalModule_ = nullptr;
     float* streams_ = nullptr;
     // The pairs (bit k) and effect streams (bit 4) whose steady streams hold
-    // this voice's last whole-call write in every slot, while the writer
-    // stream names this voice; the values written, by pair and for the
-    // effect streams.
+    // this voice's last whole-call write in their first steadySlots_ slots,
+    // while the writer stream names this voice; the values written, by pair
+    // and for the effect streams.
     static constexpr int kSteadyPairStreams = 16;
     static constexpr unsigned kSteadyAuxRows = 1u << kOscillators;
     unsigned steadyRows_ = 0;
+    int steadySlots_ = 0;
     std::array<std::array<float, kSteadyPairStreams>, kOscillators> steadyWritten_{};
     std::array<float, kSlotCount> steadyAuxWritten_{};
     int steadyAuxCount_ = 0;

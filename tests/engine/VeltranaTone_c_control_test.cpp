@@ -218,8 +218,11 @@ TEST(VeltranaToneControl, VoicesSharingTheStreamsEachHandTheirGeneratorTheirOwnS
         own[v] = rig.stream(resonance, 0);
     }
     ASSERT_NE(own[0], own[1]);
+    // Short calls of one voice in a row: a longer one after a shorter fills
+    // slots the shorter left to the other voice.
     const int turns[][2] = {{0, 64}, {1, 64}, {0, 5},  {0, 64}, {1, 24}, {0, 5},  {0, 64}, {1, 64},
-                            {1, 64}, {0, 64}, {0, 64}, {1, 5},  {1, 64}, {0, 24}, {0, 64}, {1, 64}};
+                            {1, 64}, {0, 64}, {0, 64}, {1, 5},  {1, 64}, {0, 24}, {0, 64}, {1, 64},
+                            {0, 16}, {0, 40}, {1, 32}, {0, 32}, {0, 16}, {0, 32}, {1, 40}, {1, 64}};
     for (const auto& [v, n] : turns)
     {
         rig.renderCall(v, n, nullptr, v == 0);
