@@ -284,7 +284,11 @@ struct FourRowInputs
 }
 
 // Samples from..to of the pass, whole ticks or the end of the pass; the
-// pairs' settings of tick t in settings[t].
+// pairs' settings of tick t in settings[t]. What no filter state feeds is
+// worked out first, four samples at a time, in the order the serial chain
+// reads it: per sample the input, gain and pan weights of the four pairs
+// (left and right lanes) and the resonant coefficient and damping of pairs
+// 0, 1 and of pairs 2, 3.
 VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (*settings)[4],
                                        OutputState<true>* states, int from, int to,
                                        const float* levels)
@@ -304,10 +308,6 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     const __m256 one = _mm256_set1_ps(1.0f);
     __m256 bandLast = _mm256_setzero_ps();
     const int n = to - from;
-    // What no filter state feeds is worked out first, four samples at a
-    // time, in the order the serial chain reads it: per sample the input,
-    // gain and pan weights of the four pairs (left and right lanes) and the
-    // resonant coefficient and damping of pairs 0, 1 and of pairs 2, 3.
     FourRows rows;
     auto& inputs = rows.inputs;
     auto& gains = rows.gains;
