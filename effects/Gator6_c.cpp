@@ -93,7 +93,8 @@ void Gator6_c::notify(int kind, int, int)
     }
     stepBeats_ = static_cast<float>(noteSyncBeats(r[kFrequency].getValue()));
     stepLength_.store(
-        static_cast<float>(stepBeats_ * 60.0 * (1.0 / Synth::getSharedTempo()) * rate), kRelaxed);
+        static_cast<float>(stepBeats_ * 60.0 * (1.0 / RenderDriver::getSharedTempo()) * rate),
+        kRelaxed);
 }
 
 void Gator6_c::invertSteps(char* text)

@@ -212,7 +212,7 @@ void VeltranaInst_c::getLfoRandomPair(int lfo, bool force, float& a, float& b)
 
 int64_t VeltranaInst_c::synthRenderedSamples()
 {
-    return rackSynth_ ? rackSynth_->getRenderedSamples() : 0;
+    return rackSynth_ ? rackSynth_->renderDriver().getRenderedSamples() : 0;
 }
 void VeltranaInst_c::moveVoiceArpValue(int voice, int index, float delta)
 {

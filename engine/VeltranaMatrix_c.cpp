@@ -296,7 +296,7 @@ bool VeltranaMatrix_c::confirmInit()
     // Set without the set path (the editor, a reset): asked here, unless on
     // the audio thread, where nothing is ever asked.
     const Synth* synth = getSynth();
-    return !(synth && synth->onAudioThread()) &&
+    return !(synth && synth->renderDriver().onAudioThread()) &&
            askYesNo("Initialize", "Initialize the whole Matrix ?");
 }
 

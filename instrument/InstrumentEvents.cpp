@@ -532,7 +532,9 @@ bool Instrument_c::getSongPosition(double* barLength, double* offset, int* numer
 {
     int samplesPerBar = 0, offsetInBar = 0, num = 4, den = 4, bar = 0;
     const bool playing =
-        owner_ ? owner_->getBarPosition(&samplesPerBar, &offsetInBar, &num, &den, &bar) : false;
+        owner_
+            ? owner_->renderDriver().getBarPosition(&samplesPerBar, &offsetInBar, &num, &den, &bar)
+            : false;
     double length = samplesPerBar;
     double position = static_cast<double>(offsetInBar) + blockPosition_;
     if (length > 0.0 && position >= length)

@@ -127,7 +127,7 @@ void InstrumentWithSeq2_c::setArpModValue(int index, float value, bool)
 
 void InstrumentWithSeq2_c::restartNoteClock()
 {
-    if (Synth* synth = getSynth()) synth->restartSampleClock(blockPosition_);
+    if (Synth* synth = getSynth()) synth->renderDriver().restartSampleClock(blockPosition_);
 }
 
 void InstrumentWithSeq2_c::noteOn(NoteC_c note)

@@ -389,7 +389,7 @@ void Instrument_c::queueMidi(int frameOffset, uint8_t status, uint8_t data1, uin
     const MidiEvent event{frameOffset, status, data1, data2};
     // Elsewhere than on the audio thread, the event waits for the queue; an
     // event that cannot get in within the lock's timeout is dropped.
-    if (!owner_ || !owner_->onAudioThread())
+    if (!owner_ || !owner_->renderDriver().onAudioThread())
     {
         if (!midiQueueLock_.lock()) return;
         insertQueued(event);
@@ -757,11 +757,11 @@ VoiceTable_c* Instrument_c::voiceTable()
 }
 float** Instrument_c::currentOutputs()
 {
-    return owner_ ? owner_->currentOutputs() : nullptr;
+    return owner_ ? owner_->renderDriver().currentOutputs() : nullptr;
 }
 double Instrument_c::inverseTempo()
 {
-    return Synth::getSharedBeatPeriod();
+    return RenderDriver::getSharedBeatPeriod();
 }
 void Instrument_c::releasePartVoices()
 {

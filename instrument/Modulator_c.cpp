@@ -84,10 +84,10 @@ int Modulator_c::ticksFrom(double ticks)
 
 double Modulator_c::sharedTempoBpm()
 {
-    return Synth::getSharedTempo();
+    return RenderDriver::getSharedTempo();
 }
 
 void Modulator_c::setSharedTempoBpm(double bpm)
 {
-    Synth::setSharedTempo(bpm);
+    RenderDriver::setSharedTempo(bpm);
 }

@@ -153,14 +153,14 @@ void Veltrana_c::levelCheck(bool poly)
             queueGuiNote(0, n, on);
         }
     };
-    if (!peakMeterArmed.load())
+    if (!renderDriver().isPeakMeterArmed())
     {
         queueNotes(true);
-        armPeakMeter();
+        renderDriver().armPeakMeter();
         return;
     }
     queueNotes(false);
-    const float peak = readPeakMeter();
+    const float peak = renderDriver().readPeakMeter();
     // Silence has no level to adjust from.
     if (!(peak > 0.0f) || !std::isfinite(peak))
     {

@@ -126,7 +126,8 @@ void Veltrana_c::buildAudioRouting()
     }
     hostOutputBus_.initExternal("Host Out Buf", std::max<int>(kHostOutputFrames, ownBlockSize), 2,
                                 silence);
-    if (outputPointers) hostOutputBus_.setExternalChannels(outputPointers.get());
+    if (float** outputs = renderDriver().outputPointerTable())
+        hostOutputBus_.setExternalChannels(outputs);
 
     for (int j = 0; j < kBuses; ++j)
         connectBufferToRow(rows.get(kFirstDecimatorRoute + j), &voiceBuses_[j], false, -1);

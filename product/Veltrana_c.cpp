@@ -48,7 +48,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     moduleFolderBanksSuffix = false;
     compressPrograms = true;
     parameterService().undoRecording = true;
-    setOutputConfiguration(1, 0, 0);
+    renderDriver().setOutputConfiguration(1, 0, 0);
     lastQuickStep_ = -1;
     if (ForeignSoundImportMaker make = getForeignSoundImportMaker()) importModel_ = make();
     // Last: the editor takes the images of its layout and registers itself.
@@ -91,7 +91,7 @@ void Veltrana_c::open()
     parameterService().quickSingleParameters[0] = kQuickSingleParameter;
     addDisplayRange(kDisplayParameter, 0, 1, 0, 3);
     instruments[0] = &rack_;
-    setOutputConfiguration(1, 0, 0);
+    renderDriver().setOutputConfiguration(1, 0, 0);
     rebuildRouting();
     fillHostParameters();
     fillEditorTags();
@@ -134,7 +134,8 @@ void Veltrana_c::setBlockSize(VstInt32 frames)
 
 void Veltrana_c::outputsChanged()
 {
-    if (outputPointers) hostOutputBus_.setExternalChannels(outputPointers.get());
+    if (float** outputs = renderDriver().outputPointerTable())
+        hostOutputBus_.setExternalChannels(outputs);
 }
 
 std::string Veltrana_c::programChecksumText() const

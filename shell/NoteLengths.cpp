@@ -29,11 +29,11 @@ double noteSyncBeats(int index)
 
 double noteSyncSeconds(int index)
 {
-    return noteSyncBeats(index) * 60.0 / Synth::getSharedTempo();
+    return noteSyncBeats(index) * 60.0 / RenderDriver::getSharedTempo();
 }
 
 double noteSyncRateHz(int index)
 {
     const float perBeat = 1.0f / (static_cast<float>(noteSyncBeats(index)) * 60.0f);
-    return static_cast<double>(perBeat) * Synth::getSharedTempo();
+    return static_cast<double>(perBeat) * RenderDriver::getSharedTempo();
 }

@@ -260,13 +260,11 @@ void ParameterService::setParameterInt(int localIndex, int value)
 void ParameterService::setParameter(int index, float value)
 {
     if (index < 0 || index % synth.parameterStride >= synth.automatableParameters) return;
-    if (synth.hostKind == Synth::kHostSamplitude &&
-        synth.samplesRendered.load(std::memory_order_acquire) == 0)
-        return;
+    if (synth.hostKind == Synth::kHostSamplitude && synth.render.nothingRendered()) return;
     // Host calls write the same sets as the editor, the dispatcher and the
     // idle work, all under the user-interface lock. The audio thread only
     // tries it and holds the write for its next block.
-    if (synth.onAudioThread())
+    if (synth.render.onAudioThread())
     {
         AudioSideWrite audioSide;
         if (!synth.uiLock.tryLock())
@@ -389,7 +387,7 @@ float ParameterService::getParameter(int index)
     Synth::HostBusyScope busy(synth);
     // Values are read whole without a lock; off the audio thread the lock
     // still keeps a read out of a set being replaced.
-    const bool locked = !synth.onAudioThread() && synth.uiLock.lock();
+    const bool locked = !synth.render.onAudioThread() && synth.uiLock.lock();
     const float value = entry->getOwner()->getNormalized(
         entry->getPart() == -1 ? 0 : entry->getPart(), entry->getParamIndex());
     if (locked) synth.uiLock.unlock();
@@ -512,7 +510,8 @@ void ParameterService::setParameterOrdered(int g, float value, bool record, uint
     const int target = entry->getPart() == -1 ? part : entry->getPart();
     // The history belongs to the user-interface side: automation on the
     // audio thread records no step.
-    if (undoRecording && record && !synth.onAudioThread()) synth.recordUndo(g, owner, index, value);
+    if (undoRecording && record && !synth.render.onAudioThread())
+        synth.recordUndo(g, owner, index, value);
     writeParameter(localIndex, owner, target, index, value, true, order);
     synth.postAudioCommand('Y', target, localIndex, nullptr, nullptr, Synth::kPushAppend);
 }
@@ -537,7 +536,7 @@ void ParameterService::writeParameter(int localIndex, Part_c* owner, int part, i
                            : nullptr;
         // The audio thread (a learned controller, host automation) never
         // waits: it only tries the locks and holds the write when one is busy.
-        if (synth.onAudioThread())
+        if (synth.render.onAudioThread())
         {
             if (!scope.tryAcquire(lock))
             {
@@ -576,7 +575,7 @@ void ParameterService::setParameterFromController(int localIndex, Part_c* owner,
     // there does: holding the user-interface lock, which it only tries, so
     // a write never lands in the middle of a load or an edit on the other
     // side. A busy lock holds the write for the next block.
-    if (synth.onAudioThread())
+    if (synth.render.onAudioThread())
     {
         if (!synth.uiLock.tryLock())
         {

@@ -31,7 +31,6 @@ namespace
 
 constexpr float kUsableRateAboveHz = 11000.0f;
 constexpr float kDefaultRateHz = 44100.0f;
-constexpr int kLoadPollMs = 15;
 constexpr int16_t kNoLink = -9999;
 constexpr int kMaxParts = 440;
 const char* const kVendorName = "Korbeth";
@@ -65,7 +64,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
       startupProgramEnabled(startupProgramEnabled)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    resetSharedTempo();
+    RenderDriver::resetSharedTempo();
     patchBay.setListenerGroups(patchListeners.data(), kMaxModuleRows);
     tuningTable = tuning.get();
     if (totalParameters < automatableParameters || parts >= kMaxParts || parts < 0)
@@ -85,7 +84,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     bankBuffer.reset(new (std::nothrow) uint8_t[kBankBufferBytes]);
 
     ownBlockSize = kSubBlockFrames;
-    setOutputConfiguration(stereoPairs, monoOutputs, inputs);
+    render.setOutputConfiguration(stereoPairs, monoOutputs, inputs);
 
     const size_t lists = static_cast<size_t>(parts > 0 ? parts : 1);
     bankLists.reset(new (std::nothrow) FileList_c[lists]);
@@ -136,33 +135,7 @@ Synth::~Synth()
     bankLists.reset();
     programLists.reset();
     savedMutes.reset();
-    outputPointers.reset();
-    outputUnchanged.reset();
     gloLog().log("Synth::~Synth()", "F");
-}
-
-Synth::AudioBlockScope::AudioBlockScope(Synth& synth, bool needsReady) : synth(synth)
-{
-    ++synth.audioBusyCount;
-    synth.audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    isAdmitted = !synth.isLoading && (!needsReady || synth.isReady);
-    // Only the admission needs full ordering; the thread mark is compared
-    // by the thread that wrote it.
-    if (isAdmitted)
-    {
-        synth.isProcessing.store(true, std::memory_order_relaxed);
-        synth.renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    }
-}
-
-Synth::AudioBlockScope::~AudioBlockScope()
-{
-    if (isAdmitted)
-    {
-        synth.renderingThread.store(std::thread::id(), std::memory_order_relaxed);
-        synth.isProcessing.store(false, std::memory_order_relaxed);
-    }
-    --synth.audioBusyCount;
 }
 
 const float* Synth::silenceBlock()
@@ -291,7 +264,7 @@ bool Synth::hasResources() const
 {
     return paramService.hasMap() && linkTable && instrumentPrograms &&
            (effectProgramSlots == 0 || effectPrograms) && instruments &&
-           (effectSlotCount == 0 || effects) && outputPointers && outputUnchanged;
+           (effectSlotCount == 0 || effects) && render.hasOutputTables();
 }
 
 void Synth::freeResources()
@@ -333,9 +306,7 @@ void Synth::beginLoading()
 {
     isLoading = true;
     isReady = false;
-    const int ownBlocks = renderingThread.load() == std::this_thread::get_id() ? 1 : 0;
-    while (audioBusyCount.load() > ownBlocks)
-        os::sleepMs(kLoadPollMs);
+    render.waitForBlocks();
 }
 
 void Synth::endLoading()
@@ -408,7 +379,7 @@ bool Synth::instrumentPresent(int part) const
 
 void Synth::updateReadyState()
 {
-    bool ready = !isLoading && outputsConfigured && rateUsable;
+    bool ready = !isLoading && render.outputsAreConfigured() && rateUsable;
     for (int i = 0; ready && i < partCount; ++i)
         ready = instrumentPresent(i);
     for (int i = 0; ready && i < effectSlotCount; ++i)

@@ -18,12 +18,12 @@
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
 #include "shell/CmdBuffer_c.h"
-#include "shell/Relaxed.h"
 #include "shell/Lock_c.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/NrpnTable.h"
 #include "shell/ParameterService.h"
 #include "shell/RandomMidiGenerator.h"
+#include "shell/RenderDriver.h"
 #include "shell/Timer_c.h"
 
 #include <array>
@@ -31,7 +31,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class EPAS_c;
@@ -133,10 +132,7 @@ public:
     virtual void updateReadyState();
     virtual void detectHost();
     virtual void resetStaticBuffers();
-    virtual void applyOutputAssignment(int part);
     virtual void updateDisplayIfOpen();
-    virtual void configureOutputs();
-    virtual void setOutputConfiguration(int pairs, int mono, int inputs);
     virtual void initModules();
     virtual void initInstrumentRange(int start, int end);
     virtual void initEffectRange(int start, int end);
@@ -149,10 +145,11 @@ public:
     virtual void refreshEditor();
     virtual int getHostKind() const { return hostKind; }
 
-    // Rendering.
-    virtual void renderBlock(VstInt32 frames);
-    virtual void clearOutputs(float** outputs, VstInt32 frames);
-    virtual void detectOutputChange(float** outputs);
+    // Rendering: the render driver (RenderDriver) runs the audio side and
+    // keeps the output configuration, clocks, tempo and peak meter.
+    RenderDriver& renderDriver() { return render; }
+    const RenderDriver& renderDriver() const { return render; }
+    friend class RenderDriver; // calls the hooks below and reads readiness
     virtual void outputsChanged() = 0;
     virtual void dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes);
 
@@ -214,23 +211,11 @@ public:
     void setPartMute(int part, bool alternative, bool on);
     void applySoloMute(int part, bool soloChanged, int first, int last, bool alternative);
 
-    // Render driver: host tempo and transport, bar position, sample clock and
-    // peak meter (SynthRender.cpp).
-    bool getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator, int* denominator,
-                        int* barIndex);
+    // What the render driver reports: this instance's new tempo (its modules
+    // follow it) and the host's transport starting and stopping.
     virtual void setTempo(double beatPeriod);
-    virtual void restartSampleClock(int offset);
     virtual void transportStarted() {}
     virtual void transportStopped() {}
-    void armPeakMeter();
-    float readPeakMeter();
-    // The host tempo that every instance and module reads: beats per minute
-    // (120 until a host reports one) and its reciprocal.
-    static double getSharedTempo();
-    static double getSharedBeatPeriod();
-    // Stores a tempo above 1 BPM with its reciprocal; lower values are ignored.
-    static void setSharedTempo(double bpm);
-    static void resetSharedTempo();
 
     // Command queues between the threads and the idle timer (SynthQueues.cpp).
     static constexpr int kCommandPlaces = 640;
@@ -287,19 +272,11 @@ public:
     int getVoiceCount() const { return voiceCount; }
     int getStride() const { return parameterStride; }
     int getTotalParameters() const { return totalParameters; }
-    int getStereoPairCount() const { return stereoPairCount; }
-    int getMonoOutputCount() const { return monoOutputCount; }
-    int getOutputCount() const { return outputCount; }
     const std::string& getProductName() const { return productName; }
     const std::string& getVersionText() const { return versionText; }
     const std::string& getHostProductText() const { return hostProductText; }
     const std::string& getHostVendorText() const { return hostVendorText; }
     float getOwnSampleRate() const { return ownSampleRate; }
-    // The plug-in's copy of the host's output pointers, which the instruments
-    // move along a block and back; null without a stereo pair.
-    float** currentOutputs() { return outputCount >= 2 ? outputPointers.get() : nullptr; }
-    // Frames rendered since construction, wrapping.
-    int32_t getRenderedSamples() const { return samplesRendered.load(std::memory_order_relaxed); }
 
     // Module table: one row per kind of module, holding every object of
     // that kind and the parameter set they share.
@@ -414,12 +391,6 @@ public:
     FileList_c* getProgramList(int part) const;
 
     void setParameter(VstInt32 index, float value) override;
-    // True on the thread of the latest audio call (processReplacing,
-    // process, processEvents).
-    bool onAudioThread() const
-    {
-        return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-    }
     // True while the calling thread renders a block of this object or makes a
     // parameter write for the audio side (host automation on the audio
     // thread, a held write): work that belongs to the user-interface side is
@@ -606,17 +577,15 @@ public:
 
     // State shared by the host's threads. The flags are sequentially
     // consistent atomics: resume raises isLoading and clears isReady before it
-    // waits for audioBusyCount to fall to 0, and the audio side raises
-    // audioBusyCount before it re-tests them, so no block can slip in between.
+    // waits for the render driver's blocks to end, and the driver's admission
+    // raises its busy count before it re-tests them, so no block can slip in
+    // between.
     std::atomic<bool> isOpen{false};
     std::atomic<int> initialising{1};
     std::atomic<bool> isReady{false};
     std::atomic<bool> isLoading{false};
-    std::atomic<bool> isProcessing{false};
-    std::atomic<bool> outputsConfigured{false};
     std::atomic<bool> rateUsable{false};
     std::atomic<bool> stateEstablished{false};
-    std::atomic<int> audioBusyCount{0};
     std::atomic<int> hostBusyCount{0};
     std::atomic<SynthEditorLink*> editorLink{nullptr};
     std::atomic<bool> editorOpen{false};
@@ -679,27 +648,8 @@ protected:
     // Clears loading and re-evaluates readiness.
     void endLoading();
 
-    // Audio-side admission: raises audioBusyCount first, then tests the flags,
-    // so a block either sees loading or is waited for by beginLoading.
-    class AudioBlockScope
-    {
-    public:
-        AudioBlockScope(Synth& synth, bool needsReady);
-        ~AudioBlockScope();
-        AudioBlockScope(const AudioBlockScope&) = delete;
-        AudioBlockScope& operator=(const AudioBlockScope&) = delete;
-        bool admitted() const { return isAdmitted; }
-
-    private:
-        Synth& synth;
-        bool isAdmitted;
-    };
-    // The thread of the block that runs now: a host calling back into the
-    // plug-in from inside that block must not be made to wait for it.
-    std::atomic<std::thread::id> renderingThread{};
-    // The thread of the latest audio call. Host automation may arrive on it
-    // between blocks too; there the plug-in never waits for a lock.
-    std::atomic<std::thread::id> audioThread{};
+    // The audio side: admission, outputs, clocks, tempo, peak meter.
+    RenderDriver render{*this};
 
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
@@ -781,17 +731,6 @@ protected:
     float sampleRateReciprocal = 0.0f; // s
     VstInt32 ownBlockSize = kSubBlockFrames;
 
-    // Output configuration. The arrays are allocated for the largest
-    // configuration so far and never shrink, so narrowing the configuration
-    // from the audio thread never allocates.
-    int stereoPairCount = 0;
-    int monoOutputCount = 0;
-    int outputCount = 0;
-    int inputCount = 0;
-    int outputCapacity = 0;
-    std::unique_ptr<float*[]> outputPointers;
-    std::unique_ptr<unsigned char[]> outputUnchanged;
-
     int currentPart = 0; // the edited part
 
     // The settings' parameter sets (the modules own them).
@@ -832,19 +771,6 @@ protected:
     std::unique_ptr<PartGroup_c*[]> effects;
     std::unique_ptr<Lock_c[]> effectSlotLocks; // parameter-set lock of each effect slot
     bool standInInstruments = false;
-
-    // Render counters.
-    std::atomic<int32_t> samplesRendered{0}; // frames since construction, wrapping
-    int32_t sampleClock = 0;                 // frames, free-running, wrapping
-    Relaxed<int32_t> releaseTimer = -1; // frames since every part fell silent, -1 when not counting
-
-    // Host time and tempo, written by the render driver.
-    VstTimeInfo hostTime{};   // the last answer to the tempo query
-    bool tempoKnown = false;  // a valid tempo above 1 bpm has been taken
-    double ownTempoBpm = 0.0; // this instance's last tempo, 0 until known
-    bool transportPlaying = false;
-    std::atomic<bool> peakMeterArmed{false};
-    std::atomic<float> heldPeak{0.0f}; // largest absolute sample since arming
 
     // Idle command 28: row `row`, parameter `parameter` of the module-table
     // set `set` := the 64-bit level at `valueAddress`; the editor hears of it.
@@ -927,13 +853,10 @@ private:
     void setProgramNameParameter(const char* name);
     void forgetFigures();
     bool allocateOpenTables();
-    void reportConfiguration();
 
     // Places where modules of other subsystems join in once they exist.
     void attachSettingsSets();
     void startIdleTimer();
     void stopIdleTimer();
     void discardQueuedCommands();
-    void readHostTempo();
-    void measurePeak(VstInt32 frames);
 };

@@ -266,7 +266,7 @@ VstInt32 Synth::setBankChunk(void* data, VstInt32 size)
     initModules();
     const int result = readBankChunk(data, size, 0, 0, false);
     paramService.markAllMade(loadOrder);
-    outputsConfigured = false;
+    render.forgetOutputConfiguration();
     Part_c* partSettingsModule = firstObjectOfTag(kPartSettingsTag);
     for (int part = 0; part < partCount; ++part)
     {

@@ -137,7 +137,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
             applySoloMute(part, false, 0, partCount - 1, false);
             break;
         case SynGloIns_c::kOutputSelection:
-            applyOutputAssignment(part);
+            render.applyOutputAssignment(part);
             break;
         case SynGloIns_c::kBank:
             postIdleCommand(75, part, owner->getInt(part, SynGloIns_c::kBank), nullptr, nullptr,

@@ -54,7 +54,7 @@ int clampChannel(int channel)
 VstInt32 Synth::processEvents(VstEvents* events)
 {
     if (!events || events->numEvents <= 0 || isLoading) return 1;
-    AudioBlockScope block(*this, false);
+    RenderDriver::AudioBlockScope block(render, false);
     if (!block.admitted()) return 1;
     for (VstInt32 i = 0; i < events->numEvents; ++i)
     {

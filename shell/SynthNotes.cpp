@@ -182,7 +182,7 @@ void Synth::retireVoice(int entry, bool ended)
     bool anySounding = false;
     for (int p = 0; instruments && p < partCount && !anySounding; ++p)
         anySounding = instruments[p] && instruments[p]->getVoicesInUse() > 0;
-    if (!anySounding) releaseTimer = 0;
+    if (!anySounding) render.startReleaseTimer();
 }
 
 void Synth::retireVoiceKept(int entry)

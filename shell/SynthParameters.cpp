@@ -30,8 +30,7 @@ int clampInto(int value, int count)
 
 bool Synth::onAudioSide() const
 {
-    return ParameterService::makingAudioSideWrite() ||
-           renderingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    return ParameterService::makingAudioSideWrite() || render.rendersOnThisThread();
 }
 
 Instrument_c* Synth::getInstrument(int part) const

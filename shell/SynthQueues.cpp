@@ -45,7 +45,7 @@ void Synth::postCommand(bool audio, int type, int a, int b, void* data, const ch
 
 void Synth::postRecord(bool audio, const CmdEntry& e, int mode)
 {
-    if (e.type == 'Y' && samplesRendered.load(std::memory_order_acquire) == 0) return;
+    if (e.type == 'Y' && render.nothingRendered()) return;
     CmdBuffer_c& queue = audio ? audioQueue : idleQueue;
     if (!queue.push(&e, mode)) freeOwnedPayload(e);
 }

@@ -122,7 +122,7 @@ TEST(DelayMd6, ATempoChangeRetargetsASyncedTimeAtOnce)
     rig.switchOn();
     rig.set(D::kWet, 100);
     EXPECT_EQ(fx.getTimeSamples(), 5512);
-    Synth::setSharedTempo(60.0);
+    RenderDriver::setSharedTempo(60.0);
     fx.notifyChange();
     EXPECT_EQ(fx.getTimeSamples(), 11025);
     rig.silence(20000); // the read positions glide to the new time

@@ -21,11 +21,11 @@ struct PingPongBench
     explicit PingPongBench(float rate = 44100.0f, double bpm = 120.0)
     {
         rig = std::make_unique<Rig>(fx);
-        Synth::setSharedTempo(bpm);
+        RenderDriver::setSharedTempo(bpm);
         fx.setSampleRate(rate);
         fx.requestReset(); // switched on in a slot
     }
-    ~PingPongBench() { Synth::resetSharedTempo(); }
+    ~PingPongBench() { RenderDriver::resetSharedTempo(); }
     // Starts rendering as after the framework's initialisation.
     Stereo impulseResponse(size_t n)
     {

@@ -41,7 +41,7 @@ template <class Fx> void hammer(int firstParameter, int lastParameter)
         rig.set(p, param->getMin() + round * 7 % (param->getMax() - param->getMin() + 1));
         if (round % 20 == 0)
         {
-            Synth::setSharedTempo(round % 40 == 0 ? 90.0 : 140.0);
+            RenderDriver::setSharedTempo(round % 40 == 0 ? 90.0 : 140.0);
             fx.notifyChange();
         }
         if (round % 50 == 10) fx.init();
@@ -53,7 +53,7 @@ template <class Fx> void hammer(int firstParameter, int lastParameter)
     }
     done = true;
     audio.join();
-    Synth::resetSharedTempo();
+    RenderDriver::resetSharedTempo();
     EXPECT_TRUE(finite.load());
 }
 } // namespace

@@ -21,7 +21,10 @@ constexpr double kRate = 44100.0;
 
 struct FlangerRig : SlotEffectRig<Flanger6_c>
 {
-    explicit FlangerRig(float rate = 44100.0f) : SlotEffectRig(rate) { Synth::resetSharedTempo(); }
+    explicit FlangerRig(float rate = 44100.0f) : SlotEffectRig(rate)
+    {
+        RenderDriver::resetSharedTempo();
+    }
     // No sweep, no feedback: a plain comb of the "Time" delay.
     void still(int wet)
     {

@@ -232,7 +232,7 @@ TEST(Phaser6, SyncRunsTheSweepAtItsNoteLength)
 {
     // " 1/4 " at 120 bpm: 2 Hz, so the notch is at its top after 0.125 s and
     // at its bottom after 0.375 s.
-    Synth::setSharedTempo(120.0);
+    RenderDriver::setSharedTempo(120.0);
     const struct
     {
         size_t samples;

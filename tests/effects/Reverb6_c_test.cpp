@@ -104,7 +104,7 @@ TEST(Reverb6, ASyncedPredelayFollowsATempoChange)
     rig.switchOn();
     rig.set(R::kFrequency, 13); // 1/16
     EXPECT_EQ(fx.getPredelayBase(), 5512.0f);
-    Synth::setSharedTempo(60.0);
+    RenderDriver::setSharedTempo(60.0);
     fx.notifyChange();
     EXPECT_EQ(fx.getPredelayBase(), 11025.0f);
     // The read position glides to the new predelay; then an impulse lands there.

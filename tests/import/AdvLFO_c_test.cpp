@@ -27,7 +27,7 @@ struct Rig : SourceModulatorRig<AdvLFO_c>
         module.innerLfo().setSampleRate(kSampleRateHz);
         module.innerEnvelope().setSampleRate(kSampleRateHz);
         module.onParamChanged(0, -1); // hands the defaults on
-        Synth::setSharedTempo(120.0);
+        RenderDriver::setSharedTempo(120.0);
     }
     // Free rate in hundredths of a hertz.
     void freeRate(int waveform, int centiHz)

@@ -19,8 +19,8 @@ using D = Delay2_c;
 
 struct TempoScope
 {
-    explicit TempoScope(double bpm) { Synth::setSharedTempo(bpm); }
-    ~TempoScope() { Synth::resetSharedTempo(); }
+    explicit TempoScope(double bpm) { RenderDriver::setSharedTempo(bpm); }
+    ~TempoScope() { RenderDriver::resetSharedTempo(); }
 };
 
 struct Echo
@@ -137,7 +137,7 @@ TEST(Delay2, DelayTimesFreeSyncedAndHalved)
     Echo e;
     e.set(D::kSync, 1);
     e.set(D::kDelayNote, 7);
-    Synth::setSharedTempo(160.0);
+    RenderDriver::setSharedTempo(160.0);
     e.delay.notifyChange();
     EXPECT_NEAR(e.delay.delaySamples(), 0.375f * 44100.0f, 0.01f);
     EXPECT_TRUE(e.delay.dependsOnTempo());

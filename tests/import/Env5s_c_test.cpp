@@ -73,7 +73,7 @@ TEST(Env5s, TheLoopRepeatsTheFourPoints)
 
 TEST(Env5s, SyncedTimesAreSixteenthsAtTheHostTempo)
 {
-    Synth::setSharedTempo(120.0);
+    RenderDriver::setSharedTempo(120.0);
     Rig r;
     r.set(Env5s_c::kSync, 1);
     setPoints(r, {{0, 40}, {0, 100}, {0, 20}, {0, 20}});

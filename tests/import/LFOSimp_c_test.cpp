@@ -115,7 +115,7 @@ TEST(LFOSimp, TheRateFollowsTheNoteValueAtTheHostTempo)
     {
         SCOPED_TRACE(c.note);
         Rig r;
-        Synth::setSharedTempo(c.tempo);
+        RenderDriver::setSharedTempo(c.tempo);
         r.set(LFOSimp_c::kNoteValue, c.note);
         start(r, LFOSimp_c::kSquare, 300);
         EXPECT_NEAR(r.module.rateHz(), c.expectedHz, 1e-9);

@@ -27,7 +27,7 @@ template <class M> struct SourceModulatorRig
         module.setSampleRate(kSampleRateHz);
         module.bindOutputs(&value, &step, &count);
     }
-    ~SourceModulatorRig() { Synth::resetSharedTempo(); }
+    ~SourceModulatorRig() { RenderDriver::resetSharedTempo(); }
 
     void set(int index, int v) { module.setInt(0, index, v); }
     static Note_c note(int key, int velocity)

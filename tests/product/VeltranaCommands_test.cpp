@@ -11,6 +11,7 @@
 #include "shell/ModuleManager_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
+#include "support/RenderDriverProbe.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
@@ -41,8 +42,8 @@ public:
     void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
     void editorRequestFullRefresh() override { refreshed.push_back(-1); }
     void editorReleaseControls(int, int, int) override { ++notifications; }
-    void setMeasuredPeak(float peak) { heldPeak.store(peak); }
-    bool meterArmed() const { return peakMeterArmed.load(); }
+    void setMeasuredPeak(float peak) { RenderDriverProbe::setHeldPeak(renderDriver(), peak); }
+    bool meterArmed() const { return renderDriver().isPeakMeterArmed(); }
     std::vector<int> refreshed;
     int notifications = 0;
 };

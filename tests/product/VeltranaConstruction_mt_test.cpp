@@ -95,14 +95,14 @@ TEST(VeltranaConstruction, TenCyclesWhileASecondInstanceLivesAndRenders)
 TEST(VeltranaConstruction, ASecondInstanceResetsTheSharedTempo)
 {
     Veltrana_c first(nullptr);
-    Synth::setSharedTempo(93.0);
-    ASSERT_EQ(Synth::getSharedTempo(), 93.0);
+    RenderDriver::setSharedTempo(93.0);
+    ASSERT_EQ(RenderDriver::getSharedTempo(), 93.0);
     {
         Veltrana_c second(nullptr);
-        EXPECT_EQ(Synth::getSharedTempo(), 120.0);
-        EXPECT_DOUBLE_EQ(Synth::getSharedBeatPeriod(), 1.0 / 120.0);
+        EXPECT_EQ(RenderDriver::getSharedTempo(), 120.0);
+        EXPECT_DOUBLE_EQ(RenderDriver::getSharedBeatPeriod(), 1.0 / 120.0);
     }
-    EXPECT_EQ(Synth::getSharedTempo(),
+    EXPECT_EQ(RenderDriver::getSharedTempo(),
               120.0); // for the first instance too, and after
 }
 

@@ -112,8 +112,8 @@ TEST(VeltranaFigures, ConstructionSetsTheProductsFigures)
     EXPECT_EQ(plugin.getVoiceCount(), 32);
     EXPECT_EQ(plugin.getStride(), 4096);
     EXPECT_EQ(plugin.getTotalParameters(), 2559);
-    EXPECT_EQ(plugin.getStereoPairCount(), 1);
-    EXPECT_EQ(plugin.getMonoOutputCount(), 0);
+    EXPECT_EQ(plugin.renderDriver().getStereoPairCount(), 1);
+    EXPECT_EQ(plugin.renderDriver().getMonoOutputCount(), 0);
     EXPECT_EQ(plugin.getProductName(), "Veltrana");
     EXPECT_EQ(plugin.getVersionText(),
               sizeof(void*) == 8 ? std::string("1.1.1 64 bit") : std::string("1.1.1 32 bit"));
@@ -196,7 +196,7 @@ TEST(VeltranaHostDetection, CubaseAndLiveAreNotProbedForPins)
         EXPECT_TRUE(plugin.isReady);
         const bool probed = host.count(audioMasterPinConnected) > 0;
         EXPECT_EQ(probed, std::string(product) == "Ardour") << product;
-        EXPECT_EQ(plugin.getOutputCount(), 2) << product;
+        EXPECT_EQ(plugin.renderDriver().getOutputCount(), 2) << product;
     }
 }
 

@@ -10,15 +10,15 @@
 
 TEST(NoteLengths, SyncedRatesFollowTheTempo)
 {
-    Synth::setSharedTempo(120.0);
+    RenderDriver::setSharedTempo(120.0);
     EXPECT_NEAR(noteSyncRateHz(13), 8.0, 1e-6);    // "1/16 "
     EXPECT_NEAR(noteSyncRateHz(7), 2.0, 1e-6);     // " 1/4 "
     EXPECT_NEAR(noteSyncRateHz(99), 2.0, 1e-6);    // outside the table: one beat
     EXPECT_NEAR(noteSyncSeconds(-12), 48.0, 1e-9); // "16/1*", 96 beats
-    Synth::setSharedTempo(90.0);
+    RenderDriver::setSharedTempo(90.0);
     EXPECT_NEAR(noteSyncRateHz(13), 6.0, 1e-6);
     EXPECT_NEAR(noteSyncSeconds(7), 60.0 / 90.0, 1e-12);
-    Synth::resetSharedTempo();
+    RenderDriver::resetSharedTempo();
 }
 
 TEST(NoteLengths, CellListsLineUpWithTheirValues)

@@ -102,7 +102,7 @@ TEST_F(BankChunk, RecordsComeInOrderAndTheBankRoundTripsByteForByte)
     }
     EXPECT_EQ(tuningEntry(69), 445.0f);
     EXPECT_TRUE(synth.stateEstablished);
-    EXPECT_FALSE(synth.outputsConfigured);
+    EXPECT_FALSE(synth.renderDriver().outputsAreConfigured());
     EXPECT_EQ(hostBank(), saved);
     EXPECT_TRUE(presenter.shown.empty());
 }

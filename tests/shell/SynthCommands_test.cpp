@@ -7,6 +7,7 @@
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/SysGlo_c.h"
+#include "support/RenderDriverProbe.h"
 #include "support/FakeHost.h"
 #include "support/PartsSynth.h"
 #include "support/ScriptedPresenter.h"
@@ -68,7 +69,10 @@ public:
     void setRemembered(int l) { rememberedLearnParameter = l; }
     int busyCount() const { return hostBusyCount; }
     void notInitialising() { initialising = 0; }
-    void pretendRendered() { samplesRendered = kSubBlockFrames; } // echoes wait for a first block
+    void pretendRendered()
+    {
+        RenderDriverProbe::setRenderedSamples(renderDriver(), kSubBlockFrames);
+    } // echoes wait for a first block
 
     void stepProgram(int part, bool up) override
     {

@@ -197,17 +197,17 @@ TEST(SynthLifeCycle, PartsOnOutputsTheHostDidNotConnectMoveToTheFirstOutput)
     host.pinConnected = [](VstInt32) { return false; };
     testsupport::PartsSynth synth(FakeHost::callback(), 3);
     SynGloIns_c* parts = synth.getPartSettings();
-    synth.setOutputConfiguration(2, 2, 0); // outputs 0, 1: pairs; 2, 3: mono
-    for (int p = 0; p < 2; ++p)            // as a product with four outputs declares the setting
+    synth.renderDriver().setOutputConfiguration(2, 2, 0); // outputs 0, 1: pairs; 2, 3: mono
+    for (int p = 0; p < 2; ++p) // as a product with four outputs declares the setting
         parts->setMax(p, SynGloIns_c::kOutputSelection, 3);
     parts->setInt(0, SynGloIns_c::kOutputSelection, 1);
     parts->setInt(1, SynGloIns_c::kOutputSelection, 3);
-    synth.applyOutputAssignment(0);
-    synth.applyOutputAssignment(1);
+    synth.renderDriver().applyOutputAssignment(0);
+    synth.renderDriver().applyOutputAssignment(1);
     EXPECT_EQ(synth.instrument(0).getFirstOutputChannel(), 2); // pair 1: channels 2, 3
     EXPECT_EQ(synth.instrument(1).getFirstOutputChannel(), 5); // mono 1 after 4 pair channels
 
-    synth.configureOutputs(); // nothing connected: one pair, no mono
+    synth.renderDriver().configureOutputs(); // nothing connected: one pair, no mono
     EXPECT_EQ(parts->getInt(0, SynGloIns_c::kOutputSelection), 0);
     EXPECT_EQ(parts->getInt(1, SynGloIns_c::kOutputSelection), 0);
     EXPECT_EQ(synth.instrument(0).getFirstOutputChannel(), 0);

@@ -1,6 +1,7 @@
 // Resume against a running audio thread: re-initialising the parts never
 // overlaps a rendered block or an event delivery.
 #include "shell/Synth.h"
+#include "support/RenderDriverProbe.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
 #include "support/UiLockHeld.h"
@@ -108,6 +109,6 @@ TEST(SynthLoading, ResumeNeverOverlapsABlockOrEventDelivery)
     EXPECT_EQ(synth.overlaps, 0);
     EXPECT_EQ(synth.reinitialisations, 41);
     EXPECT_GT(synth.blocksRendered, 0);
-    EXPECT_EQ(synth.audioBusyCount, 0);
+    EXPECT_EQ(RenderDriverProbe::audioBusyCount(synth.renderDriver()), 0);
     EXPECT_EQ(synth.hostBusyCount, 0);
 }

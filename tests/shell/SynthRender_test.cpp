@@ -1,6 +1,7 @@
 // The render driver: tempo from the host and its fan-out to each instance,
 // transport changes, the bar position, the processor's denormal settings
 // during a block, the peak meter, and blocks that must do nothing.
+#include "support/RenderDriverProbe.h"
 #include "support/FakeHost.h"
 #include "support/StandInSynth.h"
 
@@ -29,7 +30,7 @@ public:
     {
         csrWhileRendering = _mm_getcsr();
         renderedFrames += frames;
-        if (float* left = outputPointers[0]) left[0] = peakToWrite;
+        if (float* left = renderDriver().outputPointerTable()[0]) left[0] = peakToWrite;
     }
 
     std::vector<double> tempoCalls;
@@ -39,8 +40,6 @@ public:
     int renderedFrames = 0;
     float peakToWrite = 0.0f;
     using Synth::idleTimer;
-    using Synth::sampleClock;
-    using Synth::samplesRendered;
 };
 
 void render(Synth& synth, VstInt32 frames = 64)
@@ -70,8 +69,8 @@ TEST(SynthRender, EachTempoChangeCallsSetTempoOnce)
         render(synth);
     }
     EXPECT_EQ(synth.tempoCalls, (std::vector<double>{120.0, 90.0}));
-    EXPECT_DOUBLE_EQ(Synth::getSharedTempo(), 90.0);
-    EXPECT_DOUBLE_EQ(Synth::getSharedBeatPeriod(), 1.0 / 90.0);
+    EXPECT_DOUBLE_EQ(RenderDriver::getSharedTempo(), 90.0);
+    EXPECT_DOUBLE_EQ(RenderDriver::getSharedBeatPeriod(), 1.0 / 90.0);
 }
 
 TEST(SynthRender, TemposAtOrBelowOneAndInvalidTemposAreNeverTaken)
@@ -90,7 +89,7 @@ TEST(SynthRender, TemposAtOrBelowOneAndInvalidTemposAreNeverTaken)
     render(synth);
     EXPECT_TRUE(synth.tempoCalls.empty());
     EXPECT_EQ(synth.starts, 0);
-    EXPECT_GT(Synth::getSharedTempo(), 1.0);
+    EXPECT_GT(RenderDriver::getSharedTempo(), 1.0);
 }
 
 TEST(SynthRender, EveryInstanceFollowsItsOwnTempoAndRepairsTheSharedOne)
@@ -115,10 +114,10 @@ TEST(SynthRender, EveryInstanceFollowsItsOwnTempoAndRepairsTheSharedOne)
     // falls back to 120 until a playing instance renders its next block.
     {
         RenderSynth scanned(FakeHost::callback());
-        EXPECT_DOUBLE_EQ(Synth::getSharedTempo(), 120.0);
+        EXPECT_DOUBLE_EQ(RenderDriver::getSharedTempo(), 120.0);
     }
     render(a);
-    EXPECT_DOUBLE_EQ(Synth::getSharedTempo(), 140.0);
+    EXPECT_DOUBLE_EQ(RenderDriver::getSharedTempo(), 140.0);
     EXPECT_EQ(a.tempoCalls.size(), 2u); // its own tempo did not change
 }
 
@@ -164,7 +163,7 @@ TEST(SynthRender, FramesOfZeroOrLessDoNothing)
     for (VstInt32 frames : {0, -5})
         render(synth, frames);
     EXPECT_EQ(synth.renderedFrames, 0);
-    EXPECT_EQ(synth.samplesRendered.load(), 0);
+    EXPECT_EQ(synth.renderDriver().getRenderedSamples(), 0);
     EXPECT_TRUE(synth.tempoCalls.empty());
     EXPECT_EQ(synth.starts, 0);
 }
@@ -176,16 +175,16 @@ TEST(SynthRender, PeakMeterHoldsTheLargestSampleUntilRead)
     synth.resume();
     synth.peakToWrite = -0.75f;
     render(synth); // not armed
-    synth.armPeakMeter();
+    synth.renderDriver().armPeakMeter();
     synth.peakToWrite = 0.5f;
     render(synth);
     synth.peakToWrite = -0.25f;
     render(synth);
-    EXPECT_FLOAT_EQ(synth.readPeakMeter(), 0.5f);
+    EXPECT_FLOAT_EQ(synth.renderDriver().readPeakMeter(), 0.5f);
     synth.peakToWrite = 0.9f;
     render(synth); // disarmed by the read
-    synth.armPeakMeter();
-    EXPECT_FLOAT_EQ(synth.readPeakMeter(), 0.0f);
+    synth.renderDriver().armPeakMeter();
+    EXPECT_FLOAT_EQ(synth.renderDriver().readPeakMeter(), 0.0f);
 }
 
 TEST(SynthRender, BarPositionFollowsTheHostsSignatureAndPosition)
@@ -221,7 +220,7 @@ TEST(SynthRender, BarPositionFollowsTheHostsSignatureAndPosition)
                               (c.tempoValid ? kVstTempoValid : 0) |
                               (c.playing ? kVstTransportPlaying : 0);
         int samplesPerBar = 0, offset = -1, num = 0, den = 0, bar = 77;
-        EXPECT_EQ(synth.getBarPosition(&samplesPerBar, &offset, &num, &den, &bar),
+        EXPECT_EQ(synth.renderDriver().getBarPosition(&samplesPerBar, &offset, &num, &den, &bar),
                   c.playing && c.tempoValid)
             << c.name;
         EXPECT_EQ(samplesPerBar, c.samplesPerBar) << c.name;
@@ -243,9 +242,9 @@ TEST(SynthRender, BarPositionWhileStoppedRunsOnTheSampleClock)
     RenderSynth synth(FakeHost::callback());
     synth.setSampleRate(48000.0f);
     setHostTempo(host, 120.0, false);
-    synth.sampleClock = 96000 + 24000; // one bar and one beat
+    RenderDriverProbe::setSampleClock(synth.renderDriver(), 96000 + 24000); // one bar and one beat
     int samplesPerBar = 0, offset = 0, num = 0, den = 0, bar = 0;
-    EXPECT_FALSE(synth.getBarPosition(&samplesPerBar, &offset, &num, &den, &bar));
+    EXPECT_FALSE(synth.renderDriver().getBarPosition(&samplesPerBar, &offset, &num, &den, &bar));
     EXPECT_EQ(bar, 1);
     EXPECT_EQ(offset, 24000);
 }

@@ -40,7 +40,6 @@ public:
         if (holdsUiLock) getUiLock().unlock();
     }
     void outputsChanged() override { ++outputChanges; }
-    using Synth::setOutputConfiguration;
     int outputChanges = 0;
 
 private:
@@ -77,7 +76,7 @@ TEST(SynthOutputs, TwoPairsAndOneMonoOutputAreLabelledByPairAndMonoNumber)
 {
     FakeHost host;
     TestSynth synth(FakeHost::callback(), 2, 1);
-    EXPECT_EQ(synth.getOutputCount(), 5);
+    EXPECT_EQ(synth.renderDriver().getOutputCount(), 5);
     EXPECT_EQ(synth.getAeffect()->numOutputs, 5);
     const Pin expected[] = {{"Te S01", 3}, {"Te S01", 3}, {"Te S02", 3}, {"Te S02", 3},
                             {"Te M01", 1}, {"Te M01", 1}, {"Te S01", 3}};
@@ -129,10 +128,10 @@ TEST(SynthOutputs, ProbingKeepsTheConnectedPinsOnly)
         TestSynth synth(FakeHost::callback(), c.pairs, c.mono);
         synth.resume();
         renderBlock(synth, c.pairs * 2 + c.mono);
-        EXPECT_EQ(synth.getStereoPairCount(), c.expectPairs);
-        EXPECT_EQ(synth.getMonoOutputCount(), c.expectMono);
+        EXPECT_EQ(synth.renderDriver().getStereoPairCount(), c.expectPairs);
+        EXPECT_EQ(synth.renderDriver().getMonoOutputCount(), c.expectMono);
         EXPECT_EQ(synth.getAeffect()->numOutputs, 2 * c.expectPairs + c.expectMono);
-        EXPECT_TRUE(synth.outputsConfigured);
+        EXPECT_TRUE(synth.renderDriver().outputsAreConfigured());
         EXPECT_TRUE(synth.isReady);
     }
 }

@@ -90,8 +90,8 @@ private:
 // The host tempo for one scope.
 struct TempoScope
 {
-    explicit TempoScope(double bpm) { Synth::setSharedTempo(bpm); }
-    ~TempoScope() { Synth::resetSharedTempo(); }
+    explicit TempoScope(double bpm) { RenderDriver::setSharedTempo(bpm); }
+    ~TempoScope() { RenderDriver::resetSharedTempo(); }
 };
 
 // Binds modulation input i of an effect to a constant stream (the binding

@@ -89,7 +89,7 @@ public:
         for (int v = 0; v < voices; ++v)
             voices_.push_back(std::make_unique<RecordingVoice>());
         setSampleRate(44100.0f); // opens
-        configureOutputs();
+        renderDriver().configureOutputs();
         resume();
     }
     ~PartsSynth() override
