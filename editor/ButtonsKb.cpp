@@ -87,7 +87,8 @@ CMouseEventResult COnOffButtonFile::onMouseDown(CPoint& where, const CButtonStat
     else
         return COnOffButtonKb::onMouseDown(where, buttons);
     if (!nameOnly) code += kFolderCodeShift;
-    plugin->postIdleCommand(code, -1, -1, nullptr, nullptr, Synth::kPushUnlessQueued);
+    plugin->commandQueues().postIdleCommand(code, -1, -1, nullptr, nullptr,
+                                            CommandQueues::kPushUnlessQueued);
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 

@@ -66,13 +66,15 @@ CMouseEventResult CFileTable_c::onMouseDown(CPoint& where, const CButtonState& b
         {
             if (cornerClose && where.x - size.left < kCornerWidth &&
                 where.y - size.top < kCornerHeight && plugin)
-                plugin->postIdleCommand(kCommand, -1, tag, nullptr, nullptr, Synth::kPushAppend);
+                plugin->commandQueues().postIdleCommand(kCommand, -1, tag, nullptr, nullptr,
+                                                        CommandQueues::kPushAppend);
             else if (selectAt(where))
                 redrawIfDirty();
         }
         else if (plugin && selectAt(where))
         {
-            plugin->postIdleCommand(kCommand, -1, 0, nullptr, nullptr, Synth::kPushAppend);
+            plugin->commandQueues().postIdleCommand(kCommand, -1, 0, nullptr, nullptr,
+                                                    CommandQueues::kPushAppend);
         }
     }
     endEditOf(tag);

@@ -47,14 +47,14 @@ CMouseEventResult CMenuBase::onMouseDown(CPoint& where, const CButtonState& butt
     {
         if (leftWidth >= 0 && where.x <= size.left + leftWidth)
         {
-            edgeOwner->postIdleCommand(leftCommand, leftValue, -1, nullptr, nullptr,
-                                       Synth::kPushAppend);
+            edgeOwner->commandQueues().postIdleCommand(leftCommand, leftValue, -1, nullptr, nullptr,
+                                                       CommandQueues::kPushAppend);
             hitEdge = true;
         }
         if (rightWidth >= 0 && where.x >= size.right - rightWidth)
         {
-            edgeOwner->postIdleCommand(rightCommand, rightValue, -1, nullptr, nullptr,
-                                       Synth::kPushAppend);
+            edgeOwner->commandQueues().postIdleCommand(rightCommand, rightValue, -1, nullptr,
+                                                       nullptr, CommandQueues::kPushAppend);
             hitEdge = true;
         }
     }
@@ -528,6 +528,6 @@ void CCommandMenuKb::valueChanged(CControl*)
     int32_t i = -1;
     getLastItemMenu(i);
     if (!owner || i < 0 || i >= count) return;
-    owner->postIdleCommand(entries[i].command, entries[i].a, entries[i].b, nullptr, nullptr,
-                           Synth::kPushAppend);
+    owner->commandQueues().postIdleCommand(entries[i].command, entries[i].a, entries[i].b, nullptr,
+                                           nullptr, CommandQueues::kPushAppend);
 }

@@ -74,7 +74,9 @@ int CSliderN5::scaleForGuiSize(int v) const
 
 void CSliderN5::post(int type, int a, int b)
 {
-    if (owner) owner->postIdleCommand(type, a, b, nullptr, nullptr, Synth::kPushRemoveEqual);
+    if (owner)
+        owner->commandQueues().postIdleCommand(type, a, b, nullptr, nullptr,
+                                               CommandQueues::kPushRemoveEqual);
 }
 
 void CSliderN5::postRange()

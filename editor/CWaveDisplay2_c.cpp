@@ -48,8 +48,8 @@ CMouseEventResult CWaveDisplay2_c::onMouseDown(CPoint& where, const CButtonState
     (void)where;
     (void)buttons;
     if (plugin && kClickCommand >= 0)
-        plugin->postIdleCommand(kClickCommand, firstArgument, secondArgument, nullptr, nullptr,
-                                Synth::kPushAppend);
+        plugin->commandQueues().postIdleCommand(kClickCommand, firstArgument, secondArgument,
+                                                nullptr, nullptr, CommandQueues::kPushAppend);
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 

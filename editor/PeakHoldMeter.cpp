@@ -28,9 +28,9 @@ void PeakHoldMeter::tick(int samples)
     if (reportCountdown_ <= 0)
     {
         reportedLevel_ = quantize(heldLevel_);
-        owner_->postIdleCommand(kMeterCommand, 0, parameterIndex_, set_,
-                                reinterpret_cast<const char*>(&reportedLevel_),
-                                Synth::kPushRemoveEqual);
+        owner_->commandQueues().postIdleCommand(kMeterCommand, 0, parameterIndex_, set_,
+                                                reinterpret_cast<const char*>(&reportedLevel_),
+                                                CommandQueues::kPushRemoveEqual);
         reportCountdown_ = static_cast<int32_t>(owner_->getSampleRate() * 0.2f);
     }
     // The fall is per call, so its speed follows the caller's block length.

@@ -16,14 +16,14 @@ void SynthEditor_c::idle()
     {
         Synth::HostBusyScope busy(*synth);
         EditorPresenter::editorIdles(*this);
-        synth->flushIdleQueue();
+        synth->commandQueues().flushIdleQueue();
         const int size = pendingGuiSize.exchange(-1, std::memory_order_acq_rel);
         if (size >= 0) setGuiSize(size);
         runDeferredWork();
         applyRefreshes();
         AEffGUIEditor::idle();
         // Stamped after the drawing: the timer's window runs from here.
-        if (synth) synth->noteEditorIdle();
+        if (synth) synth->commandQueues().noteEditorIdle();
     }
     uiLock.unlock();
 }

@@ -249,8 +249,8 @@ CMouseEventResult CLabelKb::onMouseDown(CPoint& where, const CButtonState& butto
     CControlListenerKb* kb = listenerKb();
     if (kb) kb->controlTouched(this, (buttons & kRButton) != 0);
     if (commandOwner && commandType >= 0)
-        commandOwner->postIdleCommand(commandType, commandFirst, commandSecond, nullptr, nullptr,
-                                      Synth::kPushAppend);
+        commandOwner->commandQueues().postIdleCommand(commandType, commandFirst, commandSecond,
+                                                      nullptr, nullptr, CommandQueues::kPushAppend);
     // Toggles what the label shows, which the editor keeps up to date.
     for (int32_t i = 0; i < getSubValueCount(); ++i)
         setValueAt(getNewValue(i), i);

@@ -43,9 +43,11 @@ void CTouchAreaKb::post(int32_t which)
 {
     if (!plugin) return;
     if (which == 2)
-        plugin->postIdleCommand(altType, altFirst, altSecond, nullptr, nullptr, Synth::kPushAppend);
+        plugin->commandQueues().postIdleCommand(altType, altFirst, altSecond, nullptr, nullptr,
+                                                CommandQueues::kPushAppend);
     else
-        plugin->postIdleCommand(type, first, second, nullptr, nullptr, Synth::kPushAppend);
+        plugin->commandQueues().postIdleCommand(type, first, second, nullptr, nullptr,
+                                                CommandQueues::kPushAppend);
 }
 
 CMouseEventResult CTouchAreaKb::onMouseDown(CPoint& where, const CButtonState& buttons)
@@ -183,7 +185,8 @@ void CTouchOnOff::draw(CDrawContext* context)
     }
     if (postPending && plugin)
     {
-        plugin->postIdleCommand(type, first, second, nullptr, nullptr, Synth::kPushAppend);
+        plugin->commandQueues().postIdleCommand(type, first, second, nullptr, nullptr,
+                                                CommandQueues::kPushAppend);
         postPending = false;
     }
 }
@@ -205,7 +208,8 @@ CMouseEventResult CTouchState::onMouseDown(CPoint& where, const CButtonState& bu
     (void)where;
     (void)buttons;
     if (plugin)
-        plugin->postIdleCommand(type, first, second, nullptr, nullptr, Synth::kPushUnlessQueued);
+        plugin->commandQueues().postIdleCommand(type, first, second, nullptr, nullptr,
+                                                CommandQueues::kPushUnlessQueued);
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 

@@ -112,8 +112,8 @@ void Instrument_c::doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, boo
         break;
     case 0xC0:
         if (acceptsProgramChange())
-            owner_->postIdleCommand(kCmdSelectProgram, partIndex_, d1, nullptr, nullptr,
-                                    Synth::kPushAppend);
+            owner_->commandQueues().postIdleCommand(kCmdSelectProgram, partIndex_, d1, nullptr,
+                                                    nullptr, CommandQueues::kPushAppend);
         break;
     case 0xD0:
         setPressure(d1 / 127.0f);
@@ -135,8 +135,8 @@ void Instrument_c::doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, boo
         if (data1 == 32)
         {
             if (acceptsProgramChange())
-                owner_->postIdleCommand(kCmdSelectBank, partIndex_, d2, nullptr, nullptr,
-                                        Synth::kPushAppend);
+                owner_->commandQueues().postIdleCommand(kCmdSelectBank, partIndex_, d2, nullptr,
+                                                        nullptr, CommandQueues::kPushAppend);
             return;
         }
         if (data1 < kFirstResetController)
@@ -364,8 +364,8 @@ void Instrument_c::doController(int channel, int number, int value)
     {
     case 1:
         controllerTargets_[kModWheel] = x;
-        owner_->postIdleCommand(kCmdModWheel, channel, value, nullptr, nullptr,
-                                Synth::kPushRemoveEqual);
+        owner_->commandQueues().postIdleCommand(kCmdModWheel, channel, value, nullptr, nullptr,
+                                                CommandQueues::kPushRemoveEqual);
         break;
     case 2:
         controllerTargets_[kBreath] = x;

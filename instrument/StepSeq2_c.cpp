@@ -934,7 +934,9 @@ float StepSeq2_c::getSyncOffset(bool useBlockStart, int resolution)
 
 void StepSeq2_c::postAllNotesOff(int part)
 {
-    if (owner_) owner_->postAudioCommand('S', part, 0, nullptr, nullptr, Synth::kPushAppend);
+    if (owner_)
+        owner_->commandQueues().postAudioCommand('S', part, 0, nullptr, nullptr,
+                                                 CommandQueues::kPushAppend);
 }
 
 float StepSeq2_c::arpPhaseOfOtherParts(int part, int resolution)

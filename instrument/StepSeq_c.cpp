@@ -220,5 +220,7 @@ float StepSeq_c::getSyncOffset(bool useBlockStart, int resolution)
 
 void StepSeq_c::postAllNotesOff(int part)
 {
-    if (owner_) owner_->postAudioCommand('S', part, 0, nullptr, nullptr, Synth::kPushAppend);
+    if (owner_)
+        owner_->commandQueues().postAudioCommand('S', part, 0, nullptr, nullptr,
+                                                 CommandQueues::kPushAppend);
 }

@@ -152,7 +152,8 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     const bool uiSide = onUserInterfaceSide();
     const bool deferredSteps = needsUserInterfaceSide(owner, n);
     if (deferredSteps && !uiSide)
-        postIdleCommand(kCmdDeferredReaction, a, n, owner, nullptr, kPushUnlessQueued);
+        commandQueues().postIdleCommand(kCmdDeferredReaction, a, n, owner, nullptr,
+                                        CommandQueues::kPushUnlessQueued);
     else if (deferredSteps)
     {
         reactIndicators(owner, n);

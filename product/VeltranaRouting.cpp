@@ -182,7 +182,8 @@ void Veltrana_c::setEffectType(int slot, int type)
         return;
     }
     switchPending_[static_cast<size_t>(slot)].store(true, std::memory_order_release);
-    postIdleCommand(kCmdSwitchEffect, slot, 0, nullptr, nullptr, kPushUnlessQueued);
+    commandQueues().postIdleCommand(kCmdSwitchEffect, slot, 0, nullptr, nullptr,
+                                    CommandQueues::kPushUnlessQueued);
 }
 
 void Veltrana_c::runPendingEffectSwitches()

@@ -150,8 +150,9 @@ void VeltranaTmp_c::onParamChanged(int set, int c)
     // side they wait for the next idle flush.
     if (!plugin_->onUserInterfaceSide())
     {
-        plugin_->postIdleCommand(Veltrana_c::kCmdDeferredEditorState, set, c, nullptr, nullptr,
-                                 Synth::kPushUnlessQueued);
+        plugin_->commandQueues().postIdleCommand(Veltrana_c::kCmdDeferredEditorState, set, c,
+                                                 nullptr, nullptr,
+                                                 CommandQueues::kPushUnlessQueued);
         return;
     }
     const int osc = std::clamp(values->getInt(0, kOscFilSelect), 0, 3);

@@ -1,4 +1,4 @@
-// The clock of the editor-idle window (Synth::kEditorIdleRecentMs), in
+// The clock of the editor-idle window (CommandQueues::kEditorIdleRecentMs), in
 // milliseconds: the system's steady clock unless a test sets its own, so no
 // result depends on how fast a machine draws or schedules.
 #pragma once

@@ -513,7 +513,8 @@ void ParameterService::setParameterOrdered(int g, float value, bool record, uint
     if (undoRecording && record && !synth.render.onAudioThread())
         synth.recordUndo(g, owner, index, value);
     writeParameter(localIndex, owner, target, index, value, true, order);
-    synth.postAudioCommand('Y', target, localIndex, nullptr, nullptr, Synth::kPushAppend);
+    synth.commandQueues().postAudioCommand('Y', target, localIndex, nullptr, nullptr,
+                                           CommandQueues::kPushAppend);
 }
 
 void ParameterService::setParameterFromControllerCore(int localIndex, Part_c* owner, int part,

@@ -171,7 +171,7 @@ void RenderDriver::renderBlock(VstInt32 frames)
     if (!block.admitted()) return;
     readHostTempo();
     synth.paramService.makeHeldWrites();
-    synth.flushAudioQueue();
+    synth.commandQueues().flushAudioQueue();
     {
         os::DenormalGuard flushDenormals;
         synth.renderInstrumentsAndEffects(frames);
@@ -182,8 +182,7 @@ void RenderDriver::renderBlock(VstInt32 frames)
     synth.voiceTable.advanceClock(frames, synth.getSampleRate());
     if (releaseTimer >= 0)
         releaseTimer = releaseTimer > INT32_MAX - frames ? INT32_MAX : releaseTimer + frames;
-    if (!synth.idleTimer.isRunning())
-        synth.idleTimer.requestStart(Synth::timerCallback, Synth::kIdleTimerMs, &synth);
+    synth.commandQueues().requestIdleTimerStart();
 }
 
 void RenderDriver::readHostTempo()

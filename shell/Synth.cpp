@@ -131,7 +131,7 @@ Synth::~Synth()
     gloLog().log("Synth::~Synth()", "S");
     // The editor goes first, while everything it may call is still here.
     setEditor(nullptr);
-    idleTimer.stop();
+    queues.getIdleTimer().stop();
     bankLists.reset();
     programLists.reset();
     savedMutes.reset();
@@ -256,7 +256,7 @@ void Synth::open()
     // The setup page shows which build this is; a stored block may hold the other build's text.
     if (ParaSet_c* set = systemSettings->getParaSet())
         set->setText(0, SysGlo_c::kVersionStringToDisplay, versionText.c_str());
-    startIdleTimer();
+    commandQueues().startIdleTimer();
     initialising = 0;
 }
 
@@ -270,7 +270,7 @@ bool Synth::hasResources() const
 void Synth::freeResources()
 {
     beginLoading();
-    stopIdleTimer();
+    commandQueues().stopIdleTimer();
     clearModuleTable();
     instrumentPrograms.reset();
     effectPrograms.reset();
@@ -438,7 +438,8 @@ void Synth::setProgram(VstInt32 program)
     if (isOpen && systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram) &&
         !hostProgramChangeHeldOff())
         hostProgramAnswer.store(program, std::memory_order_relaxed);
-    postIdleCommand(73, 0, program, nullptr, nullptr, kPushRemoveEqual);
+    commandQueues().postIdleCommand(73, 0, program, nullptr, nullptr,
+                                    CommandQueues::kPushRemoveEqual);
 }
 
 VstInt32 Synth::getProgram()
@@ -452,7 +453,7 @@ void Synth::getProgramName(char* name)
     name[0] = '\0';
     if (!isOpen) return;
     HostBusyScope busy(*this);
-    if (hostKind == kHostKore) flushIdleQueue();
+    if (hostKind == kHostKore) commandQueues().flushIdleQueue();
     getProgramNameIndexed(0, getProgram(), name);
 }
 
@@ -513,7 +514,7 @@ VstInt32 Synth::canDo(char* text)
 VstInt32 Synth::fxIdle()
 {
     HostBusyScope busy(*this);
-    flushIdleQueue();
+    commandQueues().flushIdleQueue();
     return 1;
 }
 

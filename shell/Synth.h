@@ -18,6 +18,7 @@
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
 #include "shell/CmdBuffer_c.h"
+#include "shell/CommandQueues.h"
 #include "shell/Lock_c.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/NrpnTable.h"
@@ -217,33 +218,10 @@ public:
     virtual void transportStarted() {}
     virtual void transportStopped() {}
 
-    // Command queues between the threads and the idle timer (SynthQueues.cpp).
-    static constexpr int kCommandPlaces = 640;
-    static constexpr int kIdleTimerMs = 25;
-    static constexpr int kEditorSizeCountdown = 20; // idle flushes until the editor is resized
-    // Message box: text = title, data = message allocated with new[]; the
-    // queue side frees it once shown, refused or discarded.
-    static constexpr int kCmdMessageBox = 80;
-    enum PushMode : int
-    {
-        kPushRemoveEqual = 0, // queued equal commands go, then append
-        kPushUnlessQueued = 1,
-        kPushAppend = 2,
-    };
-    void postIdleCommand(int type, int a, int b, void* data, const char* text, int mode);
-    void postAudioCommand(int type, int a, int b, void* data, const char* text, int mode);
-    void postCommand(bool audio, int type, int a, int b, void* data, const char* text, int mode);
-    void postRecord(bool audio, const CmdEntry& record, int mode);
-    virtual void flushIdleQueue();
-    // The idle timer's pass: while the editor is open and idles (a call within
-    // kEditorIdleRecentMs), only the countdowns run, so queued commands (and
-    // the questions they may ask) run in the editor's idle on the host's
-    // user-interface thread; otherwise the whole flush.
-    static constexpr int kEditorIdleRecentMs = 200;
-    void flushIdleQueueFromTimer();
-    // The editor's idle call says it is here (any thread).
-    void noteEditorIdle();
-    void flushAudioQueue();
+    // Command queues between the threads and the idle timer (CommandQueues);
+    // what each command does is the object's own (SynthQueues.cpp).
+    CommandQueues& commandQueues() { return queues; }
+    friend class CommandQueues; // runs the hooks below and reads the render counter
     virtual void executeIdleCommand(const CmdEntry& record);
     // After an idle flush has run the queued commands: the product takes
     // what the audio side marked for the user-interface side and whose
@@ -254,8 +232,6 @@ public:
     // Numbered editor commands (SynthCommands.cpp): part -1 is the current
     // part; note (code 61) points at {key, velocity}. True when handled.
     virtual bool handleEditorCommand(int code, int part, int value, void* note);
-    void startEditorSizeCountdown();
-    static void timerCallback(void* owner, uint32_t message, uintptr_t timerId, uint32_t timeMs);
     // The user-interface lock: held around every dispatcher call that does
     // not come from the audio thread, and by the idle timer's callbacks.
     Lock_c& getUiLock() { return uiLock; }
@@ -499,7 +475,6 @@ public:
     {
         return globalTuningOffset.load(std::memory_order_relaxed);
     }
-    int getEditorSizeCountdown() const { return editorSizeCountdown; }
 
     void getParameterName(VstInt32 index, char* text) override;
     int getCurrentPart() const { return currentPart; }
@@ -619,15 +594,6 @@ protected:
     ECS3_c midiLearnMap;
     // The tuning table, handed to every module.
     std::unique_ptr<NoteFreqTable_c> tuning;
-    CmdBuffer_c audioQueue{kCommandPlaces};
-    // Audio commands that found a part's MIDI queue busy, with the ones
-    // behind them, run first at the next block (the audio thread's own).
-    CmdEntry carriedCommands[kCommandPlaces];
-    int carriedCount = 0;
-    // Runs one audio command holding the MIDI-queue locks of the parts whose
-    // voices it changes; false, having run nothing, when one is busy.
-    bool tryAudioCommand(const CmdEntry& record);
-    CmdBuffer_c idleQueue{kCommandPlaces};
     VoiceTable_c voiceTable; // used on the audio thread only
     ModuleManager_c moduleManager;
     ParameterService paramService{*this};
@@ -636,7 +602,7 @@ protected:
     AudioPatchBay_c patchBay{kPatchRoutes, kPatchRoutes};
     // The idle timer uses the lock; it is stopped before anything goes.
     Lock_c uiLock;
-    Timer_c idleTimer;
+    CommandQueues queues{*this};
     mutable FilePath_c plugInFolder; // empty until first asked for
     File_c programFile;              // for the program-file operations
     NrpnTable nrpnTable;             // used on the audio thread only
@@ -838,12 +804,6 @@ protected:
     int soloCountAlternative = 0;
     std::unique_ptr<bool[]> savedMutes; // one per part: mutes before the first solo
 
-    std::atomic<int> idleFlushDepth{0};
-    void runIdleFlush(bool withCommands);
-    std::atomic<uint32_t> lastEditorIdleMs{0};
-    std::atomic<bool> editorIdleSeen{false};
-    int editorSizeCountdown = -1; // -1 when idle
-
 private:
     Part_c* programSettings() const; // the per-part settings row: "Bank", "Program", paths
     int clampedPart(int part) const;
@@ -856,7 +816,4 @@ private:
 
     // Places where modules of other subsystems join in once they exist.
     void attachSettingsSets();
-    void startIdleTimer();
-    void stopIdleTimer();
-    void discardQueuedCommands();
 };

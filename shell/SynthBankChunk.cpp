@@ -260,7 +260,7 @@ VstInt32 Synth::setBankChunk(void* data, VstInt32 size)
     // stays as it was.
     if (!ChunkRecordReader::holdsWholeRecords(static_cast<const uint8_t*>(data), size)) return 0;
     HostBusyScope busy(*this);
-    flushIdleQueue();
+    commandQueues().flushIdleQueue();
     // Automation held before the load is older than the values it brings.
     const uint64_t loadOrder = paramService.drawWriteOrder();
     initModules();

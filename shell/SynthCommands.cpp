@@ -92,7 +92,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     {
         if (index == SysGlo_c::kGuiResolution && editorIsOpen() &&
             editorGuiSize() != owner->getInt(0, SysGlo_c::kGuiResolution))
-            startEditorSizeCountdown();
+            commandQueues().startEditorSizeCountdown();
         if ((index == SysGlo_c::kAcceptMidiVolCc7 || wholeSet) && instruments)
         {
             const bool on = owner->isOn(0, SysGlo_c::kAcceptMidiVolCc7);
@@ -108,7 +108,8 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         if (hostBusyCount > 0 || initialising > 0)
             setCurrentPart(v);
         else
-            postIdleCommand(79, v, 0, nullptr, nullptr, kPushRemoveEqual);
+            commandQueues().postIdleCommand(79, v, 0, nullptr, nullptr,
+                                            CommandQueues::kPushRemoveEqual);
     }
     if (synthWide && ((owner == synthWide && index == SynGlo_c::kGloTune) || wholeSet))
     {
@@ -123,7 +124,9 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         const int mode = synthWide->getInt(0, SynGlo_c::kMidiCcMode);
         const int before = midiCcMode.exchange(mode);
         // From "receive only" to "receive+send": every learned value goes out once.
-        if (mode - before == 1) postAudioCommand('Y', -1, -1, nullptr, nullptr, kPushUnlessQueued);
+        if (mode - before == 1)
+            commandQueues().postAudioCommand('Y', -1, -1, nullptr, nullptr,
+                                             CommandQueues::kPushUnlessQueued);
     }
 
     if (owner && owner == partSettings.get())
@@ -140,13 +143,13 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
             render.applyOutputAssignment(part);
             break;
         case SynGloIns_c::kBank:
-            postIdleCommand(75, part, owner->getInt(part, SynGloIns_c::kBank), nullptr, nullptr,
-                            kPushRemoveEqual);
+            commandQueues().postIdleCommand(75, part, owner->getInt(part, SynGloIns_c::kBank),
+                                            nullptr, nullptr, CommandQueues::kPushRemoveEqual);
             break;
         case SynGloIns_c::kProgram:
             curProgram = owner->getInt(currentPart, SynGloIns_c::kProgram);
-            postIdleCommand(74, part, owner->getInt(part, SynGloIns_c::kProgram), nullptr, nullptr,
-                            kPushRemoveEqual);
+            commandQueues().postIdleCommand(74, part, owner->getInt(part, SynGloIns_c::kProgram),
+                                            nullptr, nullptr, CommandQueues::kPushRemoveEqual);
             break;
         case SynGloIns_c::kPresetSavePath:
         {

@@ -110,18 +110,20 @@ void Synth::handleController(int status, int controller, int value)
     switch (number)
     {
     case kNrpnProgramDown:
-        postIdleCommand(kCmdSelectProgram, part, programOfPart(part) - 1, nullptr, nullptr,
-                        kPushRemoveEqual);
+        commandQueues().postIdleCommand(kCmdSelectProgram, part, programOfPart(part) - 1, nullptr,
+                                        nullptr, CommandQueues::kPushRemoveEqual);
         break;
     case kNrpnProgramUp:
-        postIdleCommand(kCmdSelectProgram, part, programOfPart(part) + 1, nullptr, nullptr,
-                        kPushRemoveEqual);
+        commandQueues().postIdleCommand(kCmdSelectProgram, part, programOfPart(part) + 1, nullptr,
+                                        nullptr, CommandQueues::kPushRemoveEqual);
         break;
     case kNrpnBankDown:
-        postIdleCommand(kCmdSelectBank, part, currentBank - 1, nullptr, nullptr, kPushRemoveEqual);
+        commandQueues().postIdleCommand(kCmdSelectBank, part, currentBank - 1, nullptr, nullptr,
+                                        CommandQueues::kPushRemoveEqual);
         break;
     case kNrpnBankUp:
-        postIdleCommand(kCmdSelectBank, part, currentBank + 1, nullptr, nullptr, kPushRemoveEqual);
+        commandQueues().postIdleCommand(kCmdSelectBank, part, currentBank + 1, nullptr, nullptr,
+                                        CommandQueues::kPushRemoveEqual);
         break;
     default:
         break;
@@ -298,7 +300,7 @@ void Synth::queueGuiNote(int part, NoteC_c note, bool on)
     e.midi[0] = static_cast<uint8_t>((velocity > 0 ? 0x90 : 0x80) + channel);
     e.midi[1] = static_cast<uint8_t>(key);
     e.midi[2] = static_cast<uint8_t>(velocity);
-    postRecord(true, e, kPushAppend);
+    commandQueues().postRecord(true, e, CommandQueues::kPushAppend);
 }
 
 void Synth::playNote(NoteC_c note)

@@ -211,7 +211,7 @@ void Synth::notifyObjectsOfParameter(int kind, int part, int localIndex, int par
 
 void Synth::resetPartModules(int part, int setCountKind)
 {
-    postAudioCommand('Y', -1, -1, nullptr, nullptr, kPushAppend);
+    commandQueues().postAudioCommand('Y', -1, -1, nullptr, nullptr, CommandQueues::kPushAppend);
     for (int row = 0; row < moduleRowCount; ++row)
     {
         ModuleRow& r = moduleRows[row];

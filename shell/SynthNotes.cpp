@@ -145,7 +145,7 @@ void Synth::allSoundOff()
             if (effects[slot]) effects[slot]->allNotesOff();
     allNotesOff(kAllParts);
     voiceTable.clear(true);
-    audioQueue.cancelNotes();
+    commandQueues().cancelQueuedNotes();
     sysexActive = false;
 }
 

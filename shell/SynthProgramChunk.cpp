@@ -379,7 +379,8 @@ void Synth::postLoadError(int index, uint32_t tag, uint32_t upgradedTag, int ord
     char* message = new (std::nothrow) char[kMessageBytes];
     if (!message) return;
     os::formatTo(message, kMessageBytes, kLoadErrorFormat, text, upgradedText, order);
-    postIdleCommand(kCmdMessageBox, index, index, message, kLoadErrorTitle, kPushRemoveEqual);
+    commandQueues().postIdleCommand(CommandQueues::kCmdMessageBox, index, index, message,
+                                    kLoadErrorTitle, CommandQueues::kPushRemoveEqual);
 }
 
 int Synth::readExtraRecord(uint32_t, int, const uint8_t*, int, int)
@@ -425,7 +426,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset)
 {
     if (!isOpen || !data) return 0;
     HostBusyScope busy(*this);
-    if (hostKind == kHostKore) flushIdleQueue();
+    if (hostKind == kHostKore) commandQueues().flushIdleQueue();
     if (!isPreset) return getBankChunk(data);
     const uint8_t* bytes = nullptr;
     const int size = getInstrumentProgramChunk(currentPart, &bytes);
@@ -438,7 +439,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
     if (!isPreset) return setBankChunk(data, byteSize);
     HostBusyScope busy(*this);
-    flushIdleQueue();
+    commandQueues().flushIdleQueue();
     const uint64_t loadOrder = paramService.drawWriteOrder();
     const int result = setInstrumentProgramChunk(currentPart, data, byteSize, nullptr);
     // A refused chunk changed nothing: automation held before it still holds.

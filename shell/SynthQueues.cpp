@@ -1,173 +1,15 @@
-// The command queues between the host's threads: posting, the audio-side
-// and idle-side executors, the idle flush with its re-entry guard, and the
-// 25 ms timer that drives the flush under the user-interface lock.
-//
-// Ownership: a message-box command (80) owns its message text (allocated with
-// new[] by the poster): it is freed after the box is shown, when the queue
-// refuses it, and when it is discarded at close. No other command owns what
-// its pointers point to.
+// The plug-in object's side of the command queues (CommandQueues): what
+// each audio and idle command does, and the user-interface lock the
+// dispatcher takes around every call not made on the audio thread.
 #include "shell/Synth.h"
 
-#include <algorithm>
-
 #include "instrument/Instrument_c.h"
-#include "platform/os/Clock.h"
 #include "services/MessageBoxes.h"
-#include "shell/EditorIdleClock.h"
 #include "shell/ParaSet_c.h"
 #include "shell/Part_c.h"
 #include "shell/SysGlo_c.h"
 
 #include <cstring>
-
-namespace
-{
-
-constexpr int kEditorSizeCountdownIdle = -1;
-
-void freeOwnedPayload(const CmdEntry& e)
-{
-    if (e.type == Synth::kCmdMessageBox) delete[] static_cast<char*>(e.data);
-}
-
-} // namespace
-
-void Synth::postCommand(bool audio, int type, int a, int b, void* data, const char* text, int mode)
-{
-    CmdEntry e;
-    e.type = static_cast<uint32_t>(type) & 0xFFu;
-    e.a = a;
-    e.b = b;
-    e.data = data;
-    e.text = text;
-    postRecord(audio, e, mode);
-}
-
-void Synth::postRecord(bool audio, const CmdEntry& e, int mode)
-{
-    if (e.type == 'Y' && render.nothingRendered()) return;
-    CmdBuffer_c& queue = audio ? audioQueue : idleQueue;
-    if (!queue.push(&e, mode)) freeOwnedPayload(e);
-}
-
-void Synth::postIdleCommand(int type, int a, int b, void* data, const char* text, int mode)
-{
-    postCommand(false, type, a, b, data, text, mode);
-}
-
-void Synth::postAudioCommand(int type, int a, int b, void* data, const char* text, int mode)
-{
-    postCommand(true, type, a, b, data, text, mode);
-}
-
-void Synth::flushIdleQueue()
-{
-    runIdleFlush(true);
-}
-
-namespace
-{
-std::atomic<editoridle::MillisecondClock> gEditorIdleClock{nullptr};
-} // namespace
-
-void editoridle::setClock(MillisecondClock clock)
-{
-    gEditorIdleClock.store(clock);
-}
-
-uint32_t editoridle::now()
-{
-    const MillisecondClock clock = gEditorIdleClock.load();
-    return clock ? clock() : os::milliseconds();
-}
-
-void Synth::noteEditorIdle()
-{
-    const uint32_t now = editoridle::now();
-    lastEditorIdleMs.store(now, std::memory_order_release);
-    editorIdleSeen.store(true, std::memory_order_release);
-}
-
-void Synth::flushIdleQueueFromTimer()
-{
-    const uint32_t now = editoridle::now();
-    const bool editorIdles =
-        editorIsOpen() && editorIdleSeen.load(std::memory_order_acquire) &&
-        os::msDifference(now, lastEditorIdleMs.load(std::memory_order_acquire)) <
-            kEditorIdleRecentMs;
-    runIdleFlush(!editorIdles);
-}
-
-void Synth::runIdleFlush(bool withCommands)
-{
-    if (idleFlushDepth.fetch_add(1) > 0)
-    {
-        idleFlushDepth.fetch_sub(1);
-        return;
-    }
-    CmdEntry e;
-    while (withCommands && idleQueue.pop(&e))
-        executeIdleCommand(e);
-    if (withCommands) takeIdleHandOvers();
-    if (editorSizeCountdown != kEditorSizeCountdownIdle)
-    {
-        if (editorSizeCountdown == 0) resizeEditorToSetting();
-        --editorSizeCountdown;
-    }
-    tickDisplayCountdown();
-    idleFlushDepth.fetch_sub(1);
-}
-
-void Synth::flushAudioQueue()
-{
-    // The audio thread never waits for a queue lock: a command that finds
-    // one busy stays, with everything behind it, for the next block, so the
-    // order holds.
-    bool blocked = false;
-    int kept = 0;
-    for (int i = 0; i < carriedCount; ++i)
-    {
-        if (!blocked && tryAudioCommand(carriedCommands[i])) continue;
-        blocked = true;
-        carriedCommands[kept++] = carriedCommands[i];
-    }
-    carriedCount = kept;
-    CmdEntry e;
-    while (carriedCount < kCommandPlaces && audioQueue.pop(&e))
-    {
-        if (!blocked && tryAudioCommand(e)) continue;
-        blocked = true;
-        carriedCommands[carriedCount++] = e;
-    }
-}
-
-bool Synth::tryAudioCommand(const CmdEntry& e)
-{
-    int first = 0, end = 0;
-    if ((e.type == 'Q' || e.type == 'X') && instruments && e.a >= 0 && e.a < partCount)
-        first = e.a, end = e.a + 1;
-    else if ((e.type == 'S' && e.a == kAllParts) || e.type == 'R')
-        end = instruments ? partCount : 0;
-    else if (e.type == 'S' && instruments && e.a >= 0 && e.a < partCount)
-        first = e.a, end = e.a + 1;
-    int taken = first;
-    while (taken < end && (!instruments[taken] || instruments[taken]->midiQueueLock().tryLock()))
-        ++taken;
-    if (taken == end) executeAudioCommand(e);
-    for (int part = first; part < taken; ++part)
-        if (instruments[part]) instruments[part]->midiQueueLock().unlock();
-    return taken == end;
-}
-
-void Synth::discardQueuedCommands()
-{
-    hostProgramAnswer.store(-1, std::memory_order_relaxed);
-    CmdEntry e;
-    while (audioQueue.pop(&e))
-        freeOwnedPayload(e);
-    while (idleQueue.pop(&e))
-        freeOwnedPayload(e);
-}
 
 void Synth::executeAudioCommand(const CmdEntry& e)
 {
@@ -195,7 +37,7 @@ void Synth::executeAudioCommand(const CmdEntry& e)
     default:
         // Idle-side work found on the audio queue moves on whole, text
         // included (types 28 and 80 read it).
-        postRecord(false, e, kPushAppend);
+        queues.postRecord(false, e, CommandQueues::kPushAppend);
         return;
     }
 }
@@ -244,9 +86,9 @@ void Synth::executeIdleCommand(const CmdEntry& e)
     case 79:
         setCurrentPart(e.a);
         return;
-    case kCmdMessageBox:
+    case CommandQueues::kCmdMessageBox:
         showError(e.text ? e.text : "", e.data ? static_cast<const char*>(e.data) : "");
-        freeOwnedPayload(e);
+        CommandQueues::freeOwnedPayload(e);
         return;
     default:
         handleEditorCommand(static_cast<int>(e.type), e.a, e.b, e.data);
@@ -297,32 +139,6 @@ bool Synth::mapCommandType(int type)
     else
         return false;
     return true;
-}
-
-void Synth::timerCallback(void* owner, uint32_t, uintptr_t, uint32_t)
-{
-    if (auto* synth = static_cast<Synth*>(owner))
-    {
-        HostBusyScope busy(*synth);
-        synth->flushIdleQueueFromTimer();
-    }
-}
-
-void Synth::startEditorSizeCountdown()
-{
-    editorSizeCountdown = kEditorSizeCountdown;
-}
-
-void Synth::startIdleTimer()
-{
-    idleTimer.setCallbackLock(&uiLock);
-    idleTimer.start(timerCallback, kIdleTimerMs, this);
-}
-
-void Synth::stopIdleTimer()
-{
-    idleTimer.stop();
-    discardQueuedCommands();
 }
 
 VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

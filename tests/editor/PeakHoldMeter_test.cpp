@@ -24,7 +24,7 @@ class CountingSynth : public testsupport::StandInSynth
 {
 public:
     CountingSynth() : StandInSynth(FakeHost::callback()) { setSampleRate(1000.0f); }
-    int queued() const { return idleQueue.count(); }
+    int queued() { return commandQueues().queuedIdleCommands(); }
 };
 
 class Meter : public ::testing::Test
@@ -143,7 +143,7 @@ TEST(MeterInProduct, AnEffectsMeterLevelReachesItsDisplayParameterAtTheNextIdleF
     static_cast<PeakHoldMeter*>(effect.getMeter())->feed(0.8f, 64);
     effect.tickMeter(64);
     plugin.refreshed.clear();
-    plugin.flushIdleQueue();
+    plugin.commandQueues().flushIdleQueue();
     const Parameter_c* shown = set->getParam(0, index);
     EXPECT_NEAR(set->getNormalized(0, index), 7.0f / 8,
                 0.5f / float(shown->getMax() - shown->getMin()) + 1e-4f);
@@ -153,10 +153,10 @@ TEST(MeterInProduct, AnEffectsMeterLevelReachesItsDisplayParameterAtTheNextIdleF
     // A queued level for a set outside the module table changes nothing.
     double level = 0.25;
     ParaSet_c stray(0x54455354, 1, 4);
-    plugin.postIdleCommand(28, 0, 0, &stray, reinterpret_cast<const char*>(&level),
-                           Synth::kPushAppend);
+    plugin.commandQueues().postIdleCommand(28, 0, 0, &stray, reinterpret_cast<const char*>(&level),
+                                           CommandQueues::kPushAppend);
     plugin.refreshed.clear();
-    plugin.flushIdleQueue();
+    plugin.commandQueues().flushIdleQueue();
     EXPECT_TRUE(plugin.refreshed.empty());
     plugin.close();
 }

@@ -58,14 +58,14 @@ public:
     // What the idle and audio queues held since the last drain.
     std::vector<Command> drainIdle()
     {
-        flushIdleQueue();
+        commandQueues().flushIdleQueue();
         std::vector<Command> out;
         out.swap(idle);
         return out;
     }
     std::vector<Played> drainNotes()
     {
-        flushAudioQueue();
+        commandQueues().flushAudioQueue();
         std::vector<Played> out;
         out.swap(notes);
         return out;

@@ -141,7 +141,7 @@ public:
     }
     std::vector<std::vector<int>> take()
     {
-        flushIdleQueue();
+        commandQueues().flushIdleQueue();
         std::vector<std::vector<int>> out;
         out.swap(commands);
         return out;

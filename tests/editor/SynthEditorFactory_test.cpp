@@ -93,7 +93,7 @@ public:
     }
     std::vector<Posted> drainIdle()
     {
-        flushIdleQueue();
+        commandQueues().flushIdleQueue();
         std::vector<Posted> out;
         out.swap(idle);
         return out;

@@ -88,7 +88,7 @@ TEST_F(EditorLinkTest, GuiResolutionChangeRebuildsAfterTheCountdown)
         editor->idle();
         ++idles;
     }
-    EXPECT_GE(idles, Synth::kEditorSizeCountdown);
+    EXPECT_GE(idles, CommandQueues::kEditorSizeCountdown);
     EXPECT_EQ(editor->getGuiSize(), 1);
     EXPECT_EQ(editor->getWidth(), 1584);
     EXPECT_EQ(editor->getHeight(), 1020);
@@ -109,17 +109,17 @@ TEST_F(EditorLinkTest, WhileTheEditorIdlesTheTimerLeavesCommandsToIt)
     editoridle::setClock(&editorIdleNow);
     ASSERT_TRUE(editor->open(edtest::fakeWindow()));
     editor->idle();
-    gEditorIdleNow += Synth::kEditorIdleRecentMs - 1; // still within the window
-    synth.postIdleCommand(51, -1, 0, nullptr, nullptr, Synth::kPushAppend);
-    Synth::timerCallback(&synth, 0, 0, 0);
+    gEditorIdleNow += CommandQueues::kEditorIdleRecentMs - 1; // still within the window
+    synth.commandQueues().postIdleCommand(51, -1, 0, nullptr, nullptr, CommandQueues::kPushAppend);
+    CommandQueues::timerCallback(&synth.commandQueues(), 0, 0, 0);
     EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainEditFrame())); // still queued
     editor->idle();
     EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainBackFrame()));
 
     // A host that stops idling gets the timer's whole flush back.
-    synth.postIdleCommand(51, -1, 0, nullptr, nullptr, Synth::kPushAppend);
-    gEditorIdleNow += Synth::kEditorIdleRecentMs;
-    Synth::timerCallback(&synth, 0, 0, 0);
+    synth.commandQueues().postIdleCommand(51, -1, 0, nullptr, nullptr, CommandQueues::kPushAppend);
+    gEditorIdleNow += CommandQueues::kEditorIdleRecentMs;
+    CommandQueues::timerCallback(&synth.commandQueues(), 0, 0, 0);
     EXPECT_TRUE(editor->kitFrame()->isChild(editor->getMainEditFrame()));
     editoridle::setClock(nullptr);
 }

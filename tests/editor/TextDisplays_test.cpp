@@ -222,7 +222,7 @@ TEST(LabelKb, ColourFollowsItsParameterAndAClickableLabelTogglesAndPosts)
         label->setValue(label->getValueAt(0)); // the editor's refresh
     }
     using C = TextSynth::Command;
-    rig.synth.flushIdleQueue();
+    rig.synth.commandQueues().flushIdleQueue();
     EXPECT_EQ(rig.synth.idle, (std::vector<C>{{33, 4, 5}, {33, 4, 5}}));
 }
 

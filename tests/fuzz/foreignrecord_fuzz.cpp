@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         offer(*plugin, kTags[0], 0, data, size);
     }
     offer(*plugin, tag, order, data, size);
-    plugin->flushIdleQueue();
+    plugin->commandQueues().flushIdleQueue();
     return 0;
 }

@@ -112,12 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> chunk(data + 1, data + size);
     synth->setChunk(chunk.empty() ? nullptr : chunk.data(), static_cast<VstInt32>(chunk.size()),
                     preset);
-    synth->flushIdleQueue();
+    synth->commandQueues().flushIdleQueue();
 
     std::vector<uint8_t> written = stateOf(*synth, preset);
     if (written.empty()) return 0;
     synth->setChunk(written.data(), static_cast<VstInt32>(written.size()), preset);
-    synth->flushIdleQueue();
+    synth->commandQueues().flushIdleQueue();
     if (stateOf(*synth, preset) != written) std::abort();
     return 0;
 }

@@ -116,7 +116,7 @@ TEST_F(SoundMapper, RecordsNoModuleBearsAreSkippedAndTheLoadGoesOn)
         // The patch globals after it were still converted.
         EXPECT_EQ(genInt(G::kFilVolume), -50) << tag;
     }
-    plugin.flushIdleQueue();
+    plugin.commandQueues().flushIdleQueue();
     EXPECT_TRUE(presenter.shown.empty());
     EXPECT_TRUE(log().empty());
 }

@@ -143,8 +143,9 @@ protected:
     // Undo (26) and redo (27) as the editor's buttons post them.
     void history(int code)
     {
-        plugin.postIdleCommand(code, 0, 0, nullptr, nullptr, Synth::kPushAppend);
-        plugin.flushIdleQueue();
+        plugin.commandQueues().postIdleCommand(code, 0, 0, nullptr, nullptr,
+                                               CommandQueues::kPushAppend);
+        plugin.commandQueues().flushIdleQueue();
     }
     // Chooses entry `index` of the list the editor shows, as its list does.
     void choose(int tag, int index)
@@ -270,7 +271,7 @@ TEST_F(CurveEditing, PatternStartAtTheToolFallsBackWhenTheToolGoesOff)
     plugin.setEditorLink(&open);
     plugin.setEditorOpen(true);
     plugin.parameterService().setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
-    plugin.flushIdleQueue();
+    plugin.commandQueues().flushIdleQueue();
     EXPECT_EQ(state(90), 0);
     EXPECT_THAT(plugin.refreshed, ::testing::IsSupersetOf({1448, 1454}));
 
@@ -279,7 +280,7 @@ TEST_F(CurveEditing, PatternStartAtTheToolFallsBackWhenTheToolGoesOff)
     plugin.refreshed.clear();
     set->setInt(0, 90, 2);
     plugin.parameterService().setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
-    plugin.flushIdleQueue();
+    plugin.commandQueues().flushIdleQueue();
     EXPECT_EQ(state(90), 0);
     EXPECT_THAT(plugin.refreshed, ::testing::Not(::testing::Contains(1454)));
     plugin.setEditorLink(nullptr);

@@ -218,7 +218,7 @@ protected:
     {
         if (GetParam()) dispatch(effEditIdle);
         ASSERT_TRUE(plugin->getUiLock().lock());
-        Synth::timerCallback(plugin, Timer_c::kTimerMessage, 1, 0);
+        CommandQueues::timerCallback(&plugin->commandQueues(), Timer_c::kTimerMessage, 1, 0);
         plugin->getUiLock().unlock();
     }
 };

@@ -346,7 +346,8 @@ TEST_F(Reactions, LfoModesAndTheCleanUpThroughTheAEffect)
     const int fresh = lfo3.getInt(0, LFO5_c::kFrequencyNotes);
     lfo3.setInt(0, LFO5_c::kFrequencyNotes, fresh + 3);
     constexpr int kCleanUp = 25;
-    plugin->postIdleCommand(kCleanUp, 0, 0, nullptr, nullptr, Synth::kPushAppend);
+    plugin->commandQueues().postIdleCommand(kCleanUp, 0, 0, nullptr, nullptr,
+                                            CommandQueues::kPushAppend);
     effect->dispatcher(effect, effIdle, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(lfo3.getInt(0, LFO5_c::kFrequencyNotes), fresh);
 }

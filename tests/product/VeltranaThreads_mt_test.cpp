@@ -128,10 +128,12 @@ TEST_F(ProductThreads, TheTimerLoadsProgramsAndUndoesWhileTheHostSetsParameters)
               [&](int i)
               {
                   const int file = i % 2;
-                  plugin->postIdleCommand(74, 0, file, nullptr, nullptr, Synth::kPushUnlessQueued);
+                  plugin->commandQueues().postIdleCommand(74, 0, file, nullptr, nullptr,
+                                                          CommandQueues::kPushUnlessQueued);
                   loads += testsupport::waitFor(
                       [&] { return effect->getParameter(effect, kWatched) == values[file]; });
-                  plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushUnlessQueued);
+                  plugin->commandQueues().postIdleCommand(26, 0, 0, nullptr, nullptr,
+                                                          CommandQueues::kPushUnlessQueued);
               });
     hostRunning = false;
     hostThread.join();
@@ -228,7 +230,7 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
         });
     audioThread.join();
     ASSERT_NEAR(afterAutomation, automated, 0.01f);
-    plugin->postIdleCommand(26, 0, 0, nullptr, nullptr, Synth::kPushAppend);
+    plugin->commandQueues().postIdleCommand(26, 0, 0, nullptr, nullptr, CommandQueues::kPushAppend);
     dispatch(effIdle);
     EXPECT_TRUE(testsupport::waitFor([&] { return effect->getParameter(effect, 2) == before; }))
         << "the host's change is the step undone";

@@ -347,7 +347,7 @@ TEST_F(ProgramLoads, RecordsNothingTakesAreSkippedWithoutABoxAndClearTheImportFl
         EXPECT_EQ(plugin.voice(0).glide().getInt(0, RampGlide_c::kTime), 77);
         plugin.voice(0).glide().setInt(0, RampGlide_c::kTime, 5);
     }
-    plugin.flushIdleQueue();
+    plugin.commandQueues().flushIdleQueue();
     EXPECT_TRUE(presenter.shown.empty());
 }
 

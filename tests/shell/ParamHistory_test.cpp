@@ -51,8 +51,11 @@ public:
         entry(kText, "Profile", -1, &text, 1);
     }
 
-    void post(int type) { postIdleCommand(type, 0, 0, nullptr, nullptr, kPushAppend); }
-    void flush() { flushIdleQueue(); }
+    void post(int type)
+    {
+        commandQueues().postIdleCommand(type, 0, 0, nullptr, nullptr, CommandQueues::kPushAppend);
+    }
+    void flush() { commandQueues().flushIdleQueue(); }
 
     TextModule text;
 

@@ -229,16 +229,16 @@ TEST_F(SynthCommands, ControllerEchoIsPostedOnceWhenSendingIsSwitchedOn)
     synth.pretendRendered();
     synth.change(settings, 0, SynGlo_c::kMidiCcMode, 1);
     synth.change(settings, 0, SynGlo_c::kMidiCcMode, 1); // no rise: nothing more
-    synth.flushAudioQueue();
+    synth.commandQueues().flushAudioQueue();
     EXPECT_EQ(synth.learnedValuesSent, 1);
 
     synth.change(settings, 0, SynGlo_c::kMidiCcMode, 0);
-    synth.flushAudioQueue();
+    synth.commandQueues().flushAudioQueue();
     EXPECT_EQ(synth.learnedValuesSent, 1);
 
     settings->setInt(0, SynGlo_c::kMidiCcMode, 1); // a bank load: index -1
     synth.onParameterChanged(0, settings, -1);
-    synth.flushAudioQueue();
+    synth.commandQueues().flushAudioQueue();
     EXPECT_EQ(synth.learnedValuesSent, 2);
 }
 
@@ -246,16 +246,16 @@ TEST_F(SynthCommands, GuiResolutionStartsTheResizeCountdownOnlyForADifferentOpen
 {
     SysGlo_c* system = synth.getSystemSettings();
     synth.change(system, 0, SysGlo_c::kGuiResolution, 2);
-    EXPECT_EQ(synth.getEditorSizeCountdown(), -1); // no editor
+    EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1); // no editor
 
     synth.editorExists = true;
     synth.editorResolution = 2;
     synth.change(system, 0, SysGlo_c::kGuiResolution, 2);
-    EXPECT_EQ(synth.getEditorSizeCountdown(), -1); // already at that size
+    EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1); // already at that size
 
     synth.change(system, 0, SysGlo_c::kGuiResolution, 1);
-    EXPECT_EQ(synth.getEditorSizeCountdown(), Synth::kEditorSizeCountdown);
-    EXPECT_EQ(Synth::kEditorSizeCountdown, 20);
+    EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), CommandQueues::kEditorSizeCountdown);
+    EXPECT_EQ(CommandQueues::kEditorSizeCountdown, 20);
 }
 
 TEST_F(SynthCommands, PartSelectionsAreDeferredToTheIdleQueue)
@@ -273,7 +273,7 @@ TEST_F(SynthCommands, PartSelectionsAreDeferredToTheIdleQueue)
     EXPECT_TRUE(synth.banks.empty());
     EXPECT_EQ(synth.getCurrentPart(), 2);
 
-    synth.flushIdleQueue();
+    synth.commandQueues().flushIdleQueue();
     EXPECT_EQ(synth.programs, (std::vector<Call>{{2, 5}}));
     EXPECT_EQ(synth.banks, (std::vector<Call>{{1, 3}}));
     EXPECT_EQ(synth.getCurrentPart(), 3);

@@ -43,7 +43,6 @@ public:
     using Synth::bankLists;
     using Synth::compressPrograms;
     using Synth::currentPart;
-    using Synth::editorSizeCountdown;
     using Synth::hostKind;
     using Synth::midiCcMode;
     using Synth::moduleRows;
@@ -107,7 +106,7 @@ TEST(SynthConstruction, StartingValues)
     EXPECT_FALSE(synth.stateEstablished);
     EXPECT_EQ(synth.ownSampleRate, -1.0f);
     EXPECT_EQ(synth.ownBlockSize, 64);
-    EXPECT_EQ(synth.editorSizeCountdown, -1);
+    EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1);
     EXPECT_EQ(synth.midiCcMode.load(), 0);
     EXPECT_EQ(synth.getGlobalTuningOffset(), 0.0f);
     EXPECT_EQ(synth.currentPart, 0);

@@ -234,9 +234,9 @@ TEST_F(ValueDisplay, EveryIdleFlushIsOneTick)
 {
     synth.touchDisplayRange(kBendUp);
     for (int i = 0; i < 159; ++i)
-        synth.flushIdleQueue();
+        synth.commandQueues().flushIdleQueue();
     EXPECT_TRUE(synth.displayActive());
-    synth.flushIdleQueue();
+    synth.commandQueues().flushIdleQueue();
     EXPECT_FALSE(synth.displayActive());
 }
 

@@ -144,9 +144,11 @@ TEST(SynthNotices, IdleCommandsSetAParameterAndRunTheReactions)
     synth.linkTwoParameters(IdleSynth::kPlain, IdleSynth::kLongText);
     synth.reactions.clear();
 
-    synth.postIdleCommand(29, IdleSynth::kPlain, 700, nullptr, nullptr, Synth::kPushAppend);
-    synth.postIdleCommand(76, 0, 3, &synth.longText, nullptr, Synth::kPushAppend);
-    synth.flushIdleQueue();
+    synth.commandQueues().postIdleCommand(29, IdleSynth::kPlain, 700, nullptr, nullptr,
+                                          CommandQueues::kPushAppend);
+    synth.commandQueues().postIdleCommand(76, 0, 3, &synth.longText, nullptr,
+                                          CommandQueues::kPushAppend);
+    synth.commandQueues().flushIdleQueue();
 
     EXPECT_EQ(synth.product.getInt(0, IdleSynth::kPlain), 700);
     using Reaction = IdleSynth::Reaction;

@@ -55,7 +55,7 @@ protected:
 
     std::vector<ScriptedPresenter::Shown> boxesShown()
     {
-        synth.flushIdleQueue();
+        synth.commandQueues().flushIdleQueue();
         return presenter.shown;
     }
 
@@ -297,7 +297,7 @@ TEST_F(ProgramChunk, ProgramsBeyondTheCompressorsLengthRoundTripToo)
         data = nullptr;
         ASSERT_EQ(big.getInstrumentProgramChunk(0, &data), size);
         EXPECT_EQ(Bytes(data, data + size), saved);
-        big.flushIdleQueue();
+        big.commandQueues().flushIdleQueue();
     }
     EXPECT_TRUE(presenter.shown.empty());
 }

@@ -25,7 +25,11 @@ public:
         (void)data;
         editorCommands.push_back({type, a, b});
         if (type == kNestedFlushCommand)
-            flushIdleQueue(); // as the editor's idle call would from inside a command
+        {
+            // As the editor's idle call would from inside a command.
+            commandQueues().flushIdleQueue();
+            commandsAfterNestedFlush = static_cast<int>(editorCommands.size());
+        }
         return true;
     }
     // The learned-value echoes ask the map for the parameter's assignments
@@ -46,11 +50,6 @@ public:
         return true;
     }
     void resizeEditorToSetting() override { resizedOnFlush.push_back(flushes); }
-    void flushIdleQueue() override
-    {
-        ++flushes;
-        Synth::flushIdleQueue();
-    }
 
     static constexpr int kNestedFlushCommand = 40;
     struct Command
@@ -62,7 +61,8 @@ public:
     std::vector<Command> feedback;
     std::vector<std::pair<int, int>> programs;
     std::vector<int> resizedOnFlush;
-    int flushes = 0;
+    int flushes = 0; // the test's count of its own flushes
+    int commandsAfterNestedFlush = -1;
 };
 
 void render(Synth& synth, VstInt32 frames = 64)
@@ -86,11 +86,12 @@ TEST(SynthQueues, AnEchoPostedBeforeTheFirstBlockIsDropped)
     FakeHost host;
     QueueSynth synth(FakeHost::callback());
     synth.resume();
-    synth.postAudioCommand('Y', 0, 5, nullptr, nullptr, Synth::kPushAppend);
+    synth.commandQueues().postAudioCommand('Y', 0, 5, nullptr, nullptr, CommandQueues::kPushAppend);
     render(synth);
     EXPECT_TRUE(synth.feedback.empty());
-    synth.postAudioCommand('Y', 0, 5, nullptr, nullptr, Synth::kPushAppend);
-    synth.postAudioCommand('Y', 0, -1, nullptr, nullptr, Synth::kPushAppend);
+    synth.commandQueues().postAudioCommand('Y', 0, 5, nullptr, nullptr, CommandQueues::kPushAppend);
+    synth.commandQueues().postAudioCommand('Y', 0, -1, nullptr, nullptr,
+                                           CommandQueues::kPushAppend);
     render(synth);
     EXPECT_EQ(synth.feedback, (std::vector<QueueSynth::Command>{{'Y', 0, 5}, {'Y', 0, -1}}));
 }
@@ -102,17 +103,18 @@ TEST(SynthQueues, IdleWorkOnTheAudioQueueReachesTheIdleSideWithItsText)
     QueueSynth synth(FakeHost::callback());
     synth.resume();
     double value = 0.5;
-    synth.postAudioCommand(74, 0, 3, nullptr, nullptr, Synth::kPushAppend);
+    synth.commandQueues().postAudioCommand(74, 0, 3, nullptr, nullptr, CommandQueues::kPushAppend);
     // A meter level aimed at something outside the module table is dropped.
-    synth.postAudioCommand(28, 1, 2, &synth, reinterpret_cast<const char*>(&value),
-                           Synth::kPushAppend);
-    synth.postAudioCommand(Synth::kCmdMessageBox, 0, 0, ownedText("format mismatch"),
-                           "Korbeth Load Error", Synth::kPushAppend);
-    synth.flushIdleQueue();
+    synth.commandQueues().postAudioCommand(28, 1, 2, &synth, reinterpret_cast<const char*>(&value),
+                                           CommandQueues::kPushAppend);
+    synth.commandQueues().postAudioCommand(CommandQueues::kCmdMessageBox, 0, 0,
+                                           ownedText("format mismatch"), "Korbeth Load Error",
+                                           CommandQueues::kPushAppend);
+    synth.commandQueues().flushIdleQueue();
     EXPECT_TRUE(synth.programs.empty()); // still on the audio queue
     render(synth);
     EXPECT_TRUE(synth.programs.empty()); // moved, not yet run
-    synth.flushIdleQueue();
+    synth.commandQueues().flushIdleQueue();
     EXPECT_EQ(synth.programs, (std::vector<std::pair<int, int>>{{0, 3}}));
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].caption, "Korbeth Load Error");
@@ -123,21 +125,21 @@ TEST(SynthQueues, ANestedFlushReturnsAtOnceAndTheOuterOneFinishes)
 {
     FakeHost host;
     QueueSynth synth(FakeHost::callback());
-    synth.postIdleCommand(QueueSynth::kNestedFlushCommand, 1, 0, nullptr, nullptr,
-                          Synth::kPushAppend);
-    synth.postIdleCommand(41, 2, 0, nullptr, nullptr, Synth::kPushAppend);
-    synth.flushIdleQueue();
+    synth.commandQueues().postIdleCommand(QueueSynth::kNestedFlushCommand, 1, 0, nullptr, nullptr,
+                                          CommandQueues::kPushAppend);
+    synth.commandQueues().postIdleCommand(41, 2, 0, nullptr, nullptr, CommandQueues::kPushAppend);
+    synth.commandQueues().flushIdleQueue();
     EXPECT_EQ(synth.editorCommands, (std::vector<QueueSynth::Command>{
                                         {QueueSynth::kNestedFlushCommand, 1, 0}, {41, 2, 0}}));
-    EXPECT_EQ(synth.flushes, 2);
+    EXPECT_EQ(synth.commandsAfterNestedFlush, 1); // the nested flush ran nothing
 }
 
 TEST(SynthQueues, EditorCommandsAndTheMappedCommandTypes)
 {
     FakeHost host;
     QueueSynth synth(FakeHost::callback());
-    synth.postIdleCommand(11, 0, 0, nullptr, nullptr, Synth::kPushAppend);
-    synth.flushIdleQueue();
+    synth.commandQueues().postIdleCommand(11, 0, 0, nullptr, nullptr, CommandQueues::kPushAppend);
+    synth.commandQueues().flushIdleQueue();
     EXPECT_TRUE(synth.mapCommandType(11));
     EXPECT_TRUE(synth.mapCommandType(14));
     EXPECT_FALSE(synth.mapCommandType(15));
@@ -149,9 +151,9 @@ TEST(SynthQueues, TheEditorIsResizedOnThe21stFlushAfterTheSettingChanged)
 {
     FakeHost host;
     QueueSynth synth(FakeHost::callback());
-    synth.startEditorSizeCountdown();
-    for (int i = 0; i < 25; ++i)
-        synth.flushIdleQueue();
+    synth.commandQueues().startEditorSizeCountdown();
+    for (synth.flushes = 1; synth.flushes <= 25; ++synth.flushes)
+        synth.commandQueues().flushIdleQueue();
     EXPECT_EQ(synth.resizedOnFlush, (std::vector<int>{21}));
 }
 
@@ -172,14 +174,15 @@ TEST(SynthQueues, AFullQueueRefusesAndFreesAMessageCommand)
     FakeHost host;
     testsupport::ScriptedPresenter presenter;
     QueueSynth synth(FakeHost::callback());
-    for (int i = 0; i < Synth::kCommandPlaces - 1; ++i)
-        synth.postIdleCommand(41, i, 0, nullptr, nullptr, Synth::kPushAppend);
+    for (int i = 0; i < CommandQueues::kCommandPlaces - 1; ++i)
+        synth.commandQueues().postIdleCommand(41, i, 0, nullptr, nullptr,
+                                              CommandQueues::kPushAppend);
     // Refused: the text is freed here (the leak checker of the sanitizer tree
     // would report it otherwise).
-    synth.postIdleCommand(Synth::kCmdMessageBox, 0, 0, ownedText("lost"), "Title",
-                          Synth::kPushAppend);
-    synth.flushIdleQueue();
-    EXPECT_EQ(synth.editorCommands.size(), static_cast<size_t>(Synth::kCommandPlaces - 1));
+    synth.commandQueues().postIdleCommand(CommandQueues::kCmdMessageBox, 0, 0, ownedText("lost"),
+                                          "Title", CommandQueues::kPushAppend);
+    synth.commandQueues().flushIdleQueue();
+    EXPECT_EQ(synth.editorCommands.size(), static_cast<size_t>(CommandQueues::kCommandPlaces - 1));
     EXPECT_TRUE(presenter.shown.empty());
 }
 
@@ -189,15 +192,16 @@ TEST(SynthQueues, CommandsLeftAtCloseAreDiscardedNotRunAfterReopening)
     testsupport::ScriptedPresenter presenter;
     QueueSynth synth(FakeHost::callback());
     synth.open();
-    synth.postIdleCommand(41, 1, 0, nullptr, nullptr, Synth::kPushAppend);
-    synth.postIdleCommand(Synth::kCmdMessageBox, 0, 0, ownedText("abandoned"), "Title",
-                          Synth::kPushAppend);
-    synth.postAudioCommand(74, 0, 1, nullptr, nullptr, Synth::kPushAppend);
+    synth.commandQueues().postIdleCommand(41, 1, 0, nullptr, nullptr, CommandQueues::kPushAppend);
+    synth.commandQueues().postIdleCommand(CommandQueues::kCmdMessageBox, 0, 0,
+                                          ownedText("abandoned"), "Title",
+                                          CommandQueues::kPushAppend);
+    synth.commandQueues().postAudioCommand(74, 0, 1, nullptr, nullptr, CommandQueues::kPushAppend);
     synth.close();
     synth.open();
     synth.resume();
     render(synth);
-    synth.flushIdleQueue();
+    synth.commandQueues().flushIdleQueue();
     EXPECT_TRUE(synth.editorCommands.empty());
     EXPECT_TRUE(presenter.shown.empty());
     EXPECT_TRUE(synth.programs.empty());

@@ -39,7 +39,6 @@ public:
     uint32_t csrWhileRendering = 0;
     int renderedFrames = 0;
     float peakToWrite = 0.0f;
-    using Synth::idleTimer;
 };
 
 void render(Synth& synth, VstInt32 frames = 64)

@@ -33,7 +33,7 @@ public:
         return true;
     }
     std::atomic<int> executed{0};
-    using Synth::idleTimer;
+    Timer_c& idleTimer() { return commandQueues().getIdleTimer(); }
 };
 
 void render(Synth& synth, VstInt32 frames = 64)
@@ -58,13 +58,16 @@ TEST(SynthTimer, TheTimerDrainsTheIdleQueue)
     FakeHost host;
     TimerSynth synth(FakeHost::callback());
     synth.open();
-    ASSERT_TRUE(synth.idleTimer.isRunning());
-    std::thread poster([&]
-                       { synth.postIdleCommand(41, 0, 0, nullptr, nullptr, Synth::kPushAppend); });
+    ASSERT_TRUE(synth.idleTimer().isRunning());
+    std::thread poster(
+        [&] {
+            synth.commandQueues().postIdleCommand(41, 0, 0, nullptr, nullptr,
+                                                  CommandQueues::kPushAppend);
+        });
     poster.join();
     EXPECT_TRUE(waitFor([&] { return synth.executed == 1; }));
     synth.close();
-    EXPECT_FALSE(synth.idleTimer.isRunning());
+    EXPECT_FALSE(synth.idleTimer().isRunning());
 }
 
 TEST(SynthTimer, ABlockRestartsAStoppedTimerThroughTheTimerThread)
@@ -72,11 +75,11 @@ TEST(SynthTimer, ABlockRestartsAStoppedTimerThroughTheTimerThread)
     FakeHost host;
     TimerSynth synth(FakeHost::callback());
     synth.resume();
-    synth.idleTimer.stop();
+    synth.idleTimer().stop();
     std::thread audio([&] { render(synth); });
     audio.join();
-    EXPECT_TRUE(waitFor([&] { return synth.idleTimer.isRunning(); }));
-    EXPECT_EQ(synth.idleTimer.getInterval(), Synth::kIdleTimerMs);
+    EXPECT_TRUE(waitFor([&] { return synth.idleTimer().isRunning(); }));
+    EXPECT_EQ(synth.idleTimer().getInterval(), CommandQueues::kIdleTimerMs);
     synth.close();
 }
 
@@ -90,10 +93,10 @@ TEST(SynthTimer, AFifthInstanceGetsNoTimerAndDrainsOnIdleCalls)
         synths.back()->resume();
     }
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(synths[i]->idleTimer.isRunning()) << i;
+        EXPECT_TRUE(synths[i]->idleTimer().isRunning()) << i;
     TimerSynth& fifth = *synths[4];
-    EXPECT_FALSE(fifth.idleTimer.isRunning());
-    fifth.postIdleCommand(41, 0, 0, nullptr, nullptr, Synth::kPushAppend);
+    EXPECT_FALSE(fifth.idleTimer().isRunning());
+    fifth.commandQueues().postIdleCommand(41, 0, 0, nullptr, nullptr, CommandQueues::kPushAppend);
     render(fifth);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(fifth.executed, 0);
@@ -102,7 +105,7 @@ TEST(SynthTimer, AFifthInstanceGetsNoTimerAndDrainsOnIdleCalls)
     // Closing one instance gives its place back; the fifth takes it at its next block.
     synths[0]->close();
     render(fifth);
-    EXPECT_TRUE(waitFor([&] { return fifth.idleTimer.isRunning(); }));
+    EXPECT_TRUE(waitFor([&] { return fifth.idleTimer().isRunning(); }));
     for (auto& synth : synths)
         synth->close();
 }
@@ -112,7 +115,7 @@ TEST(SynthTimer, ClosingWhileACallbackWaitsForTheLockNeitherDeadlocksNorStalls)
     FakeHost host;
     auto* synth = new TimerSynth(FakeHost::callback());
     dispatch(*synth, effOpen);
-    ASSERT_TRUE(synth->idleTimer.isRunning());
+    ASSERT_TRUE(synth->idleTimer().isRunning());
     ASSERT_TRUE(synth->getUiLock().lock()); // as a host's own call would hold it
     std::this_thread::sleep_for(std::chrono::milliseconds(60)); // the callback is due and waits
     testsupport::HangGuard guard("effClose while the idle callback waits for the lock");
@@ -164,14 +167,16 @@ TEST(SynthTimer, TwoInstancesLiveAndDieTenTimesWhileRendering)
                     for (auto* s : synths)
                     {
                         render(*s);
-                        s->postIdleCommand(41, 0, 0, nullptr, nullptr, Synth::kPushAppend);
+                        s->commandQueues().postIdleCommand(41, 0, 0, nullptr, nullptr,
+                                                           CommandQueues::kPushAppend);
                     }
             });
         for (int i = 0; i < 5; ++i)
         {
             for (auto* s : synths)
             {
-                s->postAudioCommand(74, 0, i, nullptr, nullptr, Synth::kPushAppend);
+                s->commandQueues().postAudioCommand(74, 0, i, nullptr, nullptr,
+                                                    CommandQueues::kPushAppend);
                 dispatch(*s, effIdle);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

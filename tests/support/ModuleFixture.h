@@ -256,7 +256,7 @@ public:
     // The commands queued for the audio side so far, executed now.
     const std::vector<Posted>& drainPosted()
     {
-        flushAudioQueue();
+        commandQueues().flushAudioQueue();
         return posted;
     }
 

@@ -146,7 +146,7 @@ public:
     }
     const std::vector<Posted>& flushIdle()
     {
-        flushIdleQueue();
+        commandQueues().flushIdleQueue();
         return idlePosted;
     }
 

@@ -1,0 +1,189 @@
+// The command queues: posting, the audio side's drain with its carried
+// commands, the idle flush with its re-entry guard and countdowns, and the
+// 25 ms timer that drives the flush under the user-interface lock.
+#include "shell/CommandQueues.h"
+
+#include "instrument/Instrument_c.h"
+#include "platform/os/Clock.h"
+#include "shell/EditorIdleClock.h"
+#include "shell/Synth.h"
+
+namespace
+{
+
+constexpr int kEditorSizeCountdownIdle = -1;
+
+std::atomic<editoridle::MillisecondClock> gEditorIdleClock{nullptr};
+
+} // namespace
+
+void editoridle::setClock(MillisecondClock clock)
+{
+    gEditorIdleClock.store(clock);
+}
+
+uint32_t editoridle::now()
+{
+    const MillisecondClock clock = gEditorIdleClock.load();
+    return clock ? clock() : os::milliseconds();
+}
+
+void CommandQueues::freeOwnedPayload(const CmdEntry& e)
+{
+    if (e.type == kCmdMessageBox) delete[] static_cast<char*>(e.data);
+}
+
+void CommandQueues::postCommand(bool audio, int type, int a, int b, void* data, const char* text,
+                                int mode)
+{
+    CmdEntry e;
+    e.type = static_cast<uint32_t>(type) & 0xFFu;
+    e.a = a;
+    e.b = b;
+    e.data = data;
+    e.text = text;
+    postRecord(audio, e, mode);
+}
+
+void CommandQueues::postRecord(bool audio, const CmdEntry& e, int mode)
+{
+    if (e.type == 'Y' && synth.renderDriver().nothingRendered()) return;
+    CmdBuffer_c& queue = audio ? audioQueue : idleQueue;
+    if (!queue.push(&e, mode)) freeOwnedPayload(e);
+}
+
+void CommandQueues::postIdleCommand(int type, int a, int b, void* data, const char* text, int mode)
+{
+    postCommand(false, type, a, b, data, text, mode);
+}
+
+void CommandQueues::postAudioCommand(int type, int a, int b, void* data, const char* text, int mode)
+{
+    postCommand(true, type, a, b, data, text, mode);
+}
+
+void CommandQueues::flushIdleQueue()
+{
+    runIdleFlush(true);
+}
+
+void CommandQueues::noteEditorIdle()
+{
+    const uint32_t now = editoridle::now();
+    lastEditorIdleMs.store(now, std::memory_order_release);
+    editorIdleSeen.store(true, std::memory_order_release);
+}
+
+void CommandQueues::flushIdleQueueFromTimer()
+{
+    const uint32_t now = editoridle::now();
+    const bool editorIdles =
+        synth.editorIsOpen() && editorIdleSeen.load(std::memory_order_acquire) &&
+        os::msDifference(now, lastEditorIdleMs.load(std::memory_order_acquire)) <
+            kEditorIdleRecentMs;
+    runIdleFlush(!editorIdles);
+}
+
+void CommandQueues::runIdleFlush(bool withCommands)
+{
+    if (idleFlushDepth.fetch_add(1) > 0)
+    {
+        idleFlushDepth.fetch_sub(1);
+        return;
+    }
+    CmdEntry e;
+    while (withCommands && idleQueue.pop(&e))
+        synth.executeIdleCommand(e);
+    if (withCommands) synth.takeIdleHandOvers();
+    if (editorSizeCountdown != kEditorSizeCountdownIdle)
+    {
+        if (editorSizeCountdown == 0) synth.resizeEditorToSetting();
+        --editorSizeCountdown;
+    }
+    synth.tickDisplayCountdown();
+    idleFlushDepth.fetch_sub(1);
+}
+
+void CommandQueues::flushAudioQueue()
+{
+    // The audio thread never waits for a queue lock: a command that finds
+    // one busy stays, with everything behind it, for the next block, so the
+    // order holds.
+    bool blocked = false;
+    int kept = 0;
+    for (int i = 0; i < carriedCount; ++i)
+    {
+        if (!blocked && tryAudioCommand(carriedCommands[i])) continue;
+        blocked = true;
+        carriedCommands[kept++] = carriedCommands[i];
+    }
+    carriedCount = kept;
+    CmdEntry e;
+    while (carriedCount < kCommandPlaces && audioQueue.pop(&e))
+    {
+        if (!blocked && tryAudioCommand(e)) continue;
+        blocked = true;
+        carriedCommands[carriedCount++] = e;
+    }
+}
+
+bool CommandQueues::tryAudioCommand(const CmdEntry& e)
+{
+    const int partCount = synth.partCount;
+    Instrument_c* const* instruments = synth.instruments.get();
+    int first = 0, end = 0;
+    if ((e.type == 'Q' || e.type == 'X') && instruments && e.a >= 0 && e.a < partCount)
+        first = e.a, end = e.a + 1;
+    else if ((e.type == 'S' && e.a == Synth::kAllParts) || e.type == 'R')
+        end = instruments ? partCount : 0;
+    else if (e.type == 'S' && instruments && e.a >= 0 && e.a < partCount)
+        first = e.a, end = e.a + 1;
+    int taken = first;
+    while (taken < end && (!instruments[taken] || instruments[taken]->midiQueueLock().tryLock()))
+        ++taken;
+    if (taken == end) synth.executeAudioCommand(e);
+    for (int part = first; part < taken; ++part)
+        if (instruments[part]) instruments[part]->midiQueueLock().unlock();
+    return taken == end;
+}
+
+void CommandQueues::discardQueuedCommands()
+{
+    synth.hostProgramAnswer.store(-1, std::memory_order_relaxed);
+    CmdEntry e;
+    while (audioQueue.pop(&e))
+        freeOwnedPayload(e);
+    while (idleQueue.pop(&e))
+        freeOwnedPayload(e);
+}
+
+void CommandQueues::timerCallback(void* owner, uint32_t, uintptr_t, uint32_t)
+{
+    if (auto* queues = static_cast<CommandQueues*>(owner))
+    {
+        Synth::HostBusyScope busy(queues->synth);
+        queues->flushIdleQueueFromTimer();
+    }
+}
+
+void CommandQueues::startEditorSizeCountdown()
+{
+    editorSizeCountdown = kEditorSizeCountdown;
+}
+
+void CommandQueues::startIdleTimer()
+{
+    idleTimer.setCallbackLock(&synth.getUiLock());
+    idleTimer.start(timerCallback, kIdleTimerMs, this);
+}
+
+void CommandQueues::stopIdleTimer()
+{
+    idleTimer.stop();
+    discardQueuedCommands();
+}
+
+void CommandQueues::requestIdleTimerStart()
+{
+    if (!idleTimer.isRunning()) idleTimer.requestStart(timerCallback, kIdleTimerMs, this);
+}
