@@ -221,7 +221,7 @@ public:
     // Command queues between the threads and the idle timer (CommandQueues);
     // what each command does is the object's own (SynthQueues.cpp).
     CommandQueues& commandQueues() { return queues; }
-    friend class CommandQueues; // runs the hooks below and reads the render counter
+    friend class CommandQueues; // runs the hooks below and reads the parts' instruments
     virtual void executeIdleCommand(const CmdEntry& record);
     // After an idle flush has run the queued commands: the product takes
     // what the audio side marked for the user-interface side and whose
