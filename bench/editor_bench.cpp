@@ -6,7 +6,7 @@
 #include "platform/vst/AEffGUIEditor.h"
 #include "product/VeltranaEditorCreator.h"
 #include "product/Veltrana_c.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 
 #include <benchmark/benchmark.h>
 

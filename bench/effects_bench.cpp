@@ -21,7 +21,7 @@
 #include "effects/Reverb6_c.h"
 #include "effects/WahWah6_c.h"
 #include "instrument/InBuffer2_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "tests/support/StandInSynth.h"
 

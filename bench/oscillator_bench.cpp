@@ -8,7 +8,7 @@
 #include "engine/GenVeltrana_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 
 #include <benchmark/benchmark.h>

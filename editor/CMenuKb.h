@@ -9,7 +9,7 @@
 
 #include "editor/CControlListenerKb.h"
 #include "platform/gui/COptionMenu.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 
 #include <cstdint>
 #include <string>

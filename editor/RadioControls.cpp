@@ -3,7 +3,7 @@
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

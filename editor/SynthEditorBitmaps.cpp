@@ -7,7 +7,7 @@
 
 #include "platform/gui/CBitmap.h"
 #include "services/GloLog_c.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/SharedLocks.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "editor/SynthEditor_c.h"
 
 #include "editor/EditorPresenter.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/Synth.h"
 
 void SynthEditor_c::idle()

@@ -8,7 +8,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/os/Clock.h"
 #include "services/GloLog_c.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/SharedLocks.h"
 #include "shell/SysGlo_c.h"
 #include "shell/Synth.h"

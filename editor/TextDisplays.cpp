@@ -6,7 +6,7 @@
 #include "platform/gui/CVSTGUITimer.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/NumberText.h"
-#include "shell/ParaInfo.h"
+#include "core/ParaInfo.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "editor/CControlKb.h"
-#include "instrument/Note_c.h"
+#include "core/Note_c.h"
 
 class Synth;
 

@@ -10,7 +10,7 @@
 #include "platform/gui/CTextEdit.h"
 #include "product/Veltrana_c.h"
 #include "services/FilePath_c.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 
 #include <iterator>
 

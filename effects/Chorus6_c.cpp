@@ -3,7 +3,7 @@
 #include "effects/Chorus6_c.h"
 
 #include "effects/EffectMath.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "effects/Crush6_c.h"
 
 #include "services/SafeDivide.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // control tick with the tap glide, and the render pass.
 #include "effects/DelayMd6_c.h"
 
-#include "shell/NoteLengths.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteLengths.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

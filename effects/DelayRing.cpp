@@ -1,7 +1,7 @@
 // DelayRing: taking, giving back and clearing the block.
 #include "effects/DelayRing.h"
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 #include "effects/DelaySyncCells.h"
 #include "effects/EffectMath.h"
 #include "effects/EffectPass.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <algorithm>
 #include <cmath>

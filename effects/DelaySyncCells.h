@@ -3,7 +3,7 @@
 // rate list.
 #pragma once
 
-#include "shell/NoteLengths.h"
+#include "core/NoteLengths.h"
 
 inline constexpr NoteCellList<20> kDelaySyncList = []
 {

@@ -4,8 +4,8 @@
 #include "effects/EffectPass.h"
 #include "effects/PeakingBand.h"
 #include "instrument/DspMath.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

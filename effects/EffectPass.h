@@ -36,7 +36,7 @@
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VariatorInst_c.h"
-#include "shell/TakeFlag.h"
+#include "core/TakeFlag.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,9 +3,9 @@
 #include "effects/Flanger6_c.h"
 
 #include "effects/EffectPass.h"
-#include "shell/NoteLengths.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteLengths.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

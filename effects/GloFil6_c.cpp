@@ -2,9 +2,9 @@
 // filter step per sample for each of the four output taps.
 #include "effects/GloFil6_c.h"
 
-#include "shell/NoteLengths.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteLengths.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "instrument/InBuffer2_c.h"
 #include "services/Float4.h"
 #include "services/SafeDivide.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <bit>

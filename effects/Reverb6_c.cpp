@@ -1,9 +1,9 @@
 // Reverb6_c: parameters, buffers, the control tick and the render pass.
 #include "effects/Reverb6_c.h"
 
-#include "shell/NoteLengths.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteLengths.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

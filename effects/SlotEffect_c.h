@@ -6,7 +6,7 @@
 
 #include "effects/EffectPass.h"
 #include "instrument/VariatorInst_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <atomic>
 

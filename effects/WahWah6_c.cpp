@@ -2,8 +2,8 @@
 // places the filter corner, and the follower, envelope and filter per sample.
 #include "effects/WahWah6_c.h"
 
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

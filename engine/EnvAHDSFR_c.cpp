@@ -1,7 +1,7 @@
 // Stage machine of the voice envelope on top of the segment planner.
 #include "engine/EnvAHDSFR_c.h"
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "platform/os/Rand15.h"
-#include "shell/CodedEnuData_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/CodedEnuData_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "instrument/Modulator_c.h"
-#include "shell/TakeFlag.h"
+#include "core/TakeFlag.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 
 #include "engine/LFO5_c.h"
 #include "services/SafeDivide.h"
-#include "shell/NoteLengths.h"
+#include "core/NoteLengths.h"
 
 #include <algorithm>
 #include <cmath>

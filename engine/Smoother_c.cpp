@@ -4,7 +4,7 @@
 #include "engine/Smoother_c.h"
 
 #include "services/SafeDivide.h"
-#include "shell/NoteLengths.h"
+#include "core/NoteLengths.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "platform/os/Rand15.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <memory>

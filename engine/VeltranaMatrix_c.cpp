@@ -14,10 +14,10 @@
 #include "instrument/VariatorInst_c.h"
 #include "platform/os/NumberText.h"
 #include "services/MessageBoxes.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
-#include "shell/TakeFlag.h"
+#include "core/TakeFlag.h"
 
 #include <algorithm>
 #include <atomic>

@@ -14,7 +14,7 @@
 #include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "services/Float4.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/Synth.h"
 

@@ -5,8 +5,8 @@
 #include "engine/VeltranaInst_c.h"
 #include "engine/VoiceHost_c.h"
 #include "platform/os/Rand15.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/Synth.h"
 

@@ -9,8 +9,8 @@
 #include "instrument/EditPattern_c.h"
 #include "platform/os/Rand15.h"
 #include "services/SafeDivide.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "engine/FilterCurveShaper.h"
 #include "engine/ShapeFile.h"
 #include "services/SafeDivide.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "import/AdvLFO_c.h"
 
-#include "shell/NoteLengths.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteLengths.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 // moves them to today's places (filter balance, first effect route, spread).
 #pragma once
 
-#include "shell/CodedEnuData_c.h"
-#include "shell/Part_c.h"
+#include "core/CodedEnuData_c.h"
+#include "core/Part_c.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
 #include "services/SafeDivide.h"
-#include "shell/NoteLengths.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteLengths.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "import/Env5s_c.h"
 
 #include "services/SafeDivide.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 

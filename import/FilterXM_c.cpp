@@ -3,8 +3,8 @@
 
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

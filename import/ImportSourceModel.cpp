@@ -3,7 +3,7 @@
 #include "import/ImportSourceModel.h"
 
 #include "product/Veltrana_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 ImportSourceModel::ImportSourceModel()
 {

@@ -8,7 +8,7 @@
 #include "platform/os/NumberText.h"
 #include "product/Veltrana_c.h"
 #include "services/FilePath_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include "platform/os/NumberText.h"
 #include "product/Veltrana_c.h"
 #include "services/String_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "import/WaveROM3C_c.h"
 
 #include "engine/BuiltinProfiles.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "import/WaveROM3_c.h"
-#include "shell/CodedEnuData_c.h"
+#include "core/CodedEnuData_c.h"
 
 #include <cstdint>
 

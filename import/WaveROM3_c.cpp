@@ -1,7 +1,7 @@
 #include "import/WaveROM3_c.h"
 
 #include "services/SafeDivide.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/SharedLocks.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // conditional evaluation per index.
 #include "instrument/AudioPatchBay_c.h"
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <new>
 

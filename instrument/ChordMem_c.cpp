@@ -1,7 +1,7 @@
 // ChordMem_c: parameters, learning and the note generators.
 #include "instrument/ChordMem_c.h"
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <algorithm>
 

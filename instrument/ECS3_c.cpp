@@ -6,7 +6,7 @@
 #include "services/MessageBoxes.h"
 #include "services/RegistryValues.h"
 #include "shell/ModuleManager_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 // are shared by learning and matching and kept in relaxed atomics.
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <atomic>
 #include <cstdint>

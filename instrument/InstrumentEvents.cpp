@@ -9,11 +9,11 @@
 
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 #include "shell/Synth.h"
-#include "shell/TakeFlag.h"
+#include "core/TakeFlag.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "shell/Synth.h"
-#include "shell/TakeFlag.h"
+#include "core/TakeFlag.h"
 
 #include <algorithm>
 #include <cstdint>

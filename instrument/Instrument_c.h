@@ -26,9 +26,9 @@
 #pragma once
 
 #include "instrument/NoteC_c.h"
-#include "shell/Lock_c.h"
-#include "shell/Part_c.h"
-#include "shell/Relaxed.h"
+#include "core/Lock_c.h"
+#include "core/Part_c.h"
+#include "core/Relaxed.h"
 #include "shell/Synth.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@
 
 #include "instrument/EditPattern_c.h"
 #include "services/SafeDivide.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // or it is marked.
 #include "instrument/Matrix_c.h"
 
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 

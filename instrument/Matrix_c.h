@@ -15,8 +15,8 @@
 // 50..73 "Mod Dest"; -1 means no source or no destination.
 #pragma once
 
-#include "shell/CodedEnuData_c.h"
-#include "shell/Part_c.h"
+#include "core/CodedEnuData_c.h"
+#include "core/Part_c.h"
 
 #include <array>
 #include <atomic>

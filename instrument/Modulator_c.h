@@ -11,7 +11,7 @@
 // its parameters come from the row of the note being played.
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // which notes travel from MIDI decoding to the voices.
 #pragma once
 
-#include "instrument/Note_c.h"
+#include "core/Note_c.h"
 
 class NoteC_c : public Note_c
 {

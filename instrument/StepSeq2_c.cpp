@@ -6,7 +6,7 @@
 #include "platform/os/NumberText.h"
 #include "platform/os/Rand15.h"
 #include "services/MessageBoxes.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

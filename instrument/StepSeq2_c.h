@@ -15,7 +15,7 @@
 #pragma once
 
 #include "instrument/NoteC_c.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "instrument/InstrumentWithSeq2_c.h"
 #include "instrument/StepSeq2_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

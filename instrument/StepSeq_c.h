@@ -12,7 +12,7 @@
 #pragma once
 
 #include "instrument/StepSeq2_c.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <array>
 #include <cstdint>

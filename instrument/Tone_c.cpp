@@ -4,9 +4,9 @@
 
 #include "instrument/Instrument_c.h"
 #include "platform/os/Rand15.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "instrument/NoteC_c.h"
-#include "shell/PartGroup_c.h"
+#include "core/PartGroup_c.h"
 
 #include <array>
 #include <cstdint>

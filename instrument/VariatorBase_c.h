@@ -7,7 +7,7 @@
 // without clearing its state.
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // a null array is ignored.
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <cstddef>
 

@@ -10,7 +10,7 @@
 #include "engine/ShapeFile.h"
 #include "services/FileDialog_c.h"
 #include "services/File_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SysGlo_c.h"
 
 #include <algorithm>

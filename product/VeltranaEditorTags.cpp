@@ -5,7 +5,7 @@
 // ignores. All written once at open, right after the host parameters.
 #include "product/Veltrana_c.h"
 
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 #include "shell/EPAS_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"

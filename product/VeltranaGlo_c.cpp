@@ -7,7 +7,7 @@
 #include "product/Veltrana_c.h"
 #include "services/String_c.h"
 #include "services/SystemTime.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <vector>
 

@@ -8,8 +8,8 @@
 // stored with every program.
 #pragma once
 
-#include "shell/CodedEnuData_c.h"
-#include "shell/Part_c.h"
+#include "core/CodedEnuData_c.h"
+#include "core/Part_c.h"
 
 #include <cstdint>
 #include <string>

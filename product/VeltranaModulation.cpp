@@ -4,8 +4,8 @@
 // clean-up command that resets the modules a sound does not use.
 #include "product/Veltrana_c.h"
 
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "product/Veltrana_c.h"
 
 #include "shell/EPAS_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynGlo_c.h"
 
 #include <iterator>

@@ -4,7 +4,7 @@
 
 #include "product/Veltrana_c.h"
 #include "services/SafeDivide.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynthEditorLink.h"
 
 #include <algorithm>

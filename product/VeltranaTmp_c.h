@@ -7,7 +7,7 @@
 // consistent with the edit tool's range.
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 class Veltrana_c;
 

@@ -9,7 +9,7 @@
 #include "services/FileMaskList_c.h"
 #include "services/GloLog_c.h"
 #include "shell/MemC_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/SysGlo_c.h"
 #include "shell/SynthEditorLink.h"

@@ -1,7 +1,7 @@
 #include "shell/ChunkRecordReader.h"
 
-#include "shell/ParaSetMCFACT_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSetMCFACT_c.h"
+#include "core/ParaSet_c.h"
 
 ChunkRecordReader::ChunkRecordReader(const uint8_t* data, int64_t size)
     : bytes(data), byteCount(data && size > 0 ? size : 0)

@@ -1,7 +1,7 @@
 #include "shell/Generator_c.h"
 
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // note-number and note-frequency helpers of the oscillators.
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 class Generator_c : public Part_c
 {

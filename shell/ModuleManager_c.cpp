@@ -3,9 +3,9 @@
 #include "instrument/Instrument_c.h"
 #include "services/FileDialog_c.h"
 #include "services/File_c.h"
-#include "shell/Lock_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/Lock_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

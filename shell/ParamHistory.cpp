@@ -1,7 +1,7 @@
 // Undo history of parameter changes (see ParamHistory.h).
 #include "shell/ParamHistory.h"
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

@@ -16,10 +16,10 @@
 #include "platform/os/NumberText.h"
 #include "platform/os/Rand15.h"
 #include "shell/EPAS_c.h"
-#include "shell/Lock_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
-#include "shell/Part_c.h"
+#include "core/Lock_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
+#include "core/Part_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

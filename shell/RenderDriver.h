@@ -14,7 +14,7 @@
 #pragma once
 
 #include "platform/vst/AudioEffectX.h"
-#include "shell/Relaxed.h"
+#include "core/Relaxed.h"
 
 #include <atomic>
 #include <cstdint>

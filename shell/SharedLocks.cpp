@@ -1,6 +1,6 @@
 #include "shell/SharedLocks.h"
 
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 
 #include <new>
 

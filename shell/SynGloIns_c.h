@@ -6,8 +6,8 @@
 // entries (lowest and highest key) included.
 #pragma once
 
-#include "shell/CodedEnuData_c.h"
-#include "shell/Part_c.h"
+#include "core/CodedEnuData_c.h"
+#include "core/Part_c.h"
 
 #include <string>
 

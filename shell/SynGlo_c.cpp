@@ -1,6 +1,6 @@
 #include "shell/SynGlo_c.h"
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 namespace
 {

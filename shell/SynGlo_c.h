@@ -5,7 +5,7 @@
 // layout.
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 // Cells of the "Pitch Bend Down Amount" entries -1..24: "link" follows the
 // pitch-bend up amount.

@@ -19,7 +19,7 @@
 #include "shell/ChunkRecordReader.h"
 #include "shell/CmdBuffer_c.h"
 #include "shell/CommandQueues.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/NrpnTable.h"
 #include "shell/ParameterService.h"

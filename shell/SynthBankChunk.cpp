@@ -8,14 +8,14 @@
 // whose size cannot be right ends the reading quietly.
 #include "shell/Synth.h"
 
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
 #include "platform/os/NumberText.h"
 #include "services/MessageBoxes.h"
 #include "shell/ChunkRecordReader.h"
 #include "shell/MemC_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
 

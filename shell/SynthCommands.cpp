@@ -7,7 +7,7 @@
 
 #include "instrument/ECS3_c.h"
 #include "instrument/Instrument_c.h"
-#include "instrument/Note_c.h"
+#include "core/Note_c.h"
 #include "services/FilePath_c.h"
 #include "services/MessageBoxes.h"
 #include "shell/SynGloIns_c.h"

@@ -10,8 +10,8 @@
 #include "instrument/Instrument_c.h"
 #include "platform/os/Clock.h"
 #include "services/FileList_c.h"
-#include "shell/Parameter_c.h"
-#include "shell/Part_c.h"
+#include "core/Parameter_c.h"
+#include "core/Part_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 

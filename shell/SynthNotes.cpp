@@ -10,7 +10,7 @@
 #include "instrument/Instrument_c.h"
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
 
 #include <algorithm>

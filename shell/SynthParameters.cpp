@@ -5,8 +5,8 @@
 #include "shell/Synth.h"
 
 #include "instrument/Instrument_c.h"
-#include "shell/Lock_c.h"
-#include "shell/Part_c.h"
+#include "core/Lock_c.h"
+#include "core/Part_c.h"
 
 namespace
 {

@@ -23,8 +23,8 @@
 #include "services/GloLog_c.h"
 #include "shell/ChunkRecordReader.h"
 #include "shell/MemC_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 #include "shell/SynGloIns_c.h"
 
 #include <algorithm>

@@ -17,9 +17,9 @@
 #include "platform/os/Utf16.h"
 #include "services/FileList_c.h"
 #include "services/File_c.h"
-#include "shell/ParaInfo.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaInfo.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 

@@ -5,8 +5,8 @@
 
 #include "instrument/Instrument_c.h"
 #include "services/MessageBoxes.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 #include "shell/SysGlo_c.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "shell/Synth.h"
 
 #include "instrument/Instrument_c.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {

@@ -5,7 +5,7 @@
 // "Mute" and "Solo" are what call in here.
 #include "shell/Synth.h"
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynGloIns_c.h"
 
 void Synth::setPartSolo(int part, bool alternative, bool on)

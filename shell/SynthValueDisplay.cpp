@@ -6,8 +6,8 @@
 #include "shell/Synth.h"
 
 #include "shell/EPAS_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 #include "shell/SynGloIns_c.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "shell/SysGloBase_c.h"
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include "services/RegistryValues.h"
 

@@ -7,7 +7,7 @@
 // over it, so each keeps the others' changes; the block's layout is the same.
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "shell/SysGlo_c.h"
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include "services/FileList_c.h"
 #include "services/FileMaskList_c.h"

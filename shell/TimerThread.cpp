@@ -11,7 +11,7 @@
 
 #include "platform/os/Clock.h"
 #include "platform/os/Futex.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // plug-in: their "Wet" host parameters reach the slot's objects whatever the
 // slot shows, and the program chunk carries their records only while the
 // slot shows them.
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 #include "support/SlotPlugin.h"
 
 #include <gtest/gtest.h>

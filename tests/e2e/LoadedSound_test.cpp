@@ -8,7 +8,7 @@
 #include "services/RegistryValues.h"
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 #include "support/AudioAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"

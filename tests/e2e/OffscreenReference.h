@@ -7,7 +7,7 @@
 #include "platform/gui/OffscreenBackend.h"
 #include "product/VeltranaEditorCreator.h"
 #include "product/Veltrana_c.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "support/FakeHost.h"
 
 #include <cstdint>

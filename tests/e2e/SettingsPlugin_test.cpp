@@ -7,7 +7,7 @@
 #include "platform/os/Utf16.h"
 #include "services/RegistryValues.h"
 #include "product/Veltrana_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynGlo_c.h"
 #include "shell/SysGlo_c.h"
 #include "support/AudioAnalysis.h"

@@ -3,7 +3,7 @@
 // parameters in between, so every stored value was restored.
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 #include "support/FakeHost.h"
 #include "support/PluginLibrary.h"
 

@@ -6,7 +6,7 @@
 #include "editor/CModDepthDisp.h"
 #include "editor/CParaDisplay.h"
 #include "editor/TextDisplays.h"
-#include "shell/ParaInfo.h"
+#include "core/ParaInfo.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/ModalBoxes.h"

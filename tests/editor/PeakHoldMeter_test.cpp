@@ -3,8 +3,8 @@
 // through the idle queue, with the editor told.
 #include "editor/PeakHoldMeter.h"
 #include "product/Veltrana_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/StandInSynth.h"

@@ -9,8 +9,8 @@
 #include "editor/CSliderN5.h"
 #include "instrument/LevelArray_c.h"
 #include "product/VeltranaTmp_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "instrument/InBuffer2_c.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 // loop filters, a loop that would run away held within its bound, the older
 // filter control, and finite output at extreme settings.
 #include "effects/DelayMd6_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/AudioAnalysis.h"
 #include "support/DelayReverbRig.h"

@@ -6,7 +6,7 @@
 
 #include "BusRig.h"
 #include "SineGain.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include <gtest/gtest.h>
 

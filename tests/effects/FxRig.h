@@ -5,7 +5,7 @@
 
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VariatorInst_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/StandInSynth.h"
 #include "support/StereoSignal.h"

@@ -5,7 +5,7 @@
 #include "engine/BuiltinProfiles.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "engine/WavetableCache.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/HarmonicSpectrum.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The voice envelope measured on its output, driven tick by tick as the voice
 // drives it, at 44.1 kHz (control rate 5512.5 Hz).
 #include "engine/EnvAHDSFR_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "support/ModulatorDriver.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "instrument/LevelArray_c.h"
-#include "instrument/NoteFreqTable_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/NoteFreqTable_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/HarmonicSpectrum.h"
 

@@ -3,8 +3,8 @@
 #include "engine/LFO5_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "platform/os/Rand15.h"
-#include "shell/NoteLengths.h"
-#include "shell/ParaSet_c.h"
+#include "core/NoteLengths.h"
+#include "core/ParaSet_c.h"
 #include "support/ModulatorDriver.h"
 
 #include <gtest/gtest.h>

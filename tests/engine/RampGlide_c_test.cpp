@@ -1,6 +1,6 @@
 // The glide ramp measured on its outputs at 44.1 kHz (control rate 5512.5 Hz).
 #include "engine/RampGlide_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/ModulatorDriver.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // as the voice runs them.
 #include "engine/Smoother_c.h"
 
-#include "instrument/Note_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/Note_c.h"
+#include "core/ParaSet_c.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "effects/Gator6_c.h"
 #include "instrument/NoteC_c.h"
 #include "instrument/InBuffer2_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/StandInSynth.h"
 
 #include <gtest/gtest.h>

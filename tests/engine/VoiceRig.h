@@ -10,9 +10,9 @@
 #include "engine/VoiceHost_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
-#include "instrument/NoteFreqTable_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteFreqTable_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "support/StandInSynth.h"
 
 #include <array>

@@ -7,8 +7,8 @@
 // them) must neither crash nor read past what they hold.
 #include "platform/os/Presenter.h"
 #include "product/Veltrana_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // settings set, as a stored registry value arrives at start-up, and checks
 // the reader's promises and that the set can still be written afterwards.
 #include "services/HexText.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SysGlo_c.h"
 
 #include <cstddef>

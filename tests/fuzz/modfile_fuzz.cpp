@@ -3,8 +3,8 @@
 // past it, and the set must take the block it returns.
 #include "platform/os/FileSystem.h"
 #include "shell/ModuleManager_c.h"
-#include "shell/ParaSet_c.h"
-#include "tests/shell/EveryKindSet.h"
+#include "core/ParaSet_c.h"
+#include "tests/core/EveryKindSet.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // set holding every stored kind, then checks that what the set writes back has
 // the size the sizer announced. The first byte picks the row, the range step
 // and the lock state, so short, strided and locked reads are exercised too.
-#include "shell/ParaSet_c.h"
-#include "shell/ParaSetMCFACT_c.h"
-#include "tests/shell/EveryKindSet.h"
+#include "core/ParaSet_c.h"
+#include "core/ParaSetMCFACT_c.h"
+#include "tests/core/EveryKindSet.h"
 
 #include <cstddef>
 #include <cstdint>

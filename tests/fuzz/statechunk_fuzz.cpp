@@ -4,10 +4,10 @@
 // programs are compressed. Whatever was loaded, the state the object writes
 // back must load again to the very same bytes.
 #include "platform/os/Presenter.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 #include "shell/Synth.h"
-#include "tests/shell/EveryKindSet.h"
+#include "tests/core/EveryKindSet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the tuning-file reader: it must never crash, read
 // out of bounds, hang, or leave an implausible entry in the table.
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 
 #include <cstdlib>
 

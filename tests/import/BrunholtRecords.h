@@ -5,7 +5,7 @@
 #include "import/BrunholtGlo_c.h"
 #include "import/OscAnalog3_c.h"
 #include "shell/ChunkPacker.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // output gain, echoes of a click within the swept delays, glide limits and
 // the write-position wrap.
 #include "import/Chorus2_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include "VoiceModuleRig.h"
 

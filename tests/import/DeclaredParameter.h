@@ -2,7 +2,7 @@
 // sound names: its name, unit, type, range, width and default value.
 #pragma once
 
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // (with halving), echoes measured in the output, feedback per repeat, the
 // loop filters, the stereo modulation, the tail and the lifecycle.
 #include "import/Delay2_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
 
 #include "VoiceModuleRig.h"

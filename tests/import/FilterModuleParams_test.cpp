@@ -10,8 +10,8 @@
 #include "import/FilterSaturator_c.h"
 #include "import/FilterXM_c.h"
 #include "import/Pan_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <gtest/gtest.h>
 

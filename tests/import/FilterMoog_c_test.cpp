@@ -1,7 +1,7 @@
 // The Brunholt ladder filter on its own: rate factors and activation, the
 // cutoff base, and the four types measured as gains of steady sines.
 #include "import/FilterMoog_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include "VoiceFilterRig.h"
 

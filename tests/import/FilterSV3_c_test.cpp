@@ -2,7 +2,7 @@
 // parameter reading, the nine types measured as gains of steady sines on the
 // mono path, the stereo and modulated paths, the level ramp and the restart.
 #include "import/FilterSV3_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include "VoiceFilterRig.h"
 

@@ -2,7 +2,7 @@
 // the parameter reading, both modes measured as gains of steady sines, and
 // the note starts of each mode.
 #include "import/FilterXM_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include "VoiceFilterRig.h"
 

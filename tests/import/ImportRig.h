@@ -12,7 +12,7 @@
 #include "product/Veltrana_c.h"
 #include "services/FilePath_c.h"
 #include "shell/ChunkPacker.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "engine/GenVeltrana_c.h"
 #include "support/FakeHost.h"
 #include "support/ScriptedPresenter.h"

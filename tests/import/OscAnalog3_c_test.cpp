@@ -3,9 +3,9 @@
 #include "import/OscAnalog3_c.h"
 
 #include "instrument/InBuffer2_c.h"
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 #include "platform/os/Rand15.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/AudioAnalysis.h"
 

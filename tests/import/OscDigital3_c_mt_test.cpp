@@ -3,7 +3,7 @@
 #include "OscDigital3_c_rig.h"
 
 #include "import/WaveROM3C_c.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/SharedLocks.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "import/OscDigital3_c.h"
 #include "import/WaveROM3C_c.h"
 #include "instrument/InBuffer2_c.h"
-#include "instrument/NoteFreqTable_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/NoteFreqTable_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/AudioAnalysis.h"
 

@@ -4,10 +4,10 @@
 #include "OscDigital3_c_rig.h"
 
 #include "import/WaveROM3C_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "instrument/InBuffer2_c.h"
-#include "instrument/NoteFreqTable_c.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteFreqTable_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
 #include "support/AudioAnalysis.h"
 

@@ -3,7 +3,7 @@
 
 #include "instrument/InBuffer2_c.h"
 #include "platform/os/Rand15.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/AudioAnalysis.h"
 

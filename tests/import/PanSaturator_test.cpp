@@ -2,7 +2,7 @@
 // control tick, and the four shaping curves measured on known samples.
 #include "import/FilterSaturator_c.h"
 #include "import/Pan_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include "VoiceModuleRig.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "instrument/Modulator_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 
 #include <vector>

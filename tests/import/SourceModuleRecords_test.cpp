@@ -9,8 +9,8 @@
 #include "import/LFOSimp_c.h"
 #include "import/OscAnalog3_c.h"
 #include "import/OscNoiseWPB_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <gtest/gtest.h>
 

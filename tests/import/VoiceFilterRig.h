@@ -3,7 +3,7 @@
 // per-type gain ranges.
 #pragma once
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include "VoiceModuleRig.h"
 

@@ -6,7 +6,7 @@
 #include "import/FilterMoog_c.h"
 #include "import/FilterSV3_c.h"
 #include "import/FilterXM_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include "VoiceModuleRig.h"
 

@@ -1,7 +1,7 @@
 #include "import/WaveROM3C_c.h"
 
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "support/HarmonicSpectrum.h"
 
 #include "DeclaredParameter.h"

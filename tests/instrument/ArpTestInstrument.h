@@ -5,7 +5,7 @@
 #pragma once
 
 #include "instrument/InstrumentWithSeq2_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/StandInSynth.h"
 
 #include <memory>

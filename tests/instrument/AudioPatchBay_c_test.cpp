@@ -1,7 +1,7 @@
 #include "instrument/AudioPatchBay_c.h"
 
 #include "instrument/InBuffer2_c.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <gtest/gtest.h>
 

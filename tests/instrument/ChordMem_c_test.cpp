@@ -1,7 +1,7 @@
 // Chord memory: Play and Learn, the produced-note memory that note-offs use,
 // and a chord saved while learning.
 #include "instrument/ChordMem_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <gtest/gtest.h>
 

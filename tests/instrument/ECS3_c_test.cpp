@@ -1,7 +1,7 @@
 #include "instrument/ECS3_c.h"
 
 #include "services/RegistryValues.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/StandInSynth.h"

@@ -1,7 +1,7 @@
 // Level arrays: the byte codes, their limits and the range edits.
 #include "instrument/EditPattern_c.h"
 #include "instrument/LevelArray_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The matrix base: which slots count as active as slots modulate each
 // other's amounts, and the clean-up of slots that do nothing.
 #include "instrument/Matrix_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the note-derived values.
 #include "instrument/Tone_c.h"
 #include "platform/os/Rand15.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "product/Veltrana_c.h"
 
 #include "platform/os/FileSystem.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynGloIns_c.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"

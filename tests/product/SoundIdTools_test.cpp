@@ -6,8 +6,8 @@
 
 #include "platform/os/FileSystem.h"
 #include "shell/ChunkPacker.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"

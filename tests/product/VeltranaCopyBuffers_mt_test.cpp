@@ -3,8 +3,8 @@
 // takes one whole copy.
 #include "instrument/LevelArray_c.h"
 #include "product/Veltrana_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

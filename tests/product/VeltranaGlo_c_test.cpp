@@ -1,7 +1,7 @@
 // The global sound set: what its stored block holds and reads back, and
 // the two identity histories.
 #include "product/VeltranaGlo_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include <gtest/gtest.h>
 

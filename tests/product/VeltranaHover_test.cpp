@@ -5,8 +5,8 @@
 #include "instrument/LevelArray_c.h"
 #include "platform/gui/CControl.h"
 #include "product/Veltrana_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "support/FakeHost.h"
 #include "support/UiLockHeld.h"
 

@@ -3,7 +3,7 @@
 // command, on the product object as open leaves it.
 #include "platform/os/Presenter.h"
 #include "product/Veltrana_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"

@@ -3,7 +3,7 @@
 // the order of a whole-program apply, phase displays, usage indicators, the
 // page switches, the mod selectors and copy/paste of LFOs and effects.
 #include "product/Veltrana_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 #include "support/FakeHost.h"

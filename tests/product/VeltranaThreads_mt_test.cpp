@@ -4,11 +4,11 @@
 // effect rows while notes render. Each runs a bounded time; the audio stays
 // finite and (in the ThreadSanitizer tree) nothing races.
 #include "instrument/Matrix_c.h"
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 #include "platform/os/FileSystem.h"
 #include "product/Veltrana_c.h"
 #include "services/FileList_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
 #include "support/RunningProduct.h"

@@ -3,7 +3,7 @@
 // pages and the arpeggiator page selection.
 #include "product/Veltrana_c.h"
 #include "shell/EPAS_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/FakeHost.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "platform/os/FileSystem.h"
 #include "services/RegistryValues.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/FakeHost.h"
 #include "support/ModuleFixture.h"
 #include "support/ScopedEnv.h"

@@ -1,4 +1,4 @@
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/SharedLocks.h"
 
 #include <gtest/gtest.h>

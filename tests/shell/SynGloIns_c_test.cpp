@@ -1,6 +1,6 @@
 #include "shell/SynGloIns_c.h"
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynGlo_c.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The bank form of the state chunk: its records and their order, the round
 // trip of settings, tuning and programs, the part re-selection after a load,
 // and how malformed or hostile records stop the reading.
-#include "instrument/NoteFreqTable_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/NoteFreqTable_c.h"
+#include "core/ParaSet_c.h"
 #include "support/ChunkFixture.h"
 #include "support/FakeHost.h"
 #include "support/ScriptedPresenter.h"

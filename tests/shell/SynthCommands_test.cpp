@@ -1,7 +1,7 @@
 #include "shell/Synth.h"
 
 #include "instrument/ECS3_c.h"
-#include "instrument/Note_c.h"
+#include "core/Note_c.h"
 #include "services/FilePath_c.h"
 #include "shell/EPAS_c.h"
 #include "shell/SynGloIns_c.h"

@@ -1,7 +1,7 @@
 #include "shell/Synth.h"
 
 #include "shell/EPAS_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
 #include "support/ScopedEnv.h"

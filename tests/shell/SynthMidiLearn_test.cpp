@@ -1,7 +1,7 @@
 #include "shell/Synth.h"
 
 #include "instrument/ECS3_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/FakeHost.h"
 #include "support/ModuleFixture.h"
 #include "support/ScopedEnv.h"

@@ -2,8 +2,8 @@
 // is initialised, lookups, the row limit, resets of a part's modules and the
 // bus buffer list, the patch routes and the settings rows; and the row index
 // table of a registering product.
-#include "instrument/Note_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/Note_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/RowIndexTable.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"

@@ -3,7 +3,7 @@
 // automation, the echo to MIDI out, the edited part, nudging, randomising
 // and the parameter-set lock.
 #include "platform/os/Rand15.h"
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "support/FakeHost.h"
 #include "support/ModuleFixture.h"
 

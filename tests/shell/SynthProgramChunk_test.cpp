@@ -4,7 +4,7 @@
 // expansion failures and programs too long for the compressor's length.
 #include "shell/ChunkPacker.h"
 #include "shell/MemC_c.h"
-#include "shell/ParaSetMCFACT_c.h"
+#include "core/ParaSetMCFACT_c.h"
 #include "support/ChunkFixture.h"
 #include "support/FakeHost.h"
 #include "support/ScriptedPresenter.h"

@@ -5,7 +5,7 @@
 #include "services/RegistryValues.h"
 #include "services/FileMaskList_c.h"
 #include "services/File_c.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 #include "support/FakeHost.h"

@@ -3,7 +3,7 @@
 #include "platform/os/Registry.h"
 #include "services/HexText.h"
 #include "services/RegistryValues.h"
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 

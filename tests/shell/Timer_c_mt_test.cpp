@@ -1,7 +1,7 @@
 // Timer_c: callbacks fire on the timer thread, four places at most, places
 // come back on stop, start requests from another thread, and stopping under
 // the callback lock neither deadlocks nor waits.
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/Timer_c.h"
 
 #include "support/WaitFor.h"

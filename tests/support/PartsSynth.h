@@ -13,7 +13,7 @@
 #include "instrument/VoiceTable_c.h"
 #include "services/FileList_c.h"
 #include "shell/EPAS_c.h"
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SysGlo_c.h"
 #include "shell/Synth.h"

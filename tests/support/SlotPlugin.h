@@ -6,7 +6,7 @@
 
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
 #include "support/PluginLibrary.h"

@@ -3,7 +3,7 @@
 // then takes turns with the idle timer's flush instead of running beside it.
 #pragma once
 
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 #include "shell/Synth.h"
 
 #include <gtest/gtest.h>

@@ -17,9 +17,9 @@
 #include "product/VeltranaGlo_c.h"
 #include "product/Veltrana_c.h"
 #include "engine/WaveROMVeltrana_c.h"
-#include "shell/ParaInfo.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaInfo.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
 #include "shell/Generator_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Part_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Part_c.h"
 #include "shell/Synth.h"
 
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 #include "support/StandInSynth.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // Part_c is a group, and a voice's module group is one.
 #pragma once
 
-#include "instrument/Note_c.h"
+#include "core/Note_c.h"
 
 #include <atomic>
 

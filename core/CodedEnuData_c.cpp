@@ -1,4 +1,4 @@
-#include "shell/CodedEnuData_c.h"
+#include "core/CodedEnuData_c.h"
 
 #include <cstring>
 

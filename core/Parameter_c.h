@@ -14,8 +14,8 @@
 // controllers may set values from the audio thread.
 #pragma once
 
-#include "shell/ParaInfo.h"
-#include "shell/Relaxed.h"
+#include "core/ParaInfo.h"
+#include "core/Relaxed.h"
 
 #include <cstdint>
 #include <memory>

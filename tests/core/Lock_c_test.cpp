@@ -1,5 +1,5 @@
 // Lock_c on one thread: re-entry, balanced release, and a lock without a mutex.
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "shell/CodedEnuData_c.h"
-#include "shell/Parameter_c.h"
+#include "core/CodedEnuData_c.h"
+#include "core/Parameter_c.h"
 
 #include <gtest/gtest.h>
 

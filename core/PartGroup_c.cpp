@@ -1,7 +1,7 @@
-#include "shell/PartGroup_c.h"
+#include "core/PartGroup_c.h"
 
 #include "services/SafeDivide.h"
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <algorithm>
 

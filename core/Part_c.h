@@ -15,7 +15,7 @@
 // requestReset.
 #pragma once
 
-#include "shell/PartGroup_c.h"
+#include "core/PartGroup_c.h"
 
 #include <atomic>
 #include <cstdint>

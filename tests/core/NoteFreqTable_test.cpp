@@ -1,8 +1,8 @@
 // The tuning table: default frequencies, fractional and out-of-range notes,
 // the reverse search, validation of damaged tables and .tun file reading.
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 #include "support/FifoTrap.h"
 #include "support/TempDir.h"
 

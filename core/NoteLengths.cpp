@@ -1,5 +1,5 @@
 // The note-length table and the synced times and rates at the host tempo.
-#include "shell/NoteLengths.h"
+#include "core/NoteLengths.h"
 
 #include "shell/Synth.h"
 

@@ -6,12 +6,12 @@
 // above note 0 of the default table, with "-" anywhere making them negative
 // and "." or "," starting the fraction. Control bytes, spaces and bytes of
 // 128..255 are skipped everywhere, which also skips a UTF-8 byte-order mark.
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 
 #include "platform/os/FileSystem.h"
 #include "services/SafeDivide.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,14 +1,14 @@
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
-#include "instrument/NoteFreqTable_c.h"
+#include "core/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ProcessFence.h"
 #include "services/FilePath_c.h"
 #include "services/SafeDivide.h"
-#include "shell/NoteLengths.h"
-#include "shell/ParaSetMCFACT_c.h"
-#include "shell/ParaSet_c.h"
-#include "shell/Parameter_c.h"
+#include "core/NoteLengths.h"
+#include "core/ParaSetMCFACT_c.h"
+#include "core/ParaSet_c.h"
+#include "core/Parameter_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

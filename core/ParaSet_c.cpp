@@ -1,4 +1,4 @@
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 #include "services/FilePath_c.h"
 

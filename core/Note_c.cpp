@@ -1,5 +1,5 @@
 // Note_c: range checks and clamps of key and velocity.
-#include "instrument/Note_c.h"
+#include "core/Note_c.h"
 
 #include <algorithm>
 

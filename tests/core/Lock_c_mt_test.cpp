@@ -2,7 +2,7 @@
 // thread holds the mutex, a non-holder cannot release it, the full lock
 // waits its 5000 ms before it gives up, and a try or a release never sleeps
 // however busy the lock is.
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 
 #include <sys/resource.h>
 

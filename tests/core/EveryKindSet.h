@@ -2,7 +2,7 @@
 // module declares its set; shared by the block tests and the block fuzz target.
 #pragma once
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 namespace everykind
 {

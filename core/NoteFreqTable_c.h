@@ -9,7 +9,7 @@
 // lowest octave scaled down by the table's own octave ratio (entry 48 / 60).
 #pragma once
 
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <atomic>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // release stores free and, only when the word said contended, wakes one
 // sleeper. A wait that times out may leave the word contended with nobody
 // asleep, which costs the next release one needless wake call and nothing else.
-#include "shell/Lock_c.h"
+#include "core/Lock_c.h"
 
 #include "platform/os/Futex.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ParaSetMCFACT_c.h"
+#include "core/ParaSetMCFACT_c.h"
 
 #include <bit>
 

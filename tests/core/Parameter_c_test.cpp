@@ -1,4 +1,4 @@
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include "services/FilePath_c.h"
 

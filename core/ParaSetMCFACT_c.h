@@ -5,7 +5,7 @@
 // unscrambleHeader before using the record.
 #pragma once
 
-#include "shell/ParaSet_c.h"
+#include "core/ParaSet_c.h"
 
 class ParaSetMCFACT_c : public ParaSet_c
 {

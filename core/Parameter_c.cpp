@@ -1,4 +1,4 @@
-#include "shell/Parameter_c.h"
+#include "core/Parameter_c.h"
 
 #include "platform/os/NumberText.h"
 #include "platform/os/Utf16.h"

@@ -1,6 +1,6 @@
 // Tempo-synced times and rates from the one note-length table, in a test
 // program that builds no modulator.
-#include "shell/NoteLengths.h"
+#include "core/NoteLengths.h"
 #include "shell/Synth.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "shell/ParaSet_c.h"
-#include "shell/ParaSetMCFACT_c.h"
+#include "core/ParaSet_c.h"
+#include "core/ParaSetMCFACT_c.h"
 
 #include "EveryKindSet.h"
 

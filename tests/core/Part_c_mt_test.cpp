@@ -1,6 +1,6 @@
 // The render handshake across two threads: once stopAndWait returns, the
 // module neither renders nor takes over new buffers until requestReset.
-#include "shell/Part_c.h"
+#include "core/Part_c.h"
 
 #include <gtest/gtest.h>
 

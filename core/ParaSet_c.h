@@ -18,8 +18,8 @@
 // given, whatever the words inside say.
 #pragma once
 
-#include "shell/ParaInfo.h"
-#include "shell/Parameter_c.h"
+#include "core/ParaInfo.h"
+#include "core/Parameter_c.h"
 
 #include <cstdint>
 #include <memory>
