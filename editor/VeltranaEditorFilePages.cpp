@@ -67,8 +67,8 @@ void VeltranaEditor_c::buildFilePages()
     for (const FilePage& page : kFilePages)
     {
         FileList_c* list = nullptr;
-        if (page.list == 0) list = synth->getBankList(0);
-        if (page.list == 1) list = synth->getProgramList(0);
+        if (page.list == 0) list = synth->programStore().getBankList(0);
+        if (page.list == 1) list = synth->programStore().getProgramList(0);
         if (page.list == 2 && product) list = &product->waveformFiles();
         if (page.list == 3 && product) list = &product->filterShapeFiles();
         buildFileTablePage(getView(page.frame), page.tableTag, list, page.threeWay, page.twoWay,

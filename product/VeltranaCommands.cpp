@@ -85,7 +85,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
                 refreshEditor();
             }
             else if (b == 1332 || b == 1336)
-                programListChanged(0, b);
+                programStore().programListChanged(0, b);
             else if (b == 1340 || b == 1351)
                 cancelLoadPage();
         }
@@ -175,7 +175,7 @@ void Veltrana_c::levelCheck(bool poly)
     const int steps = static_cast<int>(level * -5.0f - 15.0f);
     glo_.setInt(0, VeltranaGlo_c::kMainVolume, glo_.getInt(0, VeltranaGlo_c::kMainVolume) + steps);
     parameterService().afterParameterSet(kMainVolumeTag, &glo_, VeltranaGlo_c::kMainVolume, 0);
-    const FilePath_c path = getPresetLoadPath(0);
+    const FilePath_c path = programStore().getPresetLoadPath(0);
     // Stepping away would throw the adjusted volume away unsaved.
     if (path.isEmpty())
     {

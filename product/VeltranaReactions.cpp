@@ -299,7 +299,7 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
     {
         selectEditPage(n);
         if (n == VeltranaTmp_c::kSetupVisible) return;
-        if (values->getRow(a) && values->isOn(a, n)) beginSnapshot(a);
+        if (values->getRow(a) && values->isOn(a, n)) programStore().beginSnapshot(a);
         return;
     }
     if (n == VeltranaTmp_c::kEcsTool)
@@ -521,7 +521,7 @@ void Veltrana_c::selectEditPage(int key)
     if (page == kBankSelectorVisible)
     {
         values->setInt(0, VeltranaTmp_c::kLoadPageTitle, 0);
-        if (FileList_c* banks = getBankList(currentPart)) banks->scan(true);
+        if (FileList_c* banks = programStore().getBankList(currentPart)) banks->scan(true);
     }
     syncPageFlags();
     refreshEditor();

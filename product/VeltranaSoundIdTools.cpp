@@ -47,7 +47,7 @@ std::string padded(const std::string& text)
 void Veltrana_c::programFileTitle(std::string& title) const
 {
     title.clear();
-    const FilePath_c path = getPresetLoadPath(0);
+    const FilePath_c path = programStore().getPresetLoadPath(0);
     if (!path.isEmpty()) title = path.fileName().withoutExtension().text();
 }
 
@@ -61,7 +61,7 @@ FilePath_c Veltrana_c::exportRoot() const
 void Veltrana_c::saveProgramBack()
 {
     soundIdStamping_ = false;
-    parameterService().setParameterValue(kPresetSavePathTag, getPresetLoadPath(0));
+    parameterService().setParameterValue(kPresetSavePathTag, programStore().getPresetLoadPath(0));
     soundIdStamping_ = true;
 }
 
@@ -152,7 +152,7 @@ void Veltrana_c::showSoundInfo()
 
 void Veltrana_c::exportSoundBank()
 {
-    FilePath_c file = getPresetLoadPath(0);
+    FilePath_c file = programStore().getPresetLoadPath(0);
     if (file.isEmpty()) return;
     const std::string name = file.parent().fileName().text() + "_C";
     const FilePath_c target =

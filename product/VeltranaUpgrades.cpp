@@ -112,7 +112,7 @@ int Veltrana_c::setInstrumentProgramChunk(int part, const void* data, int size, 
     updateUsageIndicators();
     updateUsageSwitches();
     if (tmp_.getInt(0, VeltranaTmp_c::kGuiEditPage) == kSoundInfoPage) showSoundInfo();
-    if (refreshAfterRestore)
+    if (programStore().refreshesAfterRestore())
     {
         refreshEditor();
         if (hostKind != kHostCubase) updateDisplayIfOpen();

@@ -38,15 +38,15 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
     for (int part = 0; part < getPartCount(); ++part)
     {
-        getProgramList(part)->setMasks(FileMaskList_c("fxp"), kListedEntries);
-        getBankList(part)->setMasks(FileMaskList_c(), kListedEntries);
+        programStore().getProgramList(part)->setMasks(FileMaskList_c("fxp"), kListedEntries);
+        programStore().getBankList(part)->setMasks(FileMaskList_c(), kListedEntries);
     }
     waveFiles_.setMasks(waveMasks_, kListedShapeFiles);
     filterFiles_.setMasks(filterMasks_, kListedShapeFiles);
     for (auto& wave : waves_)
         wave = std::make_unique<WaveROMVeltrana_c>();
     moduleFolderBanksSuffix = false;
-    compressPrograms = true;
+    programStore().setCompressPrograms(true);
     parameterService().undoRecording = true;
     renderDriver().setOutputConfiguration(1, 0, 0);
     lastQuickStep_ = -1;
@@ -140,7 +140,7 @@ void Veltrana_c::outputsChanged()
 
 std::string Veltrana_c::programChecksumText() const
 {
-    const MemC_c* program = getProgramMemory(0, kInstrumentProgram);
+    const MemC_c* program = programStore().getProgramMemory(0, ProgramStore::kInstrumentProgram);
     const int32_t sum = program ? std::clamp(program->checksum16(), 0, 99999) : 0;
     return os::formatString("%05d", static_cast<int>(sum));
 }

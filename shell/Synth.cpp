@@ -81,16 +81,14 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     this->voiceCount = voices > 0 ? voices : 0;
     this->effectSlotCount = effectSlots > 0 ? effectSlots : 0;
     if (effectSlotCount > 0) effectSlotLocks.reset(new (std::nothrow) Lock_c[effectSlotCount]);
-    bankBuffer.reset(new (std::nothrow) uint8_t[kBankBufferBytes]);
 
     ownBlockSize = kSubBlockFrames;
     render.setOutputConfiguration(stereoPairs, monoOutputs, inputs);
 
     const size_t lists = static_cast<size_t>(parts > 0 ? parts : 1);
-    bankLists.reset(new (std::nothrow) FileList_c[lists]);
-    programLists.reset(new (std::nothrow) FileList_c[lists]);
+    const bool listsMade = programStore_.allocateBankBufferAndLists(parts);
     savedMutes.reset(new (std::nothrow) bool[lists]());
-    if (!bankLists || !programLists || !savedMutes)
+    if (!listsMade || !savedMutes)
     {
         forgetFigures();
         initialising = 0;
@@ -114,8 +112,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
 // An object whose lists could not be made has no parts and no lists.
 void Synth::forgetFigures()
 {
-    bankLists.reset();
-    programLists.reset();
+    programStore_.releaseLists();
     savedMutes.reset();
     instrumentProgramParts = effectProgramSlots = programCount = 0;
     totalParameters = automatableParameters = 0;
@@ -132,8 +129,7 @@ Synth::~Synth()
     // The editor goes first, while everything it may call is still here.
     setEditor(nullptr);
     queues.getIdleTimer().stop();
-    bankLists.reset();
-    programLists.reset();
+    programStore_.releaseLists();
     savedMutes.reset();
     gloLog().log("Synth::~Synth()", "F");
 }
@@ -177,14 +173,7 @@ bool Synth::allocateOpenTables()
     for (size_t i = 0; i < linkEntries; ++i)
         linkTable[i] = kNoLink;
 
-    instrumentPrograms.reset(new (std::nothrow)
-                                 std::unique_ptr<MemC_c>[instrumentProgramParts + 1]);
-    if (!instrumentPrograms) return false;
-    if (effectProgramSlots > 0)
-    {
-        effectPrograms.reset(new (std::nothrow) std::unique_ptr<MemC_c>[effectProgramSlots]);
-        if (!effectPrograms) return false;
-    }
+    if (!programStore_.allocateMemories(instrumentProgramParts, effectProgramSlots)) return false;
     voices.reset(new (std::nothrow) Tone_c*[voiceCount + 1]());
     instruments.reset(new (std::nothrow) Instrument_c*[partCount + 1]());
     if (!voices || !instruments) return false;
@@ -262,9 +251,8 @@ void Synth::open()
 
 bool Synth::hasResources() const
 {
-    return paramService.hasMap() && linkTable && instrumentPrograms &&
-           (effectProgramSlots == 0 || effectPrograms) && instruments &&
-           (effectSlotCount == 0 || effects) && render.hasOutputTables();
+    return paramService.hasMap() && linkTable && programStore_.hasMemories(effectProgramSlots) &&
+           instruments && (effectSlotCount == 0 || effects) && render.hasOutputTables();
 }
 
 void Synth::freeResources()
@@ -272,9 +260,7 @@ void Synth::freeResources()
     beginLoading();
     commandQueues().stopIdleTimer();
     clearModuleTable();
-    instrumentPrograms.reset();
-    effectPrograms.reset();
-    snapshotBytes = {};
+    programStore_.releaseMemories();
     voices.reset();
     instruments.reset();
     effects.reset();
@@ -331,7 +317,7 @@ void Synth::resume()
         allSoundOff();
         initVoicesInstrumentsEffects();
         endLoading();
-        if (!stateEstablished) loadStartupProgram();
+        if (!stateEstablished) programStore_.loadStartupProgram();
         wantEvents(1);
     }
     AudioEffectX::resume();
@@ -460,7 +446,7 @@ void Synth::getProgramName(char* name)
 void Synth::setProgramName(char* name)
 {
     HostBusyScope busy(*this);
-    setProgramNameParameter(name);
+    programStore_.setProgramNameParameter(name);
 }
 
 bool Synth::getEffectName(char* name)

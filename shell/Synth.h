@@ -15,14 +15,13 @@
 #include "services/FilePath_c.h"
 #include "services/FileDialogOwner.h"
 #include "services/FilePath_c.h"
-#include "shell/ChunkPacker.h"
-#include "shell/ChunkRecordReader.h"
 #include "shell/CmdBuffer_c.h"
 #include "shell/CommandQueues.h"
 #include "core/Lock_c.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/NrpnTable.h"
 #include "shell/ParameterService.h"
+#include "shell/ProgramStore.h"
 #include "shell/RandomMidiGenerator.h"
 #include "shell/RenderDriver.h"
 #include "shell/Timer_c.h"
@@ -338,33 +337,16 @@ public:
     int programOfCurrentPart() const { return programOfPart(currentPart); }
     void setProgramOfCurrentPart(int program);
 
-    // Program files and program lists (SynthProgramFiles.cpp), on the
-    // user-interface side. loadProgramFile answers above 0 on success.
+    // Programs, banks, program files and lists, the compare snapshot: the
+    // program store's (user-interface side). The hooks below are the
+    // product's places in them; their defaults do the store's work.
+    ProgramStore& programStore() { return programStore_; }
+    const ProgramStore& programStore() const { return programStore_; }
     virtual void saveProgramFile(int part, const FilePath_c& path);
     virtual int loadProgramFile(int part, const FilePath_c& path);
-    // id is one of text's 4-character identifiers (one separator character
-    // between them), in either byte order.
-    virtual bool isAcceptedFxId(const char* text, int32_t id) const;
-    virtual void loadStartupProgram();
-    void locateProgramInLists(int part, const FilePath_c& path);
     virtual bool selectBank(int part, int bank);
     virtual bool selectProgram(int part, int program);
-    // A browsing page over the part's bank or program list closed: list both
-    // folders again and let the host read the program names anew.
-    void programListChanged(int part, int value);
-    virtual void revertToSnapshot(int part);
-    void rebaseOnLibraryFolder(FilePath_c& path);
-    virtual void setPresetPath(const FilePath_c& path, bool keep);
-    virtual void initProgramLists(const FilePath_c& folder, bool keep);
-    virtual void handlePresetFolder(const FilePath_c& folder);
     virtual void presetFolderHook(const FilePath_c& path) { (void)path; }
-    // The default program path shared by every instance in the process.
-    FilePath_c defaultPresetPath(const FilePath_c& path, bool keep);
-    FilePath_c getPresetLoadPath(int part) const;
-    void setPresetLoadPath(int part, const FilePath_c& path);
-    // The part's sorted listings (the part clamped); the product sets their masks.
-    FileList_c* getBankList(int part) const;
-    FileList_c* getProgramList(int part) const;
 
     void setParameter(VstInt32 index, float value) override;
     // True while the calling thread renders a block of this object or makes a
@@ -387,38 +369,14 @@ public:
     virtual int displayTargetOf(int displayId, float value);
     void setCurrentPart(int part);
 
-    // Programs (SynthProgramChunk.cpp): one memory per instrument part and
-    // per effect slot, holding the part's program chunk: one tagged block per
-    // member row from row 2 on. Programs leave the plug-in compressed when
-    // compressPrograms is set, and enter it expanded.
-    static constexpr int kFirstProgramRow = 2;
-    enum ProgramKind : int
-    {
-        kInstrumentProgram = 0,
-        kEffectProgram = 1,
-    };
+    // Program chunks (SynthPrograms.cpp; the work is the program store's).
     VstInt32 getChunk(void** data, bool isPreset) override;
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
-    virtual void storeInstrumentProgram(int part);
-    virtual void storeEffectProgram(int slot);
+    // Stores a part's program (kind: ProgramStore::ProgramKind).
     virtual void writePartChunk(int index, int kind);
-    // The part's program as it leaves the plug-in, stored first: its size,
-    // -1 outside the parts, -2 without a data pointer, 0 without a program.
-    // The bytes stay valid until the next store or compression.
-    int getInstrumentProgramChunk(int part, const uint8_t** data);
-    int getEffectProgramChunk(int slot, const uint8_t** data);
     // Loads a program as it enters the plug-in into a part (path: the
-    // program file it came from, or null). The size given; -1 without bytes;
-    // 0 when the part takes no program or the bytes do not expand, which
-    // leaves the program unchanged.
+    // program file it came from, or null); ProgramStore has the answers.
     virtual int setInstrumentProgramChunk(int part, const void* data, int size, const char* path);
-    virtual int setEffectProgramChunk(int slot, const void* data, int size);
-    // Keeps a copy of the bytes as the part's program and loads it.
-    virtual int restorePartProgram(int index, int kind, const void* data, int size);
-    virtual void dropPartProgram(int index, int kind);
-    virtual void setParaFromPrg(int part);
-    virtual void setEffectParaFromPrg(int slot);
-    virtual void readPartChunk(int index, int kind);
     // Product hooks of the reader: the current tag of an old one; the bytes
     // a block that no row takes was read as (-1: not read); blocks of
     // obsolete tags that are skipped silently.
@@ -436,33 +394,11 @@ public:
     {
         (void)part, (void)module, (void)parameterIndex;
     }
-    const MemC_c* getProgramMemory(int index, int kind) const;
-    // The four letters of a tag, first letter from the most significant byte.
-    static void tagText(uint32_t tag, char text[5]);
-
-    // Compare snapshot of part 0's program.
-    virtual void beginSnapshot(int part);
-    virtual void snapshotProgram();
-    virtual void restoreSnapshot();
     virtual void clearSnapshot(int part);
-    bool isSnapshotTaken() const { return snapshotTaken; }
-    bool isCompareActive() const { return compareActive; }
-    void setCompareActive(bool active) { compareActive = active; }
-    int getSnapshotBank() const { return snapshotList; }
-    int getSnapshotProgram() const { return snapshotProgramNumber; }
-
-    // Bank (SynthBankChunk.cpp): settings, global rows, tuning and every
-    // program as one sequence of records, written into bankBuffer.
-    static constexpr int kBankBufferBytes = 4000000;
-    // Bytes written, 0 on failure; data points into bankBuffer.
+    // The bank chunk of these parts and slots; ProgramStore has the answers.
     virtual int writeBankChunk(void** data, int firstPart, int lastPart, int firstSlot,
                                int lastSlot, bool withSynthSettings, bool withGlobalRows,
                                bool withTuning);
-    // The size given (0 when the per-part settings or the tuning table have
-    // no set); records before a bad one stay loaded.
-    virtual int readBankChunk(const void* data, int size, int partBase, int slotBase,
-                              bool firstPartOnly);
-    uint8_t* getBankBuffer() const { return bankBuffer.get(); }
 
     // Reactions to a set parameter, for the product.
     virtual void onParameterChanged(int part, Part_c* owner, int parameterIndex);
@@ -587,7 +523,8 @@ protected:
     static constexpr int kPatchRoutes = 700; // places of each route table
     // Random MIDI traffic for trying the object out; nothing drives it.
     RandomMidiGenerator randomMidi;
-    ChunkPacker chunkPacker; // the program compressor's work buffers
+    ProgramStore programStore_{*this};
+    friend class ProgramStore; // reads the module table and settings, calls the hooks of a load
     std::unique_ptr<SysGlo_c> systemSettings;
     std::unique_ptr<SynGlo_c> synthSettings;
     std::unique_ptr<SynGloIns_c> partSettings;
@@ -604,7 +541,6 @@ protected:
     Lock_c uiLock;
     CommandQueues queues{*this};
     mutable FilePath_c plugInFolder; // empty until first asked for
-    File_c programFile;              // for the program-file operations
     NrpnTable nrpnTable;             // used on the audio thread only
 
     // Raises loading and clears readiness, then waits until no block or event
@@ -681,7 +617,6 @@ protected:
     std::string versionText;
     bool figuresAccepted = false;
     bool startupProgramEnabled;
-    bool compressPrograms = false;
     bool moduleFolderBanksSuffix = true;
 
     // Host.
@@ -730,8 +665,6 @@ protected:
 
     // Tables of open; null until open, released by close.
     std::unique_ptr<int16_t[]> linkTable; // 16 entries per map entry + 1 spare entry
-    std::unique_ptr<std::unique_ptr<MemC_c>[]> instrumentPrograms;
-    std::unique_ptr<std::unique_ptr<MemC_c>[]> effectPrograms;
     std::unique_ptr<Tone_c*[]> voices;
     std::unique_ptr<Instrument_c*[]> instruments;
     std::unique_ptr<PartGroup_c*[]> effects;
@@ -746,38 +679,7 @@ protected:
     void setGlobalParameterFromIdle(int localIndex, int value);
     virtual void resizeEditorToSetting();
 
-    // Programs and banks.
-    bool refreshAfterRestore = true;
-    // Program files and lists.
-    std::unique_ptr<FileList_c[]> bankLists;    // per part: the sibling folders of its bank
-    std::unique_ptr<FileList_c[]> programLists; // per part: the bank folder's program files
-    int32_t lastFxIdRead = -1;                  // identifier word of the last program file read
-    bool programFileRead = false;               // since the snapshot began
-    PartGroup_c* mainModule = nullptr;          // named by the product's open
-    std::unique_ptr<uint8_t[]> paddedProgram;   // an uncompressed program padded to leave
-    std::unique_ptr<uint8_t[]> bankBuffer;      // kBankBufferBytes
-    std::vector<uint8_t> snapshotBytes;
-    int snapshotList = -1; // the part's "Bank" and "Program" at the snapshot
-    int snapshotProgramNumber = -1;
-    bool snapshotTaken = false;
-    bool compareActive = false;
-    int programMemoryCount(int kind) const;
-    std::unique_ptr<MemC_c>* programMemorySlot(int index, int kind) const;
-    bool isProgramMember(const ModuleRow& row, int kind) const;
-    void resetMemberSets(int index, int kind);
-    ParaSet_c* findProgramRowSet(uint32_t tag, uint32_t upgradedTag, int order, int kind) const;
-    // True when the bytes hold at least one record of a module of this kind.
-    bool holdsProgramRecord(const uint8_t* data, int32_t size, int kind);
-    void postLoadError(int index, uint32_t tag, uint32_t upgradedTag, int order);
-    // Program bytes as they leave and enter the plug-in; false on failure.
-    bool packProgram(const uint8_t*& data, int32_t& length);
-    bool unpackProgram(const uint8_t*& data, int32_t& length);
-    VstInt32 getBankChunk(void** data);
-    VstInt32 setBankChunk(void* data, VstInt32 size);
-    const ParaSet_c* settingsRowSet(int row) const;
-    bool readBankRecordIntoRows(const ChunkRecordReader::Record& record);
-    void reselectPartAfterBank();
-    // Where the program loads reach modules that are not part of the object yet.
+    PartGroup_c* mainModule = nullptr; // named by the product's open
 
     // The MIDI-learn map's answers to controller handling and feedback
     // (SynthMidiLearn.cpp): learning a controller, the assignments matching
@@ -805,12 +707,6 @@ protected:
     std::unique_ptr<bool[]> savedMutes; // one per part: mutes before the first solo
 
 private:
-    Part_c* programSettings() const; // the per-part settings row: "Bank", "Program", paths
-    int clampedPart(int part) const;
-    int readProgramFile(int part, const FilePath_c& path);
-    void pulseChangeMarker();
-    void setUpPresetFolder(int part);
-    void setProgramNameParameter(const char* name);
     void forgetFigures();
     bool allocateOpenTables();
 

@@ -215,7 +215,7 @@ void Synth::stepProgram(int part, bool up)
     if (partCount <= 0) return;
     part = std::clamp(part, 0, partCount - 1);
     const int p = programOfPart(part);
-    const FileList_c* list = getProgramList(part);
+    const FileList_c* list = programStore_.getProgramList(part);
     const int n = list ? list->count() : 0;
     if (n <= 0) return;
     const int q = std::clamp(up ? p + 1 : p - 1, 0, n - 1);

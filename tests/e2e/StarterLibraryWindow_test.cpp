@@ -145,11 +145,11 @@ TEST(StarterLibraryWindow, AFreshInstallShowsItsSoundsBanksAndShapeFilesByClicks
     // page on its sounds, and the host's program names are that bank's.
     ASSERT_TRUE(clickTag(kBankPageTag));
     ASSERT_TRUE(tableShows(kBankTableTag, banks.size())) << "the bank page shows every bank";
-    EXPECT_EQ(listedNow(product->getBankList(0)), banks);
+    EXPECT_EQ(listedNow(product->programStore().getBankList(0)), banks);
     ASSERT_TRUE(click(cellOf(*static_cast<CFileTable_c*>(control(kBankTableTag)), 1)));
     ASSERT_TRUE(tableShows(kSoundTableTag, secondBank.size()))
         << "the sounds page shows the chosen bank";
-    EXPECT_EQ(listedNow(product->getProgramList(0)), secondBank);
+    EXPECT_EQ(listedNow(product->programStore().getProgramList(0)), secondBank);
     EXPECT_TRUE(programIs(secondBank[0])) << "a chosen bank starts on its first sound";
     for (size_t i = 0; i < secondBank.size(); ++i)
         EXPECT_EQ(plugin.text(effGetProgramNameIndexed, int(i)), secondBank[i]);

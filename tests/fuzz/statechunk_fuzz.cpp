@@ -76,7 +76,7 @@ public:
     }
     bool ignoreUnknownRecord(uint32_t tag, int) override { return tag == makeTypeCode("GOI2"); }
 
-    void setCompression(bool on) { compressPrograms = on; }
+    void setCompression(bool on) { programStore().setCompressPrograms(on); }
 
     EveryKindModule first;
     EveryKindModule second;

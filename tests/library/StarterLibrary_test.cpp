@@ -759,11 +759,11 @@ TEST_F(StarterLibrary, TheEditorsPagesListTheLibrary)
     const auto firstBank = entries(banks.at(0), false, ".fxp");
     EXPECT_EQ(name, firstBank.at(0).stem().string());
 
-    FileList_c& bankPage = *plugin->getBankList(0);
+    FileList_c& bankPage = *plugin->programStore().getBankList(0);
     ASSERT_EQ(bankPage.count(), static_cast<int>(banks.size()));
     for (int i = 0; i < bankPage.count(); ++i)
         EXPECT_EQ(bankPage.entryStem(i).text(), banks[static_cast<size_t>(i)].filename().string());
-    FileList_c& soundsPage = *plugin->getProgramList(0);
+    FileList_c& soundsPage = *plugin->programStore().getProgramList(0);
     ASSERT_EQ(soundsPage.count(), static_cast<int>(firstBank.size()));
     for (size_t i = 0; i < firstBank.size(); ++i)
     {

@@ -92,9 +92,9 @@ TEST_F(VeltranaPrograms, ProgramFilesAndBankFoldersAreListed)
                              "Lib/B/notes.txt", "Lib/C.set/c.fxp"})
         touch(file);
     plugin.saveProgramFile(0, path("Lib/B/s.fxp"));
-    EXPECT_EQ(plugin.getBankList(0)->count(), 3);
+    EXPECT_EQ(plugin.programStore().getBankList(0)->count(), 3);
     EXPECT_EQ(plugin.programOfCurrentPart(), 0);
-    EXPECT_EQ(plugin.getProgramList(0)->count(), 3);
+    EXPECT_EQ(plugin.programStore().getProgramList(0)->count(), 3);
     EXPECT_EQ((std::vector<std::string>{name(0), name(1), name(2), name(3)}),
               (std::vector<std::string>{"s", "x", "y", "unknown"}));
 
@@ -102,7 +102,7 @@ TEST_F(VeltranaPrograms, ProgramFilesAndBankFoldersAreListed)
     // first file is no program, which the person is told.
     ASSERT_TRUE(plugin.selectBank(0, 2));
     EXPECT_EQ(name(0), "c");
-    EXPECT_EQ(plugin.getPresetLoadPath(0).text(), path("Lib/C.set/c.fxp").text());
+    EXPECT_EQ(plugin.programStore().getPresetLoadPath(0).text(), path("Lib/C.set/c.fxp").text());
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].caption, "Korbeth Load Error");
 }
@@ -119,7 +119,7 @@ TEST_F(VeltranaPrograms, AHostProgramChangeSelectsAFileOfTheList)
     plugin.setProgram(0);
     plugin.fxIdle();
     EXPECT_EQ(plugin.programOfCurrentPart(), 0);
-    EXPECT_EQ(plugin.getPresetLoadPath(0).text(), path("Lib/B/one.fxp").text());
+    EXPECT_EQ(plugin.programStore().getPresetLoadPath(0).text(), path("Lib/B/one.fxp").text());
     EXPECT_NEAR(plugin.getParameter(kTarget), 0.25f, 0.01f) << "the file's program is loaded";
     EXPECT_EQ(plugin.programOfCurrentPart(), 0);
 
@@ -170,7 +170,7 @@ TEST_F(VeltranaPrograms, ArrowKeysInTheEditorStepThroughABankOfThreeFiles)
         plugin.setParameter(kTarget, values[i]);
         plugin.saveProgramFile(0, path(files[i]));
     }
-    ASSERT_EQ(plugin.getProgramList(0)->count(), 3);
+    ASSERT_EQ(plugin.programStore().getProgramList(0)->count(), 3);
     ASSERT_EQ(plugin.programOfCurrentPart(), 2);
 
     // The host forwards the key (index: character, value: virtual key, opt: modifiers)
@@ -191,5 +191,5 @@ TEST_F(VeltranaPrograms, ArrowKeysInTheEditorStepThroughABankOfThreeFiles)
         EXPECT_NEAR(plugin.getParameter(kTarget), values[s.program], 0.01f)
             << "the file's program is loaded";
     }
-    EXPECT_EQ(plugin.getPresetLoadPath(0).text(), path("Lib/B/b.fxp").text());
+    EXPECT_EQ(plugin.programStore().getPresetLoadPath(0).text(), path("Lib/B/b.fxp").text());
 }

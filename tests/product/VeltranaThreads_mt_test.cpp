@@ -105,7 +105,7 @@ TEST_F(ProductThreads, TheTimerLoadsProgramsAndUndoesWhileTheHostSetsParameters)
     }
     {
         testsupport::UiLockHeld held(*plugin);
-        ASSERT_EQ(plugin->getProgramList(0)->count(), 2);
+        ASSERT_EQ(plugin->programStore().getProgramList(0)->count(), 2);
     }
 
     startAudio();

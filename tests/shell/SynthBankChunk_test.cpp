@@ -32,7 +32,7 @@ protected:
     {
         synth.open();
         ASSERT_TRUE(synth.isOpen);
-        synth.compressPrograms = true;
+        synth.programStore().setCompressPrograms(true);
     }
 
     Bytes hostBank() { return synth.hostChunk(false); }
@@ -197,7 +197,7 @@ TEST_F(BankChunk, ProgramsOfEveryLengthTravelInTheBankAndComeBack)
         SCOPED_TRACE(elements);
         ChunkSynth big{FakeHost::callback(), 2};
         big.open();
-        big.compressPrograms = true;
+        big.programStore().setCompressPrograms(true);
         TableModule table(elements);
         int r = -1;
         ASSERT_TRUE(big.registerModuleRow(&r, &table, 9, 1, Synth::kSetsPerPart, 0));
@@ -239,7 +239,7 @@ class HugeModule : public Part_c
 {
 public:
     static constexpr int kElements = 32767;
-    static constexpr int kArrays = Synth::kBankBufferBytes / (4 * kElements) + 1;
+    static constexpr int kArrays = ProgramStore::kBankBufferBytes / (4 * kElements) + 1;
     uint32_t getTypeId() const override { return makeTypeCode("HUG0"); }
     void declareParameters(ParaSet_c*& holder, int setCount) override
     {

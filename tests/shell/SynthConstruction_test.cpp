@@ -40,16 +40,12 @@ public:
     ~ConstructionSynth() override { close(); }
     void outputsChanged() override {}
 
-    using Synth::bankLists;
-    using Synth::compressPrograms;
     using Synth::currentPart;
     using Synth::hostKind;
     using Synth::midiCcMode;
     using Synth::moduleRows;
     using Synth::ownBlockSize;
     using Synth::ownSampleRate;
-    using Synth::programLists;
-    using Synth::refreshAfterRestore;
     using Synth::savedMutes;
     int programReported() const { return curProgram; }
 };
@@ -89,8 +85,8 @@ TEST(SynthConstruction, AHostCallbackSetsTheHostFlagsAndANullOneBuildsEverything
     EXPECT_NE(alone.getSystemSettings(), nullptr);
     EXPECT_NE(alone.getSynthSettings(), nullptr);
     EXPECT_NE(alone.getPartSettings(), nullptr);
-    EXPECT_NE(alone.bankLists, nullptr);
-    EXPECT_NE(alone.programLists, nullptr);
+    EXPECT_NE(alone.programStore().getBankList(0), nullptr);
+    EXPECT_NE(alone.programStore().getProgramList(0), nullptr);
     EXPECT_NE(alone.savedMutes, nullptr);
     alone.open();
     EXPECT_TRUE(alone.hasResources());
@@ -112,8 +108,8 @@ TEST(SynthConstruction, StartingValues)
     EXPECT_EQ(synth.currentPart, 0);
     EXPECT_EQ(synth.programReported(), 0);
     EXPECT_EQ(synth.parameterService().getTouchedParameter(), -1);
-    EXPECT_TRUE(synth.refreshAfterRestore);
-    EXPECT_FALSE(synth.compressPrograms);
+    EXPECT_TRUE(synth.programStore().refreshesAfterRestore());
+    EXPECT_FALSE(synth.programStore().compressesPrograms());
     EXPECT_FALSE(synth.parameterService().undoRecording);
     EXPECT_EQ(synth.parameterService().unmappedText, "-");
     for (const auto& table : synth.parameterService().parameterGroups)
@@ -144,8 +140,8 @@ TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHos
         ConstructionSynth synth(FakeHost::callback(), f);
         EXPECT_EQ(synth.initialising, 0);
         EXPECT_EQ(synth.getPartCount(), 0);
-        EXPECT_EQ(synth.bankLists, nullptr);
-        EXPECT_EQ(synth.programLists, nullptr);
+        EXPECT_EQ(synth.programStore().getBankList(0), nullptr);
+        EXPECT_EQ(synth.programStore().getProgramList(0), nullptr);
         EXPECT_EQ(synth.savedMutes, nullptr);
         EXPECT_EQ(synth.getAeffect()->flags & kHostFlags, 0);
         EXPECT_EQ(synth.getHostKind(), Synth::kHostOther);

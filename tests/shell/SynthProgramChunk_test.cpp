@@ -49,8 +49,8 @@ protected:
     // Loads raw program bytes as the part's program, uncompressed.
     void load(const Bytes& bytes)
     {
-        synth.restorePartProgram(0, Synth::kInstrumentProgram, bytes.data(),
-                                 static_cast<int>(bytes.size()));
+        synth.programStore().restorePartProgram(0, ProgramStore::kInstrumentProgram, bytes.data(),
+                                                static_cast<int>(bytes.size()));
     }
 
     std::vector<ScriptedPresenter::Shown> boxesShown()
@@ -83,33 +83,34 @@ TEST_F(ProgramChunk, AProgramHoldsTheMemberRowsFromRowTwoInTableOrder)
     Part_c noParameters; // a stored row with nothing to store
     synth.registerModuleRow(&row, &noParameters, 7, 1, Synth::kSetsPerPart,
                             Synth::kStoredInPrograms);
-    synth.storeInstrumentProgram(0);
-    const MemC_c* memory = synth.getProgramMemory(0, Synth::kInstrumentProgram);
+    synth.programStore().storeInstrumentProgram(0);
+    const MemC_c* memory =
+        synth.programStore().getProgramMemory(0, ProgramStore::kInstrumentProgram);
     EXPECT_EQ(tagsOf(memory),
               (std::vector<uint32_t>{typeCode("TST0"), typeCode("TST1"), typeCode("ACT0")}));
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(memory->getSize(), 3 * (12 + 4 * FakeModule::kColumns)); // exactly the blocks
 
     whileActive.setActive(false);
-    synth.storeInstrumentProgram(5); // clamped into the parts
-    EXPECT_EQ(tagsOf(synth.getProgramMemory(0, Synth::kInstrumentProgram)),
+    synth.programStore().storeInstrumentProgram(5); // clamped into the parts
+    EXPECT_EQ(tagsOf(synth.programStore().getProgramMemory(0, ProgramStore::kInstrumentProgram)),
               (std::vector<uint32_t>{typeCode("TST0"), typeCode("TST1")}));
 
     // An effect its slot has left still passes its activation test, but is off.
     whileActive.setActive(true);
     whileActive.stopAndWait();
-    synth.storeInstrumentProgram(0);
-    EXPECT_EQ(tagsOf(synth.getProgramMemory(0, Synth::kInstrumentProgram)),
+    synth.programStore().storeInstrumentProgram(0);
+    EXPECT_EQ(tagsOf(synth.programStore().getProgramMemory(0, ProgramStore::kInstrumentProgram)),
               (std::vector<uint32_t>{typeCode("TST0"), typeCode("TST1")}));
     whileActive.requestReset();
-    synth.storeInstrumentProgram(0);
-    EXPECT_EQ(tagsOf(synth.getProgramMemory(0, Synth::kInstrumentProgram)),
+    synth.programStore().storeInstrumentProgram(0);
+    EXPECT_EQ(tagsOf(synth.programStore().getProgramMemory(0, ProgramStore::kInstrumentProgram)),
               (std::vector<uint32_t>{typeCode("TST0"), typeCode("TST1"), typeCode("ACT0")}));
 }
 
 TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)
 {
-    synth.compressPrograms = true;
+    synth.programStore().setCompressPrograms(true);
     synth.parameterService().undoRecording = true;
     for (int i = 1; i < FakeModule::kColumns; ++i)
     {
@@ -242,7 +243,7 @@ TEST_F(ProgramChunk, HostileSizesEndTheLoadWithoutABox)
 
 TEST_F(ProgramChunk, AChunkThatDoesNotExpandChangesNothingAndThreeZeroBytesResetTheDefaults)
 {
-    synth.compressPrograms = true;
+    synth.programStore().setCompressPrograms(true);
     synth.product.storeInt(0, 1, 61);
     const Bytes broken = {0x05, 0x00, 0xFF}; // a pattern token without its operands
     EXPECT_EQ(setHostProgram(broken), 0);
@@ -262,13 +263,13 @@ TEST_F(ProgramChunk, AChunkThatDoesNotExpandChangesNothingAndThreeZeroBytesReset
     EXPECT_EQ(synth.setInstrumentProgramChunk(0, zeros, 0, nullptr), -1);
     EXPECT_EQ(synth.setInstrumentProgramChunk(1, zeros, 3, nullptr), 0);
     const uint8_t* data = nullptr;
-    EXPECT_EQ(synth.getInstrumentProgramChunk(1, &data), -1);
-    EXPECT_EQ(synth.getInstrumentProgramChunk(0, nullptr), -2);
+    EXPECT_EQ(synth.programStore().getInstrumentProgramChunk(1, &data), -1);
+    EXPECT_EQ(synth.programStore().getInstrumentProgramChunk(0, nullptr), -2);
 }
 
 TEST_F(ProgramChunk, ProgramsBeyondTheCompressorsLengthRoundTripToo)
 {
-    synth.compressPrograms = true;
+    synth.programStore().setCompressPrograms(true);
     whileActive.setActive(false);
     // Blocks of 12 + 4 + 4n bytes next to the fixture's two rows of 108:
     // compressible, in the range a compressed program could have, and beyond.
@@ -277,7 +278,7 @@ TEST_F(ProgramChunk, ProgramsBeyondTheCompressorsLengthRoundTripToo)
         SCOPED_TRACE(elements);
         ChunkSynth big{FakeHost::callback()};
         big.open();
-        big.compressPrograms = true;
+        big.programStore().setCompressPrograms(true);
         TableModule table(elements);
         int r = -1;
         ASSERT_TRUE(big.registerModuleRow(&r, &table, 9, 1, Synth::kSetsPerPart, 0));
@@ -286,7 +287,7 @@ TEST_F(ProgramChunk, ProgramsBeyondTheCompressorsLengthRoundTripToo)
         big.product.storeInt(0, 1, 71);
 
         const uint8_t* data = nullptr;
-        const int size = big.getInstrumentProgramChunk(0, &data);
+        const int size = big.programStore().getInstrumentProgramChunk(0, &data);
         ASSERT_GT(size, 0);
         const Bytes saved(data, data + size);
         table.getParaSet()->resetAll();
@@ -295,7 +296,7 @@ TEST_F(ProgramChunk, ProgramsBeyondTheCompressorsLengthRoundTripToo)
         EXPECT_EQ(big.product.getInt(0, 1), 71);
         EXPECT_EQ(table.getParam(0, 0)->getArrayData()[97 * 3], 97.0f * 3);
         data = nullptr;
-        ASSERT_EQ(big.getInstrumentProgramChunk(0, &data), size);
+        ASSERT_EQ(big.programStore().getInstrumentProgramChunk(0, &data), size);
         EXPECT_EQ(Bytes(data, data + size), saved);
         big.commandQueues().flushIdleQueue();
     }
@@ -304,20 +305,20 @@ TEST_F(ProgramChunk, ProgramsBeyondTheCompressorsLengthRoundTripToo)
 
 TEST_F(ProgramChunk, TheSnapshotRestoresTheProgramItTook)
 {
-    synth.compressPrograms = true;
+    synth.programStore().setCompressPrograms(true);
     synth.partSettings.storeInt(0, 18, 3);
     synth.partSettings.storeInt(0, 1, 5);
     synth.product.storeInt(0, 2, 81);
-    synth.beginSnapshot(0);
-    EXPECT_TRUE(synth.isSnapshotTaken());
-    EXPECT_EQ(synth.getSnapshotBank(), 3);
-    EXPECT_EQ(synth.getSnapshotProgram(), 5);
+    synth.programStore().beginSnapshot(0);
+    EXPECT_TRUE(synth.programStore().isSnapshotTaken());
+    EXPECT_EQ(synth.programStore().getSnapshotBank(), 3);
+    EXPECT_EQ(synth.programStore().getSnapshotProgram(), 5);
     synth.product.storeInt(0, 2, 82);
-    synth.restoreSnapshot();
+    synth.programStore().restoreSnapshot();
     EXPECT_EQ(synth.product.getInt(0, 2), 81);
     synth.clearSnapshot(0);
-    EXPECT_FALSE(synth.isSnapshotTaken());
-    EXPECT_EQ(synth.getSnapshotProgram(), -1);
+    EXPECT_FALSE(synth.programStore().isSnapshotTaken());
+    EXPECT_EQ(synth.programStore().getSnapshotProgram(), -1);
 }
 
 TEST_F(ProgramChunk, SettingTheHostsProgramClearsNotesOnOfTheCurrentPart)

@@ -64,8 +64,8 @@ public:
         instruments[0] = &instrument;
         int row = -1;
         registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
-        getProgramList(0)->setMasks(FileMaskList_c("fxp"), 160);
-        getBankList(0)->setMasks(FileMaskList_c(""), 160);
+        programStore().getProgramList(0)->setMasks(FileMaskList_c("fxp"), 160);
+        programStore().getBankList(0)->setMasks(FileMaskList_c(""), 160);
         parameterService().changeMarkerParameter = kMarker;
         parameterService().parameterMapEntry(kMarker)->set(kMarker, "Marker", true, -1, 0, &module,
                                                            7, false);
@@ -81,7 +81,7 @@ public:
     Bytes programChunk()
     {
         const uint8_t* data = nullptr;
-        const int size = getInstrumentProgramChunk(0, &data);
+        const int size = programStore().getInstrumentProgramChunk(0, &data);
         return size > 0 ? Bytes(data, data + size) : Bytes{};
     }
     int setting(int index) const { return partSettings->getInt(0, index); }
@@ -106,8 +106,6 @@ public:
     std::vector<Loaded> loaded;
     bool readPrograms = false;
     using Synth::currentBank;
-    using Synth::lastFxIdRead;
-    using Synth::programFileRead;
     using Synth::stateEstablished;
 };
 
@@ -187,7 +185,7 @@ TEST_F(ProgramFiles, SavedFileHasTheStandardHeader)
     EXPECT_EQ(file, expected);
     EXPECT_EQ(synth.markerValues(host), (std::vector<float>{1.0f, 0.0f}));
     // The saved file became the part's program, located in its lists.
-    EXPECT_EQ(synth.getPresetLoadPath(0).text(), path("Lib/B/saved.fxp").text());
+    EXPECT_EQ(synth.programStore().getPresetLoadPath(0).text(), path("Lib/B/saved.fxp").text());
     EXPECT_EQ(synth.setting(SynGloIns_c::kProgram), 1); // keep, saved
 }
 
@@ -211,7 +209,7 @@ TEST_F(ProgramFiles, SavedFileReloadsTheSameParameters)
     EXPECT_EQ(synth.module.getInt(0, FileSynth::kValue), 300);
     ASSERT_EQ(synth.loaded.size(), 1u);
     EXPECT_EQ(synth.loaded[0].path, path("p.fxp").text());
-    EXPECT_TRUE(synth.programFileRead);
+    EXPECT_TRUE(synth.programStore().wasProgramFileRead());
     EXPECT_EQ(synth.markerValues(host), (std::vector<float>{1.0f, 1.0f, 0.0f}));
 }
 
@@ -309,7 +307,8 @@ TEST_F(ProgramFiles, FxIdIsReadLittleEndianAndMatchedBothWays)
 {
     write("id.fxp", programFile({1}, "KVT9"));
     synth.loadProgramFile(0, path("id.fxp"));
-    EXPECT_EQ(synth.lastFxIdRead, 0x3954564B); // the bytes "KVT9" read little-endian
+    EXPECT_EQ(synth.programStore().getLastFxIdRead(),
+              0x3954564B); // the bytes "KVT9" read little-endian
     struct Case
     {
         const char* text;
@@ -324,7 +323,8 @@ TEST_F(ProgramFiles, FxIdIsReadLittleEndianAndMatchedBothWays)
         {"KVT9 ", 0x4B565439, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(synth.isAcceptedFxId(c.text, static_cast<int32_t>(c.id)), c.accepted)
+        EXPECT_EQ(synth.programStore().isAcceptedFxId(c.text, static_cast<int32_t>(c.id)),
+                  c.accepted)
             << c.text << " " << std::hex << c.id;
 }
 
@@ -335,7 +335,7 @@ TEST_F(ProgramFiles, LoadingLocatesTheFileInItsBankAndProgramLists)
     // Banks A, B, C; programs of B sorted: one, three, two.
     EXPECT_EQ(synth.setting(SynGloIns_c::kBank), 1);
     EXPECT_EQ(synth.setting(SynGloIns_c::kProgram), 2);
-    EXPECT_EQ(synth.getPresetLoadPath(0).text(), path("Lib/B/two.fxp").text());
+    EXPECT_EQ(synth.programStore().getPresetLoadPath(0).text(), path("Lib/B/two.fxp").text());
     char name[64] = {};
     ASSERT_TRUE(synth.getProgramNameIndexed(0, 1, name));
     EXPECT_STREQ(name, "three");
@@ -351,7 +351,7 @@ TEST_F(ProgramFiles, PathOutsideTheBanksFallsBackToTheFirst)
     synth.setSetting(SynGloIns_c::kBank, 2);
     synth.setSetting(SynGloIns_c::kProgram, 2);
     // Folder Z is not among the banks of Lib: bank A, and no program there.
-    synth.locateProgramInLists(0, path("Lib/Z/ghost.fxp"));
+    synth.programStore().locateProgramInLists(0, path("Lib/Z/ghost.fxp"));
     EXPECT_EQ(synth.setting(SynGloIns_c::kBank), 0);
     EXPECT_EQ(synth.setting(SynGloIns_c::kProgram), 0);
     char name[64] = {};
@@ -474,17 +474,17 @@ TEST(ProgramFilesStartup, DisabledStartupProgramEstablishesAtOnce)
         void outputsChanged() override {}
         using Synth::stateEstablished;
     } synth;
-    synth.loadStartupProgram();
+    synth.programStore().loadStartupProgram();
     EXPECT_TRUE(synth.stateEstablished);
 }
 
 TEST_F(ProgramFiles, StoredPathsRebaseOntoTheLibrary)
 {
     FilePath_c moved("D:\\Old\\Lib\\B\\x.fxp");
-    synth.rebaseOnLibraryFolder(moved); // no library known
+    synth.programStore().rebaseOnLibraryFolder(moved); // no library known
     EXPECT_EQ(moved.text(), "D:\\Old\\Lib\\B\\x.fxp");
     synth.getSystemSettings()->setString(0, SysGlo_c::kDefaultLibraryPath, "E:\\New");
-    synth.rebaseOnLibraryFolder(moved);
+    synth.programStore().rebaseOnLibraryFolder(moved);
     EXPECT_EQ(moved.text(), "E:\\New\\B\\x.fxp");
 }
 
@@ -497,13 +497,13 @@ TEST_F(ProgramFiles, RevertReturnsToTheSnapshotProgram)
 {
     buildLibrary();
     synth.loadProgramFile(0, path("Lib/B/two.fxp"));
-    synth.beginSnapshot(0);
-    synth.revertToSnapshot(0); // no program file read since the snapshot began
+    synth.programStore().beginSnapshot(0);
+    synth.programStore().revertToSnapshot(0); // no program file read since the snapshot began
     EXPECT_EQ(synth.loaded.size(), 1u);
 
     ASSERT_TRUE(synth.selectBank(0, 2));
     EXPECT_EQ(synth.setting(SynGloIns_c::kBank), 2);
-    synth.revertToSnapshot(0);
+    synth.programStore().revertToSnapshot(0);
     EXPECT_EQ(synth.setting(SynGloIns_c::kBank), 1);
     EXPECT_EQ(synth.setting(SynGloIns_c::kProgram), 2);
     ASSERT_EQ(synth.loaded.size(), 4u);
@@ -512,7 +512,7 @@ TEST_F(ProgramFiles, RevertReturnsToTheSnapshotProgram)
 
     synth.clearSnapshot(0);
     synth.loadProgramFile(0, path("Lib/C/alpha.fxp"));
-    synth.revertToSnapshot(0);
+    synth.programStore().revertToSnapshot(0);
     EXPECT_EQ(synth.loaded.size(), 5u);
 }
 
@@ -520,7 +520,7 @@ TEST_F(ProgramFiles, BankLoadLooksProgramsUpBelowTheLibrary)
 {
     buildLibrary();
     const FilePath_c stored("D:\\Old\\Library\\B\\two.fxp");
-    synth.setPresetLoadPath(0, stored);
+    synth.programStore().setPresetLoadPath(0, stored);
     void* data = nullptr;
     const VstInt32 size = synth.dispatcher(effGetChunk, 0, 0, &data, 0.0f);
     ASSERT_GT(size, 0);
@@ -530,7 +530,8 @@ TEST_F(ProgramFiles, BankLoadLooksProgramsUpBelowTheLibrary)
     synth.dispatcher(effSetChunk, 0, size, const_cast<uint8_t*>(bank.data()), 0.0f);
     EXPECT_EQ(synth.setting(SynGloIns_c::kBank), 1);
     EXPECT_EQ(synth.setting(SynGloIns_c::kProgram), 2);
-    EXPECT_EQ(synth.getPresetLoadPath(0).text(), stored.text()); // the setting keeps its text
+    EXPECT_EQ(synth.programStore().getPresetLoadPath(0).text(),
+              stored.text()); // the setting keeps its text
 }
 
 } // namespace

@@ -121,7 +121,6 @@ public:
     std::vector<RecordHeader> extraRecords;
     int extraConsumes = 0;
 
-    using Synth::compressPrograms;
     using Synth::tuning;
     using Synth::tuningSet;
 };

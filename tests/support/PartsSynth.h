@@ -194,7 +194,7 @@ public:
     // Fills part 0's program list with n names.
     void setProgramListSize(int n)
     {
-        FileList_c& list = *getProgramList(0);
+        FileList_c& list = *programStore().getProgramList(0);
         list = FileList_c();
         for (int i = 0; i < n; ++i)
             list.addEntry(FilePath_c("p" + std::to_string(i) + ".fxp"));

@@ -1,0 +1,166 @@
+// Synth's program operations: the host's chunk and program-name calls and
+// the hooks a product overrides around the program store, whose defaults do
+// the store's work; the reactions of the modules after a program load.
+#include "shell/Synth.h"
+
+#include "instrument/Instrument_c.h"
+#include "instrument/Tone_c.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Utf16.h"
+#include "services/FileList_c.h"
+#include "core/Part_c.h"
+#include "shell/SynGloIns_c.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+constexpr uint32_t kPartSettingsTag = Part_c::makeTypeCode("SYG1");
+constexpr int kAllParameters = -1;
+constexpr int kHostNameChars = kVstMaxProgNameLen - 1;
+const char* const kUnknownName = "unknown";
+
+int clampInto(int value, int count)
+{
+    return count <= 0 ? 0 : std::clamp(value, 0, count - 1);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ hooks
+
+void Synth::writePartChunk(int index, int kind)
+{
+    programStore_.writePartChunk(index, kind);
+}
+
+int Synth::writeBankChunk(void** data, int firstPart, int lastPart, int firstSlot, int lastSlot,
+                          bool withSynthSettings, bool withGlobalRows, bool withTuning)
+{
+    return programStore_.writeBankChunk(data, firstPart, lastPart, firstSlot, lastSlot,
+                                        withSynthSettings, withGlobalRows, withTuning);
+}
+
+int Synth::setInstrumentProgramChunk(int part, const void* data, int size, const char* path)
+{
+    return programStore_.setInstrumentProgramChunk(part, data, size, path);
+}
+
+void Synth::saveProgramFile(int part, const FilePath_c& path)
+{
+    programStore_.saveProgramFile(part, path);
+}
+
+int Synth::loadProgramFile(int part, const FilePath_c& path)
+{
+    return programStore_.loadProgramFile(part, path);
+}
+
+bool Synth::selectBank(int part, int bank)
+{
+    return programStore_.selectBank(part, bank);
+}
+
+bool Synth::selectProgram(int part, int program)
+{
+    return programStore_.selectProgram(part, program);
+}
+
+void Synth::clearSnapshot(int part)
+{
+    programStore_.clearSnapshot(part);
+}
+
+int Synth::readExtraRecord(uint32_t, int, const uint8_t*, int, int)
+{
+    return -1;
+}
+
+bool Synth::ignoreUnknownRecord(uint32_t, int)
+{
+    return false;
+}
+
+// ------------------------------------------------------ after a program load
+
+void Synth::initInstrumentAfterProgram(int part)
+{
+    part = clampInto(part, partCount);
+    onParameterChanged(part, nullptr, kAllParameters);
+    for (int row = 0; row < 2 && row < moduleRowCount; ++row)
+        if (moduleRows[row].objects && moduleRows[row].objects[0])
+            moduleRows[row].objects[0]->onParamChanged(part, kAllParameters);
+    if (!mainModule) return;
+    resetPartModules(part, kSetsPerPart);
+    if (voices && voices[0]) voices[0]->paramsChanged(part);
+    if (instruments && instruments[part]) instruments[part]->paramsChanged(part);
+    afterInstrumentReload(part, nullptr, kAllParameters);
+    evaluatePatchRoutes(part);
+    refreshEditor();
+}
+
+void Synth::initEffectAfterProgram(int slot)
+{
+    onEffectParameterChanged(slot, nullptr, kAllParameters);
+    resetPartModules(slot, kSetsPerEffectSlot);
+    if (effects && slot >= 0 && slot < effectSlotCount && effects[slot])
+        effects[slot]->paramsChanged(slot);
+    refreshEditor();
+}
+
+// ------------------------------------------------------------- host calls
+
+VstInt32 Synth::getChunk(void** data, bool isPreset)
+{
+    if (!isOpen || !data) return 0;
+    HostBusyScope busy(*this);
+    if (hostKind == kHostKore) commandQueues().flushIdleQueue();
+    if (!isPreset) return programStore_.getBankChunk(data);
+    const uint8_t* bytes = nullptr;
+    const int size = programStore_.getInstrumentProgramChunk(currentPart, &bytes);
+    if (size <= 0) return 0;
+    *data = const_cast<uint8_t*>(bytes);
+    return size;
+}
+
+VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
+{
+    if (!isPreset) return programStore_.setBankChunk(data, byteSize);
+    HostBusyScope busy(*this);
+    commandQueues().flushIdleQueue();
+    const uint64_t loadOrder = paramService.drawWriteOrder();
+    const int result = setInstrumentProgramChunk(currentPart, data, byteSize, nullptr);
+    // A refused chunk changed nothing: automation held before it still holds.
+    if (result > 0) paramService.markAllMade(loadOrder, clampInto(currentPart, partCount));
+    if (Part_c* settings = firstObjectOfTag(kPartSettingsTag))
+        settings->setInt(clampInto(currentPart, partCount), SynGloIns_c::kNotesOn, 0);
+    instrumentProgramChanged(currentPart);
+    // The host's own sound: the start-up program no longer loads over it.
+    if (result > 0) stateEstablished = true;
+    lastSetChunkTime = os::milliseconds();
+    return result;
+}
+
+bool Synth::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
+{
+    if (!text || index < 0 || index >= programCount) return false;
+    if (!isOpen) open();
+    if (!stateEstablished)
+    {
+        HostBusyScope busy(*this);
+        programStore_.setRefreshAfterRestore(false);
+        programStore_.loadStartupProgram();
+        programStore_.setRefreshAfterRestore(true);
+    }
+    FileList_c* list = programStore_.getProgramList(currentPart);
+    const FilePath_c name = list ? list->entryStem(index) : FilePath_c();
+    const char* shown = name.isEmpty() ? kUnknownName : name.c_str();
+    // Program names reach hosts in 24 bytes with the terminator, cut at a
+    // character's end.
+    const size_t n = os::utf8CutLength(shown, static_cast<size_t>(kHostNameChars));
+    std::memcpy(text, shown, n);
+    text[n] = '\0';
+    return true;
+}
