@@ -203,6 +203,11 @@ void VeltranaTone_c::writeMovingStreams(int ticks)
             store4(to + 4, splat4(x));
             return;
         }
+        if (slots == 4) // a host block of 32
+        {
+            store4(to, splat4(x));
+            return;
+        }
         for (int t = 0; t < slots; ++t)
             to[t] = x;
     };
@@ -463,9 +468,15 @@ void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
 void VeltranaTone_c::writeSteadyStreams(int first, int slots)
 {
     if (streams_ == nullptr || slots < 1) return;
-    // Mostly a full call's slots at once, or one slot per tick with tick routings.
+    // Mostly a full call's slots at once, or one slot per tick with tick
+    // routings; host blocks of 32 and 16 fill four and two slots per call,
+    // each stream then one store rather than a loop.
     if (slots == kFullCallSlots)
         fillSteadyStreams<kFullCallSlots>(streams_ + first, slots);
+    else if (slots == 4)
+        fillSteadyStreams<4>(streams_ + first, slots);
+    else if (slots == 2)
+        fillSteadyStreams<2>(streams_ + first, slots);
     else if (slots == 1)
         fillSteadyStreams<1>(streams_ + first, slots);
     else
