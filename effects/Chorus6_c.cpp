@@ -3,6 +3,7 @@
 #include "effects/Chorus6_c.h"
 
 #include "effects/EffectMath.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include <algorithm>
@@ -49,37 +50,41 @@ uint32_t Chorus6_c::getTypeId() const
 
 void Chorus6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // "Chorus Time" is not in the tables: its top follows this instance's
+    // longest time.
+    static constexpr ParaDecl kChorus2Columns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::numeric(2, "Chorus Speed", "Hz", 4.0f, 20, 8000, 3, 500),
+        pd::numeric(3, "Unused Dry", "%", 0.0f, 0, 100, 2, 100),
+        pd::numeric(4, "Unused Wet", "%", 0.0f, 0, 200, 0, 30),
+        pd::numeric(5, "Chorus Stereo", "%", 0.0f, 0, 100, 2, 100),
+        pd::numeric(6, "Chorus Wet", "%", 0.0f, 0, 100, 0, 30),
+    };
+    static_assert(pd::fitsColumns(kChorus2Columns, kChorus2ParamCount));
+    static constexpr ParaDecl kChorusColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOffOn, "OffOn", 1),
+        pd::numeric(kTimeSpread, "Chorus TimeSpread", "%", 0.0f, 0, 100, 2, 30),
+        pd::numeric(4, "Chorus Speed", "Hz", 4.0f, 20, 4000, 3, 500),
+        pd::numeric(kSpeedSpread, "Chorus SpeedSpread", "%", 0.0f, 0, 100, 2, 30),
+        pd::numeric(6, "Unused Wet", "%", 0.0f, 0, 200, 0, 30),
+        pd::numeric(7, "Unused Mode", nullptr, 0.0f, 0, 1, 0, 0),
+        pd::onOff(kInvert, "Invert Signal", 0),
+        pd::numeric(9, "Unused Dry", "%", 0.0f, 0, 100, 2, 100),
+        pd::numeric(10, "Chorus Stereo", "%", 0.0f, 0, 100, 2, 100),
+        pd::bipolar(kPan, "Chorus Pan", 0),
+        pd::numeric(12, "Chorus Wet", "%", 0.0f, 0, 100, 0, 30),
+    };
+    static_assert(pd::fitsColumns(kChorusColumns, kChorusParamCount));
     createParaSet(holder, setCount, chorus2_ ? kChorus2ParamCount : kChorusParamCount);
     if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
+    pd::apply(*paraSet_, chorus2_ ? std::span<const ParaDecl>(kChorus2Columns)
+                                  : std::span<const ParaDecl>(kChorusColumns));
     // The single-precision 5.55 x 100 is 555.00002: the quarter keeps the
     // truncation on 555.
     const int timeMax = static_cast<int>(maxTimeMs_ * 100.0f + 0.25f);
-    r[kVersion].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
-    if (chorus2_)
-    {
-        r[1].defineNumeric("Chorus Time", "ms", 4.0f, 1, timeMax, 2, 200);
-        r[2].defineNumeric("Chorus Speed", "Hz", 4.0f, 20, 8000, 3, 500);
-        r[3].defineNumeric("Unused Dry", "%", 0.0f, 0, 100, 2, 100);
-        r[4].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 30);
-        r[5].defineNumeric("Chorus Stereo", "%", 0.0f, 0, 100, 2, 100);
-        r[6].defineNumeric("Chorus Wet", "%", 0.0f, 0, 100, 0, 30);
-    }
-    else
-    {
-        r[kOffOn].defineOnOff("OffOn", 1);
-        r[2].defineNumeric("Chorus Time", "ms", 4.0f, 1, timeMax, 2, 200);
-        r[kTimeSpread].defineNumeric("Chorus TimeSpread", "%", 0.0f, 0, 100, 2, 30);
-        r[4].defineNumeric("Chorus Speed", "Hz", 4.0f, 20, 4000, 3, 500);
-        r[kSpeedSpread].defineNumeric("Chorus SpeedSpread", "%", 0.0f, 0, 100, 2, 30);
-        r[6].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 30);
-        r[7].defineNumeric("Unused Mode", nullptr, 0.0f, 0, 1, 0, 0);
-        r[kInvert].defineOnOff("Invert Signal", 0);
-        r[9].defineNumeric("Unused Dry", "%", 0.0f, 0, 100, 2, 100);
-        r[10].defineNumeric("Chorus Stereo", "%", 0.0f, 0, 100, 2, 100);
-        r[kPan].defineBipolar("Chorus Pan", 0);
-        r[12].defineNumeric("Chorus Wet", "%", 0.0f, 0, 100, 0, 30);
-    }
+    paraSet_->getRow(0)[chorus2_ ? 1 : 2].defineNumeric("Chorus Time", "ms", 4.0f, 1, timeMax, 2,
+                                                        200);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
 }

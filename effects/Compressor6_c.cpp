@@ -4,6 +4,7 @@
 #include "effects/Compressor6_c.h"
 
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -28,20 +29,20 @@ Compressor6_c::~Compressor6_c() = default;
 
 void Compressor6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareOneRow(holder, setCount, kParamCount,
-                  [](Parameter_c* r)
-                  {
-                      r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-                      r[kUnused].defineOnOff("Unused", 1);
-                      r[kRatio].defineNumeric("Ratio", ":1", 4.0f, 100, 4000, 2, 100);
-                      r[kThreshold].defineNumeric("Threshold", "dB", 0.0f, -360, 0, 1, -150);
-                      // Both times count milliseconds under the unit "s".
-                      r[kRelease].defineNumeric("Release", "s", 4.0f, 1, 4000, 0, 500);
-                      r[kAttack].defineNumeric("Attack", "s", 4.0f, 0, 4000, 1, 500);
-                      r[kOutVol].defineDecibel("Out Vol.", -18, 6, 0, false);
-                      r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 100);
-                      r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-                  });
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kUnused, "Unused", 1),
+        pd::numeric(kRatio, "Ratio", ":1", 4.0f, 100, 4000, 2, 100),
+        pd::numeric(kThreshold, "Threshold", "dB", 0.0f, -360, 0, 1, -150),
+        // Both times count milliseconds under the unit "s".
+        pd::numeric(kRelease, "Release", "s", 4.0f, 1, 4000, 0, 500),
+        pd::numeric(kAttack, "Attack", "s", 4.0f, 0, 4000, 1, 500),
+        pd::decibel(kOutVol, "Out Vol.", -18, 6, 0, false),
+        pd::numeric(kUnusedWet, "Unused Wet", "%", 0.0f, 0, 200, 0, 100),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareOneRow(holder, setCount, kParamCount, kColumns);
 }
 
 void Compressor6_c::activate()

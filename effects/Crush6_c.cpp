@@ -5,6 +5,7 @@
 #include "effects/Crush6_c.h"
 
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 #include "shell/Synth.h"
@@ -45,27 +46,24 @@ Crush6_c::~Crush6_c() = default;
 
 void Crush6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareOneRow(holder, setCount, kParamCount,
-                  [](Parameter_c* r)
-                  {
-                      r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-                      r[kIndicator].defineNumeric("Verson 6 indicator", "", 0.0f, 0, 2, 0, 2);
-                      r[kResolution].defineNumeric("Resolution", "bit", 2.0f, 100, 1601, 2, 400);
-                      r[kResolution].setMaxIsInfinite(true);
-                      r[kDither].defineOnOff("Dither On/Off", 0);
-                      r[kUnused].defineNumeric("Unused", "", 2.0f, 1, 32, 0, 1);
-                      r[kDividerMode].defineEnum("Divider Mode", nullptr, 1, 3, 3, 3, "AVGSTPSLD",
-                                                 nullptr);
-                      r[kFilterType].defineEnum("Filter Type ", nullptr, 1, 4, 4, 1,
-                                                "LP12HP12BP12BR12", nullptr);
-                      r[kCutoff].defineNumeric("Cutoff", "Hz", 4.0f, 20, 20480, 0, 20480);
-                      r[kResonance].defineNumeric("Resonance", "%", 0.0f, 0, 100, 0, 0);
-                      r[kPostFilter].defineOnOff("FilterPostDiv On/Off", 0);
-                      r[kAutoVolume].defineOnOff("Auto Volume compensation", 1);
-                      r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 100);
-                      r[kDivider].defineNumeric("Divider", "Samples", 2.0f, 10, 320, 1, 10);
-                      r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-                  });
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kIndicator, "Verson 6 indicator", "", 0.0f, 0, 2, 0, 2),
+        pd::numeric(kResolution, "Resolution", "bit", 2.0f, 100, 1601, 2, 400).maxIsInfinite(),
+        pd::onOff(kDither, "Dither On/Off", 0),
+        pd::numeric(kUnused, "Unused", "", 2.0f, 1, 32, 0, 1),
+        pd::enumeration(kDividerMode, "Divider Mode", nullptr, 1, 3, 3, 3, "AVGSTPSLD"),
+        pd::enumeration(kFilterType, "Filter Type ", nullptr, 1, 4, 4, 1, "LP12HP12BP12BR12"),
+        pd::numeric(kCutoff, "Cutoff", "Hz", 4.0f, 20, 20480, 0, 20480),
+        pd::numeric(kResonance, "Resonance", "%", 0.0f, 0, 100, 0, 0),
+        pd::onOff(kPostFilter, "FilterPostDiv On/Off", 0),
+        pd::onOff(kAutoVolume, "Auto Volume compensation", 1),
+        pd::numeric(kUnusedWet, "Unused Wet", "%", 0.0f, 0, 200, 0, 100),
+        pd::numeric(kDivider, "Divider", "Samples", 2.0f, 10, 320, 1, 10),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareOneRow(holder, setCount, kParamCount, kColumns);
 }
 
 void Crush6_c::setSampleRate(float rateHz)

@@ -2,6 +2,7 @@
 // control tick with the tap glide, and the render pass.
 #include "effects/DelayMd6_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -47,26 +48,26 @@ DelayMd6_c::~DelayMd6_c()
 
 void DelayMd6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kTime, "Time", "msec", 4.0f, 2, 13000, 1, 1250),
+        pd::numeric(kFeed, "Feed", "%", 0.0f, 0, 99, 2, 0),
+        pd::numeric(kUnusedWet, "Unused Wet", "%", 0.0f, 0, 200, 0, 25),
+        pd::numeric(kModRate, "ModRate", "Hz", 4.0f, 1, 1000, 2, 50),
+        pd::numeric(kModDepth, "ModDept", "", 4.0f, 0, 999, 3, 0),
+        pd::enumeration(kDelaySync, "Delay Sync", "Notes", kDelaySyncOff, kNoteDelayListMax, 5, 13,
+                        kNoteDelayCells),
+        pd::numeric(kFil, "Fil ", "", 0.0f, -101, 100, 2, kFilConverted),
+        pd::enumeration(kModSpeedSync, "Mod Speed Sync", "Notes", kModSpeedSyncOff,
+                        kNoteRateListMax, 5, kModSpeedSyncOff, kNoteRateCells),
+        pd::numeric(kStereo, "Stereo", "%", 0.0f, -100, 100, 0, 0),
+        pd::numeric(kCutLo, "CutLo", "Hz", 2.0f, 20, 20480, 0, 20480),
+        pd::numeric(kCutHi, "CutHi", "Hz", 2.0f, 10, 2750, 0, 10),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 25),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kTime].defineNumeric("Time", "msec", 4.0f, 2, 13000, 1, 1250);
-    r[kFeed].defineNumeric("Feed", "%", 0.0f, 0, 99, 2, 0);
-    r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 25);
-    r[kModRate].defineNumeric("ModRate", "Hz", 4.0f, 1, 1000, 2, 50);
-    r[kModDepth].defineNumeric("ModDept", "", 4.0f, 0, 999, 3, 0);
-    r[kDelaySync].defineEnum("Delay Sync", "Notes", kDelaySyncOff, kNoteDelayListMax, 5, 13,
-                             kNoteDelayCells, nullptr);
-    r[kFil].defineNumeric("Fil ", "", 0.0f, -101, 100, 2, kFilConverted);
-    r[kModSpeedSync].defineEnum("Mod Speed Sync", "Notes", kModSpeedSyncOff, kNoteRateListMax, 5,
-                                kModSpeedSyncOff, kNoteRateCells, nullptr);
-    r[kStereo].defineNumeric("Stereo", "%", 0.0f, -100, 100, 0, 0);
-    r[kCutLo].defineNumeric("CutLo", "Hz", 2.0f, 20, 20480, 0, 20480);
-    r[kCutHi].defineNumeric("CutHi", "Hz", 2.0f, 10, 2750, 0, 10);
-    r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 25);
-    paraSet_->finishDeclaration();
-    paraSet_->resetAll();
+    if (!pd::declareSet(paraSet_, kColumns)) return;
     activateAndNotify(kNotifyInit);
 }
 

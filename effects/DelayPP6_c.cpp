@@ -5,6 +5,7 @@
 #include "effects/DelaySyncCells.h"
 #include "effects/EffectMath.h"
 #include "effects/EffectPass.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include <algorithm>
@@ -29,27 +30,25 @@ DelayPP6_c::~DelayPP6_c() = default;
 
 void DelayPP6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kTimeCenter, "Time Center", "msec", 4.0f, 0, 1300, 0, 125),
+        pd::enumeration(kSyncCenter, "Sync Center", "Notes", 3, 22, 5, 13, kSyncCells),
+        pd::numeric(kTimeLeft, "Time Left", "msec", 4.0f, 1, 1300, 0, 125),
+        pd::enumeration(kSyncLeft, "Sync Left", "Notes", 3, 22, 5, 7, kSyncCells),
+        pd::bipolar(kPanLeft, "Pan Left", -100),
+        pd::numeric(kTimeRight, "Time Right", "msec", 4.0f, 1, 1300, 0, 125),
+        pd::enumeration(kSyncRight, "Sync Right", "Notes", 3, 22, 5, 10, kSyncCells),
+        pd::bipolar(kPanRight, "Pan Right", 100),
+        pd::numeric(kFeedback, "Feedback L+R", "%", 0.0f, 0, 99, 2, 40),
+        pd::numeric(kBalance, "Balance Pre/LR", "%", 0.0f, 0, 100, 2, 50),
+        pd::numeric(kUnusedWet, "Unused Wet", "%", 0.0f, 0, 200, 0, 25),
+        pd::onOff(kFeedbackIntermediate, "Feedback Intermediate", 0),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 25),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
-    if (paraSet_ && !paraSet_->isDeclared())
-    {
-        Parameter_c* r = paraSet_->getRow(0);
-        r[kVersion].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
-        r[kTimeCenter].defineNumeric("Time Center", "msec", 4.0f, 0, 1300, 0, 125);
-        r[kSyncCenter].defineEnum("Sync Center", "Notes", 3, 22, 5, 13, kSyncCells, nullptr);
-        r[kTimeLeft].defineNumeric("Time Left", "msec", 4.0f, 1, 1300, 0, 125);
-        r[kSyncLeft].defineEnum("Sync Left", "Notes", 3, 22, 5, 7, kSyncCells, nullptr);
-        r[kPanLeft].defineBipolar("Pan Left", -100);
-        r[kTimeRight].defineNumeric("Time Right", "msec", 4.0f, 1, 1300, 0, 125);
-        r[kSyncRight].defineEnum("Sync Right", "Notes", 3, 22, 5, 10, kSyncCells, nullptr);
-        r[kPanRight].defineBipolar("Pan Right", 100);
-        r[kFeedback].defineNumeric("Feedback L+R", "%", 0.0f, 0, 99, 2, 40);
-        r[kBalance].defineNumeric("Balance Pre/LR", "%", 0.0f, 0, 100, 2, 50);
-        r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 25);
-        r[kFeedbackIntermediate].defineOnOff("Feedback Intermediate", 0);
-        r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 25);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
+    pd::declareSet(paraSet_, kColumns);
     activateAndNotify(kNotifyInit);
 }
 

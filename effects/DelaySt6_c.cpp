@@ -5,6 +5,7 @@
 #include "effects/DelaySyncCells.h"
 #include "effects/EffectMath.h"
 #include "effects/EffectPass.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include <algorithm>
@@ -28,28 +29,26 @@ DelaySt6_c::~DelaySt6_c() = default;
 
 void DelaySt6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOffOn, "OffOn", 1),
+        pd::numeric(kTimeL, "TimeL", "msec", 4.0f, 1, 1300, 0, 125),
+        pd::enumeration(kSyncL, "SyncL", "Notes", 3, 22, 5, 13, kSyncCells),
+        pd::numeric(kTimeR, "TimeR", "msec", 4.0f, 1, 1300, 0, 250),
+        pd::enumeration(kSyncR, "SyncR", "Notes", 3, 22, 5, 10, kSyncCells),
+        pd::numeric(kFeedback, "Feedback", "%", 0.0f, 0, 99, 2, 40),
+        pd::numeric(kCutLo, "CutLo", "Hz", 4.0f, 20, 20480, 0, 20480),
+        pd::numeric(kCutHi, "CutHi", "Hz", 4.0f, 8, 11000, 0, 8),
+        pd::numeric(kFormerWet, "Wet", "%", 0.0f, 0, 200, 0, 25),
+        pd::numeric(kStereo, "Stereo", "%", 0.0f, -100, 100, 2, 100),
+        pd::onOff(kFeedbackLink, "Feedback Link", 1),
+        pd::onOff(kCrossdelay, "Crossdelay", 0),
+        pd::onOff(kFiltersInFeedback, "Filters in Feedback", 0),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 25),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
-    if (paraSet_ && !paraSet_->isDeclared())
-    {
-        Parameter_c* r = paraSet_->getRow(0);
-        r[kVersion].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
-        r[kOffOn].defineOnOff("OffOn", 1);
-        r[kTimeL].defineNumeric("TimeL", "msec", 4.0f, 1, 1300, 0, 125);
-        r[kSyncL].defineEnum("SyncL", "Notes", 3, 22, 5, 13, kSyncCells, nullptr);
-        r[kTimeR].defineNumeric("TimeR", "msec", 4.0f, 1, 1300, 0, 250);
-        r[kSyncR].defineEnum("SyncR", "Notes", 3, 22, 5, 10, kSyncCells, nullptr);
-        r[kFeedback].defineNumeric("Feedback", "%", 0.0f, 0, 99, 2, 40);
-        r[kCutLo].defineNumeric("CutLo", "Hz", 4.0f, 20, 20480, 0, 20480);
-        r[kCutHi].defineNumeric("CutHi", "Hz", 4.0f, 8, 11000, 0, 8);
-        r[kFormerWet].defineNumeric("Wet", "%", 0.0f, 0, 200, 0, 25);
-        r[kStereo].defineNumeric("Stereo", "%", 0.0f, -100, 100, 2, 100);
-        r[kFeedbackLink].defineOnOff("Feedback Link", 1);
-        r[kCrossdelay].defineOnOff("Crossdelay", 0);
-        r[kFiltersInFeedback].defineOnOff("Filters in Feedback", 0);
-        r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 25);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
+    pd::declareSet(paraSet_, kColumns);
     activateAndNotify(kNotifyInit);
 }
 

@@ -5,6 +5,7 @@
 #include "effects/EQ4_c.h"
 
 #include "instrument/InBuffer2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -27,25 +28,23 @@ EQ4_c::~EQ4_c() = default;
 
 void EQ4_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kFreqLo, "Freq Lo", "Hz", 4.0f, 0, 640, 0, 0),
+        pd::numeric(kStagesLo, "Stages Lo", nullptr, 0.0f, 1, 8, 0, 4),
+        pd::numeric(kFreq1, "Freq", "Hz", 4.0f, 20, 11000, 0, 400),
+        pd::numeric(kGain1, "Gain", "dB", 0.0f, -180, 180, 1, 0),
+        pd::numeric(kQ1, "Q", "Q", 4.0f, 33, 800, 2, 100),
+        pd::numeric(kFreq2, "Freq", "Hz", 4.0f, 20, 11000, 0, 4000),
+        pd::numeric(kGain2, "Gain", "dB", 0.0f, -180, 180, 1, 0),
+        pd::numeric(kQ2, "Q", "Q", 4.0f, 33, 800, 2, 100),
+        pd::numeric(kFreqHi, "Freq Hi", "Hz", 4.0f, 320, 22050, 0, 22050),
+        pd::numeric(kStagesHi, "Stages Hi", nullptr, 0.0f, 1, 8, 0, 1),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_) return;
-    if (!paraSet_->isDeclared())
-    {
-        Parameter_c* r = paraSet_->getRow(0);
-        r[kVersion].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
-        r[kFreqLo].defineNumeric("Freq Lo", "Hz", 4.0f, 0, 640, 0, 0);
-        r[kStagesLo].defineNumeric("Stages Lo", nullptr, 0.0f, 1, 8, 0, 4);
-        r[kFreq1].defineNumeric("Freq", "Hz", 4.0f, 20, 11000, 0, 400);
-        r[kGain1].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
-        r[kQ1].defineNumeric("Q", "Q", 4.0f, 33, 800, 2, 100);
-        r[kFreq2].defineNumeric("Freq", "Hz", 4.0f, 20, 11000, 0, 4000);
-        r[kGain2].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
-        r[kQ2].defineNumeric("Q", "Q", 4.0f, 33, 800, 2, 100);
-        r[kFreqHi].defineNumeric("Freq Hi", "Hz", 4.0f, 320, 22050, 0, 22050);
-        r[kStagesHi].defineNumeric("Stages Hi", nullptr, 0.0f, 1, 8, 0, 1);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
+    pd::declareSet(paraSet_, kColumns);
     row_ = paraSet_->getRow(0);
     activateAndNotify(kNotifyInit);
 }

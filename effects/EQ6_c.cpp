@@ -4,6 +4,7 @@
 #include "effects/EffectPass.h"
 #include "effects/PeakingBand.h"
 #include "instrument/DspMath.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -28,22 +29,22 @@ EQ6_c::~EQ6_c() = default;
 
 void EQ6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareOneRow(holder, setCount, kParamCount,
-                  [](Parameter_c* r)
-                  {
-                      r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-                      r[kFreq1].defineNumeric("Freq", "Hz", 4.0f, 20, 20480, 0, 400);
-                      r[kGain1].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
-                      r[kQ1].defineNumeric("Q", "Q", 4.0f, 8, 1250, 2, 100);
-                      r[kFreq2].defineNumeric("Freq", "Hz", 4.0f, 20, 20480, 0, 4000);
-                      r[kGain2].defineNumeric("Gain", "dB", 0.0f, -180, 180, 1, 0);
-                      r[kQ2].defineNumeric("Q", "Q", 4.0f, 8, 1250, 2, 100);
-                      r[kFreqLo].defineNumeric("Freq Lo", "Hz", 4.0f, 20, 1000, 0, 100);
-                      r[kGainLo].defineDecibel("Gain Lo", -19, 18, 0, true);
-                      r[kFreqHi].defineNumeric("Freq Hi", "Hz", 4.0f, 440, 11000, 0, 2000);
-                      r[kGainHi].defineDecibel("Gain Lo", -19, 18, 0, true);
-                      r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-                  });
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kFreq1, "Freq", "Hz", 4.0f, 20, 20480, 0, 400),
+        pd::numeric(kGain1, "Gain", "dB", 0.0f, -180, 180, 1, 0),
+        pd::numeric(kQ1, "Q", "Q", 4.0f, 8, 1250, 2, 100),
+        pd::numeric(kFreq2, "Freq", "Hz", 4.0f, 20, 20480, 0, 4000),
+        pd::numeric(kGain2, "Gain", "dB", 0.0f, -180, 180, 1, 0),
+        pd::numeric(kQ2, "Q", "Q", 4.0f, 8, 1250, 2, 100),
+        pd::numeric(kFreqLo, "Freq Lo", "Hz", 4.0f, 20, 1000, 0, 100),
+        pd::decibel(kGainLo, "Gain Lo", -19, 18, 0, true),
+        pd::numeric(kFreqHi, "Freq Hi", "Hz", 4.0f, 440, 11000, 0, 2000),
+        pd::decibel(kGainHi, "Gain Lo", -19, 18, 0, true),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareOneRow(holder, setCount, kParamCount, kColumns);
 }
 
 void EQ6_c::activate()

@@ -3,6 +3,7 @@
 #include "effects/Flanger6_c.h"
 
 #include "effects/EffectPass.h"
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -28,28 +29,26 @@ Flanger6_c::~Flanger6_c() = default;
 
 void Flanger6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOffOn, "OffOn", 1),
+        pd::numeric(kUnusedWet, "Unused Wet", "%", 0.0f, 0, 200, 0, 25),
+        pd::onOff(kInvertWetUnused, "Invert Wet Unused", 0),
+        pd::numeric(kTime, "Time", "msec", 4.0f, 1, 8500, 2, 200),
+        pd::numeric(kFeed, "Feed", "%", 0.0f, 0, 999, 3, 100),
+        pd::onOff(kInvert, "Invert Feed+Wet", 0),
+        pd::numeric(kStereo, "Stereo", "%", 2.0f, 0, 100, 0, 5),
+        pd::numeric(kModRate, "ModRate", "Hz", 4.0f, 1, 5000, 3, 400),
+        pd::enumeration(kFrequency, "Frequency", "Notes", kNoteRateListMin, kNoteRateListMax,
+                        kNoteCellWidth, 7, kNoteRateCells),
+        pd::numeric(kTimeDepth, "Time Depth", "", 3.0f, 0, 999, 3, 250),
+        pd::numeric(kPanDepth, "Pan Depth", "", 4.0f, 0, 999, 3, 0),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 25),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_) return;
-    if (!paraSet_->isDeclared())
-    {
-        Parameter_c* r = paraSet_->getRow(0);
-        r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-        r[kOffOn].defineOnOff("OffOn", 1);
-        r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 25);
-        r[kInvertWetUnused].defineOnOff("Invert Wet Unused", 0);
-        r[kTime].defineNumeric("Time", "msec", 4.0f, 1, 8500, 2, 200);
-        r[kFeed].defineNumeric("Feed", "%", 0.0f, 0, 999, 3, 100);
-        r[kInvert].defineOnOff("Invert Feed+Wet", 0);
-        r[kStereo].defineNumeric("Stereo", "%", 2.0f, 0, 100, 0, 5);
-        r[kModRate].defineNumeric("ModRate", "Hz", 4.0f, 1, 5000, 3, 400);
-        r[kFrequency].defineEnum("Frequency", "Notes", kNoteRateListMin, kNoteRateListMax,
-                                 kNoteCellWidth, 7, kNoteRateCells, nullptr);
-        r[kTimeDepth].defineNumeric("Time Depth", "", 3.0f, 0, 999, 3, 250);
-        r[kPanDepth].defineNumeric("Pan Depth", "", 4.0f, 0, 999, 3, 0);
-        r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 25);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
+    pd::declareSet(paraSet_, kColumns);
     row_ = paraSet_->getRow(0);
     activateAndNotify(kNotifyInit);
 }

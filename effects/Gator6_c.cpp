@@ -3,6 +3,7 @@
 
 #include "effects/EffectPass.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -33,23 +34,21 @@ Gator6_c::~Gator6_c() = default;
 
 void Gator6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::text(kStepsLeft, "Step On/Off", false, false, kDefaultSteps),
+        pd::text(kStepsRight, "Step On/Off", false, false, kDefaultSteps),
+        pd::enumeration(kFrequency, "Frequency", "Notes", kFrequencyMin, kFrequencyMax,
+                        kNoteCellWidth, 13, kStepCells),
+        pd::numeric(kSmooth, "Smooth", "", 0.0f, 0, 100, 2, 5),
+        pd::enumeration(kLink, "Link", "Mode", 0, 2, 5, 0, kLinkCells),
+        pd::numeric(kUnusedWet, "Unused Wet", "%", 0.0f, 0, 200, 0, 100),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_) return;
-    if (!paraSet_->isDeclared())
-    {
-        Parameter_c* r = paraSet_->getRow(0);
-        r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-        r[kStepsLeft].defineText("Step On/Off", false, false, kDefaultSteps);
-        r[kStepsRight].defineText("Step On/Off", false, false, kDefaultSteps);
-        r[kFrequency].defineEnum("Frequency", "Notes", kFrequencyMin, kFrequencyMax, kNoteCellWidth,
-                                 13, kStepCells, nullptr);
-        r[kSmooth].defineNumeric("Smooth", "", 0.0f, 0, 100, 2, 5);
-        r[kLink].defineEnum("Link", "Mode", 0, 2, 5, 0, kLinkCells, nullptr);
-        r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 100);
-        r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-        paraSet_->finishDeclaration();
-        paraSet_->resetAll();
-    }
+    pd::declareSet(paraSet_, kColumns);
     row_ = paraSet_->getRow(0);
     activateAndNotify(kNotifyInit);
 }

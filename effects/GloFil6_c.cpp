@@ -2,6 +2,7 @@
 // filter step per sample for each of the four output taps.
 #include "effects/GloFil6_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -21,25 +22,24 @@ GloFil6_c::~GloFil6_c() = default;
 
 void GloFil6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kUnusedOnOff, "S0 On/Off", 1),
+        pd::numeric(kUnusedWet, "Filter Wet", "%", 0.0f, 0, 200, 0, 100),
+        pd::enumeration(kType, "Type ", "", kLowPass, kBandReject, 4, kLowPass, "LP12HP12BP12BR12"),
+        pd::numeric(kSat, "Filter Sat", "%", 0.0f, 0, 100, 2, 20),
+        pd::numeric(kCutoff, "Cutoff", "Hz", 4.0f, 20, 20480, 0, 10000),
+        pd::numeric(kResonance, "Resonance", "%", 0.0f, 0, 100, 2, 0),
+        pd::numeric(kModSpeed, "Filter Mod Speed", "Hz", 5.0f, 1, 32000, 2, 100),
+        pd::numeric(kModDepth, "Filter Mod Depth", "%", 0.0f, 0, 100, 2, 50),
+        pd::decibel(kLevel, "Level (Wet only)", -12, 6, 0, false),
+        pd::enumeration(kModSync, "Frequency", "Notes", kModSyncOff, kNoteRateListMax,
+                        kNoteCellWidth, kModSyncOff, kNoteRateCells),
+        pd::numeric(kWet, "Filter Wet", "%", 0.0f, 0, 100, 0, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kUnusedOnOff].defineOnOff("S0 On/Off", 1);
-    r[kUnusedWet].defineNumeric("Filter Wet", "%", 0.0f, 0, 200, 0, 100);
-    r[kType].defineEnum("Type ", "", kLowPass, kBandReject, 4, kLowPass, "LP12HP12BP12BR12",
-                        nullptr);
-    r[kSat].defineNumeric("Filter Sat", "%", 0.0f, 0, 100, 2, 20);
-    r[kCutoff].defineNumeric("Cutoff", "Hz", 4.0f, 20, 20480, 0, 10000);
-    r[kResonance].defineNumeric("Resonance", "%", 0.0f, 0, 100, 2, 0);
-    r[kModSpeed].defineNumeric("Filter Mod Speed", "Hz", 5.0f, 1, 32000, 2, 100);
-    r[kModDepth].defineNumeric("Filter Mod Depth", "%", 0.0f, 0, 100, 2, 50);
-    r[kLevel].defineDecibel("Level (Wet only)", -12, 6, 0, false);
-    r[kModSync].defineEnum("Frequency", "Notes", kModSyncOff, kNoteRateListMax, kNoteCellWidth,
-                           kModSyncOff, kNoteRateCells, nullptr);
-    r[kWet].defineNumeric("Filter Wet", "%", 0.0f, 0, 100, 0, 100);
-    paraSet_->finishDeclaration();
-    paraSet_->resetAll();
+    if (!pd::declareSet(paraSet_, kColumns)) return;
     activateAndNotify(kNotifyInit);
 }
 

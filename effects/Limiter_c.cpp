@@ -6,6 +6,7 @@
 #include "instrument/InBuffer2_c.h"
 #include "services/Float4.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -213,11 +214,11 @@ Limiter_c::~Limiter_c() = default;
 
 void Limiter_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(0, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+    };
     createParaSet(holder, setCount, 1);
-    if (!paraSet_ || paraSet_->isDeclared()) return;
-    paraSet_->getRow(0)[0].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
-    paraSet_->finishDeclaration();
-    paraSet_->resetAll();
+    pd::declareSet(paraSet_, kColumns);
 }
 
 void Limiter_c::setSampleRate(float rateHz)

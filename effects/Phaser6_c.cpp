@@ -2,6 +2,7 @@
 // and the two allpass chains per sample.
 #include "effects/Phaser6_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -50,24 +51,24 @@ Phaser6_c::~Phaser6_c() = default;
 
 void Phaser6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kUnusedMode, "Mode", 1),
+        pd::numeric(kUnusedWet, "Unused Wet", "%", 0.0f, 0, 200, 0, 25),
+        pd::numeric(kSpeed, "Phaser Speed", "Hz", 4.0f, 30, 10000, 3, 400),
+        pd::numeric(kCenter, "Phaser Center", "Hz", 4.0f, 100, 8000, 0, 1000),
+        pd::numeric(kDepth, "Phaser Depth", "%", 2.0f, 0, 100, 2, 50),
+        pd::numeric(kFeedback, "Phaser Feedb", "%", 0.0f, 0, 99, 2, 50),
+        pd::onOff(kInvert, "Phaser FBInv", 0),
+        pd::numeric(kStages, "Phaser Stages", "", 0.0f, 1, kMaxStages, 0, 5),
+        pd::numeric(kStereo, "Phaser Stereo", "%", 2.0f, 0, 100, 2, 0),
+        pd::enumeration(kSync, "Sync", "Notes", kSyncOff, kSyncLast, kNoteCellWidth, kSyncOff,
+                        kSyncCells.text),
+        pd::numeric(kWet, "Phaser Wet", "%", 0.0f, 0, 100, 0, 25),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kUnusedMode].defineOnOff("Mode", 1);
-    r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 25);
-    r[kSpeed].defineNumeric("Phaser Speed", "Hz", 4.0f, 30, 10000, 3, 400);
-    r[kCenter].defineNumeric("Phaser Center", "Hz", 4.0f, 100, 8000, 0, 1000);
-    r[kDepth].defineNumeric("Phaser Depth", "%", 2.0f, 0, 100, 2, 50);
-    r[kFeedback].defineNumeric("Phaser Feedb", "%", 0.0f, 0, 99, 2, 50);
-    r[kInvert].defineOnOff("Phaser FBInv", 0);
-    r[kStages].defineNumeric("Phaser Stages", "", 0.0f, 1, kMaxStages, 0, 5);
-    r[kStereo].defineNumeric("Phaser Stereo", "%", 2.0f, 0, 100, 2, 0);
-    r[kSync].defineEnum("Sync", "Notes", kSyncOff, kSyncLast, kNoteCellWidth, kSyncOff,
-                        kSyncCells.text, nullptr);
-    r[kWet].defineNumeric("Phaser Wet", "%", 0.0f, 0, 100, 0, 25);
-    paraSet_->finishDeclaration();
-    paraSet_->resetAll();
+    if (!pd::declareSet(paraSet_, kColumns)) return;
     activateAndNotify(kNotifyInit);
 }
 

@@ -1,13 +1,13 @@
 // Reverb6_c: parameters, buffers, the control tick and the render pass.
 #include "effects/Reverb6_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 const int Reverb6_c::kCombBaseLength[2][kCombs] = {
     {1116, 1211, 1277, 1379, 1422, 1514, 1557, 1641},
@@ -28,14 +28,18 @@ constexpr float kMinRateHz = 11025.0f;
 
 // " Off " followed by the delay list's cells from " 1/8 " (value 10) to
 // " 1/64" (18).
-const char* frequencyEntries()
+constexpr NoteCellList<10> kFrequencyCells = []
 {
-    static const std::string entries =
-        std::string(kNoteDelayCells, kNoteCellWidth) +
-        std::string(kNoteDelayCells + (10 - kNoteDelayListMin) * kNoteCellWidth,
-                    9 * kNoteCellWidth);
-    return entries.c_str();
-}
+    NoteCellList<10> cells;
+    const char* from = kNoteDelayCells + (10 - kNoteDelayListMin) * kNoteCellWidth;
+    for (int i = 0; i < kNoteCellWidth; ++i)
+    {
+        cells.text[i] = kNoteDelayCells[i];
+        for (int k = 0; k < 9; ++k)
+            cells.text[(k + 1) * kNoteCellWidth + i] = from[k * kNoteCellWidth + i];
+    }
+    return cells;
+}();
 } // namespace
 
 Reverb6_c::Reverb6_c() : SlotEffect_c(true)
@@ -70,24 +74,24 @@ Reverb6_c::~Reverb6_c()
 
 void Reverb6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOffOn, "OffOn", 1),
+        pd::numeric(kUnused, "Unused", "%", 0.0f, -1, 100, 2, -1),
+        pd::numeric(kRevTime, "RevTime", "s", 2.0f, 1, 500, 1, 25),
+        pd::numeric(kDamping, "Damping ", "%", 0.0f, 0, 95, 2, 15),
+        pd::numeric(kPredelay, "Predelay", "s", 0.0f, 0, 300, 0, 25),
+        pd::numeric(kUnusedWet, "Unused Wet", "%", 0.0f, 0, 200, 0, 25),
+        pd::enumeration(kFrequency, "Frequency", "Notes", kFrequencyOff, kFrequencyOff + 9, 5,
+                        kFrequencyOff, kFrequencyCells.text),
+        pd::onOff(kModulationOn, "Modulation On/Off", 0),
+        pd::numeric(kDiffusors, "Diffusors", "", 0.0f, 2, 6, 0, 4),
+        pd::numeric(kModDepth, "Mod Depth", "", 0.0f, 3, 20, 0, 10),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 25),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOffOn].defineOnOff("OffOn", 1);
-    r[kUnused].defineNumeric("Unused", "%", 0.0f, -1, 100, 2, -1);
-    r[kRevTime].defineNumeric("RevTime", "s", 2.0f, 1, 500, 1, 25);
-    r[kDamping].defineNumeric("Damping ", "%", 0.0f, 0, 95, 2, 15);
-    r[kPredelay].defineNumeric("Predelay", "s", 0.0f, 0, 300, 0, 25);
-    r[kUnusedWet].defineNumeric("Unused Wet", "%", 0.0f, 0, 200, 0, 25);
-    r[kFrequency].defineEnum("Frequency", "Notes", kFrequencyOff, kFrequencyOff + 9, 5,
-                             kFrequencyOff, frequencyEntries(), nullptr);
-    r[kModulationOn].defineOnOff("Modulation On/Off", 0);
-    r[kDiffusors].defineNumeric("Diffusors", "", 0.0f, 2, 6, 0, 4);
-    r[kModDepth].defineNumeric("Mod Depth", "", 0.0f, 3, 20, 0, 10);
-    r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 25);
-    paraSet_->finishDeclaration();
-    paraSet_->resetAll();
+    if (!pd::declareSet(paraSet_, kColumns)) return;
 }
 
 // ---------------------------------------------------------------- buffers

@@ -6,9 +6,11 @@
 
 #include "effects/EffectPass.h"
 #include "instrument/VariatorInst_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include <atomic>
+#include <span>
 
 class SlotEffect_c : public VariatorInst_c
 {
@@ -25,19 +27,14 @@ protected:
     // restartPending: whether the first pass already counts as a restart.
     explicit SlotEffect_c(bool restartPending = false) : restartPending_(restartPending) {}
 
-    // Declares the set on first use (declareRow names the parameters of row
-    // 0), then takes row 0 and activates, which reads every parameter.
-    template <class DeclareRow>
-    void declareOneRow(ParaSet_c*& holder, int setCount, int parameters, DeclareRow&& declareRow)
+    // Declares the set from the table on first use, then takes row 0 and
+    // activates, which reads every parameter.
+    void declareOneRow(ParaSet_c*& holder, int setCount, int parameters,
+                       std::span<const ParaDecl> table)
     {
         createParaSet(holder, setCount, parameters);
         if (!paraSet_) return;
-        if (!paraSet_->isDeclared())
-        {
-            declareRow(paraSet_->getRow(0));
-            paraSet_->finishDeclaration();
-            paraSet_->resetAll();
-        }
+        pd::declareSet(paraSet_, table);
         row_ = paraSet_->getRow(0);
         activateAndNotify(kNotifyInit);
     }

@@ -2,6 +2,7 @@
 // places the filter corner, and the follower, envelope and filter per sample.
 #include "effects/WahWah6_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -18,21 +19,21 @@ WahWah6_c::~WahWah6_c() = default;
 
 void WahWah6_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kUnused, "Unused", 1),
+        pd::numeric(kUnusedWet, "Wet", "%", 0.0f, 0, 200, 0, 100),
+        pd::numeric(kCutoff, "Cutoff", "Hz", 4.0f, 20, 20480, 0, 440),
+        pd::numeric(kResonance, "Resonance", "%", 0.0f, 0, 100, 2, 0),
+        pd::decibel(kLevel, "Level (D+W)", -12, 6, 0, false),
+        pd::numeric(kSensitivity, "Sensivety", "%", 4.0f, 1, 1000, 3, 100),
+        pd::numeric(kAttack, "Attack", "s", 4.0f, 5, 8000, 3, 200),
+        pd::numeric(kRelease, "Release", "s", 4.0f, 5, 8000, 3, 2000),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 0, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kUnused].defineOnOff("Unused", 1);
-    r[kUnusedWet].defineNumeric("Wet", "%", 0.0f, 0, 200, 0, 100);
-    r[kCutoff].defineNumeric("Cutoff", "Hz", 4.0f, 20, 20480, 0, 440);
-    r[kResonance].defineNumeric("Resonance", "%", 0.0f, 0, 100, 2, 0);
-    r[kLevel].defineDecibel("Level (D+W)", -12, 6, 0, false);
-    r[kSensitivity].defineNumeric("Sensivety", "%", 4.0f, 1, 1000, 3, 100);
-    r[kAttack].defineNumeric("Attack", "s", 4.0f, 5, 8000, 3, 200);
-    r[kRelease].defineNumeric("Release", "s", 4.0f, 5, 8000, 3, 2000);
-    r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 0, 100);
-    paraSet_->finishDeclaration();
-    paraSet_->resetAll();
+    if (!pd::declareSet(paraSet_, kColumns)) return;
     activateAndNotify(kNotifyInit);
 }
 

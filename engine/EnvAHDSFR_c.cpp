@@ -1,23 +1,11 @@
 // Stage machine of the voice envelope on top of the segment planner.
 #include "engine/EnvAHDSFR_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include <algorithm>
 #include <cmath>
-
-const ModParamDecl EnvAHDSFR_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},  {"A Time", "sec", 0, 15000, 3, 0, 7},
-    {"H Time", "sec", 0, 5000, 3, 0, 5},    {"D Time", "sec", 0, 15000, 3, 1, 5},
-    {"S Level", "%", 0, 1000, 1, 1000, 2},  {"F Time", "", -1000, 1000, 2, 0, 0},
-    {"R Time", "sec", 4, 15000, 3, 40, 4},  {"Pit Scale", "%", -100, 100, 0, 0, 0},
-    {"Vel Scale", "%", -100, 100, 0, 0, 0}, {"A c", "", 20, 180, 2, 100, 0},
-    {"D c", "", 20, 180, 2, 100, 0},        {"F c", "", 20, 180, 2, 100, 0},
-    {"R c", "", 20, 180, 2, 100, 0},        {"Sync", "", 0, 1, 0, 0, 0, nullptr, 0, true},
-    {"A Sync", "16th", 0, 3200, 2, 0, 0},   {"H Sync", "16th", 0, 3200, 2, 0, 0},
-    {"D Sync", "16th", 0, 3200, 2, 0, 0},   {"F Sync", "16th", -6400, 6400, 2, 0, 0},
-    {"R Sync", "16th", 0, 3200, 2, 100, 0},
-};
 
 namespace
 {
@@ -33,7 +21,29 @@ EnvAHDSFR_c::~EnvAHDSFR_c() = default;
 void EnvAHDSFR_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
     // On an "Amp" envelope the maximum release shows as endless.
-    declareFrom(holder, setCount, kParams, kParamCount, amp_ ? kRTime : -1);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kATime, "A Time", "sec", 7.0f, 0, 15000, 3, 0),
+        pd::numeric(kHTime, "H Time", "sec", 5.0f, 0, 5000, 3, 0),
+        pd::numeric(kDTime, "D Time", "sec", 5.0f, 0, 15000, 3, 1),
+        pd::numeric(kSLevel, "S Level", "%", 2.0f, 0, 1000, 1, 1000),
+        pd::numeric(kFTime, "F Time", nullptr, 0.0f, -1000, 1000, 2, 0),
+        pd::numeric(kRTime, "R Time", "sec", 4.0f, 4, kRTimeMax, 3, 40),
+        pd::numeric(kPitScale, "Pit Scale", "%", 0.0f, -100, 100, 0, 0),
+        pd::numeric(kVelScale, "Vel Scale", "%", 0.0f, -100, 100, 0, 0),
+        pd::numeric(kACurve, "A c", nullptr, 0.0f, 20, 180, 2, 100),
+        pd::numeric(kDCurve, "D c", nullptr, 0.0f, 20, 180, 2, 100),
+        pd::numeric(kFCurve, "F c", nullptr, 0.0f, 20, 180, 2, 100),
+        pd::numeric(kRCurve, "R c", nullptr, 0.0f, 20, 180, 2, 100),
+        pd::onOff(kSync, "Sync", 0),
+        pd::numeric(kASync, "A Sync", "16th", 0.0f, 0, 3200, 2, 0),
+        pd::numeric(kHSync, "H Sync", "16th", 0.0f, 0, 3200, 2, 0),
+        pd::numeric(kDSync, "D Sync", "16th", 0.0f, 0, 3200, 2, 0),
+        pd::numeric(kFSync, "F Sync", "16th", 0.0f, -6400, 6400, 2, 0),
+        pd::numeric(kRSync, "R Sync", "16th", 0.0f, 0, 3200, 2, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns, amp_ ? kRTime : -1);
 }
 
 void EnvAHDSFR_c::noteOn(int row, Note_c note, int reuse, int legato)
@@ -159,7 +169,7 @@ int EnvAHDSFR_c::stageTicks(int stage)
             break;
         }
         case kRelease:
-            if (amp_ && param(kRTime) >= kParams[kRTime].maximum)
+            if (amp_ && param(kRTime) >= kRTimeMax)
             {
                 seconds = kEndlessReleaseSec;
             }

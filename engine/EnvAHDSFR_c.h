@@ -49,7 +49,8 @@ public:
         kEnded
     };
     static constexpr uint32_t kTypeId = 0x4D453035; // "ME05"
-    static const ModParamDecl kParams[kParamCount];
+    // Top of "R Time" (ms); on an "Amp" envelope it stands for an endless release.
+    static constexpr int kRTimeMax = 15000;
 
     EnvAHDSFR_c();
     ~EnvAHDSFR_c() override;

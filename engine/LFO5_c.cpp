@@ -5,6 +5,7 @@
 #include "engine/LfoRandomSource_c.h"
 #include "platform/os/Rand15.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -17,24 +18,6 @@ const char LFO5_c::kNoteValueEntries[] = "Off  16/1*16/1 16/1T 8/1* 8/1  8/1T 4/
                                          " 2/1* 2/1  2/1T 1/1* 1/1  1/1T 1/2* 1/2  1/2T 1/4*"
                                          " 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 "
                                          "1/32T1/64 5/16 7/16 9/16  5/8 11/1613/16 7/8 15/16";
-
-const ModParamDecl LFO5_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},
-    {"Waveform", "", 0, 8, 0, 1, 0,
-     "Sine       Triangle   Sawtooth   Pulse      Impuls     Peak       Noise      "
-     "Sample&HoldRandomPulse",
-     11},
-    {"Frequency", "Hz", 1, 32000, 2, 100, 7},
-    {"Frequency", "Notes", kNotesOff, kNotesLast, 0, kNotesOff, 0, kNoteValueEntries, 5},
-    {"Delay", "sec", 0, 8000, 3, 0, 4},
-    {"Attack", "sec", 0, 8000, 3, 0, 4},
-    {"Symmetry", "%", 1, 99, 2, 50, 0},
-    {"Phase", "%", 0, 999, 1, 0, 0},
-    {"Polar", "", 0, 4, 0, 0, 0, "NORMALUNI + UNI - CUT + CUT - ", 6},
-    {"Former Free Run", "", 0, 1, 0, 0, 0, nullptr, 0, true},
-    {"Smooth", "%", 1, 50, 0, 1, 0},
-    {"FreeRun", "", 0, 2, 0, 0, 0, "PhaseFree Pha/M", 5},
-};
 
 namespace
 {
@@ -88,7 +71,26 @@ LFO5_c::LFO5_c()
 
 void LFO5_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareFrom(holder, setCount, kParams, kParamCount);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::enumeration(
+            kWaveform, "Waveform", nullptr, 0, 8, 11, 1,
+            "Sine       Triangle   Sawtooth   Pulse      Impuls     Peak       Noise      "
+            "Sample&HoldRandomPulse"),
+        pd::numeric(kFrequencyHz, "Frequency", "Hz", 7.0f, 1, 32000, 2, 100),
+        pd::enumeration(kFrequencyNotes, "Frequency", "Notes", kNotesOff, kNotesLast, 5, kNotesOff,
+                        kNoteValueEntries),
+        pd::numeric(kDelay, "Delay", "sec", 4.0f, 0, 8000, 3, 0),
+        pd::numeric(kAttack, "Attack", "sec", 4.0f, 0, 8000, 3, 0),
+        pd::numeric(kSymmetry, "Symmetry", "%", 0.0f, 1, 99, 2, 50),
+        pd::numeric(kPhase, "Phase", "%", 0.0f, 0, 999, 1, 0),
+        pd::enumeration(kPolar, "Polar", nullptr, 0, 4, 6, 0, "NORMALUNI + UNI - CUT + CUT - "),
+        pd::onOff(kFormerFreeRun, "Former Free Run", 0),
+        pd::numeric(kSmooth, "Smooth", "%", 0.0f, 1, 50, 0, 1),
+        pd::enumeration(kFreeRun, "FreeRun", nullptr, 0, 2, 5, 0, "PhaseFree Pha/M"),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns);
 }
 
 void LFO5_c::notify(int kind, int /*set*/, int /*parameter*/)

@@ -75,7 +75,6 @@ public:
     static constexpr int kNotesOff = -13;
     static constexpr int kNotesLast = 26;
     static constexpr uint32_t kTypeId = 0x4D4C3035; // "ML05"
-    static const ModParamDecl kParams[kParamCount];
     // The note-value list: 40 cells of 5 characters, "Off" first.
     static const char kNoteValueEntries[];
 

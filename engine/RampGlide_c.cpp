@@ -4,6 +4,7 @@
 
 #include "engine/LFO5_c.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 
 #include <algorithm>
@@ -11,22 +12,23 @@
 
 const char* const RampGlide_c::kGlideModeOldNames[2] = {"Off HeldOn  Bend", nullptr};
 
-const ModParamDecl RampGlide_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},
-    {"Glide Mode", "", 0, 3, 0, 0, 0, "OFF HELDON  BEND", 4, false, kGlideModeOldNames},
-    {"Bend", "semi", -48, 48, 0, 0, 0},
-    {"Time", "sec", 1, 4000, 3, 30, 5},
-    {"Const", "", 0, 1, 0, 0, 0, "TimeRate", 4},
-    {"Time Sync", "Notes", LFO5_c::kNotesOff, LFO5_c::kNotesLast, 0, LFO5_c::kNotesOff, 0,
-     LFO5_c::kNoteValueEntries, 5},
-    {"Curve", "", 10, 190, 2, 100, 0},
-};
-
 RampGlide_c::RampGlide_c() = default;
 
 void RampGlide_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareFrom(holder, setCount, kParams, kParamCount);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::enumeration(kGlideMode, "Glide Mode", nullptr, 0, 3, 4, 0, "OFF HELDON  BEND",
+                        kGlideModeOldNames),
+        pd::numeric(kBend, "Bend", "semi", 0.0f, -48, 48, 0, 0),
+        pd::numeric(kTime, "Time", "sec", 5.0f, 1, 4000, 3, 30),
+        pd::enumeration(kConst, "Const", nullptr, 0, 1, 4, 0, "TimeRate"),
+        pd::enumeration(kTimeSync, "Time Sync", "Notes", LFO5_c::kNotesOff, LFO5_c::kNotesLast, 5,
+                        LFO5_c::kNotesOff, LFO5_c::kNoteValueEntries),
+        pd::numeric(kCurve, "Curve", nullptr, 0.0f, 10, 190, 2, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns);
 }
 
 RampGlide_c::~RampGlide_c() = default;

@@ -37,7 +37,6 @@ public:
     };
     static constexpr uint32_t kTypeId = 0x4D524730; // "MRG0"
     static constexpr float kValueLimit = 1.25f;     // 60 semitones
-    static const ModParamDecl kParams[kParamCount];
     // Alternative names of the "Glide Mode" entries in older programs.
     static const char* const kGlideModeOldNames[2]; // older entry names, null-ended
 

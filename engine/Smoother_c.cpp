@@ -4,6 +4,7 @@
 #include "engine/Smoother_c.h"
 
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 
 #include <cmath>
@@ -21,26 +22,28 @@ constexpr double kFixedRampSeconds = 0.01;
 
 } // namespace
 
-const ModParamDecl Smoother_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},
-    {"S0 On/Off", "", 0, 1, 0, 1, 0, nullptr, 0, true},
-    {"LockMode", "", 0, 1, 0, kSeparate, 0, "SepaLock", 4},
-    {"UpwardMode", "", 0, 1, 0, kTime, 0, "RateTime", 4},
-    {"DownwardMode", "", 0, 1, 0, kTime, 0, "RateTime", 4},
-    {"UpwardTime", "s", 1, 10000, 3, 100, 4},
-    {"DownwardTime", "s", 1, 10000, 3, 100, 4},
-    {"UpwardRate", "1/s", 1, 10000, 3, 100, 4},
-    {"DownwardRate", "1/s", 1, 10000, 3, 100, 4},
-    {"UpwardSync", "Notes", kSyncOff, kSyncLast, 0, kSyncOff, 0, kSyncEntries, 5},
-    {"DownwardSync", "Notes", kSyncOff, kSyncLast, 0, kSyncOff, 0, kSyncEntries, 5},
-};
-
 Smoother_c::Smoother_c() = default;
 Smoother_c::~Smoother_c() = default;
 
 void Smoother_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareFrom(holder, setCount, kParams, kParamCount);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "S0 On/Off", 1),
+        pd::enumeration(kLockMode, "LockMode", nullptr, 0, 1, 4, kSeparate, "SepaLock"),
+        pd::enumeration(kUpwardMode, "UpwardMode", nullptr, 0, 1, 4, kTime, "RateTime"),
+        pd::enumeration(kDownwardMode, "DownwardMode", nullptr, 0, 1, 4, kTime, "RateTime"),
+        pd::numeric(kUpwardTime, "UpwardTime", "s", 4.0f, 1, 10000, 3, 100),
+        pd::numeric(kDownwardTime, "DownwardTime", "s", 4.0f, 1, 10000, 3, 100),
+        pd::numeric(kUpwardRate, "UpwardRate", "1/s", 4.0f, 1, 10000, 3, 100),
+        pd::numeric(kDownwardRate, "DownwardRate", "1/s", 4.0f, 1, 10000, 3, 100),
+        pd::enumeration(kUpwardSync, "UpwardSync", "Notes", kSyncOff, kSyncLast, 5, kSyncOff,
+                        kSyncEntries),
+        pd::enumeration(kDownwardSync, "DownwardSync", "Notes", kSyncOff, kSyncLast, 5, kSyncOff,
+                        kSyncEntries),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns);
 }
 
 void Smoother_c::run()

@@ -41,7 +41,6 @@ public:
     // The bits 0xCE5C3E22: no real target takes this value, so the first
     // target always counts as new.
     static constexpr float kNoTarget = -923764864.0f;
-    static const ModParamDecl kParams[kParamCount];
 
     Smoother_c();
     ~Smoother_c() override;

@@ -1,5 +1,6 @@
 #include "import/AdvLFO_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/Parameter_c.h"
 
@@ -12,24 +13,6 @@ const char AdvLFO_c::kNoteValueCells[] = " Off 16/1*16/1 16/1T 8/1* 8/1  8/1T 4/
 static_assert(sizeof AdvLFO_c::kNoteValueCells ==
               (LFOSimp_c::kNoteLast - LFOSimp_c::kNoteOff + 1) * kNoteCellWidth + 1);
 
-const ModParamDecl AdvLFO_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},
-    {"S0 On/Off", "", 0, 1, 0, 1, 0, nullptr, 0, true},
-    {"Waveform", "", 0, LFOSimp_c::kWaveformCount - 1, 0, LFOSimp_c::kTriangle, 0,
-     "Sine  TriangSawtooSquareNoise Sam&Ho", 6},
-    {"Frequency", "Hz", 1, 3200, 2, 100, 4},
-    {"Sync", "", 0, 1, 0, 1, 0, nullptr, 0, true},
-    {"Frequency", "Notes", LFOSimp_c::kNoteOff, LFOSimp_c::kNoteLast, 0, 7, 0, kNoteValueCells,
-     kNoteCellWidth},
-    {"Delay", "sec", 0, 10000, 3, 0, 4},
-    {"Attack", "sec", 0, 10000, 3, 0, 4},
-    {"Decay", "sec", 0, 10001, 3, 10001, 4},
-    {nullptr, nullptr, 0, 0, 0, 0, 0},
-    {"Symmetry", "%", 4, 96, 2, 50, 0},
-    {"Phase", "%", 0, 99, 2, 0, 0},
-    {"KeyTrack", "%", -100, 100, 0, 0, 0},
-};
-
 AdvLFO_c::AdvLFO_c()
 {
     lfo_.bindOutputs(&lfoValue_, &lfoStep_, &lfoCount_);
@@ -41,7 +24,25 @@ AdvLFO_c::~AdvLFO_c() = default;
 
 void AdvLFO_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareFrom(holder, setCount, kParams, kParamCount, kDecay);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "S0 On/Off", 1),
+        pd::enumeration(kWaveform, "Waveform", nullptr, 0, LFOSimp_c::kWaveformCount - 1, 6,
+                        LFOSimp_c::kTriangle, "Sine  TriangSawtooSquareNoise Sam&Ho"),
+        pd::numeric(kFrequencyHz, "Frequency", "Hz", 4.0f, 1, 3200, 2, 100),
+        pd::onOff(kSync, "Sync", 1),
+        pd::enumeration(kNoteValue, "Frequency", "Notes", LFOSimp_c::kNoteOff, LFOSimp_c::kNoteLast,
+                        kNoteCellWidth, 7, kNoteValueCells),
+        pd::numeric(kDelay, "Delay", "sec", 4.0f, 0, 10000, 3, 0),
+        pd::numeric(kAttack, "Attack", "sec", 4.0f, 0, 10000, 3, 0),
+        pd::numeric(kDecay, "Decay", "sec", 4.0f, 0, 10001, 3, 10001).maxIsInfinite(),
+        // kUndeclared9 stays undeclared (its block word is still kept)
+        pd::numeric(kSymmetry, "Symmetry", "%", 0.0f, 4, 96, 2, 50),
+        pd::numeric(kPhase, "Phase", "%", 0.0f, 0, 99, 2, 0),
+        pd::numeric(kKeyTrack, "KeyTrack", "%", 0.0f, -100, 100, 0, 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns);
 }
 
 void AdvLFO_c::onParamChanged(int set, int parameter)

@@ -35,7 +35,6 @@ public:
         kParamCount
     };
     static constexpr uint32_t kTypeId = makeTypeCode("ML01");
-    static const ModParamDecl kParams[kParamCount];
     // The note values -13 (" Off ") to 26, 40 cells of 5 characters.
     static const char kNoteValueCells[];
 

@@ -1,30 +1,41 @@
 #include "import/Env5s_c.h"
 
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/Parameter_c.h"
 
 #include <algorithm>
-
-const ModParamDecl Env5s_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},         {"P0 Time", "sec", 1, 10000, 3, 1, 4},
-    {"P0 Level", "%", 0, 100, 0, 100, 0},          {"P1 Time", "sec", 1, 10000, 3, 1, 4},
-    {"P1 Level", "%", 0, 100, 0, 100, 0},          {"P2 Time", "sec", 1, 10000, 3, 1, 4},
-    {"P2 Level", "%", 0, 100, 0, 100, 0},          {"P3 Time", "sec", 1, 10000, 3, 1, 4},
-    {"P3 Level", "%", 0, 100, 0, 100, 0},          {"Rel.Time", "sec", 1, 10000, 3, 1, 4},
-    {"Rel.Level", "%", 0, 100, 0, 0, 0},           {"Pitch Scal", "%", -100, 100, 0, 0, 0},
-    {"Veloc.Scal", "%", -100, 100, 0, 0, 0},       {"", "", 0, 1, 0, 0, 0, "11", 1},
-    {"Loop", "", 0, 1, 0, 0, 0, nullptr, 0, true}, {"Sync", "", 0, 1, 0, 0, 0, nullptr, 0, true},
-    {"P0 Sync", "16th", 0, 9600, 2, 100, 0},       {"P1 Sync", "16th", 0, 9600, 2, 100, 0},
-    {"P2 Sync", "16th", 0, 9600, 2, 100, 0},       {"P3 Sync", "16th", 0, 9600, 2, 100, 0},
-    {"Rel.Sync", "16th", 0, 9600, 2, 100, 0},
-};
 
 Env5s_c::Env5s_c() = default;
 Env5s_c::~Env5s_c() = default;
 
 void Env5s_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareFrom(holder, setCount, kParams, kParamCount);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kP0Time, "P0 Time", "sec", 4.0f, 1, 10000, 3, 1),
+        pd::numeric(kP0Level, "P0 Level", "%", 0.0f, 0, 100, 0, 100),
+        pd::numeric(kP1Time, "P1 Time", "sec", 4.0f, 1, 10000, 3, 1),
+        pd::numeric(kP1Level, "P1 Level", "%", 0.0f, 0, 100, 0, 100),
+        pd::numeric(kP2Time, "P2 Time", "sec", 4.0f, 1, 10000, 3, 1),
+        pd::numeric(kP2Level, "P2 Level", "%", 0.0f, 0, 100, 0, 100),
+        pd::numeric(kP3Time, "P3 Time", "sec", 4.0f, 1, 10000, 3, 1),
+        pd::numeric(kP3Level, "P3 Level", "%", 0.0f, 0, 100, 0, 100),
+        pd::numeric(kReleaseTime, "Rel.Time", "sec", 4.0f, 1, 10000, 3, 1),
+        pd::numeric(kReleaseLevel, "Rel.Level", "%", 0.0f, 0, 100, 0, 0),
+        pd::numeric(kPitchScale, "Pitch Scal", "%", 0.0f, -100, 100, 0, 0),
+        pd::numeric(kVelocityScale, "Veloc.Scal", "%", 0.0f, -100, 100, 0, 0),
+        pd::enumeration(kUnused13, "", nullptr, 0, 1, 1, 0, "11"),
+        pd::onOff(kLoop, "Loop", 0),
+        pd::onOff(kSync, "Sync", 0),
+        pd::numeric(kP0Sync, "P0 Sync", "16th", 0.0f, 0, 9600, 2, 100),
+        pd::numeric(kP1Sync, "P1 Sync", "16th", 0.0f, 0, 9600, 2, 100),
+        pd::numeric(kP2Sync, "P2 Sync", "16th", 0.0f, 0, 9600, 2, 100),
+        pd::numeric(kP3Sync, "P3 Sync", "16th", 0.0f, 0, 9600, 2, 100),
+        pd::numeric(kReleaseSync, "Rel.Sync", "16th", 0.0f, 0, 9600, 2, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns);
 }
 
 namespace

@@ -40,7 +40,6 @@ public:
         kParamCount
     };
     static constexpr uint32_t kTypeId = makeTypeCode("ME07");
-    static const ModParamDecl kParams[kParamCount];
 
     Env5s_c();
     ~Env5s_c() override;

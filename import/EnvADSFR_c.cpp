@@ -1,39 +1,40 @@
 #include "import/EnvADSFR_c.h"
 
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/Parameter_c.h"
 
 #include <algorithm>
 #include <cmath>
-
-const ModParamDecl EnvADSFR_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},
-    {"A Time", "sec", 1, 10000, 3, 1, 4},
-    {"D Time", "sec", 1, 10000, 3, 1, 4},
-    {"S Level", "", 0, 1000, 3, 1000, 2},
-    {"F Time", "", -1000, 1000, 2, 0, 0},
-    {"R Time", "sec", 1, 10000, 3, 1, 4},
-    {"Pitch Scal", "%", -100, 100, 0, 0, 0},
-    {"Veloc.Scal", "%", -100, 100, 0, 0, 0},
-    {"Velocity Attack", "", 0, 1, 0, 1, 0, nullptr, 0, true},
-    {"Log Decay", "", 0, 1, 0, 1, 0, nullptr, 0, true},
-    {"A c", "", 15, 185, 2, 71, 0},
-    {"D c", "", 15, 185, 2, 33, 0},
-    {"F c", "", 15, 185, 2, 90, 0},
-    {"R c", "", 15, 185, 2, 33, 0},
-    {"Sync", "", 0, 1, 0, 0, 0, nullptr, 0, true},
-    {"ASync", "16th", 0, 9600, 2, 100, 0},
-    {"DSync", "16th", 0, 9600, 2, 100, 0},
-    {"FSync", "16th", -9600, 9600, 2, 0, 0},
-    {"RSync", "16th", 0, 9600, 2, 100, 0},
-};
 
 EnvADSFR_c::EnvADSFR_c() = default;
 EnvADSFR_c::~EnvADSFR_c() = default;
 
 void EnvADSFR_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareFrom(holder, setCount, kParams, kParamCount);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kATime, "A Time", "sec", 4.0f, 1, 10000, 3, 1),
+        pd::numeric(kDTime, "D Time", "sec", 4.0f, 1, 10000, 3, 1),
+        pd::numeric(kSLevel, "S Level", nullptr, 2.0f, 0, 1000, 3, 1000),
+        pd::numeric(kFTime, "F Time", nullptr, 0.0f, -1000, 1000, 2, 0),
+        pd::numeric(kRTime, "R Time", "sec", 4.0f, 1, 10000, 3, 1),
+        pd::numeric(kPitchScale, "Pitch Scal", "%", 0.0f, -100, 100, 0, 0),
+        pd::numeric(kVelocityScale, "Veloc.Scal", "%", 0.0f, -100, 100, 0, 0),
+        pd::onOff(kVelocityAttack, "Velocity Attack", 1),
+        pd::onOff(kLogDecay, "Log Decay", 1),
+        pd::numeric(kACurve, "A c", nullptr, 0.0f, 15, 185, 2, 71),
+        pd::numeric(kDCurve, "D c", nullptr, 0.0f, 15, 185, 2, 33),
+        pd::numeric(kFCurve, "F c", nullptr, 0.0f, 15, 185, 2, 90),
+        pd::numeric(kRCurve, "R c", nullptr, 0.0f, 15, 185, 2, 33),
+        pd::onOff(kSync, "Sync", 0),
+        pd::numeric(kASync, "ASync", "16th", 0.0f, 0, 9600, 2, 100),
+        pd::numeric(kDSync, "DSync", "16th", 0.0f, 0, 9600, 2, 100),
+        pd::numeric(kFSync, "FSync", "16th", 0.0f, -9600, 9600, 2, 0),
+        pd::numeric(kRSync, "RSync", "16th", 0.0f, 0, 9600, 2, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns);
 }
 
 namespace

@@ -39,7 +39,6 @@ public:
         kParamCount
     };
     static constexpr uint32_t kTypeId = makeTypeCode("ME03");
-    static const ModParamDecl kParams[kParamCount];
 
     EnvADSFR_c();
     ~EnvADSFR_c() override;

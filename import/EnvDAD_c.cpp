@@ -1,23 +1,27 @@
 #include "import/EnvDAD_c.h"
 
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/Parameter_c.h"
 
 #include <algorithm>
 
 // Both times are called "D Time": the delay (1) and the decay (3).
-const ModParamDecl EnvDAD_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},   {"D Time", "sec", 0, 10000, 3, 0, 4},
-    {"A Time", "sec", 0, 10000, 3, 0, 4},    {"D Time", "sec", 1, 10001, 3, 10001, 4},
-    {"Pitch Scal", "%", -100, 100, 0, 0, 0}, {"Veloc.Scal", "%", -100, 100, 0, 0, 0},
-};
-
 EnvDAD_c::EnvDAD_c() = default;
 EnvDAD_c::~EnvDAD_c() = default;
 
 void EnvDAD_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareFrom(holder, setCount, kParams, kParamCount, kDecayTime);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kDelayTime, "D Time", "sec", 4.0f, 0, 10000, 3, 0),
+        pd::numeric(kAttackTime, "A Time", "sec", 4.0f, 0, 10000, 3, 0),
+        pd::numeric(kDecayTime, "D Time", "sec", 4.0f, 1, 10001, 3, 10001).maxIsInfinite(),
+        pd::numeric(kPitchScale, "Pitch Scal", "%", 0.0f, -100, 100, 0, 0),
+        pd::numeric(kVelocityScale, "Veloc.Scal", "%", 0.0f, -100, 100, 0, 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns);
 }
 
 int EnvDAD_c::stageTicks(int k) const

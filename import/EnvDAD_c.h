@@ -24,7 +24,6 @@ public:
         kParamCount
     };
     static constexpr uint32_t kTypeId = makeTypeCode("ME06");
-    static const ModParamDecl kParams[kParamCount];
 
     EnvDAD_c();
     ~EnvDAD_c() override;

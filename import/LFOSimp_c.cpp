@@ -2,6 +2,7 @@
 
 #include "platform/os/Rand15.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -15,21 +16,6 @@ const char LFOSimp_c::kNoteValueCells[] = "Off  16/1*16/1 16/1T 8/1* 8/1  8/1T 4
                                           "1/32T 1/64 5/16 7/16 9/16 5/8 11/1613/16 7/8 15/16";
 static_assert(sizeof LFOSimp_c::kNoteValueCells ==
               (LFOSimp_c::kNoteLast - LFOSimp_c::kNoteOff + 1) * kNoteCellWidth + 1);
-
-const ModParamDecl LFOSimp_c::kParams[kParamCount] = {
-    {"Version", "", 200, 9900, 2, 200, 0},
-    {"S0 On/Off", "", 0, 1, 0, 1, 0, nullptr, 0, true},
-    {"Waveform", "", 0, kWaveformCount - 1, 0, kTriangle, 0, "Sine  TriangSawtooSquareNoise Sam&Ho",
-     6},
-    {"Frequency", "Hz", 1, 3200, 2, 100, 4},
-    {"Sync", "", 0, 1, 0, 1, 0, nullptr, 0, true},
-    {"Frequency", "Notes", kNoteOff, kNoteLast, 0, kNoteOff, 0, kNoteValueCells, kNoteCellWidth},
-    {"Unused", "", 0, 96, 0, 0, 0},
-    {"Reserve", "", 0, 1, 0, 0, 0},
-    {"Reserve", "", 0, 1, 0, 0, 0},
-    {"Unused", "", 0, 1, 0, 0, 0},
-    {"Symmetry", "%", 4, 96, 2, 50, 0},
-};
 
 // A point of duration 0 is a jump; noise and sample-and-hold draw from the
 // random bytes instead.
@@ -72,7 +58,23 @@ LFOSimp_c::~LFOSimp_c() = default;
 
 void LFOSimp_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
-    declareFrom(holder, setCount, kParams, kParamCount);
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "S0 On/Off", 1),
+        pd::enumeration(kWaveform, "Waveform", nullptr, 0, kWaveformCount - 1, 6, kTriangle,
+                        "Sine  TriangSawtooSquareNoise Sam&Ho"),
+        pd::numeric(kFrequencyHz, "Frequency", "Hz", 4.0f, 1, 3200, 2, 100),
+        pd::onOff(kSync, "Sync", 1),
+        pd::enumeration(kNoteValue, "Frequency", "Notes", kNoteOff, kNoteLast, kNoteCellWidth,
+                        kNoteOff, kNoteValueCells),
+        pd::numeric(kUnused6, "Unused", nullptr, 0.0f, 0, 96, 0, 0),
+        pd::numeric(kReserve7, "Reserve", nullptr, 0.0f, 0, 1, 0, 0),
+        pd::numeric(kReserve8, "Reserve", nullptr, 0.0f, 0, 1, 0, 0),
+        pd::numeric(kUnused9, "Unused", nullptr, 0.0f, 0, 1, 0, 0),
+        pd::numeric(kSymmetry, "Symmetry", "%", 0.0f, 4, 96, 2, 50),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
+    declareFrom(holder, setCount, kParamCount, kColumns);
 }
 
 void LFOSimp_c::applySyncRule(Part_c& module, int set, int parameter)

@@ -44,7 +44,6 @@ public:
     static constexpr int kNoteOff = -13;
     static constexpr int kNoteLast = 26;
     static constexpr uint32_t kTypeId = makeTypeCode("ML02");
-    static const ModParamDecl kParams[kParamCount];
     // The note values -13 ("Off") to 26, 40 cells of 5 characters.
     static const char kNoteValueCells[];
 

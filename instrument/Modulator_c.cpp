@@ -48,28 +48,14 @@ int Modulator_c::param(int index) const
     return row[index].getValue();
 }
 
-void Modulator_c::declareFrom(ParaSet_c*& holder, int setCount, const ModParamDecl* decls,
-                              int count, int maxInfiniteIndex)
+void Modulator_c::declareFrom(ParaSet_c*& holder, int setCount, int count,
+                              std::span<const ParaDecl> table, int maxInfiniteIndex)
 {
     createParaSet(holder, setCount, count);
     if (paraSet_ == nullptr || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    for (int i = 0; i < count; ++i)
-    {
-        const ModParamDecl& d = decls[i];
-        if (d.name == nullptr) continue;
-        const char* unit = d.unit[0] != '\0' ? d.unit : nullptr;
-        if (d.onOff)
-            r[i].defineOnOff(d.name, d.defaultValue);
-        else if (d.entries != nullptr)
-            r[i].defineEnum(d.name, unit, d.minimum, d.maximum, d.entryWidth, d.defaultValue,
-                            d.entries, d.altNames);
-        else
-            r[i].defineNumeric(d.name, unit, static_cast<float>(d.displayCurve), d.minimum,
-                               d.maximum, d.decimals, d.defaultValue);
-    }
+    pd::apply(*paraSet_, table);
     if (maxInfiniteIndex >= 0 && maxInfiniteIndex < count)
-        r[maxInfiniteIndex].setMaxIsInfinite(true);
+        paraSet_->getRow(0)[maxInfiniteIndex].setMaxIsInfinite(true);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
 }

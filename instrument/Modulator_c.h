@@ -11,27 +11,13 @@
 // its parameters come from the row of the note being played.
 #pragma once
 
+#include "core/ParaDecl.h"
 #include "core/Part_c.h"
 
 #include <cstdint>
+#include <span>
 
 class ParaSet_c;
-
-// One parameter column of a modulator, in raw integer units.
-struct ModParamDecl
-{
-    const char* name; // null: the index stays undeclared (its block word is still kept)
-    const char* unit; // "" when none
-    int minimum;
-    int maximum;
-    int decimals;
-    int defaultValue;
-    int displayCurve;
-    const char* entries = nullptr; // list entries, cells of entryWidth characters
-    int entryWidth = 0;
-    bool onOff = false;
-    const char* const* altNames = nullptr; // older entry names
-};
 
 class Modulator_c : public Part_c
 {
@@ -73,8 +59,10 @@ public:
     static void setSharedTempoBpm(double bpm);
 
 protected:
-    // Creates the set and declares the columns from decls (once per set).
-    void declareFrom(ParaSet_c*& holder, int setCount, const ModParamDecl* decls, int count,
+    // Creates the set of `count` columns and declares them from the table
+    // (once per set); column maxInfiniteIndex, when given, shows its top as
+    // infinite.
+    void declareFrom(ParaSet_c*& holder, int setCount, int count, std::span<const ParaDecl> table,
                      int maxInfiniteIndex = -1);
     // Converts a tick count held in floating point to an int, clamped to
     // 0..never first so that no time or speed overflows the conversion.
