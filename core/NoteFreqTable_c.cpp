@@ -10,6 +10,7 @@
 
 #include "platform/os/FileSystem.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -150,15 +151,18 @@ NoteFreqTable_c::~NoteFreqTable_c() = default;
 
 void NoteFreqTable_c::declareGlobalParameters(ParaSet_c*& holder)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "On/Off", 0),
+        pd::floatArray(kFrequencies, "Frequencies", kEntries),
+        pd::text(kTunFilePath, "TUN-File Path", true, false, kEqualTemperamentName),
+        pd::text(kLoadCommand, "Load Command ", false, false, ""),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, 1, kParamCount);
     if (!paraSet_->isDeclared())
     {
-        Parameter_c* row = paraSet_->getRow(0);
-        row[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-        row[kOnOff].defineOnOff("On/Off", 0);
-        row[kFrequencies].defineFloatArray("Frequencies", kEntries);
-        row[kTunFilePath].defineText("TUN-File Path", true, false, kEqualTemperamentName);
-        row[kLoadCommand].defineText("Load Command ", false, false, "");
+        pd::apply(*paraSet_, kColumns);
         paraSet_->finishDeclaration();
     }
     frequencies_ = paraSet_->getParam(0, kFrequencies);

@@ -58,14 +58,17 @@ void apply(Parameter_c& p, const ParaDecl& d)
     if (d.flags & ParaInfo::kNoteNames) p.setShowNoteNames(true);
 }
 
+void apply(Parameter_c* first, int count, std::span<const ParaDecl> table)
+{
+    if (!first) return;
+    for (const ParaDecl& d : table)
+        for (int i = std::max(d.index, 0); i < d.index + d.columns && i < count; ++i)
+            apply(first[i], d);
+}
+
 void apply(ParaSet_c& set, std::span<const ParaDecl> table, int s)
 {
-    Parameter_c* row = set.getRow(s);
-    if (!row) return;
-    const int columns = set.getParamsPerSet();
-    for (const ParaDecl& d : table)
-        for (int i = std::max(d.index, 0); i < d.index + d.columns && i < columns; ++i)
-            apply(row[i], d);
+    apply(set.getRow(s), set.getParamsPerSet(), table);
 }
 
 bool declareSet(ParaSet_c* set, std::span<const ParaDecl> table)

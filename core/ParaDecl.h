@@ -246,6 +246,10 @@ constexpr bool fitsColumns(std::span<const ParaDecl> table, int columnCount)
 
 // The define call of the record's kind, then the record's extra flags.
 void apply(Parameter_c& p, const ParaDecl& d);
+// Declares `count` columns from `first` on from a table whose indexes count
+// from `first`; a set whose rows repeat one block of columns applies one table
+// per block.
+void apply(Parameter_c* first, int count, std::span<const ParaDecl> table);
 // Declares row `s` of `set` from a table; columns outside the row are skipped.
 // Row 0's declarations reach the other rows at ParaSet_c::finishDeclaration.
 void apply(ParaSet_c& set, std::span<const ParaDecl> table, int s = 0);

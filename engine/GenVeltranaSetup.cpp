@@ -5,6 +5,7 @@
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
 #include "platform/os/Rand15.h"
+#include "core/ParaDecl.h"
 #include "core/CodedEnuData_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -83,64 +84,78 @@ GenVeltrana_c::~GenVeltrana_c() = default;
 
 void GenVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // One column per oscillator-filter pair for each setting; the modulation
+    // sources are declared below the table, their list is built at run time.
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(0, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::numeric(1, "Reserved", "", 0.0f, -1, -1, 0, -1).forColumns(3),
+        pd::stringObject(4, "Reserved", false, false),
+        pd::onOff(kOscOn, "Osc On/Off", 1),
+        pd::onOff(kOscOn + 1, "Osc On/Off", 0).forColumns(kPairs - 1),
+        pd::numeric(kOscCent, "Osc Cent", "cent", 0.0f, -100, 100, 0, 0).forColumns(kPairs),
+        pd::numeric(kOscSemitone, "Osc Semitone", "semitones", 0.0f, -72, 72, 0, 0)
+            .forColumns(kPairs),
+        pd::onOff(kOscTrack, "Osc Track", 1).forColumns(kPairs),
+        pd::onOff(kOscFreeRunSwitch, "osc FreeRun", 0).forColumns(kPairs),
+        pd::numeric(kOscSymmetry, "Osc Symmetry", "%", 0.0f, 4, 96, 2, 50).forColumns(kPairs),
+        pd::numeric(kOscPhase, "Osc Phase", "%", 0.0f, 0, 999, 1, 0).forColumns(kPairs),
+        pd::numeric(kOscSpread, "Osc Spread", "cent", 4.0f, 0, 5000, 2, 0).forColumns(kPairs),
+        pd::numeric(kOscSpreadVol, "Osc Spread Vol", "%", 0.0f, 1, 100, 2, 100).forColumns(kPairs),
+        pd::numeric(kOscStereo, "Osc Stereo", "%", 0.0f, 0, 100, 2, 50).forColumns(kPairs),
+        pd::enumeration(kOscVoices, "Osc Voices/Mode", "", 2, 7, 3, 3, " 2  3  4a 4b 5  6 ")
+            .forColumns(kPairs),
+        pd::decibel(kOscVolume, "Osc Volume", -12, 12, 0, false).forColumns(kPairs),
+        pd::enumeration(kOscXMod1Type, "Osc XMod 1 Type", "", 0, 2, 4, 0, " AM  FM  PM ")
+            .forColumns(kPairs),
+        pd::numeric(kOscXMod1Amt, "Osc XMod 1 Amt", "%", 4.0f, 0, 1000, 1, 0).forColumns(kPairs),
+        pd::enumeration(kOscXMod2Type, "Osc XMod 2 Type", "", 0, 2, 4, 1, " AM  FM  PM ")
+            .forColumns(kPairs),
+        pd::numeric(kOscXMod2Amt, "Osc XMod 2 Amt", "%", 4.0f, 0, 1000, 1, 0).forColumns(kPairs),
+        pd::onOff(kFilOn, "Fil On/Bypass", 1).forColumns(kPairs),
+        pd::numeric(kFilFreq, "Fil Freq", "Hz", 5.0f, 20, 20480, 0, 640).forColumns(kPairs),
+        pd::numeric(kFilPitTrack, "Fil Pit Track", "%", 0.0f, -100, 100, 2, 0).forColumns(kPairs),
+        pd::numeric(kFilEnvDepth, "Fil Env Depth", "%", 0.0f, -100, 100, 2, 0).forColumns(kPairs),
+        pd::numeric(kFilVelTrack, "Fil Vel Track", "%", 0.0f, -100, 100, 2, 0).forColumns(kPairs),
+        pd::numeric(kFilResonance, "Fil Resonance", "%", 0.0f, 0, 100, 0, 0).forColumns(kPairs),
+        pd::enumeration(kFilXMod1Type, "Fil XMod 1 Type", "", 3, 4, 4, 3, " FM  RM ")
+            .forColumns(kPairs),
+        pd::numeric(kFilXMod1Amt, "Fil XMod 1 Amt", "%", 4.0f, 0, 1000, 1, 0).forColumns(kPairs),
+        pd::enumeration(kFilXMod2Type, "Fil XMod 2 Type", "", 3, 4, 4, 4, " FM  RM ")
+            .forColumns(kPairs),
+        pd::numeric(kFilXMod2Amt, "Fil XMod 2 Amt", "%", 4.0f, 0, 1000, 1, 0).forColumns(kPairs),
+        pd::decibel(kFilVolume, "Fil Volume", -54, 12, -30, true).forColumns(kPairs),
+        pd::bipolar(kFilPan, "Fil Pan", 0).forColumns(kPairs),
+        pd::enumeration(kFilRoute1, "Fil Route 1", "", 0, 6, 4, 0, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ")
+            .forColumns(kPairs),
+        pd::enumeration(kFilRoute2, "Fil Route 2", "", 0, 6, 4, 1, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ")
+            .forColumns(kPairs),
+        pd::numeric(kFilRouteBalance, "Fil Route Balance", "%", 0.0f, -100, 100, 2, 0)
+            .forColumns(kPairs),
+        pd::numeric(kLpOffset, "LP Offset", "semitones", 0.0f, 0, 61, 0, 61)
+            .maxIsInfinite()
+            .forColumns(kPairs),
+        pd::enumeration(kOscFreeRunMode, "Osc FreeRun", "", 0, 2, 5, 0, "PhaseFree Pha/M")
+            .forColumns(kPairs),
+        pd::enumeration(kLpType, "LP Type", "", 0, 3, 5, 2, "LP+ 6LP+12LP+18LP+24")
+            .forColumns(kPairs),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParams));
     createParaSet(holder, setCount, kParams);
     ParaSet_c* set = getParaSet();
     if (!set || set->isDeclared()) return;
     Parameter_c* p = set->getRow(0);
     CodedEnuData_c& sources = sourceNames();
-    p[0].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    for (int i = 1; i <= 3; ++i)
-        p[i].defineNumeric("Reserved", "", 0.0f, -1, -1, 0, -1);
-    p[4].defineStringObject("Reserved", false, false);
+    pd::apply(*set, kColumns);
     for (int k = 0; k < kPairs; ++k)
     {
-        p[kOscOn + k].defineOnOff("Osc On/Off", k == 0 ? 1 : 0);
-        p[kOscCent + k].defineNumeric("Osc Cent", "cent", 0.0f, -100, 100, 0, 0);
-        p[kOscSemitone + k].defineNumeric("Osc Semitone", "semitones", 0.0f, -72, 72, 0, 0);
-        p[kOscTrack + k].defineOnOff("Osc Track", 1);
-        p[kOscFreeRunSwitch + k].defineOnOff("osc FreeRun", 0);
-        p[kOscSymmetry + k].defineNumeric("Osc Symmetry", "%", 0.0f, 4, 96, 2, 50);
-        p[kOscPhase + k].defineNumeric("Osc Phase", "%", 0.0f, 0, 999, 1, 0);
-        p[kOscSpread + k].defineNumeric("Osc Spread", "cent", 4.0f, 0, 5000, 2, 0);
-        p[kOscSpreadVol + k].defineNumeric("Osc Spread Vol", "%", 0.0f, 1, 100, 2, 100);
-        p[kOscStereo + k].defineNumeric("Osc Stereo", "%", 0.0f, 0, 100, 2, 50);
-        p[kOscVoices + k].defineEnum("Osc Voices/Mode", "", 2, 7, 3, 3, " 2  3  4a 4b 5  6 ",
-                                     nullptr);
-        p[kOscVolume + k].defineDecibel("Osc Volume", -12, 12, 0, false);
-        p[kOscXMod1Type + k].defineEnum("Osc XMod 1 Type", "", 0, 2, 4, 0, " AM  FM  PM ", nullptr);
         p[kOscXMod1Src + k].defineEnum("Osx XMod 1 Src", "", 0, 7, 5, 0, sources.getNames(),
                                        sources.getAltNames());
-        p[kOscXMod1Amt + k].defineNumeric("Osc XMod 1 Amt", "%", 4.0f, 0, 1000, 1, 0);
-        p[kOscXMod2Type + k].defineEnum("Osc XMod 2 Type", "", 0, 2, 4, 1, " AM  FM  PM ", nullptr);
         p[kOscXMod2Src + k].defineEnum("Osx XMod 2 Src", "", 0, 7, 5, 0, sources.getNames(),
                                        sources.getAltNames());
-        p[kOscXMod2Amt + k].defineNumeric("Osc XMod 2 Amt", "%", 4.0f, 0, 1000, 1, 0);
-        p[kFilOn + k].defineOnOff("Fil On/Bypass", 1);
-        p[kFilFreq + k].defineNumeric("Fil Freq", "Hz", 5.0f, 20, 20480, 0, 640);
-        p[kFilPitTrack + k].defineNumeric("Fil Pit Track", "%", 0.0f, -100, 100, 2, 0);
-        p[kFilEnvDepth + k].defineNumeric("Fil Env Depth", "%", 0.0f, -100, 100, 2, 0);
-        p[kFilVelTrack + k].defineNumeric("Fil Vel Track", "%", 0.0f, -100, 100, 2, 0);
-        p[kFilResonance + k].defineNumeric("Fil Resonance", "%", 0.0f, 0, 100, 0, 0);
-        p[kFilXMod1Type + k].defineEnum("Fil XMod 1 Type", "", 3, 4, 4, 3, " FM  RM ", nullptr);
         p[kFilXMod1Src + k].defineEnum("Fil XMod 1 Src", "", 0, 7, 5, 0, sources.getNames(),
                                        sources.getAltNames());
-        p[kFilXMod1Amt + k].defineNumeric("Fil XMod 1 Amt", "%", 4.0f, 0, 1000, 1, 0);
-        p[kFilXMod2Type + k].defineEnum("Fil XMod 2 Type", "", 3, 4, 4, 4, " FM  RM ", nullptr);
         p[kFilXMod2Src + k].defineEnum("Fil XMod 2 Src", "", 0, 7, 5, 0, sources.getNames(),
                                        sources.getAltNames());
-        p[kFilXMod2Amt + k].defineNumeric("Fil XMod 2 Amt", "%", 4.0f, 0, 1000, 1, 0);
-        p[kFilVolume + k].defineDecibel("Fil Volume", -54, 12, -30, true);
-        p[kFilPan + k].defineBipolar("Fil Pan", 0);
-        p[kFilRoute1 + k].defineEnum("Fil Route 1", "", 0, 6, 4, 0, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ",
-                                     nullptr);
-        p[kFilRoute2 + k].defineEnum("Fil Route 2", "", 0, 6, 4, 1, "FX 1FX 2FX 3FX 4FX 5FX 6OUT ",
-                                     nullptr);
-        p[kFilRouteBalance + k].defineNumeric("Fil Route Balance", "%", 0.0f, -100, 100, 2, 0);
-        p[kLpOffset + k].defineNumeric("LP Offset", "semitones", 0.0f, 0, 61, 0, 61);
-        p[kLpOffset + k].setMaxIsInfinite(true);
-        p[kOscFreeRunMode + k].defineEnum("Osc FreeRun", "", 0, 2, 5, 0, "PhaseFree Pha/M",
-                                          nullptr);
-        p[kLpType + k].defineEnum("LP Type", "", 0, 3, 5, 2, "LP+ 6LP+12LP+18LP+24", nullptr);
     }
     set->finishDeclaration();
     set->resetAll();

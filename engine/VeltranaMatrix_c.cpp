@@ -14,6 +14,7 @@
 #include "instrument/VariatorInst_c.h"
 #include "platform/os/NumberText.h"
 #include "services/MessageBoxes.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 #include "shell/Synth.h"
@@ -250,21 +251,26 @@ VeltranaMatrix_c::Host* VeltranaMatrix_c::getHost() const
 
 void VeltranaMatrix_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // The sources and destinations are declared below the table: their lists
+    // are built at run time (the destinations per page).
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::enumeration(kFileIo, "File IO", "", kCopy, kClean, 5, kCopy, "Copy PasteInit Clean"),
+        pd::numeric(kFirstAmount, "Mod.Amount", "", 0.0f, -10000, 10000, 4, 0).forColumns(kSlots),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_) return;
     if (!paraSet_->isDeclared())
     {
         Parameter_c* r = paraSet_->getRow(0);
         const CodedEnuData_c& destinations = pages_[currentPage_];
-        r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-        r[kFileIo].defineEnum("File IO", "", kCopy, kClean, 5, kCopy, "Copy PasteInit Clean",
-                              nullptr);
+        pd::apply(*paraSet_, kColumns);
         for (int i = 0; i < kSlots; ++i)
         {
             r[kFirstSource + i].defineEnum("Mod Source", "", kNone, sources_.getCount() - 2,
                                            kSourceCellWidth, kNone, sources_.getNames(),
                                            sources_.getAltNames());
-            r[kFirstAmount + i].defineNumeric("Mod.Amount", "", 0.0f, -10000, 10000, 4, 0);
             r[kFirstDestination + i].defineEnum(
                 "Mod Dest", "", kNone, destinations.getCount() - 2, kDestinationCellWidth, kNone,
                 destinations.getNames(), destinations.getAltNames());

@@ -7,6 +7,7 @@
 #include "engine/FilterCurveShaper.h"
 #include "engine/ShapeFile.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 #include "shell/Synth.h"
@@ -58,16 +59,19 @@ void WaveROMVeltrana_c::storeSine(int wave)
 
 void WaveROMVeltrana_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kParamVersion, "Version", "", 0.0f, 200, 9900, 2, 300),
+        pd::stringObject(kParamFilter, "Filter", false, false),
+        pd::stringObject(kParamWaveA, "Wave A", false, false),
+        pd::stringObject(kParamWaveB, "Wave B", false, false),
+        pd::numeric(kParamWaveMix, "Wave Mix", "% B", 0.0f, 0, 100, 2, 50),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParams));
     createParaSet(holder, setCount, kParams);
     if (!paraSet_) return;
     if (!paraSet_->isDeclared())
     {
-        Parameter_c* r = paraSet_->getRow(0);
-        r[kParamVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 300);
-        r[kParamFilter].defineStringObject("Filter", false, false);
-        r[kParamWaveA].defineStringObject("Wave A", false, false);
-        r[kParamWaveB].defineStringObject("Wave B", false, false);
-        r[kParamWaveMix].defineNumeric("Wave Mix", "% B", 0.0f, 0, 100, 2, 50);
+        pd::apply(*paraSet_, kColumns);
         paraSet_->finishDeclaration();
         paraSet_->resetAll();
     }

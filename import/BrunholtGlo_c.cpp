@@ -1,5 +1,6 @@
 #include "import/BrunholtGlo_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -344,7 +345,7 @@ const char kVoicesNames[] = "mono  2   3   4   5   6   7   8   9  10  11  12 all
 const char kVoicesOld1[] = "Mono  2   3   4   5   6   7   8   9  10  11  12 All ";
 const char* const kVoicesOld[] = {kVoicesOld1, nullptr};
 
-const char* const kFxRouteNames[] = {"Fx 2Out ", "Fx 3Out ", "Fx 4Out "};
+constexpr const char* kFxRouteNames[] = {"Fx 2Out ", "Fx 3Out ", "Fx 4Out "};
 
 constexpr float kLinear = 0.0f;
 constexpr float kFrequencyCurve = 4.0f;
@@ -353,6 +354,123 @@ constexpr float kFrequencyCurve = 4.0f;
 
 void BrunholtGlo_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // The modulation sources and destinations are declared below the table:
+    // their lists, with the older names, are built at run time.
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", kLinear, 200, 9900, 2, 200),
+        pd::text(kPrgName, "PrgName", false, false),
+        pd::decibel(kMainVol, "Main Vol.", -30, 6, -30, true),
+        pd::note(kScaleCentre, "Scal.Centr", 24, 108, 0, 60),
+        pd::numeric(kFirstModAmount, "Mod.Amount", "", kLinear, -10000, 10000, 4, 0)
+            .forColumns(kModSlots),
+        pd::onOff(kDmVol, "DMVol", 1),
+        pd::onOff(kDmVel, "DMVel", 1),
+        pd::onOff(kDmWheel, "DMWh ", 1),
+        pd::text(kFirstUnused, "Unused", false, false).forColumns(2),
+        pd::onOff(kFirstLfoPerm + 0, "LFO0 Perm", 0),
+        pd::onOff(kFirstLfoPerm + 1, "LFO1 Perm", 0),
+        pd::onOff(kFirstLfoPerm + 2, "LFO2 Perm", 0),
+        pd::onOff(kFirstLfoPerm + 3, "LFO3 Perm", 0),
+        // Only the first generator may take the audio input.
+        pd::enumeration(kFirstGenType, "Gen 0 Type", "", 0, 3, 14, 1, kGenTypeNames, kGenTypeOld),
+        pd::onOff(kFirstGenOn, "Gen 0 On", 1),
+        pd::numeric(kFirstGenRoute, "Gen 0 Route", "", kLinear, 0, 4, 0, 0),
+        pd::decibel(kFirstGenVolume, "Gen0 Vol.", -42, 0, -30, true),
+        pd::enumeration(kFirstGenType + kGenStride, "Gen 1 Type", "", 0, 2, 14, 1, kGenTypeNames,
+                        kGenTypeOld),
+        pd::onOff(kFirstGenOn + kGenStride, "Gen 1 On", 0),
+        pd::numeric(kFirstGenRoute + kGenStride, "Gen 1 Route", "", kLinear, 0, 3, 0, 0),
+        pd::decibel(kFirstGenVolume + kGenStride, "Gen1 Vol.", -42, 0, -30, true),
+        pd::enumeration(kFirstGenType + kGenStride * 2, "Gen 2 Type", "", 0, 2, 14, 1,
+                        kGenTypeNames, kGenTypeOld),
+        pd::onOff(kFirstGenOn + kGenStride * 2, "Gen 2 On", 0),
+        pd::numeric(kFirstGenRoute + kGenStride * 2, "Gen 2 Route", "", kLinear, 0, 4, 0, 0),
+        pd::decibel(kFirstGenVolume + kGenStride * 2, "Gen2 Vol.", -42, 0, -30, true),
+        pd::enumeration(kFirstGenType + kGenStride * 3, "Gen 3 Type", "", 0, 2, 14, 1,
+                        kGenTypeNames, kGenTypeOld),
+        pd::onOff(kFirstGenOn + kGenStride * 3, "Gen 3 On", 0),
+        pd::numeric(kFirstGenRoute + kGenStride * 3, "Gen 3 Route", "", kLinear, 0, 3, 0, 0),
+        pd::decibel(kFirstGenVolume + kGenStride * 3, "Gen3 Vol.", -42, 0, -30, true),
+        pd::enumeration(kVar0Type, "Var 0 Type", "", 0, 3, 16, 1, kVarTypeNames, kVarTypeOld),
+        pd::onOff(kVar0On, "Var 0 On", 1),
+        pd::numeric(kVar0Route, "Var 0 Route", "", kLinear, 0, 5, 0, 1),
+        pd::enumeration(kVar0Type + kVarStride, "Var 1 Type", "", 0, 3, 16, 1, kVarTypeNames,
+                        kVarTypeOld),
+        pd::onOff(kVar0On + kVarStride, "Var 1 On", 0),
+        pd::numeric(kVar0Route + kVarStride, "Var 1 Route", "", kLinear, 1, 5, 0, 1),
+        pd::numeric(kOldVarBalance, "Var01Bal", "", kLinear, -100, 100, 2, 0),
+        pd::numeric(kEnvDepth0, "EnvDepth0", "", kLinear, 0, 100, 2, 100),
+        pd::onOff(kEnvInv0, "EnvInv0", 0),
+        pd::numeric(kEnvDepth0 + kEnvStride, "EnvDepth1", "", kLinear, 0, 100, 2, 100),
+        pd::onOff(kEnvInv0 + kEnvStride, "EnvInv1", 0),
+        pd::enumeration(kGenSel, "Gen Sel", "", 0, 1, 2, 0, "1324"),
+        pd::enumeration(kEnvSel, "Env Sel", "", 0, 7, 2, 7, "O1O2O3O4P V1V2A "),
+        pd::enumeration(kModSel, "Mod Sel", "", 0, 5, 1, 4, "1234XA"),
+        pd::enumeration(kFirstEnvType + 0, "Env 0 Type", "", 0, 1, 14, 0, kEnvTypeNames,
+                        kEnvTypeOld),
+        pd::enumeration(kFirstEnvType + 1, "Env 1 Type", "", 0, 1, 14, 0, kEnvTypeNames,
+                        kEnvTypeOld),
+        pd::enumeration(kFirstEnvType + 2, "Env 2 Type", "", 0, 1, 14, 0, kEnvTypeNames,
+                        kEnvTypeOld),
+        pd::enumeration(kFirstEnvType + 3, "Env 3 Type", "", 0, 1, 14, 0, kEnvTypeNames,
+                        kEnvTypeOld),
+        pd::enumeration(kFirstEnvType + 4, "Env 4 Type", "", 0, 1, 14, 0, kEnvTypeNames,
+                        kEnvTypeOld),
+        pd::enumeration(kFirstEnvType + 5, "Env 5 Type", "", 0, 1, 14, 0, kEnvTypeNames,
+                        kEnvTypeOld),
+        pd::enumeration(kFirstEnvType + 6, "Env 6 Type", "", 0, 1, 14, 0, kEnvTypeNames,
+                        kEnvTypeOld),
+        pd::enumeration(kFirstEnvType + 7, "Env 7 Type", "", 0, 1, 14, 0, kEnvTypeNames,
+                        kEnvTypeOld),
+        pd::enumeration(kEff0Type, "Eff 0 Type", "", 0, 11, 14, 0, kEffTypeNames, kEffTypeOld),
+        pd::onOff(kEff0On, "Eff 0 On", 0),
+        pd::enumeration(kEff1Type, "Eff 1 Type", "", 0, 11, 14, 1, kEffTypeNames, kEffTypeOld),
+        pd::onOff(kEff1On, "Eff 1 On", 0),
+        pd::numeric(kExactness, "Exactness", "%", kLinear, 90, 100, 2, 100),
+        pd::enumeration(kSv0Type, "SV 0 Type", "", 0, 3, 2, 0, "LPHPBPBR"),
+        pd::enumeration(kSv0Mode, "SV 0 Mode", "", 0, 1, 2, 0, "1224"),
+        pd::enumeration(kSv0Type + 2, "SV 1 Type", "", 0, 3, 2, 0, "LPHPBPBR"),
+        pd::enumeration(kSv0Mode + 2, "SV 1 Mode", "", 0, 1, 2, 0, "1224"),
+        pd::enumeration(kVoices, "Voices", "", 1, 13, 4, 13, kVoicesNames, kVoicesOld)
+            .maxIsInfinite(),
+        pd::onOff(kEnvLegato, "Env-Legato", 0),
+        pd::numeric(kVar0Pan, "Var0Pan", "", kLinear, -100, 100, 2, 0),
+        pd::numeric(kVar0Pan + 1, "Var1Pan", "", kLinear, -100, 100, 2, 0),
+        pd::numeric(kVelToVol, "Vel->Vol", "%", kLinear, 0, 100, 2, 100),
+        pd::numeric(kVelToF1Cut, "Vel->F1Cut", "%", kLinear, 0, 100, 2, 0),
+        pd::numeric(kVelToF2Cut, "Vel->F2Cut", "%", kLinear, 0, 100, 2, 0),
+        pd::numeric(kOldSpread, "Spread", "cent", kFrequencyCurve, 0, kOldSpreadUnset, 2,
+                    kOldSpreadUnset),
+        pd::onOff(kSync1From0, "Sync 1 from 0", 0),
+        pd::onOff(kSync3From2, "Sync 3 from 2", 0),
+        pd::numeric(kVarBalance, "Var01Bal", "", kLinear, -100, 100, 2, 0),
+        pd::numeric(kCutoffF0, "Cutoff    F0", "Hz", kFrequencyCurve, 40, 20000, 0, 20000),
+        pd::numeric(kResonanceF0, "Resonance F0", "%", kLinear, 0, 100, 0, 0),
+        pd::numeric(kKeytrackF0, "Keytrack  F0", "%", kLinear, 0, 100, 2, 0),
+        pd::numeric(kCutoffF0 + 3, "Cutoff    F1", "Hz", kFrequencyCurve, 40, 20000, 0, 20000),
+        pd::numeric(kResonanceF0 + 3, "Resonance F1", "%", kLinear, 0, 100, 0, 0),
+        pd::numeric(kKeytrackF0 + 3, "Keytrack  F1", "%", kLinear, 0, 100, 2, 0),
+        pd::onOff(kFirstLfoPermRetrigger + 0, "LFO0 Perm Retrigger", 0),
+        pd::onOff(kFirstLfoPermRetrigger + 1, "LFO1 Perm Retrigger", 0),
+        pd::onOff(kFirstLfoPermRetrigger + 2, "LFO2 Perm Retrigger", 0),
+        pd::onOff(kFirstLfoPermRetrigger + 3, "LFO3 Perm Retrigger", 0),
+        pd::numeric(kOldFx0Route, "Fx 0 Route", "", kLinear, 0, 2, 0, kOldFx0RouteUnset),
+        pd::enumeration(kFirstFxRoute + 0, "Fx 0 Route", "", 0, 1, 4, 0, kFxRouteNames[0]),
+        pd::enumeration(kFirstFxRoute + 1, "Fx 1 Route", "", 0, 1, 4, 0, kFxRouteNames[1]),
+        pd::enumeration(kFirstFxRoute + 2, "Fx 2 Route", "", 0, 1, 4, 0, kFxRouteNames[2]),
+        pd::numeric(kLayersUsed, "Layers used", "", kLinear, 0, 4, 0, 1),
+        pd::numeric(kAnaSpe, "AnaSpe", "Hz", kFrequencyCurve, 1, 10000, 4, 204),
+        pd::numeric(kAnaDri, "AnaDri", "cent", kFrequencyCurve, 0, 10000, 3, 0),
+        pd::enumeration(kFxSel, "Fx Sel", "", 0, 3, 1, 0, "1234"),
+        pd::enumeration(kEff2Type, "Eff 2 Type", "", 0, 11, 14, 0, kEffTypeNames, kEffTypeOld),
+        pd::onOff(kEff2On, "Eff 2 On", 0),
+        pd::enumeration(kEff3Type, "Eff 3 Type", "", 0, 11, 14, 1, kEffTypeNames, kEffTypeOld),
+        pd::onOff(kEff3On, "Eff 3 On", 0),
+        pd::numeric(kFirstSpread, "Spread", "cent", kFrequencyCurve, 0, 5000, 2, 0)
+            .forColumns(kGenerators),
+        pd::numeric(kMatrixSel, "MatrixSel", "", kLinear, 0, 1, 0, 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     ParaSet_c* set = getParaSet();
     if (!set || set->isDeclared()) return;
@@ -360,11 +478,7 @@ void BrunholtGlo_c::declareParameters(ParaSet_c*& holder, int setCount)
     if (!p) return;
     sourceNames_.parse(kSourceRows, 0);
     destinationNames_.parse(kDestinationRows, 0);
-
-    p[kVersion].defineNumeric("Version", "", kLinear, 200, 9900, 2, 200);
-    p[kPrgName].defineText("PrgName", false, false);
-    p[kMainVol].defineDecibel("Main Vol.", -30, 6, -30, true);
-    p[kScaleCentre].defineNote("Scal.Centr", 24, 108, 0, 60);
+    pd::apply(*set, kColumns);
     for (int k = 0; k < kModSlots; ++k)
     {
         p[kFirstModSource + k].defineEnum("Mod.Source", "", -1, 25, 16, -1, sourceNames_.getNames(),
@@ -372,108 +486,7 @@ void BrunholtGlo_c::declareParameters(ParaSet_c*& holder, int setCount)
         p[kFirstModDest + k].defineEnum("Mod.Dest.", "", -1, 46, 16, -1,
                                         destinationNames_.getNames(),
                                         destinationNames_.getAltNames());
-        p[kFirstModAmount + k].defineNumeric("Mod.Amount", "", kLinear, -10000, 10000, 4, 0);
     }
-    p[kDmVol].defineOnOff("DMVol", 1);
-    p[kDmVel].defineOnOff("DMVel", 1);
-    p[kDmWheel].defineOnOff("DMWh ", 1);
-    p[kFirstUnused].defineText("Unused", false, false);
-    p[kFirstUnused + 1].defineText("Unused", false, false);
-    static const char* const kLfoPerm[kLfos] = {"LFO0 Perm", "LFO1 Perm", "LFO2 Perm", "LFO3 Perm"};
-    for (int k = 0; k < kLfos; ++k)
-        p[kFirstLfoPerm + k].defineOnOff(kLfoPerm[k], 0);
-
-    static const char* const kGenType[kGenerators] = {"Gen 0 Type", "Gen 1 Type", "Gen 2 Type",
-                                                      "Gen 3 Type"};
-    static const char* const kGenOn[kGenerators] = {"Gen 0 On", "Gen 1 On", "Gen 2 On", "Gen 3 On"};
-    static const char* const kGenRoute[kGenerators] = {"Gen 0 Route", "Gen 1 Route", "Gen 2 Route",
-                                                       "Gen 3 Route"};
-    static const char* const kGenVol[kGenerators] = {"Gen0 Vol.", "Gen1 Vol.", "Gen2 Vol.",
-                                                     "Gen3 Vol."};
-    for (int g = 0; g < kGenerators; ++g)
-    {
-        Parameter_c* gen = p + kGenStride * g;
-        // Only the first generator may take the audio input.
-        gen[kFirstGenType].defineEnum(kGenType[g], "", 0, g == 0 ? 3 : 2, 14, 1, kGenTypeNames,
-                                      kGenTypeOld);
-        gen[kFirstGenOn].defineOnOff(kGenOn[g], g == 0 ? 1 : 0);
-        gen[kFirstGenRoute].defineNumeric(kGenRoute[g], "", kLinear, 0, g % 2 == 0 ? 4 : 3, 0, 0);
-        gen[kFirstGenVolume].defineDecibel(kGenVol[g], -42, 0, -30, true);
-    }
-    static const char* const kVarType[kVariators] = {"Var 0 Type", "Var 1 Type"};
-    static const char* const kVarOn[kVariators] = {"Var 0 On", "Var 1 On"};
-    static const char* const kVarRoute[kVariators] = {"Var 0 Route", "Var 1 Route"};
-    for (int v = 0; v < kVariators; ++v)
-    {
-        Parameter_c* var = p + kVarStride * v;
-        var[kVar0Type].defineEnum(kVarType[v], "", 0, 3, 16, 1, kVarTypeNames, kVarTypeOld);
-        var[kVar0On].defineOnOff(kVarOn[v], v == 0 ? 1 : 0);
-        var[kVar0Route].defineNumeric(kVarRoute[v], "", kLinear, v == 0 ? 0 : 1, 5, 0, 1);
-    }
-    p[kOldVarBalance].defineNumeric("Var01Bal", "", kLinear, -100, 100, 2, 0);
-    p[kEnvDepth0].defineNumeric("EnvDepth0", "", kLinear, 0, 100, 2, 100);
-    p[kEnvInv0].defineOnOff("EnvInv0", 0);
-    p[kEnvDepth0 + kEnvStride].defineNumeric("EnvDepth1", "", kLinear, 0, 100, 2, 100);
-    p[kEnvInv0 + kEnvStride].defineOnOff("EnvInv1", 0);
-    p[kGenSel].defineEnum("Gen Sel", "", 0, 1, 2, 0, "1324", nullptr);
-    p[kEnvSel].defineEnum("Env Sel", "", 0, 7, 2, 7, "O1O2O3O4P V1V2A ", nullptr);
-    p[kModSel].defineEnum("Mod Sel", "", 0, 5, 1, 4, "1234XA", nullptr);
-    static const char* const kEnvType[kEnvelopes] = {"Env 0 Type", "Env 1 Type", "Env 2 Type",
-                                                     "Env 3 Type", "Env 4 Type", "Env 5 Type",
-                                                     "Env 6 Type", "Env 7 Type"};
-    for (int k = 0; k < kEnvelopes; ++k)
-        p[kFirstEnvType + k].defineEnum(kEnvType[k], "", 0, 1, 14, 0, kEnvTypeNames, kEnvTypeOld);
-    p[kEff0Type].defineEnum("Eff 0 Type", "", 0, 11, 14, 0, kEffTypeNames, kEffTypeOld);
-    p[kEff0On].defineOnOff("Eff 0 On", 0);
-    p[kEff1Type].defineEnum("Eff 1 Type", "", 0, 11, 14, 1, kEffTypeNames, kEffTypeOld);
-    p[kEff1On].defineOnOff("Eff 1 On", 0);
-    p[kExactness].defineNumeric("Exactness", "%", kLinear, 90, 100, 2, 100);
-    p[kSv0Type].defineEnum("SV 0 Type", "", 0, 3, 2, 0, "LPHPBPBR", nullptr);
-    p[kSv0Mode].defineEnum("SV 0 Mode", "", 0, 1, 2, 0, "1224", nullptr);
-    p[kSv0Type + 2].defineEnum("SV 1 Type", "", 0, 3, 2, 0, "LPHPBPBR", nullptr);
-    p[kSv0Mode + 2].defineEnum("SV 1 Mode", "", 0, 1, 2, 0, "1224", nullptr);
-    p[kVoices].defineEnum("Voices", "", 1, 13, 4, 13, kVoicesNames, kVoicesOld);
-    p[kVoices].setMaxIsInfinite(true);
-    p[kEnvLegato].defineOnOff("Env-Legato", 0);
-    p[kVar0Pan].defineNumeric("Var0Pan", "", kLinear, -100, 100, 2, 0);
-    p[kVar0Pan + 1].defineNumeric("Var1Pan", "", kLinear, -100, 100, 2, 0);
-    p[kVelToVol].defineNumeric("Vel->Vol", "%", kLinear, 0, 100, 2, 100);
-    p[kVelToF1Cut].defineNumeric("Vel->F1Cut", "%", kLinear, 0, 100, 2, 0);
-    p[kVelToF2Cut].defineNumeric("Vel->F2Cut", "%", kLinear, 0, 100, 2, 0);
-    p[kOldSpread].defineNumeric("Spread", "cent", kFrequencyCurve, 0, kOldSpreadUnset, 2,
-                                kOldSpreadUnset);
-    p[kSync1From0].defineOnOff("Sync 1 from 0", 0);
-    p[kSync3From2].defineOnOff("Sync 3 from 2", 0);
-    p[kVarBalance].defineNumeric("Var01Bal", "", kLinear, -100, 100, 2, 0);
-    static const char* const kCutoff[kVariators] = {"Cutoff    F0", "Cutoff    F1"};
-    static const char* const kResonance[kVariators] = {"Resonance F0", "Resonance F1"};
-    static const char* const kKeytrack[kVariators] = {"Keytrack  F0", "Keytrack  F1"};
-    for (int f = 0; f < kVariators; ++f)
-    {
-        Parameter_c* fil = p + 3 * f;
-        fil[kCutoffF0].defineNumeric(kCutoff[f], "Hz", kFrequencyCurve, 40, 20000, 0, 20000);
-        fil[kResonanceF0].defineNumeric(kResonance[f], "%", kLinear, 0, 100, 0, 0);
-        fil[kKeytrackF0].defineNumeric(kKeytrack[f], "%", kLinear, 0, 100, 2, 0);
-    }
-    static const char* const kRetrigger[kLfos] = {"LFO0 Perm Retrigger", "LFO1 Perm Retrigger",
-                                                  "LFO2 Perm Retrigger", "LFO3 Perm Retrigger"};
-    for (int k = 0; k < kLfos; ++k)
-        p[kFirstLfoPermRetrigger + k].defineOnOff(kRetrigger[k], 0);
-    p[kOldFx0Route].defineNumeric("Fx 0 Route", "", kLinear, 0, 2, 0, kOldFx0RouteUnset);
-    static const char* const kFxRoute[3] = {"Fx 0 Route", "Fx 1 Route", "Fx 2 Route"};
-    for (int s = 0; s < 3; ++s)
-        p[kFirstFxRoute + s].defineEnum(kFxRoute[s], "", 0, 1, 4, 0, kFxRouteNames[s], nullptr);
-    p[kLayersUsed].defineNumeric("Layers used", "", kLinear, 0, 4, 0, 1);
-    p[kAnaSpe].defineNumeric("AnaSpe", "Hz", kFrequencyCurve, 1, 10000, 4, 204);
-    p[kAnaDri].defineNumeric("AnaDri", "cent", kFrequencyCurve, 0, 10000, 3, 0);
-    p[kFxSel].defineEnum("Fx Sel", "", 0, 3, 1, 0, "1234", nullptr);
-    p[kEff2Type].defineEnum("Eff 2 Type", "", 0, 11, 14, 0, kEffTypeNames, kEffTypeOld);
-    p[kEff2On].defineOnOff("Eff 2 On", 0);
-    p[kEff3Type].defineEnum("Eff 3 Type", "", 0, 11, 14, 1, kEffTypeNames, kEffTypeOld);
-    p[kEff3On].defineOnOff("Eff 3 On", 0);
-    for (int g = 0; g < kGenerators; ++g)
-        p[kFirstSpread + g].defineNumeric("Spread", "cent", kFrequencyCurve, 0, 5000, 2, 0);
-    p[kMatrixSel].defineNumeric("MatrixSel", "", kLinear, 0, 1, 0, 0);
     set->finishDeclaration();
     set->resetAll();
 }

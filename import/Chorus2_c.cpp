@@ -4,6 +4,7 @@
 
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -91,16 +92,19 @@ void Chorus2_c::activate()
 
 void Chorus2_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "OffOn", 1),
+        pd::numeric(kTime, "Chorus Time", "ms", 4.0f, 1, 500, 2, 200),
+        pd::numeric(kSpeed, "Chorus Speed", "Hz", 4.0f, 20, 4000, 3, 500),
+        pd::numeric(kWet, "Chorus Wet", "%", 0.0f, 0, 100, 2, 60),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_) return;
     currentRow_ = paraSet_->getRow(0);
     if (paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("OffOn", 1);
-    r[kTime].defineNumeric("Chorus Time", "ms", 4.0f, 1, 500, 2, 200);
-    r[kSpeed].defineNumeric("Chorus Speed", "Hz", 4.0f, 20, 4000, 3, 500);
-    r[kWet].defineNumeric("Chorus Wet", "%", 0.0f, 0, 100, 2, 60);
+    pd::apply(*paraSet_, kColumns);
     paraSet_->finishDeclaration();
 }
 

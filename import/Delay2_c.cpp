@@ -5,6 +5,7 @@
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -261,25 +262,28 @@ void Delay2_c::renderEffect(int n)
 
 void Delay2_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "OffOn", 1),
+        pd::numeric(kTime, "Time", "msec", 4.0f, 2, 6800, 1, 1000),
+        pd::numeric(kFeed, "Feed", "%", 0.0f, 0, 99, 2, 0),
+        pd::numeric(kOldFilter, "Fil ", "", 0.0f, -100, 100, 2, 0),
+        pd::numeric(kWet, "Wet", "%", 0.0f, 0, 100, 2, 40),
+        pd::numeric(kModRate, "ModRate", "Hz", 4.0f, 1, 1000, 2, 50),
+        pd::numeric(kModDepth, "ModDept", "", 4.0f, 0, 990, 3, 0),
+        pd::onOff(kSync, "Sync", 0),
+        pd::enumeration(kDelayNote, "Frequency", "Notes", kDelayNoteOff, kDelayNoteLast,
+                        kNoteCellWidth, 13, kDelayNoteCells.text),
+        pd::numeric(kFilter, "Fil ", "", 0.0f, -100, 100, 2, 0),
+        pd::enumeration(kModNote, "Frequency", "Notes", kModNoteOff, kNoteRateListMax,
+                        kNoteCellWidth, kModNoteOff, kNoteRateCells),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_) return;
     currentRow_ = paraSet_->getRow(0);
     if (paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("OffOn", 1);
-    r[kTime].defineNumeric("Time", "msec", 4.0f, 2, 6800, 1, 1000);
-    r[kFeed].defineNumeric("Feed", "%", 0.0f, 0, 99, 2, 0);
-    r[kOldFilter].defineNumeric("Fil ", "", 0.0f, -100, 100, 2, 0);
-    r[kWet].defineNumeric("Wet", "%", 0.0f, 0, 100, 2, 40);
-    r[kModRate].defineNumeric("ModRate", "Hz", 4.0f, 1, 1000, 2, 50);
-    r[kModDepth].defineNumeric("ModDept", "", 4.0f, 0, 990, 3, 0);
-    r[kSync].defineOnOff("Sync", 0);
-    r[kDelayNote].defineEnum("Frequency", "Notes", kDelayNoteOff, kDelayNoteLast, kNoteCellWidth,
-                             13, kDelayNoteCells.text, nullptr);
-    r[kFilter].defineNumeric("Fil ", "", 0.0f, -100, 100, 2, 0);
-    r[kModNote].defineEnum("Frequency", "Notes", kModNoteOff, kNoteRateListMax, kNoteCellWidth,
-                           kModNoteOff, kNoteRateCells, nullptr);
+    pd::apply(*paraSet_, kColumns);
     paraSet_->finishDeclaration();
 }
 

@@ -3,6 +3,7 @@
 
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -52,14 +53,17 @@ void FilterCM_c::activate()
 
 void FilterCM_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::numeric(kCutoff, "Cutoff", "", 4.0f, 20, 20480, 0, 20480),
+        pd::numeric(kResonance, "Resonance", "", 0.0f, 0, 100, 0, 0),
+        pd::numeric(kCutKeyF, "Cut KeyF", "", 0.0f, 0, 100, 2, 0),
+        pd::numeric(kStereo, "Stereo", "", 4.0f, 0, 100, 2, 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kCutoff].defineNumeric("Cutoff", "", 4.0f, 20, 20480, 0, 20480);
-    r[kResonance].defineNumeric("Resonance", "", 0.0f, 0, 100, 0, 0);
-    r[kCutKeyF].defineNumeric("Cut KeyF", "", 0.0f, 0, 100, 2, 0);
-    r[kStereo].defineNumeric("Stereo", "", 4.0f, 0, 100, 2, 0);
+    pd::apply(*paraSet_, kColumns);
     paraSet_->finishDeclaration();
 }
 

@@ -4,6 +4,7 @@
 
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -122,16 +123,19 @@ void FilterSV3_c::activate()
 
 void FilterSV3_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "OffOn", 1),
+        pd::enumeration(kType, "Type ", "", 1, 9, 4, 1, "LP12LP24HP12HP24BP12BP24BR12BR24LP2+"),
+        pd::numeric(kCutoff, "Cutoff", "", 4.0f, 40, 20000, 0, 20000),
+        pd::numeric(kResonance, "Resonance", "", 0.0f, 0, 100, 0, 0),
+        pd::numeric(kRoutBal, "RoutBal", "", 0.0f, -100, 100, 2, 0),
+        pd::numeric(kCutKeyF, "Cut KeyF", "", 0.0f, 0, 100, 2, 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("OffOn", 1);
-    r[kType].defineEnum("Type ", "", 1, 9, 4, 1, "LP12LP24HP12HP24BP12BP24BR12BR24LP2+", nullptr);
-    r[kCutoff].defineNumeric("Cutoff", "", 4.0f, 40, 20000, 0, 20000);
-    r[kResonance].defineNumeric("Resonance", "", 0.0f, 0, 100, 0, 0);
-    r[kRoutBal].defineNumeric("RoutBal", "", 0.0f, -100, 100, 2, 0);
-    r[kCutKeyF].defineNumeric("Cut KeyF", "", 0.0f, 0, 100, 2, 0);
+    pd::apply(*paraSet_, kColumns);
     paraSet_->finishDeclaration();
 }
 

@@ -2,6 +2,7 @@
 #include "import/FilterSaturator_c.h"
 
 #include "instrument/InBuffer2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -39,13 +40,16 @@ bool FilterSaturator_c::attach(const float* intensityStream)
 
 void FilterSaturator_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "S0 On/Off", 1),
+        pd::numeric(kIntense, "Intense", "%", 0.0f, 0, 100, 2, 0),
+        pd::enumeration(kType, "Type ", "", 0, 3, 6, 0, "Hard  Soft  Modulaxxxxxx"),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("S0 On/Off", 1);
-    r[kIntense].defineNumeric("Intense", "%", 0.0f, 0, 100, 2, 0);
-    r[kType].defineEnum("Type ", "", 0, 3, 6, 0, "Hard  Soft  Modulaxxxxxx", nullptr);
+    pd::apply(*paraSet_, kColumns);
     paraSet_->finishDeclaration();
 }
 

@@ -3,6 +3,7 @@
 
 #include "effects/EffectMath.h"
 #include "instrument/InBuffer2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -46,16 +47,19 @@ void FilterXM_c::activate()
 
 void FilterXM_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "OffOn", 1),
+        pd::enumeration(kType, "Type ", "", 1, 7, 4, 1, "LP12LP24HP12HP24BP12BP24FLAT"),
+        pd::numeric(kCutoff, "Cutoff", "", 4.0f, 25, 22000, 0, 22000),
+        pd::numeric(kResonance, "Resonance", "", 0.0f, 0, 100, 0, 0),
+        pd::numeric(kCutKeyF, "Cut KeyF", "", 0.0f, 0, 100, 2, 0),
+        pd::numeric(kSlope, "Slope", "", 4.0f, 0, 100, 2, 100),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("OffOn", 1);
-    r[kType].defineEnum("Type ", "", 1, 7, 4, 1, "LP12LP24HP12HP24BP12BP24FLAT", nullptr);
-    r[kCutoff].defineNumeric("Cutoff", "", 4.0f, 25, 22000, 0, 22000);
-    r[kResonance].defineNumeric("Resonance", "", 0.0f, 0, 100, 0, 0);
-    r[kCutKeyF].defineNumeric("Cut KeyF", "", 0.0f, 0, 100, 2, 0);
-    r[kSlope].defineNumeric("Slope", "", 4.0f, 0, 100, 2, 100);
+    pd::apply(*paraSet_, kColumns);
     paraSet_->finishDeclaration();
 }
 

@@ -3,6 +3,7 @@
 #include "instrument/InBuffer2_c.h"
 #include "platform/os/Rand15.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -49,24 +50,27 @@ void OscAnalog3_c::activate()
 
 void OscAnalog3_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "OffOn", 1),
+        pd::numeric(kWaveform, "Waveform", "%", 0.0f, 0, 100, 2, 50),
+        pd::numeric(kPulseWidth, "PulseWidth", "%", 0.0f, 5, 100, 2, 100),
+        pd::enumeration(kUnusedMode, "Unused Mode", nullptr, 0, 2, 1, 2, "XA0"),
+        pd::numeric(kOctave, "Octave", nullptr, 0.0f, -2, 7, 0, 0),
+        pd::numeric(kSemitone, "Semitone", nullptr, 0.0f, -11, 11, 0, 0),
+        pd::onOff(kTrack, "Track", 1),
+        pd::numeric(kCent, "Cent", "cent", 0.0f, -99, 99, 0, 0),
+        // Index 9 stays undeclared.
+        pd::numeric(kUnused10, "", "%", 0.0f, 50, 150, 2, 100),
+        pd::numeric(kUnused11, "", "%", 0.0f, 1, 3, 0, 2),
+        pd::numeric(kSpread, "Spread", "cent", 4.0f, 0, 5000, 2, 0),
+        pd::onOff(kFreeRun, "FreeRun", 0),
+        pd::numeric(kSubOscVolume, "SubOsc Vol", "%", 0.0f, 0, 100, 2, 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (paraSet_ == nullptr || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("OffOn", 1);
-    r[kWaveform].defineNumeric("Waveform", "%", 0.0f, 0, 100, 2, 50);
-    r[kPulseWidth].defineNumeric("PulseWidth", "%", 0.0f, 5, 100, 2, 100);
-    r[kUnusedMode].defineEnum("Unused Mode", nullptr, 0, 2, 1, 2, "XA0", nullptr);
-    r[kOctave].defineNumeric("Octave", nullptr, 0.0f, -2, 7, 0, 0);
-    r[kSemitone].defineNumeric("Semitone", nullptr, 0.0f, -11, 11, 0, 0);
-    r[kTrack].defineOnOff("Track", 1);
-    r[kCent].defineNumeric("Cent", "cent", 0.0f, -99, 99, 0, 0);
-    // Index 9 stays undeclared.
-    r[kUnused10].defineNumeric("", "%", 0.0f, 50, 150, 2, 100);
-    r[kUnused11].defineNumeric("", "%", 0.0f, 1, 3, 0, 2);
-    r[kSpread].defineNumeric("Spread", "cent", 4.0f, 0, 5000, 2, 0);
-    r[kFreeRun].defineOnOff("FreeRun", 0);
-    r[kSubOscVolume].defineNumeric("SubOsc Vol", "%", 0.0f, 0, 100, 2, 0);
+    pd::apply(*paraSet_, kColumns);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
 }

@@ -2,6 +2,7 @@
 
 #include "import/WaveROM3_c.h"
 #include "instrument/InBuffer2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -45,21 +46,20 @@ void OscDigital3_c::activate()
 
 void OscDigital3_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "S0 On/Off", 1),
+        pd::numeric(kCent, "Cent", "cent", 0.0f, -100, 100, 0, 0),
+        pd::numeric(kOctave, "Octave", "", 0.0f, -2, 7, 0, 0),
+        pd::numeric(kSemitone, "Semitone", "", 0.0f, -11, 11, 0, 0),
+        pd::onOff(kTrack, "Track", 1),
+        pd::onOff(kFreeRun, "FreeRun", 0),
+        pd::numeric(kPulseWidth, "PW", "", 0.0f, 1, 99, 2, 50),
+        pd::numeric(kPhase, "Phase", "", 0.0f, 0, 100, 2, 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
-    if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    if (!r) return;
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("S0 On/Off", 1);
-    r[kCent].defineNumeric("Cent", "cent", 0.0f, -100, 100, 0, 0);
-    r[kOctave].defineNumeric("Octave", "", 0.0f, -2, 7, 0, 0);
-    r[kSemitone].defineNumeric("Semitone", "", 0.0f, -11, 11, 0, 0);
-    r[kTrack].defineOnOff("Track", 1);
-    r[kFreeRun].defineOnOff("FreeRun", 0);
-    r[kPulseWidth].defineNumeric("PW", "", 0.0f, 1, 99, 2, 50);
-    r[kPhase].defineNumeric("Phase", "", 0.0f, 0, 100, 2, 0);
-    paraSet_->finishDeclaration();
-    paraSet_->resetAll();
+    pd::declareSet(paraSet_, kColumns);
 }
 
 double OscDigital3_c::getPhase(int copy) const

@@ -2,6 +2,7 @@
 
 #include "instrument/InBuffer2_c.h"
 #include "platform/os/Rand15.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -51,13 +52,16 @@ void OscNoiseWPB_c::activate()
 
 void OscNoiseWPB_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", nullptr, 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "OffOn", 1),
+        pd::enumeration(kMode, "Mode", nullptr, kWhite, kBrown, 5, kWhite, "WhitePink Brown"),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (paraSet_ != nullptr && !paraSet_->isDeclared())
     {
-        Parameter_c* r = paraSet_->getRow(0);
-        r[kVersion].defineNumeric("Version", nullptr, 0.0f, 200, 9900, 2, 200);
-        r[kOnOff].defineOnOff("OffOn", 1);
-        r[kMode].defineEnum("Mode", nullptr, kWhite, kBrown, 5, kWhite, "WhitePink Brown", nullptr);
+        pd::apply(*paraSet_, kColumns);
         paraSet_->finishDeclaration();
         paraSet_->resetAll();
     }

@@ -2,6 +2,7 @@
 #include "import/Pan_c.h"
 
 #include "instrument/InBuffer2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -14,12 +15,15 @@ void Pan_c::attach(const float* panStream)
 
 void Pan_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "S0 On/Off", 1),
+        pd::numeric(kPan, "Pan", "", 0.0f, -100, 100, 2, 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_ || paraSet_->isDeclared()) return;
-    Parameter_c* r = paraSet_->getRow(0);
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("S0 On/Off", 1);
-    r[kPan].defineNumeric("Pan", "", 0.0f, -100, 100, 2, 0);
+    pd::apply(*paraSet_, kColumns);
     paraSet_->finishDeclaration();
 }
 

@@ -1,6 +1,7 @@
 #include "import/WaveROM3C_c.h"
 
 #include "engine/BuiltinProfiles.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
@@ -122,7 +123,7 @@ const char* const kWaveNameTable[] = {
 // clang-format on
 constexpr int kNameColumns = 3;
 
-const char* const kRangeNames = "-2 -1  0 +1 +2 ";
+constexpr const char* kRangeNames = "-2 -1  0 +1 +2 ";
 // Older programs stored the ranges as organ footages.
 const char* const kRangeFootages = "32\"16\" 8\" 4\" 2\"";
 const char* const kRangeAltNames[] = {kRangeFootages, nullptr};
@@ -155,21 +156,27 @@ const char* WaveROM3C_c::olderWaveName(int wave)
 
 void WaveROM3C_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // The two wave lists are declared below the table: their entry and older
+    // names are built from the name table at run time.
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 300),
+        pd::enumeration(kRange1, "Range 1", "", -2, 2, 3, 0, kRangeNames, kRangeAltNames),
+        pd::enumeration(kRange2, "Range 2", "", -2, 2, 3, 0, kRangeNames, kRangeAltNames),
+        pd::numeric(kBalance, "Balance", "0..100", 0.0f, 0, 100, 0, 50),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_) return;
     if (!paraSet_->isDeclared())
     {
         Parameter_c* r = paraSet_->getRow(0);
         if (!r) return;
+        pd::apply(*paraSet_, kColumns);
         waveNames_.parse(kWaveNameTable, 0);
         const char* names = waveNames_.getNames();
         const char* const* older = waveNames_.getAltNames();
-        r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 300);
         r[kWave1].defineEnum("Wave 1", "", 0, kWaves - 1, kNameWidth, 2, names, older);
-        r[kRange1].defineEnum("Range 1", "", -2, 2, 3, 0, kRangeNames, kRangeAltNames);
         r[kWave2].defineEnum("Wave 2", "", 0, kWaves - 1, kNameWidth, 3, names, older);
-        r[kRange2].defineEnum("Range 2", "", -2, 2, 3, 0, kRangeNames, kRangeAltNames);
-        r[kBalance].defineNumeric("Balance", "0..100", 0.0f, 0, 100, 0, 50);
         paraSet_->finishDeclaration();
         paraSet_->resetAll();
     }

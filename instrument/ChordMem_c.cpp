@@ -1,13 +1,14 @@
 // ChordMem_c: parameters, learning and the note generators.
 #include "instrument/ChordMem_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include <algorithm>
 
 namespace
 {
-const char* const kModeNames = "Off  LearnPlay ";
+constexpr const char* kModeNames = "Off  LearnPlay ";
 const int kDefaultKeys[ChordMem_c::kMaxNotes] = {60, 64, 67, 60, 60, 60, 60, 60};
 
 int noteParam(int n)
@@ -40,14 +41,19 @@ Parameter_c* ChordMem_c::row() const
 
 void ChordMem_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // The note and velocity pairs follow the table, one pair per note.
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "On/Off", 0),
+        pd::enumeration(kOpMode, "Op.Mode", "", 0, 2, 5, 0, kModeNames),
+        pd::numeric(kPolyphony, "Polyphony", "", 0.0f, 0, kMaxNotes, 0, 1),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     if (!r) return;
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("On/Off", 0);
-    r[kOpMode].defineEnum("Op.Mode", "", 0, 2, 5, 0, kModeNames, nullptr);
-    r[kPolyphony].defineNumeric("Polyphony", "", 0.0f, 0, kMaxNotes, 0, 1);
+    pd::apply(*paraSet_, kColumns);
     static const char* const kNoteNames[kMaxNotes] = {"Note 0", "Note 1", "Note 2", "Note 3",
                                                       "Note 4", "Note 5", "Note 6", "Note 7"};
     static const char* const kVeloNames[kMaxNotes] = {"Velo 0", "Velo 1", "Velo 2", "Velo 3",

@@ -6,6 +6,7 @@
 #include "services/MessageBoxes.h"
 #include "services/RegistryValues.h"
 #include "shell/ModuleManager_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 
@@ -61,32 +62,38 @@ ECS3_c::~ECS3_c() = default;
 
 void ECS3_c::declareGlobalParameters(ParaSet_c*& holder)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, kCurrentVersion),
+        pd::onOff(kOnOffUnused, "On/Off Unused", 0),
+        pd::enumeration(kMode, "Mode", "", kModeOff, kModeEdit, 9, kModeOff, kModeNames),
+        pd::numeric(kUnused, "Unused", "", 0.0f, 1, 5, 0, 1),
+        pd::numeric(kReserved1, "Glo Reserved1", "", 0.0f, 0, 1, 0, 0),
+        pd::onOff(kReservedSw0, "Glo Reserved Sw0", 0),
+        pd::onOff(kReservedSw1, "Glo Reserved Sw1", 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kFirstEntryParam));
+    // The columns of one assignment; the set repeats them kEntries times.
+    static constexpr ParaDecl kEntryColumns[] = {
+        pd::numeric(kCcIdx, "CCIdx", "", 0.0f, 0, 16384, 0, 0),
+        pd::numeric(kEditIdx, "EditIdx", "", 0.0f, -1, kMaxParameter, 0, -1),
+        pd::numeric(kMinPar, "Min Par", "", 0.0f, 0, 1000, 1, 0),
+        pd::numeric(kMaxPar, "Max Par", "", 0.0f, 0, 1000, 1, 1000),
+        pd::numeric(kInsIdx, "Ins Idx", "", 0.0f, 0, kMaxPart, 0, 0),
+        pd::integer(kMidiCh, "MIDI Ch", 0, kChannels - 1, 0),
+        pd::numeric(kCurve, "Curve", "", 0.0f, -9, 9, 0, 0),
+        pd::enumeration(kEntryMode, "Mode", "", 0, kEntryActive, 10, 0, kEntryModeNames),
+        pd::numeric(kMinCc, "Min CC", "", 0.0f, 0, kMaxCcValue, 0, 0),
+        pd::numeric(kMaxCc, "Max CC", "", 0.0f, 0, kMaxCcValue, 0, 0),
+        pd::numeric(kEntryUnused, "Unused", "", 0.0f, 0, 5, 0, 0),
+    };
+    static_assert(pd::fitsColumns(kEntryColumns, kEntryParams));
     createParaSet(holder, 1, kParamCount);
     if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* p = paraSet_->getRow(0);
     if (!p) return;
-    p[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, kCurrentVersion);
-    p[kOnOffUnused].defineOnOff("On/Off Unused", 0);
-    p[kMode].defineEnum("Mode", "", kModeOff, kModeEdit, 9, kModeOff, kModeNames, nullptr);
-    p[kUnused].defineNumeric("Unused", "", 0.0f, 1, 5, 0, 1);
-    p[kReserved1].defineNumeric("Glo Reserved1", "", 0.0f, 0, 1, 0, 0);
-    p[kReservedSw0].defineOnOff("Glo Reserved Sw0", 0);
-    p[kReservedSw1].defineOnOff("Glo Reserved Sw1", 0);
+    pd::apply(*paraSet_, kColumns);
     for (int i = 0; i < kEntries; ++i)
-    {
-        Parameter_c* e = p + kFirstEntryParam + kEntryParams * i;
-        e[kCcIdx].defineNumeric("CCIdx", "", 0.0f, 0, 16384, 0, 0);
-        e[kEditIdx].defineNumeric("EditIdx", "", 0.0f, -1, kMaxParameter, 0, -1);
-        e[kMinPar].defineNumeric("Min Par", "", 0.0f, 0, 1000, 1, 0);
-        e[kMaxPar].defineNumeric("Max Par", "", 0.0f, 0, 1000, 1, 1000);
-        e[kInsIdx].defineNumeric("Ins Idx", "", 0.0f, 0, kMaxPart, 0, 0);
-        e[kMidiCh].defineInteger("MIDI Ch", 0, kChannels - 1, 0);
-        e[kCurve].defineNumeric("Curve", "", 0.0f, -9, 9, 0, 0);
-        e[kEntryMode].defineEnum("Mode", "", 0, kEntryActive, 10, 0, kEntryModeNames, nullptr);
-        e[kMinCc].defineNumeric("Min CC", "", 0.0f, 0, kMaxCcValue, 0, 0);
-        e[kMaxCc].defineNumeric("Max CC", "", 0.0f, 0, kMaxCcValue, 0, 0);
-        e[kEntryUnused].defineNumeric("Unused", "", 0.0f, 0, 5, 0, 0);
-    }
+        pd::apply(p + kFirstEntryParam + kEntryParams * i, kEntryParams, kEntryColumns);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
 }

@@ -6,6 +6,7 @@
 #include "platform/os/NumberText.h"
 #include "platform/os/Rand15.h"
 #include "services/MessageBoxes.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 
@@ -16,14 +17,14 @@
 
 namespace
 {
-const char* const kModeNames =
+constexpr const char* kModeNames =
     "OFF     MOD-ONLYUP      DOWN    UP/DOWN UP/DOWN+DOWN/UP DOWN/UP+RANDOM  CHORD   ASPLAYED";
 const char* const kOlderModeNames[] = {
     "Off     Mod-OnlyUp      Down    Up/Down Up/Down+Down/Up Down/Up+Random  Chord   AsPlayed",
     nullptr};
-const char* const kResolutionNames =
+constexpr const char* kResolutionNames =
     " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64";
-const char* const kFileIoNames = "Load Save Copy PasteInit ";
+constexpr const char* kFileIoNames = "Load Save Copy PasteInit ";
 const char* const kModuleName = "Arpeggiator";
 
 // Beats per step for resolution values -12..26 (the triplets are the stored
@@ -172,26 +173,33 @@ Parameter_c* StepSeq2_c::row() const
 
 void StepSeq2_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // "Length" and the step texts are declared below the table: the top of
+    // "Length" and the steps' default text follow this instance's step limit,
+    // and the step names are built at run time.
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::enumeration(kOpMode, "Op.Mode", "", 0, 10, 8, 0, kModeNames, kOlderModeNames),
+        pd::enumeration(kResolution, "Resolution", "Notes", 1, 18, 5, 13, kResolutionNames),
+        pd::numeric(kOctaves, "Octaves", "Oct", 0.0f, 1, 4, 0, 1),
+        pd::numeric(kSwing, "Swing", "%", 0.0f, 0, 100, 0, 0),
+        pd::numeric(kVeloBlend, "Velo Blend", "% as Played", 0.0f, 0, 100, 0, 50),
+        pd::numeric(kNoteLength, "Note Length", "%", 0.0f, 0, 100, 0, 50),
+        pd::enumeration(kFileIo, "File IO", "", 0, 4, 5, 0, kFileIoNames),
+        pd::onOff(kRestartSwitch, "On/Off", 1),
+        pd::numeric(kNoteActive, "Note Active", "", 0.0f, 0, 31, 0, 0),
+        pd::onOff(kStepTransposeSwitch, "On/Off", 1),
+        pd::onOff(kStepLengthSwitch, "On/Off", 1),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     if (!r) return;
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOpMode].defineEnum("Op.Mode", "", 0, 10, 8, 0, kModeNames, kOlderModeNames);
-    r[kResolution].defineEnum("Resolution", "Notes", 1, 18, 5, 13, kResolutionNames, nullptr);
+    pd::apply(*paraSet_, kColumns);
     r[kLength].defineNumeric("Length", "Steps", 0.0f, 2, stepLimit_, 0, 16);
-    r[kOctaves].defineNumeric("Octaves", "Oct", 0.0f, 1, 4, 0, 1);
-    r[kSwing].defineNumeric("Swing", "%", 0.0f, 0, 100, 0, 0);
-    r[kVeloBlend].defineNumeric("Velo Blend", "% as Played", 0.0f, 0, 100, 0, 50);
     for (int i = 0; i < kMaxSteps; ++i)
         r[kFirstStepData + i].defineText(stepNames()[static_cast<size_t>(i)].data(), false, false,
                                          defaultStepText_);
-    r[kNoteLength].defineNumeric("Note Length", "%", 0.0f, 0, 100, 0, 50);
-    r[kFileIo].defineEnum("File IO", "", 0, 4, 5, 0, kFileIoNames, nullptr);
-    r[kRestartSwitch].defineOnOff("On/Off", 1);
-    r[kNoteActive].defineNumeric("Note Active", "", 0.0f, 0, 31, 0, 0);
-    r[kStepTransposeSwitch].defineOnOff("On/Off", 1);
-    r[kStepLengthSwitch].defineOnOff("On/Off", 1);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
 }

@@ -3,6 +3,7 @@
 
 #include "instrument/InstrumentWithSeq2_c.h"
 #include "instrument/StepSeq2_c.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 
@@ -11,11 +12,11 @@
 
 namespace
 {
-const char* const kModeNames =
+constexpr const char* kModeNames =
     "Off     Mod-OnlyUp      Down    Up/Down Up/Down+Down/Up Down/Up+Random  Chord   AsPlayed";
-const char* const kResolutionNames =
+constexpr const char* kResolutionNames =
     " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64";
-const char* const kFileIoNames = "Load Save Copy PasteInit ";
+constexpr const char* kFileIoNames = "Load Save Copy PasteInit ";
 const char* const kModuleName = "Arpeggiator";
 constexpr int kModOnlyResetVelocity = 60;
 
@@ -72,24 +73,30 @@ Parameter_c* StepSeq_c::row() const
 
 void StepSeq_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // "Length" and "StepData" are declared below the table: their top and
+    // default follow this instance's step limit.
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(kOnOff, "On/Off", 1),
+        pd::enumeration(kOpMode, "Op.Mode", "", 0, 10, 8, 0, kModeNames),
+        pd::enumeration(kResolution, "Resolution", "Notes", 1, 18, 5, 13, kResolutionNames),
+        pd::numeric(kOctaves, "Octaves", "Oct", 0.0f, 1, 4, 0, 1),
+        pd::numeric(kSwing, "Swing", "%", 0.0f, 0, 100, 0, 0),
+        pd::numeric(kPlayedVeloc, "Played Veloc", "%", 0.0f, 0, 100, 0, 50),
+        pd::note(kFixNote, "FixNote", 0, 127, 0, 60),
+        pd::numeric(kFixVelo, "FixVelo", "", 0.0f, 0, 127, 0, 100),
+        pd::numeric(kNoteLength, "Note Length", "%", 0.0f, 0, 100, 0, 50),
+        pd::enumeration(kFileIo, "File IO", "", 0, 4, 5, 0, kFileIoNames),
+        pd::onOff(kRestartSwitch, "On/Off", 1),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParamCount));
     createParaSet(holder, setCount, kParamCount);
     if (!paraSet_ || paraSet_->isDeclared()) return;
     Parameter_c* r = paraSet_->getRow(0);
     if (!r) return;
-    r[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    r[kOnOff].defineOnOff("On/Off", 1);
-    r[kOpMode].defineEnum("Op.Mode", "", 0, 10, 8, 0, kModeNames, nullptr);
-    r[kResolution].defineEnum("Resolution", "Notes", 1, 18, 5, 13, kResolutionNames, nullptr);
+    pd::apply(*paraSet_, kColumns);
     r[kLength].defineNumeric("Length", "Steps", 0.0f, 2, stepLimit_, 0, 16);
-    r[kOctaves].defineNumeric("Octaves", "Oct", 0.0f, 1, 4, 0, 1);
-    r[kSwing].defineNumeric("Swing", "%", 0.0f, 0, 100, 0, 0);
-    r[kPlayedVeloc].defineNumeric("Played Veloc", "%", 0.0f, 0, 100, 0, 50);
-    r[kFixNote].defineNote("FixNote", 0, 127, 0, 60);
-    r[kFixVelo].defineNumeric("FixVelo", "", 0.0f, 0, 127, 0, 100);
     r[kStepData].defineText("StepData", false, false, defaultStepData_.data());
-    r[kNoteLength].defineNumeric("Note Length", "%", 0.0f, 0, 100, 0, 50);
-    r[kFileIo].defineEnum("File IO", "", 0, 4, 5, 0, kFileIoNames, nullptr);
-    r[kRestartSwitch].defineOnOff("On/Off", 1);
     paraSet_->finishDeclaration();
     paraSet_->resetAll();
 }

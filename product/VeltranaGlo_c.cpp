@@ -7,6 +7,7 @@
 #include "product/Veltrana_c.h"
 #include "services/String_c.h"
 #include "services/SystemTime.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include <vector>
@@ -99,21 +100,40 @@ const char* VeltranaGlo_c::fxRouteNames(int slot)
 
 void VeltranaGlo_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    // The effect slots' columns are declared below the table: the type list is
+    // built at run time, and each slot's route starts at the slot after it.
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(kVersion, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::decibel(kMainVolume, "Main Vol.", -24, 12, -30, true),
+        pd::enumeration(kVoices, "Voices", "", 0, 13, 4, 10, kVoicesNames),
+        pd::numeric(kExactness, "Exactness", "%", 0.0f, 90, 100, 2, 100),
+        // 4..7 stay undeclared; each still takes one word in a stored block.
+        pd::numeric(kVelToVol, "Vel->Vol", "%", -2.0f, 0, 100, 2, 73),
+        pd::numeric(kFirstVelToFilCut, "Vel->Fil Cut 0..3", "%", 4.0f, 0, 100, 2, 0).forColumns(4),
+        pd::numeric(kDspVersion, "DSP Version", "", 0.0f, 0, 99999, 3, kCurrentDspVersion),
+        pd::enumeration(kFirstLfoMode, "LFO Mode 0..2", "", 0, 2, 3, 0, kLfoModeNames)
+            .forColumns(5),
+        pd::onOff(kFirstGlideToOscPitch, "Glide To Osc Pitch", 1).forColumns(4),
+        pd::onOff(kFirstGlideToFilCutoff, "Glide To Fil Cutoff", 1).forColumns(4),
+        pd::onOff(kFirstPitchBendToGen, "Pitch Bend to Gen", 1).forColumns(4),
+        pd::onOff(kFirstPitchBendToFilter, "Pitch Bend to Filter", 1).forColumns(4),
+        pd::numeric(kPitchBendUpAmount, "Pitch Bend Up Amount", "semitones", 0.0f, 0, 48, 0, 2),
+        pd::numeric(kPitchBendDownAmount, "Pitch Bend Down Amount", "semitones", 0.0f, 0, 48, 0, 2),
+        pd::onOff(kMasterEqOn, "Master EQ On", 0),
+        pd::onOff(kGlideKeyLevel, "Glide Key Level", 1),
+        pd::onOff(kGlideVelocity, "Glide Velocity", 1),
+        pd::onOff(kGlideAlternate, "Glide Alteenate", 1),
+        pd::onOff(kGlideRandom, "Glide Random U+B", 1),
+        pd::enumeration(kOscFmHpMode, "Osc FM HP Mode", "", 0, 2, 4, 1, kFmHighPassNames),
+        pd::stringObject(kSoundBankId, "Sound Bank Id", false, false),
+        pd::stringObject(kSoundId, "Sound Id", false, false),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParameterCount));
     createParaSet(holder, setCount, kParameterCount);
     ParaSet_c* set = getParaSet();
     if (!set || set->isDeclared()) return;
     Parameter_c* p = set->getRow(0);
-    p[kVersion].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    p[kMainVolume].defineDecibel("Main Vol.", -24, 12, -30, true);
-    p[kVoices].defineEnum("Voices", "", 0, 13, 4, 10, kVoicesNames, nullptr);
-    p[kExactness].defineNumeric("Exactness", "%", 0.0f, 90, 100, 2, 100);
-    // 4..7 stay undeclared; each still takes one word in a stored block.
-    p[kVelToVol].defineNumeric("Vel->Vol", "%", -2.0f, 0, 100, 2, 73);
-    for (int k = 0; k < 4; ++k)
-        p[kFirstVelToFilCut + k].defineNumeric("Vel->Fil Cut 0..3", "%", 4.0f, 0, 100, 2, 0);
-    p[kDspVersion].defineNumeric("DSP Version", "", 0.0f, 0, 99999, 3, kCurrentDspVersion);
-    for (int i = 0; i < 5; ++i)
-        p[kFirstLfoMode + i].defineEnum("LFO Mode 0..2", "", 0, 2, 3, 0, kLfoModeNames, nullptr);
+    pd::apply(*set, kColumns);
     fxTypeNames_.parse(kFxTypeRows, 0);
     for (int s = 0; s < kFxSlots; ++s)
     {
@@ -127,23 +147,6 @@ void VeltranaGlo_c::declareParameters(ParaSet_c*& holder, int setCount)
         slot[kFirstFxRoute].defineEnum("Fx Route 0..5", "", s + 1, kRouteToOutput, 4, s + 1,
                                        kFxRouteNames[s], nullptr);
     }
-    for (int k = 0; k < 4; ++k)
-    {
-        p[kFirstGlideToOscPitch + k].defineOnOff("Glide To Osc Pitch", 1);
-        p[kFirstGlideToFilCutoff + k].defineOnOff("Glide To Fil Cutoff", 1);
-        p[kFirstPitchBendToGen + k].defineOnOff("Pitch Bend to Gen", 1);
-        p[kFirstPitchBendToFilter + k].defineOnOff("Pitch Bend to Filter", 1);
-    }
-    p[kPitchBendUpAmount].defineNumeric("Pitch Bend Up Amount", "semitones", 0.0f, 0, 48, 0, 2);
-    p[kPitchBendDownAmount].defineNumeric("Pitch Bend Down Amount", "semitones", 0.0f, 0, 48, 0, 2);
-    p[kMasterEqOn].defineOnOff("Master EQ On", 0);
-    p[kGlideKeyLevel].defineOnOff("Glide Key Level", 1);
-    p[kGlideVelocity].defineOnOff("Glide Velocity", 1);
-    p[kGlideAlternate].defineOnOff("Glide Alteenate", 1);
-    p[kGlideRandom].defineOnOff("Glide Random U+B", 1);
-    p[kOscFmHpMode].defineEnum("Osc FM HP Mode", "", 0, 2, 4, 1, kFmHighPassNames, nullptr);
-    p[kSoundBankId].defineStringObject("Sound Bank Id", false, false);
-    p[kSoundId].defineStringObject("Sound Id", false, false);
     set->finishDeclaration();
 }
 

@@ -4,6 +4,7 @@
 
 #include "product/Veltrana_c.h"
 #include "services/SafeDivide.h"
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "shell/SynthEditorLink.h"
 
@@ -47,98 +48,94 @@ VeltranaTmp_c::~VeltranaTmp_c() = default;
 
 void VeltranaTmp_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(0, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(1, "Setup Visible", 0),
+        pd::onOff(2, "ECS-Editor Visible", 0),
+        pd::onOff(3, "Bank Selector Visible", 0),
+        pd::onOff(4, "Sound Selector Visible", 0),
+        pd::onOff(5, "Bank shown is current Bank", 0),
+        pd::numeric(6, "Osc/Fil Select", "", 0.0f, 0, 3, 0, 0),
+        pd::enumeration(7, "Left Mod Select", "", 0, 8, 3, 7, kLeftModNames),
+        pd::enumeration(8, "RightMod Select", "", 0, 8, 3, 0, kRightModNames),
+        pd::onOff(9, "Osc Used Indicator", 0).forColumns(4),
+        pd::numeric(13, "Osc Phase Used", "%", 0.0f, 0, 999, 1, 0).forColumns(4),
+        pd::onOff(17, "Fil Used Indicator", 0).forColumns(4),
+        pd::onOff(21, "Mod Env Used Indicator", 0).forColumns(3),
+        pd::onOff(24, "LFO Used Indicator", 0).forColumns(5),
+        pd::onOff(29, "Glide Used Indicator", 0),
+        pd::onOff(30, "Always On Dummy", 1),
+        pd::numeric(31, "Always 50%", "", 0.0f, 0, 2, 0, 1),
+        pd::onOff(32, "Master EQ On", 1),
+        pd::numeric(33, "Master EQ Type", "", 0.0f, 14, 14, 0, 14),
+        pd::numeric(34, "Editor Off Fil Gen", "", 0.0f, -2, 0, 0, kNoEditPage),
+        pd::numeric(35, "Arp 1..16, 17..32 or Info", "", 0.0f, 0, 2, 0, 0),
+        pd::numeric(36, "Fx Selector", "", 0.0f, 0, 6, 0, 0),
+        pd::numeric(37, "Arp 1..16 or 17..32", "", 0.0f, 0, 1, 0, 0),
+        pd::numeric(38, "Arp Steps or Help", "", 0.0f, 0, 1, 0, 0),
+        pd::enumeration(39, "Main Tools", "", 0, 1, 12, 0, kMainToolNames),
+        pd::enumeration(kFirstFileIo, "File IO", "", 2, 4, 5, 2, kFileIoNames).forColumns(31),
+        pd::enumeration(71, "Wave Processing", "", 0, 7, 16, 0, kWaveProcessingNames),
+        pd::enumeration(72, "Filter Processing", "", 0, 7, 16, 0, kFilterProcessingNames),
+        pd::enumeration(73, "Osc Edit Mode", "", 0, 4, 7, 0, kOscEditModeNames),
+        pd::numeric(74, "Wave Blend Amount", "", 2.0f, 0, 1000, 3, 0),
+        pd::onOff(75, "Wave Blend +", 1),
+        pd::onOff(76, "Wave Blend -", 1),
+        pd::enumeration(77, "Show Waveform", "", 0, 2, 3, kShowMix, kShowWaveformNames),
+        pd::enumeration(78, "Fil Edit Mode", "", 0, 2, 7, 0, kOscEditModeNames),
+        pd::onOff(79, "Fil Blend Serial", 1),
+        pd::numeric(80, "Fil Blend Shift", "Semitones", 0.0f, -60, 60, 0, 0),
+        pd::numeric(81, "Osc/Fil Editing Curve", "", 0.0f, 15, 185, 0, 100),
+        pd::numeric(82, "Osc Edit Zoom", "", 2.0f, 2, 16, 0, 2),
+        pd::numeric(83, "Osc Edit v-Slider Size", "", 0.0f, 0, 100, 0, 0),
+        pd::numeric(84, "Osc Edit v-Slider Pos", "", 0.0f, 0, 100, 0, 0),
+        pd::numeric(85, "Fil Edit Zoom", "", 1.0f, 4, 16, 0, 4),
+        pd::numeric(86, "Fil Edit v-Slider Size", "", 0.0f, 0, 100, 0, 0),
+        pd::numeric(87, "Fil Edit v-Slider Pos", "", 0.0f, 0, 100, 0, 0),
+        pd::stringObject(88, "Editor Data Disp", false, false),
+        pd::numeric(89, "Edit Pattern Use", "", 0.0f, 0, 1, 0, 1),
+        pd::enumeration(90, "Edit Pattern Start", "", 0, 2, 3, 0, kPatternStartNames),
+        pd::numeric(91, "Edit Pattern Count 0", "", 0.0f, 1, 16, 0, 1),
+        pd::numeric(92, "Edit Pattern Count 1", "", 0.0f, 1, 16, 0, 2),
+        pd::stringObject(93, "Blend Load Filename Gen", true, true),
+        pd::stringObject(94, "Blend Load Filename Fil", true, true),
+        pd::numeric(95, "Load Page Title", "", 0.0f, 0, 3, 0, 0),
+        pd::enumeration(96, "A/B/Both Load Mode", "", 0, 2, 3, 2, kAbBothNames),
+        pd::enumeration(97, "A/B Load Mode", "", 0, 1, 3, 0, kAbNames),
+        pd::stringObject(98, "Save Gen Form", false, false),
+        pd::stringObject(99, "Save Fil Form", false, false),
+        pd::numeric(100, "Osc/Fil Idx of last load opearation", "", 0.0f, 0, 3, 0, 0),
+        pd::numeric(101, "Idx of loaded Gen file", "", 0.0f, 0, 159, 0, 0),
+        pd::numeric(102, "Idx of loaded Fil file", "", 0.0f, 0, 159, 0, 0),
+        pd::numeric(103, "Idx of Gen file to blend", "", 0.0f, 0, 159, 0, 0),
+        pd::numeric(104, "Idx of Fil file to blend", "", 0.0f, 0, 159, 0, 0),
+        pd::onOff(105, "Prev Preset Enabled", 1),
+        pd::onOff(106, "Next Preset Enabled", 1),
+        pd::onOff(107, "Prev Gen Enabled", 0),
+        pd::onOff(108, "Next Gen Enabled", 0),
+        pd::onOff(109, "Prev Fil Enabled", 0),
+        pd::onOff(110, "Next Fil Enabled", 0),
+        pd::stringObject(111, "Init Path Gen/Fil", false, false),
+        pd::onOff(112, "Edit Tool On/Off", 0),
+        pd::numeric(113, "Edit Tool Gen Start", "", 0.0f, 1, 256, 0, 1),
+        pd::numeric(114, "Edit Tool Fil Start", "", 0.0f, 60, 180, 0, 60),
+        pd::numeric(115, "Edit Tool Gen End", "", 0.0f, 1, 256, 0, 256),
+        pd::numeric(116, "Edit Tool Fil End", "", 0.0f, 60, 180, 0, 180),
+        pd::numeric(117, "GUI Edit Page", "", 0.0f, 0, 9, 0, 0),
+        pd::numeric(118, "Matrix Select", "", 0.0f, 0, 1, 0, 0),
+        pd::onOff(119, "Matrix Page A used", 0),
+        pd::onOff(120, "Matrix Page B used", 0),
+        pd::onOff(121, "Matrix Page C used", 0),
+        pd::onOff(122, "Matrix Page D used", 0),
+        pd::stringObject(kFirstSoundInfo, "Sound Info (Id History)", false, false).forColumns(25),
+        pd::numeric(148, "Sound Id Value to Set", "", 0.0f, 0, 19, 0, 0),
+        pd::enumeration(149, "ECS Tool", "", 0, 3, 13, 0, kEcsToolNames),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParameterCount));
     createParaSet(holder, setCount, kParameterCount);
     ParaSet_c* set = getParaSet();
     if (!set || set->isDeclared()) return;
-    Parameter_c* p = set->getRow(0);
-    p[0].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    p[1].defineOnOff("Setup Visible", 0);
-    p[2].defineOnOff("ECS-Editor Visible", 0);
-    p[3].defineOnOff("Bank Selector Visible", 0);
-    p[4].defineOnOff("Sound Selector Visible", 0);
-    p[5].defineOnOff("Bank shown is current Bank", 0);
-    p[6].defineNumeric("Osc/Fil Select", "", 0.0f, 0, 3, 0, 0);
-    p[7].defineEnum("Left Mod Select", "", 0, 8, 3, 7, kLeftModNames, nullptr);
-    p[8].defineEnum("RightMod Select", "", 0, 8, 3, 0, kRightModNames, nullptr);
-    for (int k = 0; k < 4; ++k)
-    {
-        p[9 + k].defineOnOff("Osc Used Indicator", 0);
-        p[13 + k].defineNumeric("Osc Phase Used", "%", 0.0f, 0, 999, 1, 0);
-        p[17 + k].defineOnOff("Fil Used Indicator", 0);
-    }
-    for (int k = 0; k < 3; ++k)
-        p[21 + k].defineOnOff("Mod Env Used Indicator", 0);
-    for (int k = 0; k < 5; ++k)
-        p[24 + k].defineOnOff("LFO Used Indicator", 0);
-    p[29].defineOnOff("Glide Used Indicator", 0);
-    p[30].defineOnOff("Always On Dummy", 1);
-    p[31].defineNumeric("Always 50%", "", 0.0f, 0, 2, 0, 1);
-    p[32].defineOnOff("Master EQ On", 1);
-    p[33].defineNumeric("Master EQ Type", "", 0.0f, 14, 14, 0, 14);
-    p[34].defineNumeric("Editor Off Fil Gen", "", 0.0f, -2, 0, 0, kNoEditPage);
-    p[35].defineNumeric("Arp 1..16, 17..32 or Info", "", 0.0f, 0, 2, 0, 0);
-    p[36].defineNumeric("Fx Selector", "", 0.0f, 0, 6, 0, 0);
-    p[37].defineNumeric("Arp 1..16 or 17..32", "", 0.0f, 0, 1, 0, 0);
-    p[38].defineNumeric("Arp Steps or Help", "", 0.0f, 0, 1, 0, 0);
-    p[39].defineEnum("Main Tools", "", 0, 1, 12, 0, kMainToolNames, nullptr);
-    for (int k = 0; k < 31; ++k)
-        p[kFirstFileIo + k].defineEnum("File IO", "", 2, 4, 5, 2, kFileIoNames, nullptr);
-    p[71].defineEnum("Wave Processing", "", 0, 7, 16, 0, kWaveProcessingNames, nullptr);
-    p[72].defineEnum("Filter Processing", "", 0, 7, 16, 0, kFilterProcessingNames, nullptr);
-    p[73].defineEnum("Osc Edit Mode", "", 0, 4, 7, 0, kOscEditModeNames, nullptr);
-    p[74].defineNumeric("Wave Blend Amount", "", 2.0f, 0, 1000, 3, 0);
-    p[75].defineOnOff("Wave Blend +", 1);
-    p[76].defineOnOff("Wave Blend -", 1);
-    p[77].defineEnum("Show Waveform", "", 0, 2, 3, kShowMix, kShowWaveformNames, nullptr);
-    p[78].defineEnum("Fil Edit Mode", "", 0, 2, 7, 0, kOscEditModeNames, nullptr);
-    p[79].defineOnOff("Fil Blend Serial", 1);
-    p[80].defineNumeric("Fil Blend Shift", "Semitones", 0.0f, -60, 60, 0, 0);
-    p[81].defineNumeric("Osc/Fil Editing Curve", "", 0.0f, 15, 185, 0, 100);
-    p[82].defineNumeric("Osc Edit Zoom", "", 2.0f, 2, 16, 0, 2);
-    p[83].defineNumeric("Osc Edit v-Slider Size", "", 0.0f, 0, 100, 0, 0);
-    p[84].defineNumeric("Osc Edit v-Slider Pos", "", 0.0f, 0, 100, 0, 0);
-    p[85].defineNumeric("Fil Edit Zoom", "", 1.0f, 4, 16, 0, 4);
-    p[86].defineNumeric("Fil Edit v-Slider Size", "", 0.0f, 0, 100, 0, 0);
-    p[87].defineNumeric("Fil Edit v-Slider Pos", "", 0.0f, 0, 100, 0, 0);
-    p[88].defineStringObject("Editor Data Disp", false, false);
-    p[89].defineNumeric("Edit Pattern Use", "", 0.0f, 0, 1, 0, 1);
-    p[90].defineEnum("Edit Pattern Start", "", 0, 2, 3, 0, kPatternStartNames, nullptr);
-    p[91].defineNumeric("Edit Pattern Count 0", "", 0.0f, 1, 16, 0, 1);
-    p[92].defineNumeric("Edit Pattern Count 1", "", 0.0f, 1, 16, 0, 2);
-    p[93].defineStringObject("Blend Load Filename Gen", true, true);
-    p[94].defineStringObject("Blend Load Filename Fil", true, true);
-    p[95].defineNumeric("Load Page Title", "", 0.0f, 0, 3, 0, 0);
-    p[96].defineEnum("A/B/Both Load Mode", "", 0, 2, 3, 2, kAbBothNames, nullptr);
-    p[97].defineEnum("A/B Load Mode", "", 0, 1, 3, 0, kAbNames, nullptr);
-    p[98].defineStringObject("Save Gen Form", false, false);
-    p[99].defineStringObject("Save Fil Form", false, false);
-    p[100].defineNumeric("Osc/Fil Idx of last load opearation", "", 0.0f, 0, 3, 0, 0);
-    p[101].defineNumeric("Idx of loaded Gen file", "", 0.0f, 0, 159, 0, 0);
-    p[102].defineNumeric("Idx of loaded Fil file", "", 0.0f, 0, 159, 0, 0);
-    p[103].defineNumeric("Idx of Gen file to blend", "", 0.0f, 0, 159, 0, 0);
-    p[104].defineNumeric("Idx of Fil file to blend", "", 0.0f, 0, 159, 0, 0);
-    p[105].defineOnOff("Prev Preset Enabled", 1);
-    p[106].defineOnOff("Next Preset Enabled", 1);
-    p[107].defineOnOff("Prev Gen Enabled", 0);
-    p[108].defineOnOff("Next Gen Enabled", 0);
-    p[109].defineOnOff("Prev Fil Enabled", 0);
-    p[110].defineOnOff("Next Fil Enabled", 0);
-    p[111].defineStringObject("Init Path Gen/Fil", false, false);
-    p[112].defineOnOff("Edit Tool On/Off", 0);
-    p[113].defineNumeric("Edit Tool Gen Start", "", 0.0f, 1, 256, 0, 1);
-    p[114].defineNumeric("Edit Tool Fil Start", "", 0.0f, 60, 180, 0, 60);
-    p[115].defineNumeric("Edit Tool Gen End", "", 0.0f, 1, 256, 0, 256);
-    p[116].defineNumeric("Edit Tool Fil End", "", 0.0f, 60, 180, 0, 180);
-    p[117].defineNumeric("GUI Edit Page", "", 0.0f, 0, 9, 0, 0);
-    p[118].defineNumeric("Matrix Select", "", 0.0f, 0, 1, 0, 0);
-    p[119].defineOnOff("Matrix Page A used", 0);
-    p[120].defineOnOff("Matrix Page B used", 0);
-    p[121].defineOnOff("Matrix Page C used", 0);
-    p[122].defineOnOff("Matrix Page D used", 0);
-    for (int k = 0; k < 25; ++k)
-        p[kFirstSoundInfo + k].defineStringObject("Sound Info (Id History)", false, false);
-    p[148].defineNumeric("Sound Id Value to Set", "", 0.0f, 0, 19, 0, 0);
-    p[149].defineEnum("ECS Tool", "", 0, 3, 13, 0, kEcsToolNames, nullptr);
+    pd::apply(*set, kColumns);
     set->finishDeclaration();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/SynGloIns_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include "shell/SynGlo_c.h"
@@ -47,53 +48,58 @@ void SynGloIns_c::buildOutputNames()
 
 void SynGloIns_c::declareParameters(ParaSet_c*& holder, int setCount)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(0, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::onOff(2, "Unused", 1),
+        pd::numeric(3, "Unused", "", 0.0f, 0, 99, 0, 0),
+        pd::onOff(4, "Mute", 0),
+        pd::onOff(5, "Solo", 0),
+        pd::numeric(6, "NotesOn", "", 0.0f, 0, 8, 0, 0),
+        pd::integer(8, "InsChIdx", 0, 16, 16),
+        pd::numeric(9, "Unused", "", 0.0f, -99999999, 99999999, 0, 0),
+        pd::onOff(10, "Edited", 0),
+        pd::onOff(11, "Legato", 0),
+        pd::numeric(12, "Pitch Bend Up Amount", "semitones", 0.0f, 0, 24, 0, 2),
+        pd::text(13, "Unused", false, false),
+        pd::text(14, "Preset Load Path", false, false),
+        pd::text(15, "Preset Save Path", false, false),
+        pd::text(16, "Global Display", false, false),
+        pd::note(17, "Trigger", 0, 127, 0, 36),
+        pd::note(19, "Note Lo", 0, 127, 0, 0),
+        pd::note(20, "Note Lo", 0, 127, 0, 127), // the highest key, under the same name
+        pd::numeric(21, "Velo Lo", "", 0.0f, 1, 127, 0, 1),
+        pd::numeric(22, "Velo Hi", "", 0.0f, 1, 127, 0, 127),
+        pd::numeric(23, "Unused", "", 0.0f, -24, 24, 0, 0),
+        pd::numeric(24, "Unused", "", 0.0f, -127, 127, 0, 0),
+        pd::enumeration(25, "Pitch Bend Down Amount", "semitones", -1, 24, 4, -1,
+                        kPitchBendDownCells),
+        pd::onOff(26, "Unused", 1).forColumns(4),
+        pd::decibel(30, "Master Vol", -24, 6, 0, true),
+        pd::numeric(32, "MIDI Mod Wheel", "", 0.0f, 0, 127, 0, 0),
+        pd::onOff(33, "Usage Velocity", 0),
+        pd::onOff(34, "Usage ModWheel", 0),
+        pd::onOff(35, "Usage PitWheel", 0),
+        pd::onOff(36, "Usage AT/Pressure", 0),
+        pd::onOff(37, "Indicator Any-MIDI-Received", 0),
+        pd::onOff(38, "Glo Display Active", 0),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParameterCount));
     createParaSet(holder, setCount, kParameterCount);
     ParaSet_c* set = getParaSet();
     if (!set || set->isDeclared()) return;
     buildOutputNames();
     const int outputCount = totalOutputs;
+    pd::apply(*set, kColumns);
+    // The ranges of these follow the instance: its program count, the choke
+    // list built at run time and its outputs.
     Parameter_c* p = set->getRow(0);
     const int lastProgram = programCount - 1;
-    p[0].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
     p[1].defineNumeric("Program", "", 0.0f, 0, lastProgram, 0, 0);
-    p[2].defineOnOff("Unused", 1);
-    p[3].defineNumeric("Unused", "", 0.0f, 0, 99, 0, 0);
-    p[4].defineOnOff("Mute", 0);
-    p[5].defineOnOff("Solo", 0);
-    p[6].defineNumeric("NotesOn", "", 0.0f, 0, 8, 0, 0);
     chokeNames.parse(kChokeRows, 0);
     p[7].defineEnum("Choke", "", 0, chokeNames.getCount() - 1, 3, 0, chokeNames.getNames(),
                     chokeNames.getAltNames());
-    p[8].defineInteger("InsChIdx", 0, 16, 16);
-    p[9].defineNumeric("Unused", "", 0.0f, -99999999, 99999999, 0, 0);
-    p[10].defineOnOff("Edited", 0);
-    p[11].defineOnOff("Legato", 0);
-    p[12].defineNumeric("Pitch Bend Up Amount", "semitones", 0.0f, 0, 24, 0, 2);
-    p[13].defineText("Unused", false, false);
-    p[14].defineText("Preset Load Path", false, false);
-    p[15].defineText("Preset Save Path", false, false);
-    p[16].defineText("Global Display", false, false);
-    p[17].defineNote("Trigger", 0, 127, 0, 36);
     p[18].defineNumeric("Bank", "", 0.0f, 0, lastProgram, 0, 0);
-    p[19].defineNote("Note Lo", 0, 127, 0, 0);
-    p[20].defineNote("Note Lo", 0, 127, 0, 127); // the highest key, under the same name
-    p[21].defineNumeric("Velo Lo", "", 0.0f, 1, 127, 0, 1);
-    p[22].defineNumeric("Velo Hi", "", 0.0f, 1, 127, 0, 127);
-    p[23].defineNumeric("Unused", "", 0.0f, -24, 24, 0, 0);
-    p[24].defineNumeric("Unused", "", 0.0f, -127, 127, 0, 0);
-    p[25].defineEnum("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kPitchBendDownCells,
-                     nullptr);
-    for (int i = 26; i <= 29; ++i)
-        p[i].defineOnOff("Unused", 1);
-    p[30].defineDecibel("Master Vol", -24, 6, 0, true);
     p[31].defineEnum("Output Selection", "", 0, outputCount - 1, 3, 0, outputNames.c_str(),
                      nullptr);
-    p[32].defineNumeric("MIDI Mod Wheel", "", 0.0f, 0, 127, 0, 0);
-    p[33].defineOnOff("Usage Velocity", 0);
-    p[34].defineOnOff("Usage ModWheel", 0);
-    p[35].defineOnOff("Usage PitWheel", 0);
-    p[36].defineOnOff("Usage AT/Pressure", 0);
-    p[37].defineOnOff("Indicator Any-MIDI-Received", 0);
-    p[38].defineOnOff("Glo Display Active", 0);
     set->finishDeclaration();
 }

@@ -1,5 +1,6 @@
 #include "shell/SysGlo_c.h"
 
+#include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
 #include "services/FileList_c.h"
@@ -47,38 +48,41 @@ uint32_t SysGlo_c::getTypeId() const
 
 void SysGlo_c::declareGlobalParameters(ParaSet_c*& holder)
 {
+    static constexpr ParaDecl kColumns[] = {
+        pd::numeric(0, "Version", "", 0.0f, 200, 9900, 2, 200),
+        pd::text(1, "", false, false), // reserved
+        pd::enumeration(2, "unused", "", 0, 1, 8, 1, "CircularLinear  "),
+        pd::onOff(3, "NoteDisplayType", 0),
+        pd::onOff(4, "Pad Velocity", 1),
+        pd::enumeration(5, "PanMode", "", 0, 1, 5, 1, "EqVolEqPow"),
+        pd::onOff(6, "Jump To Save Dir", 1),
+        pd::enumeration(7, "unused", "", 0, 2, 8, 0, "Red     LightRedWhite   "),
+        pd::text(8, "Default Preset Path", false, false),
+        pd::text(9, "", false, false), // reserved
+        pd::numeric(10, "unused", "", 0.0f, 0, 9, 0, 0),
+        pd::text(11, "Data Path", true, true),
+        pd::text(12, "Version string to display", false, false),
+        pd::onOff(13, "", 0), // reserved
+        pd::onOff(14, "EditIns follows Morp", 0),
+        pd::onOff(15, "ECS follows EditIns", 0),
+        pd::stringObject(16, "Default Library Path", false, false),
+        pd::onOff(17, "Unused", 1),
+        pd::onOff(18, "Close on Preset Select", 1),
+        pd::enumeration(19, "GUI Resolution", "", 0, 2, 2, 0, "M L XL"),
+        pd::onOff(20, "Switch Env With Gen", 1),
+        pd::onOff(21, "Allow Host to set program", 1),
+        pd::numeric(22, "Vel Curve", "", 0.0f, 0, 9, 0, 9),
+        pd::enumeration(23, "MW Source", "", 0, 8, 13, 0, kControllerSources),
+        pd::enumeration(24, "AT Source", "", 0, 8, 13, 1, kControllerSources),
+        pd::onOff(25, "Accept Program Change", 1),
+        pd::onOff(26, "Accept MIDI Vol CC 7", 1),
+        pd::onOff(27, "Load Startup Patch", 1),
+    };
+    static_assert(pd::fitsColumns(kColumns, kParameterCount));
     createParaSet(holder, 1, kParameterCount);
     ParaSet_c* set = getParaSet();
     if (!set || set->isDeclared()) return;
-    Parameter_c* p = set->getRow(0);
-    p[0].defineNumeric("Version", "", 0.0f, 200, 9900, 2, 200);
-    p[1].defineText("", false, false); // reserved
-    p[2].defineEnum("unused", "", 0, 1, 8, 1, "CircularLinear  ", nullptr);
-    p[3].defineOnOff("NoteDisplayType", 0);
-    p[4].defineOnOff("Pad Velocity", 1);
-    p[5].defineEnum("PanMode", "", 0, 1, 5, 1, "EqVolEqPow", nullptr);
-    p[6].defineOnOff("Jump To Save Dir", 1);
-    p[7].defineEnum("unused", "", 0, 2, 8, 0, "Red     LightRedWhite   ", nullptr);
-    p[8].defineText("Default Preset Path", false, false);
-    p[9].defineText("", false, false); // reserved
-    p[10].defineNumeric("unused", "", 0.0f, 0, 9, 0, 0);
-    p[11].defineText("Data Path", true, true);
-    p[12].defineText("Version string to display", false, false);
-    p[13].defineOnOff("", 0); // reserved
-    p[14].defineOnOff("EditIns follows Morp", 0);
-    p[15].defineOnOff("ECS follows EditIns", 0);
-    p[16].defineStringObject("Default Library Path", false, false);
-    p[17].defineOnOff("Unused", 1);
-    p[18].defineOnOff("Close on Preset Select", 1);
-    p[19].defineEnum("GUI Resolution", "", 0, 2, 2, 0, "M L XL", nullptr);
-    p[20].defineOnOff("Switch Env With Gen", 1);
-    p[21].defineOnOff("Allow Host to set program", 1);
-    p[22].defineNumeric("Vel Curve", "", 0.0f, 0, 9, 0, 9);
-    p[23].defineEnum("MW Source", "", 0, 8, 13, 0, kControllerSources, nullptr);
-    p[24].defineEnum("AT Source", "", 0, 8, 13, 1, kControllerSources, nullptr);
-    p[25].defineOnOff("Accept Program Change", 1);
-    p[26].defineOnOff("Accept MIDI Vol CC 7", 1);
-    p[27].defineOnOff("Load Startup Patch", 1);
+    pd::apply(*set, kColumns);
     set->finishDeclaration();
 }
 
