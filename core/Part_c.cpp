@@ -326,7 +326,7 @@ void Part_c::applyCoupling(int set, int changed, int first, int second, bool inv
 void Part_c::reportCoupledChange(int set, int parameter)
 {
     if (!owner_) return;
-    owner_->notifyModuleParameters(this, parameter, set, false, true);
+    owner_->editorConnection().notifyModuleParameters(this, parameter, set, false, true);
     owner_->notifyObjectsOfSet(Synth::kNotifyChange, set, this, parameter);
 }
 

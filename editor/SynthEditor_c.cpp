@@ -33,7 +33,7 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount
       parameterCount(std::clamp(parameterCount, 0, kTags)), editBitmapId(editBitmapId),
       backBitmapId(backBitmapId), zoomEnabled(zoomEnabled)
 {
-    if (synth) synth->setEditorLink(this);
+    if (synth) synth->editorConnection().setEditorLink(this);
     // Fonts and tables exist even when the bitmaps below fail.
     for (int i = 0; i < kFonts; ++i)
         fonts[i] = new VSTGUI::CFontDesc("Arial", std::max(i, kMinFontSize));
@@ -62,7 +62,8 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int parameterCount, int viewSlotCount
 
 SynthEditor_c::~SynthEditor_c()
 {
-    if (synth && synth->getEditorLink() == this) synth->setEditorLink(nullptr);
+    if (synth && synth->editorConnection().getEditorLink() == this)
+        synth->editorConnection().setEditorLink(nullptr);
     // Window, frames and controls go while the bitmaps they show are still cached.
     if (frame || isOpen()) closeWindow();
     EditorPresenter::editorClosed(*this);
@@ -100,7 +101,7 @@ void SynthEditor_c::resetControlTables()
 bool SynthEditor_c::open(void* window)
 {
     const bool result = openEditor(window);
-    if (synth) synth->setEditorOpen(result);
+    if (synth) synth->editorConnection().setEditorOpen(result);
     if (result) EditorPresenter::editorOpened(*this);
     if (synth && synth->getSystemSettings())
     {
@@ -164,7 +165,7 @@ void SynthEditor_c::close()
 {
     endOpenEdits();
     EditorPresenter::editorClosed(*this);
-    if (synth) synth->setEditorOpen(false);
+    if (synth) synth->editorConnection().setEditorOpen(false);
     if (controlsBuilt)
         destroyFrames(true);
     else

@@ -87,5 +87,5 @@ void VeltranaEditor_c::swapMainFrames()
     if (!product) return;
     product->parameterService().setParameterInt(kSetupVisibleTag, 1);
     product->parameterService().setParameterInt(kEditPageTag, 1);
-    product->refreshEditor();
+    product->editorConnection().refreshEditor();
 }

@@ -315,7 +315,7 @@ void VeltranaMatrix_c::onParamChanged(int set, int parameter)
         {
         case kClean:
             clean(set);
-            getSynth()->refreshEditor();
+            getSynth()->editorConnection().refreshEditor();
             break;
         case kInit:
             if (confirmInit()) getSynth()->moduleCommand(this, set, kInit, moduleName());

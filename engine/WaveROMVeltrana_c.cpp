@@ -224,11 +224,11 @@ void WaveROMVeltrana_c::renderPending()
     if (!step.finished) return;
     if (step.target == WavetableSet_c::kTargetFilter) updateFilterDisplay();
     if (plugin_)
-        plugin_->notifyParameterAndLinks((step.target == WavetableSet_c::kTargetFilter
-                                              ? kFilterDisplayTag
-                                              : kWaveformDisplayTag) +
-                                             kDisplayTagStride * oscillatorIndex_,
-                                         false, true);
+        plugin_->editorConnection().notifyParameterAndLinks(
+            (step.target == WavetableSet_c::kTargetFilter ? kFilterDisplayTag
+                                                          : kWaveformDisplayTag) +
+                kDisplayTagStride * oscillatorIndex_,
+            false, true);
 }
 
 int WaveROMVeltrana_c::selectMipLevel(double& increment, double& upperBound, double& lowerBound,

@@ -64,8 +64,8 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
     case 12:
         if (a != 0) break;
         getMidiLearnMap()->deleteEntry(b);
-        editorUpdateControlEnables();
-        refreshEditor();
+        editorConnection().editorUpdateControlEnables();
+        editorConnection().refreshEditor();
         break;
     case 25:
         initUnusedModules(currentPart);
@@ -82,7 +82,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
             if (b == 1306 || b == 1307)
             {
                 parameterService().setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
-                refreshEditor();
+                editorConnection().refreshEditor();
             }
             else if (b == 1332 || b == 1336)
                 programStore().programListChanged(0, b);
@@ -91,7 +91,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
         }
         tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, 0);
         syncPageFlags();
-        refreshEditor();
+        editorConnection().refreshEditor();
         break;
     case 58:
         if (SysGlo_c* settings = getSystemSettings())
@@ -112,7 +112,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
         break;
     case 155:
         tmp_.setInt(0, kMatrixSelect, tmp_.getInt(0, kMatrixSelect) + a);
-        notifyParameterAndLinks(kMatrixSelectTag, false, true);
+        editorConnection().notifyParameterAndLinks(kMatrixSelectTag, false, true);
         break;
     case 160:
         if (tmp_.getInt(0, VeltranaTmp_c::kGuiEditPage) == kSoundInfoPage)
@@ -123,7 +123,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
             tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, kSoundInfoPage);
         }
         syncPageFlags();
-        refreshEditor();
+        editorConnection().refreshEditor();
         break;
     default:
         if (!curveCommand(code, a, b))
@@ -133,7 +133,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
     if (editorNotificationPending_)
     {
         editorNotificationPending_ = false;
-        notifyEditor(0, 0, 0);
+        editorConnection().notifyEditor(0, 0, 0);
     }
     return handled;
 }
@@ -189,7 +189,7 @@ void Veltrana_c::levelCheck(bool poly)
 void Veltrana_c::stepProgram(int part, bool up)
 {
     parameterService().setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
-    refreshEditor();
+    editorConnection().refreshEditor();
     Synth::stepProgram(part, up);
 }
 
@@ -198,8 +198,8 @@ void Veltrana_c::learnHook()
     tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, kLearnPage);
     tmp_.setBool(0, VeltranaTmp_c::kEcsEditorVisible, true);
     syncPageFlags();
-    if (editorIsOpen()) editorUpdateControlEnables();
-    refreshEditor();
+    if (editorConnection().editorIsOpen()) editorConnection().editorUpdateControlEnables();
+    editorConnection().refreshEditor();
 }
 
 bool Veltrana_c::moduleCommand(Part_c* module, int set, int command, const char* name)
@@ -232,14 +232,14 @@ void Veltrana_c::setCurveEditor(int state)
     parameterService().setParameterInternal(kEditorOffFilGenTag,
                                             static_cast<float>(state + 2) * 0.5f, true);
     if (state >= -1) bindCurveDisplay();
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 void Veltrana_c::setEditorSwitch(int index, bool value, int hostParameter)
 {
     if (tmp_.isOn(0, index) == value) return;
     tmp_.setBool(0, index, value);
-    notifyParameterAndLinks(hostParameter, false, true);
+    editorConnection().notifyParameterAndLinks(hostParameter, false, true);
 }
 
 void Veltrana_c::clearBrowseFlags()

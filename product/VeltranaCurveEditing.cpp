@@ -296,7 +296,8 @@ bool Veltrana_c::curveCommand(int code, int a, int b)
             state->setInt(
                 0, target < 0 ? VeltranaTmp_c::kFilEditSliderPos : VeltranaTmp_c::kOscEditSliderPos,
                 a);
-            editorQueueRefresh(target < 0 ? kFilSliderControlTag : kOscSliderControlTag, true);
+            editorConnection().editorQueueRefresh(
+                target < 0 ? kFilSliderControlTag : kOscSliderControlTag, true);
         }
         return true;
     case 143:
@@ -313,7 +314,7 @@ bool Veltrana_c::curveCommand(int code, int a, int b)
         {
             state->setInt(0, VeltranaTmp_c::kEditToolOn, 0);
             for (int tag : kEditToolTags)
-                editorQueueRefresh(tag, false);
+                editorConnection().editorQueueRefresh(tag, false);
         }
         return true;
     case 145:
@@ -326,18 +327,18 @@ bool Veltrana_c::curveCommand(int code, int a, int b)
         wave->shiftFilterCurve(a);
         recordWaveUndo(osc, WaveROMVeltrana_c::kTargetFilter, false);
         // The curve editor and the previews draw from the stored curve.
-        refreshEditor();
+        editorConnection().refreshEditor();
         return true;
     case 151:
         if (!wave) return true;
         recordWaveUndo(osc, target, true);
         wave->shiftOctaves(target, a);
         recordWaveUndo(osc, target, false);
-        refreshEditor();
+        editorConnection().refreshEditor();
         return true;
     case 154:
         if (wave) wave->finishBlend(std::clamp(target, -1, 1), a > 0);
-        refreshEditor();
+        editorConnection().refreshEditor();
         return true;
     default:
         return false;
@@ -360,7 +361,7 @@ void Veltrana_c::toggleCurveEditor(bool filter)
         parameterService().setParameterInternal(kEditorOffFilGenTag, filter ? 0.5f : 1.0f, true);
         bindCurveDisplay();
     }
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 // --------------------------------------------------------------- load page
@@ -396,7 +397,7 @@ void Veltrana_c::openLoadPage(bool waveforms, bool blend, int osc)
                                : (blend ? kFilterBlendPage : kFilterShapesPage);
     tmp_.setInt(0, VeltranaTmp_c::kGuiEditPage, page);
     syncPageFlags();
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 void Veltrana_c::loadFromPage(int n)
@@ -481,16 +482,16 @@ void Veltrana_c::stepShapeFile(int osc, bool forward, bool waveforms)
     updateBrowseFlags(osc, waveforms, index);
     if (tmp_.getInt(0, VeltranaTmp_c::kEditorOffFilGen) == VeltranaTmp_c::kNoEditPage)
     {
-        notifyParameterAndLinks((waveforms ? kWaveformPreviewTag : kFilterPreviewTag) +
-                                    kPreviewTagStride * osc,
-                                false, true);
-        notifyParameterAndLinks((waveforms ? kNextGenButtonTag : kNextFilButtonTag) + osc, false,
-                                true);
-        notifyParameterAndLinks((waveforms ? kPrevGenButtonTag : kPrevFilButtonTag) + osc, false,
-                                true);
+        editorConnection().notifyParameterAndLinks(
+            (waveforms ? kWaveformPreviewTag : kFilterPreviewTag) + kPreviewTagStride * osc, false,
+            true);
+        editorConnection().notifyParameterAndLinks(
+            (waveforms ? kNextGenButtonTag : kNextFilButtonTag) + osc, false, true);
+        editorConnection().notifyParameterAndLinks(
+            (waveforms ? kPrevGenButtonTag : kPrevFilButtonTag) + osc, false, true);
     }
     else
-        refreshEditor();
+        editorConnection().refreshEditor();
 }
 
 void Veltrana_c::updateBrowseFlags(int osc, bool waveforms, int index)
@@ -554,7 +555,7 @@ void Veltrana_c::copyPasteModule(int first, int last, int waveFirst, int waveLas
         wave->updateFilterDisplay();
         wave->updateMix();
     }
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 void Veltrana_c::oscillatorCopyPaste(int osc, int action)

@@ -302,70 +302,70 @@ void Veltrana_c::fillEditorTags()
 
 void Veltrana_c::addParameterLinks()
 {
-    addParameterLink(1624, 1623);
-    addParameterLink(1486, 1485);
+    editorConnection().addParameterLink(1624, 1623);
+    editorConnection().addParameterLink(1486, 1485);
     for (int n = 0; n < 4; ++n)
     {
         const int host = 15 * n, editor = 17 * n;
-        addParameterLink(host, 1246);
-        addParameterLink(host + 10, 1365 + editor);
-        addParameterLink(host + 11, 1365 + editor);
-        addParameterLink(1361 + editor, host);
-        addParameterLink(host + 7, 1362 + editor);
-        addParameterLink(1364 + editor, -1);
-        addParameterLink(host + 8, 1362 + editor);
+        editorConnection().addParameterLink(host, 1246);
+        editorConnection().addParameterLink(host + 10, 1365 + editor);
+        editorConnection().addParameterLink(host + 11, 1365 + editor);
+        editorConnection().addParameterLink(1361 + editor, host);
+        editorConnection().addParameterLink(host + 7, 1362 + editor);
+        editorConnection().addParameterLink(1364 + editor, -1);
+        editorConnection().addParameterLink(host + 8, 1362 + editor);
     }
     for (int tag : {1441, 1444, 1429})
-        addParameterLink(tag, -1);
-    addParameterLink(1298, 1448);
-    addParameterLink(1299, 1448);
-    addParameterLink(1300, 1302);
-    addParameterLink(1300, 1301);
-    addParameterLink(1303, 1305);
-    addParameterLink(1303, 1304);
-    addParameterLink(1449, 1451);
-    addParameterLink(1450, 1452);
-    addParameterLink(1455, 1457);
-    addParameterLink(1456, 1458);
-    addParameterLink(1561, 1563);
-    addParameterLink(1568, 1249);
-    addParameterLink(1568, 1569);
-    addParameterLink(1569, 1249);
+        editorConnection().addParameterLink(tag, -1);
+    editorConnection().addParameterLink(1298, 1448);
+    editorConnection().addParameterLink(1299, 1448);
+    editorConnection().addParameterLink(1300, 1302);
+    editorConnection().addParameterLink(1300, 1301);
+    editorConnection().addParameterLink(1303, 1305);
+    editorConnection().addParameterLink(1303, 1304);
+    editorConnection().addParameterLink(1449, 1451);
+    editorConnection().addParameterLink(1450, 1452);
+    editorConnection().addParameterLink(1455, 1457);
+    editorConnection().addParameterLink(1456, 1458);
+    editorConnection().addParameterLink(1561, 1563);
+    editorConnection().addParameterLink(1568, 1249);
+    editorConnection().addParameterLink(1568, 1569);
+    editorConnection().addParameterLink(1569, 1249);
     for (int tag : {1435, 1437, 1436})
-        addParameterLink(tag, 1360);
+        editorConnection().addParameterLink(tag, 1360);
     for (int n = 0; n < 4; ++n)
     {
         for (int tag : {1435, 1437, 1436})
-            addParameterLink(tag, 1370 + 17 * n);
-        addParameterLink(60 + 13 * n + 10, 1377 + 17 * n);
+            editorConnection().addParameterLink(tag, 1370 + 17 * n);
+        editorConnection().addParameterLink(60 + 13 * n + 10, 1377 + 17 * n);
     }
     for (int s = 0; s < kFxSlots; ++s)
     {
         const int b = 491 + 117 * s;
-        linkTwoParameters(b + 104, b + 103);
-        addParameterLink(b + 1, 1250);
-        addParameterLink(b + 0, 1250);
-        addParameterLink(1252 + s, b + 0);
+        editorConnection().linkTwoParameters(b + 104, b + 103);
+        editorConnection().addParameterLink(b + 1, 1250);
+        editorConnection().addParameterLink(b + 0, 1250);
+        editorConnection().addParameterLink(1252 + s, b + 0);
     }
-    addParameterLink(1211, 1250);
-    linkTwoParameters(1211, 1258);
+    editorConnection().addParameterLink(1211, 1250);
+    editorConnection().linkTwoParameters(1211, 1258);
     for (int n = 0; n < 5; ++n)
-        addParameterLink(388 + 11 * n + 1, 388 + 11 * n);
+        editorConnection().addParameterLink(388 + 11 * n + 1, 388 + 11 * n);
     for (int k = 0; k < 12; ++k)
     {
         const int b = 112 + 23 * k;
         for (int offset : {3, 6, 7, 8, 9})
-            linkTwoParameters(b + offset, b + offset + 13);
+            editorConnection().linkTwoParameters(b + offset, b + offset + 13);
     }
-    addParameterLink(1193, 1194);
+    editorConnection().addParameterLink(1193, 1194);
     for (int s = 0; s < kFxSlots; ++s)
     {
         const int b = 491 + 117 * s;
         for (int offset : {4, 9, 26, 39, 46, 52, 54, 62, 65, 67, 98})
-            addParameterLink(b + offset, b + offset + 1);
+            editorConnection().addParameterLink(b + offset, b + offset + 1);
     }
     for (int tag : {1560, 1246, 1247, 1248, 1250})
-        addParameterLink(tag, -1);
+        editorConnection().addParameterLink(tag, -1);
 }
 
 void Veltrana_c::addUndoExclusions()

@@ -46,9 +46,9 @@ void Veltrana_c::hoverTag(int tag, int step)
     else if (tag == kFilterDisplayTag)
         showHarmonicStatus(step + 60);
     else if (isShortDisplayTag(tag))
-        displayCountdown = std::min(displayCountdown, kShortDisplayTicks);
+        editorConnection().shortenDisplayCountdown(kShortDisplayTicks);
     else
-        touchDisplayRange(tag);
+        editorConnection().touchDisplayRange(tag);
 }
 
 bool Veltrana_c::isShortDisplayTag(int tag)
@@ -77,19 +77,20 @@ void Veltrana_c::showHarmonicStatus(int a)
                                        static_cast<double>(wave->getPhase(target, a)))
                     : os::formatString("Band %2d Amp %2d dB", a - kFilterBandOrigin, level);
     tmp_.setText(0, kEditorDataDisp, text.c_str());
-    touchDisplayRange(kStatusTextTag);
-    notifyParameterAndLinks(kDisplayParameter, false, true);
+    editorConnection().touchDisplayRange(kStatusTextTag);
+    editorConnection().notifyParameterAndLinks(kDisplayParameter, false, true);
 }
 
 void Veltrana_c::refreshCurvePreview(int osc, int target)
 {
     const int first =
         target < 0 ? WaveROMVeltrana_c::kFilterDisplayTag : WaveROMVeltrana_c::kWaveformDisplayTag;
-    notifyParameterAndLinks(first + WaveROMVeltrana_c::kDisplayTagStride * osc, false, true);
+    editorConnection().notifyParameterAndLinks(first + WaveROMVeltrana_c::kDisplayTagStride * osc,
+                                               false, true);
 }
 
 int Veltrana_c::curveStepAt(int tag, const VSTGUI::CPoint& point)
 {
-    SynthEditorLink* link = getEditorLink();
+    SynthEditorLink* link = editorConnection().getEditorLink();
     return link ? std::max(0, link->rangeSliderStepAt(tag, point.x, point.y)) : 0;
 }

@@ -113,7 +113,7 @@ void Veltrana_c::updateUsageSwitches()
     settings->setBool(0, SynGloIns_c::kUsageModWheel, modWheel);
     settings->setBool(0, SynGloIns_c::kUsageAtPressure, aftertouch);
     for (int tag = kFirstUsageTag; tag < kFirstUsageTag + 4; ++tag)
-        notifyParameterAndLinks(tag, false, false);
+        editorConnection().notifyParameterAndLinks(tag, false, false);
 }
 
 void Veltrana_c::initUnusedModules(int set)
@@ -148,7 +148,7 @@ void Veltrana_c::initUnusedModules(int set)
             continue;
         osc.getParaSet()->resetParams(0, kOscOn + i, kLastOscBlock + i, kOscillators);
         waves_[static_cast<size_t>(i)]->setInt(0, kWaveMix, 50);
-        refreshEditor();
+        editorConnection().refreshEditor();
     }
     for (int i = 0; i < kOscillators; ++i)
     {
@@ -156,7 +156,7 @@ void Veltrana_c::initUnusedModules(int set)
         if (osc.getParaSet() && waves_[static_cast<size_t>(i)]->getParaSet())
         {
             osc.getParaSet()->resetParams(0, kFilOn + i, kLastFilBlock + i, kOscillators);
-            refreshEditor();
+            editorConnection().refreshEditor();
         }
         moduleCommand(&tones_[0].envelope(kFirstCutEnvelope + i), set, kModuleReset, "Envelope");
     }
@@ -170,5 +170,5 @@ void Veltrana_c::initUnusedModules(int set)
         for (int parameter : kReleaseParameters)
             amp.setNormalized(set, parameter, 1.0f);
     }
-    refreshEditor();
+    editorConnection().refreshEditor();
 }

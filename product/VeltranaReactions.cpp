@@ -162,7 +162,7 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     // Arpeggiator length: its step controls.
     if (n == StepSeq2_c::kLength && owner != nullptr && owner == rack_.getSequencer(0))
         for (int tag = kFirstArpStepTag; tag <= kLastArpStepTag; ++tag)
-            notifyParameterAndLinks(tag, false, false);
+            editorConnection().notifyParameterAndLinks(tag, false, false);
 
     if (deferredSteps && uiSide) reactEditorState(a, owner, n);
 
@@ -198,7 +198,8 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         if (!all && !(owner == &osc && (n == kOscFreeRun + i || n == kOscPhase + i))) continue;
         const int phase = osc.isOn(a, kOscFreeRun + i) ? 0 : osc.getInt(a, kOscPhase + i);
         if (ParaSet_c* values = tmp_.getParaSet()) values->setInt(0, kFirstOscPhaseUsed + i, phase);
-        notifyParameterAndLinks(kFirstPhasePreviewTag + kOscillatorTagStride * i, false, false);
+        editorConnection().notifyParameterAndLinks(kFirstPhasePreviewTag + kOscillatorTagStride * i,
+                                                   false, false);
     }
 
     // Conditional routes.
@@ -286,7 +287,7 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
                            : (open ? values->getInt(0, VeltranaTmp_c::kShowWaveform) : 0);
     SysGlo_c* system = getSystemSettings();
     const bool switchEnvWithGen = system && system->isOn(0, SysGlo_c::kSwitchEnvWithGen);
-    SynthEditorLink* link = getEditorLink();
+    SynthEditorLink* link = editorConnection().getEditorLink();
 
     if (n == VeltranaTmp_c::kEcsEditorVisible)
     {
@@ -309,8 +310,8 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
             getMidiLearnMap()->sortEntries(tool);
         else if (tool == 3)
             getMidiLearnMap()->clearAllAsk();
-        if (editorIsOpen()) editorUpdateControlEnables();
-        refreshEditor();
+        if (editorConnection().editorIsOpen()) editorConnection().editorUpdateControlEnables();
+        editorConnection().refreshEditor();
         return;
     }
     if (n >= kFirstLoadIndex && n <= kLastLoadIndex) loadFromPage(n);
@@ -342,14 +343,14 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
         {
             values->setInt(0, VeltranaTmp_c::kGuiEditPage, 0);
             syncPageFlags();
-            refreshEditor();
+            editorConnection().refreshEditor();
         }
     }
     if (n == kFirstLoadIndex + 2 || n == kLastLoadIndex)
     {
         values->setInt(0, VeltranaTmp_c::kGuiEditPage, 0);
         syncPageFlags();
-        refreshEditor();
+        editorConnection().refreshEditor();
     }
     if (n == VeltranaTmp_c::kOscFilSelect)
     {
@@ -429,7 +430,8 @@ void Veltrana_c::reactWaveMix(Part_c* owner, int n)
         if (tmp_.getInt(0, VeltranaTmp_c::kShowWaveform) < VeltranaTmp_c::kShowMix &&
             tmp_.getInt(0, VeltranaTmp_c::kEditorOffFilGen) == VeltranaTmp_c::kNoEditPage)
             tmp_.setInt(0, VeltranaTmp_c::kShowWaveform, VeltranaTmp_c::kShowMix);
-        notifyParameterAndLinks(kFirstShowWaveformTag + kOscillatorTagStride * w, false, false);
+        editorConnection().notifyParameterAndLinks(kFirstShowWaveformTag + kOscillatorTagStride * w,
+                                                   false, false);
     }
 }
 
@@ -491,7 +493,7 @@ void Veltrana_c::updateUsageIndicators()
     {
         if (values->isOn(0, index) == on) return;
         values->setInt(0, index, on ? 1 : 0);
-        notifyParameterAndLinks(tag, false, false);
+        editorConnection().notifyParameterAndLinks(tag, false, false);
     };
     for (int i = 0; i < kOscillators; ++i)
     {
@@ -506,8 +508,10 @@ void Veltrana_c::updateUsageIndicators()
 
     values->setInt(0, kMatrixPageAUsed, pageA ? 1 : 0);
     values->setInt(0, kMatrixPageBUsed, pageB ? 1 : 0);
-    notifyParameterAndLinks(kMatrixSelectTag, false, false);
-    if (SynthEditorLink* link = getEditorLink(); link && editorIsOpen()) link->refreshMatrixRows();
+    editorConnection().notifyParameterAndLinks(kMatrixSelectTag, false, false);
+    if (SynthEditorLink* link = editorConnection().getEditorLink();
+        link && editorConnection().editorIsOpen())
+        link->refreshMatrixRows();
 }
 
 void Veltrana_c::selectEditPage(int key)
@@ -524,7 +528,7 @@ void Veltrana_c::selectEditPage(int key)
         if (FileList_c* banks = programStore().getBankList(currentPart)) banks->scan(true);
     }
     syncPageFlags();
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 void Veltrana_c::syncPageFlags()
@@ -535,7 +539,7 @@ void Veltrana_c::syncPageFlags()
     for (int flag = 1; flag <= 4; ++flag)
         values->setInt(0, flag, page == flag ? 1 : 0);
     for (int tag : {kSetupVisibleTag, kBankSelectorTag, kSoundSelectorTag})
-        notifyParameterAndLinks(tag, false, false);
+        editorConnection().notifyParameterAndLinks(tag, false, false);
 }
 
 void Veltrana_c::bindCurveDisplay()
@@ -551,7 +555,7 @@ void Veltrana_c::bindCurveDisplay()
     for (int tag : {VeltranaTmp_c::kProfileRangeSliderTag, VeltranaTmp_c::kFilterRangeSliderTag})
         if (EPAS_c* entry = parameterService().parameterMapEntry(tag))
             entry->setOwner(wave, parameter);
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 void Veltrana_c::setModSelectors(int value)
@@ -563,7 +567,7 @@ void Veltrana_c::setModSelectors(int value)
                       VeltranaTmp_c::kRightModSelect})
         values->setInt(0, index, value);
     for (int tag : {kOscFilSelectTag, kLeftModSelectTag, kRightModSelectTag})
-        notifyParameterAndLinks(tag, false, false);
+        editorConnection().notifyParameterAndLinks(tag, false, false);
 }
 
 void Veltrana_c::resetPatternStart()
@@ -574,10 +578,10 @@ void Veltrana_c::resetPatternStart()
         values->isOn(0, VeltranaTmp_c::kEditToolOn))
         return;
     values->setInt(0, kEditPatternStart, 0);
-    if (editorIsOpen())
+    if (editorConnection().editorIsOpen())
     {
-        editorQueueRefresh(kFirstPatternStartTag, false);
-        editorQueueRefresh(kSecondPatternStartTag, false);
+        editorConnection().editorQueueRefresh(kFirstPatternStartTag, false);
+        editorConnection().editorQueueRefresh(kSecondPatternStartTag, false);
     }
 }
 

@@ -257,8 +257,9 @@ void Veltrana_c::switchEffect(int slot, int type)
     }
     updateUsageIndicators();
     updateUsageSwitches();
-    if (SynthEditorLink* link = getEditorLink()) link->refreshMatrixDestinationMenus();
-    refreshEditor();
+    if (SynthEditorLink* link = editorConnection().getEditorLink())
+        link->refreshMatrixDestinationMenus();
+    editorConnection().refreshEditor();
 }
 
 void Veltrana_c::setEffectTypeByCode(int slot, uint32_t code)

@@ -122,7 +122,7 @@ void Veltrana_c::removeUnknownSoundIds()
         }
     }
     showSoundInfo();
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 void Veltrana_c::showSoundInfo()

@@ -174,7 +174,7 @@ void VeltranaTmp_c::onParamChanged(int set, int c)
         if (mode == kProfileEditPage && shown == kShowMix)
         {
             plugin_->parameterService().setParameterInternal(kEditorOffFilGenTag, 0.0f, true);
-            plugin_->refreshEditor();
+            plugin_->editorConnection().refreshEditor();
         }
     }
     if (c == -1 || c == kOscEditZoom || c == kOscEditSliderPos) fitAndShowZoom(0);
@@ -196,7 +196,7 @@ void VeltranaTmp_c::fitAndShowZoom(int which)
     fitEditZoom(which, zoomFactor, position);
     getParaSet()->setNormalized(0, which == 0 ? kOscEditSliderSize : kFilEditSliderSize,
                                 static_cast<float>(safeDivide(1.0f, zoomFactor)));
-    if (SynthEditorLink* link = plugin_->getEditorLink())
+    if (SynthEditorLink* link = plugin_->editorConnection().getEditorLink())
         link->setRangeSliderZoom(which, zoomFactor, position);
 }
 

@@ -114,7 +114,7 @@ int Veltrana_c::setInstrumentProgramChunk(int part, const void* data, int size, 
     if (tmp_.getInt(0, VeltranaTmp_c::kGuiEditPage) == kSoundInfoPage) showSoundInfo();
     if (programStore().refreshesAfterRestore())
     {
-        refreshEditor();
+        editorConnection().refreshEditor();
         if (hostKind != kHostCubase) updateDisplayIfOpen();
     }
     rack_.setMidiActive(true);

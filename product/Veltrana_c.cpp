@@ -89,7 +89,7 @@ void Veltrana_c::open()
     parameterService().quickParameterBase = kQuickParameterBase;
     parameterService().quickParameterStride = 1;
     parameterService().quickSingleParameters[0] = kQuickSingleParameter;
-    addDisplayRange(kDisplayParameter, 0, 1, 0, 3);
+    editorConnection().addDisplayRange(kDisplayParameter, 0, 1, 0, 3);
     instruments[0] = &rack_;
     renderDriver().setOutputConfiguration(1, 0, 0);
     rebuildRouting();
@@ -192,7 +192,7 @@ void Veltrana_c::instrumentProgramsChanged(int start, int end)
     // menu opens the learn page through it, and a lower maximum would clamp
     // that choice onto "Save".
     // The curve editors' two sliders start over with the new programs.
-    if (SynthEditorLink* link = getEditorLink()) link->resetRangeSliders();
+    if (SynthEditorLink* link = editorConnection().getEditorLink()) link->resetRangeSliders();
 }
 
 void Veltrana_c::transportStarted()
@@ -208,9 +208,10 @@ void Veltrana_c::onRateOrTempoChanged()
 
 void Veltrana_c::refreshQuickParameter(int step)
 {
-    notifyParameterAndLinks(kQuickSingleParameter + step, false, false);
+    editorConnection().notifyParameterAndLinks(kQuickSingleParameter + step, false, false);
     if (lastQuickStep_ >= 0 && lastQuickStep_ != step)
-        notifyParameterAndLinks(kQuickSingleParameter + lastQuickStep_, false, false);
+        editorConnection().notifyParameterAndLinks(kQuickSingleParameter + lastQuickStep_, false,
+                                                   false);
     lastQuickStep_ = step;
 }
 

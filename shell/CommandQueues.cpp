@@ -78,7 +78,7 @@ void CommandQueues::flushIdleQueueFromTimer()
 {
     const uint32_t now = editoridle::now();
     const bool editorIdles =
-        synth.editorIsOpen() && editorIdleSeen.load(std::memory_order_acquire) &&
+        synth.editorConnection().editorIsOpen() && editorIdleSeen.load(std::memory_order_acquire) &&
         os::msDifference(now, lastEditorIdleMs.load(std::memory_order_acquire)) <
             kEditorIdleRecentMs;
     runIdleFlush(!editorIdles);
@@ -97,10 +97,10 @@ void CommandQueues::runIdleFlush(bool withCommands)
     if (withCommands) synth.takeIdleHandOvers();
     if (editorSizeCountdown != kEditorSizeCountdownIdle)
     {
-        if (editorSizeCountdown == 0) synth.resizeEditorToSetting();
+        if (editorSizeCountdown == 0) synth.editorConnection().resizeEditorToSetting();
         --editorSizeCountdown;
     }
-    synth.tickDisplayCountdown();
+    synth.editorConnection().tickDisplayCountdown();
     idleFlushDepth.fetch_sub(1);
 }
 

@@ -72,7 +72,7 @@ ModuleManager_c::~ModuleManager_c() = default;
 
 void ModuleManager_c::refreshEditor()
 {
-    owner_->refreshEditor();
+    owner_->editorConnection().refreshEditor();
 }
 
 bool ModuleManager_c::moduleCommand(Part_c* module, int set, int command, const char* name,

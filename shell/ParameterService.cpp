@@ -429,7 +429,7 @@ void ParameterService::setParameterAutomated(int index, float value)
     if (!isModule(owner, kSynthSettingsTag) && !isModule(owner, kSystemSettingsTag) &&
         entry->getPart() >= 0 && entry->getPart() != synth.currentPart && entry->switchesPart())
         synth.setCurrentPart(entry->getPart());
-    if (index != quickParameterBaseB) synth.touchDisplayRange(index);
+    if (index != quickParameterBaseB) synth.editorConnection().touchDisplayRange(index);
 }
 
 void ParameterService::getParameterLabel(int index, char* text)
@@ -741,6 +741,6 @@ void ParameterService::parameterTouched(int l)
 void ParameterService::parameterReleased(int l)
 {
     if (l < 0 || l >= synth.totalParameters) return;
-    synth.displayCountdown = std::min(synth.displayCountdown, Synth::kDisplayTicks);
+    synth.editorConnection().shortenDisplayCountdown(EditorConnection::kDisplayTicks);
     touchedParameter = -1;
 }

@@ -425,7 +425,7 @@ int ProgramStore::restorePartProgram(int index, int kind, const void* data, int 
     }
     if (refreshAfterRestore_)
     {
-        synth_.refreshEditor();
+        synth_.editorConnection().refreshEditor();
         if (synth_.hostKind != Synth::kHostCubase) synth_.updateDisplayIfOpen();
     }
     synth_.updateReadyState();
@@ -959,7 +959,7 @@ void ProgramStore::locateProgramInLists(int part, const FilePath_c& path)
     if (part == synth_.currentPart) synth_.setProgramOfCurrentPart(index);
     if (refreshAfterRestore_)
     {
-        synth_.refreshEditor();
+        synth_.editorConnection().refreshEditor();
         synth_.updateDisplayIfOpen();
     }
 }
@@ -987,7 +987,7 @@ bool ProgramStore::selectBank(int part, int bank)
             synth_.setProgramOfCurrentPart(0);
         }
     }
-    synth_.refreshEditor();
+    synth_.editorConnection().refreshEditor();
     if (part == synth_.currentPart) synth_.currentBank = bank;
     return true;
 }
@@ -1052,7 +1052,8 @@ void ProgramStore::setProgramNameParameter(const char* name)
     const Parameter_c* parameter = set->getParam(synth_.currentPart, kNameParameter);
     if (!parameter || parameter->getType() != ParaInfo::kText) return;
     module->setText(synth_.currentPart, kNameParameter, name);
-    synth_.notifyModuleParameters(module, kNameParameter, synth_.currentPart, false, true);
+    synth_.editorConnection().notifyModuleParameters(module, kNameParameter, synth_.currentPart,
+                                                     false, true);
 }
 
 void ProgramStore::rebaseOnLibraryFolder(FilePath_c& path)

@@ -324,7 +324,7 @@ void RenderDriver::setOutputConfiguration(int pairs, int mono, int inputs)
 
 void RenderDriver::reportConfiguration()
 {
-    synth.refreshEditor();
+    synth.editorConnection().refreshEditor();
     synth.updateDisplayIfOpen();
     outputsConfigured = true;
 }

@@ -31,7 +31,6 @@ namespace
 
 constexpr float kUsableRateAboveHz = 11000.0f;
 constexpr float kDefaultRateHz = 44100.0f;
-constexpr int16_t kNoLink = -9999;
 constexpr int kMaxParts = 440;
 const char* const kVendorName = "Korbeth";
 
@@ -167,11 +166,7 @@ bool Synth::allocateOpenTables()
 {
     if (!figuresAccepted) return false;
     if (!paramService.allocateMap()) return false;
-    const size_t linkEntries = (static_cast<size_t>(totalParameters) + 1) * kLinksPerEntry;
-    linkTable.reset(new (std::nothrow) int16_t[linkEntries]);
-    if (!linkTable) return false;
-    for (size_t i = 0; i < linkEntries; ++i)
-        linkTable[i] = kNoLink;
+    if (!editorConnection_.allocateLinkTable(totalParameters)) return false;
 
     if (!programStore_.allocateMemories(instrumentProgramParts, effectProgramSlots)) return false;
     voices.reset(new (std::nothrow) Tone_c*[voiceCount + 1]());
@@ -251,8 +246,9 @@ void Synth::open()
 
 bool Synth::hasResources() const
 {
-    return paramService.hasMap() && linkTable && programStore_.hasMemories(effectProgramSlots) &&
-           instruments && (effectSlotCount == 0 || effects) && render.hasOutputTables();
+    return paramService.hasMap() && editorConnection_.holdsLinkTable() &&
+           programStore_.hasMemories(effectProgramSlots) && instruments &&
+           (effectSlotCount == 0 || effects) && render.hasOutputTables();
 }
 
 void Synth::freeResources()
@@ -266,7 +262,7 @@ void Synth::freeResources()
     effects.reset();
     standInInstruments = false;
     paramService.freeMap();
-    linkTable.reset();
+    editorConnection_.releaseLinkTable();
     isOpen = false;
     endLoading();
 }

@@ -18,6 +18,7 @@
 #include "shell/CmdBuffer_c.h"
 #include "shell/CommandQueues.h"
 #include "core/Lock_c.h"
+#include "shell/EditorConnection.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/NrpnTable.h"
 #include "shell/ParameterService.h"
@@ -57,6 +58,7 @@ struct CPoint;
 class Synth : public AudioEffectX, public FileDialogOwner
 {
     friend class ParameterService; // reads the figures and calls the hooks of the set path
+    friend class EditorConnection; // reads the figures and the settings it writes the display into
 
 public:
     // Host kinds found by detectHost; 20 until a host is detected.
@@ -142,7 +144,6 @@ public:
     virtual void effectProgramsChanged(int start, int end);
     virtual void onRateOrTempoChanged() {}
     virtual void rebuildRouting() {}
-    virtual void refreshEditor();
     virtual int getHostKind() const { return hostKind; }
 
     // Rendering: the render driver (RenderDriver) runs the audio side and
@@ -234,11 +235,6 @@ public:
     // The user-interface lock: held around every dispatcher call that does
     // not come from the audio thread, and by the idle timer's callbacks.
     Lock_c& getUiLock() { return uiLock; }
-    // The editor registers itself while it lives (null: none) and marks its
-    // window open and closed.
-    void setEditorLink(SynthEditorLink* link) { editorLink.store(link, std::memory_order_release); }
-    SynthEditorLink* getEditorLink() const { return editorLink.load(std::memory_order_acquire); }
-    void setEditorOpen(bool open) { editorOpen.store(open, std::memory_order_release); }
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                          float opt) override;
 
@@ -440,41 +436,13 @@ public:
     // The system settings' library folder.
     FilePath_c getDialogBaseFolder() override;
 
-    // Parameter links: per map entry up to kLinksPerEntry entries that are
-    // redrawn with it, read up to the first value below -1; -1 asks for a
-    // full editor refresh.
-    static constexpr int kLinksPerEntry = 16;
-    void addParameterLink(int a, int b);
-    void linkTwoParameters(int a, int b);
-    void linkThreeParameters(int a, int b, int c);
-    void linkParameterList(const int* list); // ends with a negative value
-    void findLinkedParameters(Part_c* owner, int part, int parameterIndex, int l);
-    int getParameterLink(int l, int place) const;
-    bool hasFreeLinkPlace(int l) const;
-
-    // Editor notification.
-    void notifyParameterAndLinks(int l, bool immediate, bool withLinks);
-    void notifyModuleParameters(Part_c* owner, int parameterIndex, int part, bool immediate,
-                                bool withLinks);
+    // The editor's side: its registered link and open flag, the notification
+    // calls, the parameter link table and the value display.
+    EditorConnection& editorConnection() { return editorConnection_; }
+    const EditorConnection& editorConnection() const { return editorConnection_; }
+    // Quick parameters are redrawn after note activity.
     virtual void refreshQuickParameter(int i);
     void refreshQuickParameters(int part);
-    void notifyEditor(int a, int b, int c);
-    void setStatusText(std::string& target, const char* text);
-    bool isStatusTextNew() const { return statusTextNew; }
-    void clearStatusTextNew() { statusTextNew = false; }
-
-    // Value display: a text parameter showing the name, value and unit of the
-    // parameter changed last, for a countdown of idle ticks.
-    static constexpr int kMaxDisplayRanges = 2;
-    static constexpr int kDisplayTicks = 160;      // about 4 s of 25 ms ticks
-    static constexpr int kDisplayHeldTicks = 9999; // while the control is held
-    void addDisplayRange(int displayParameter, int firstPart, int endPart, int mode, int format);
-    void touchDisplayRange(int g);
-    bool updateDisplayRange(int range, int g);
-    bool buildRangeName(int range, int g);
-    bool buildRangeNameAlt(int range, int g);
-    void tickDisplayCountdown();
-    int getDisplayCountdown() const { return displayCountdown; }
     // A command click on a control; the product reacts.
     virtual void controlCommand(VSTGUI::CControl* control, int argument)
     {
@@ -498,8 +466,6 @@ public:
     std::atomic<bool> rateUsable{false};
     std::atomic<bool> stateEstablished{false};
     std::atomic<int> hostBusyCount{0};
-    std::atomic<SynthEditorLink*> editorLink{nullptr};
-    std::atomic<bool> editorOpen{false};
 
     // Raises hostBusyCount for the lifetime of the scope.
     class HostBusyScope
@@ -534,6 +500,7 @@ protected:
     VoiceTable_c voiceTable; // used on the audio thread only
     ModuleManager_c moduleManager;
     ParameterService paramService{*this};
+    EditorConnection editorConnection_{*this};
     // The rows as the patch bay sees them: each row's objects and count.
     std::array<AudioPatchBay_c::ListenerRow, kMaxModuleRows> patchListeners{};
     AudioPatchBay_c patchBay{kPatchRoutes, kPatchRoutes};
@@ -578,7 +545,6 @@ protected:
 
     // The undo step of a set operation (when undo is recorded).
     virtual void recordUndo(int g, Part_c* owner, int parameterIndex, float value);
-    virtual void tellEditorEditedPart(int part);
 
     // Resume's fresh start of every voice, instrument and effect object.
     virtual void initVoicesInstrumentsEffects();
@@ -592,15 +558,6 @@ protected:
     // reached while no real instrument is installed.
     void standInForMissingInstruments() { standInInstruments = true; }
     bool instrumentPresent(int part) const;
-
-    // The editor's side of notification (SynthEditorCalls.cpp): through the
-    // registered editor while its window is open.
-    virtual bool editorIsOpen() const;
-    virtual void editorQueueRefresh(int l, bool immediate);
-    virtual void editorRequestFullRefresh();
-    virtual void editorUpdateGroups();
-    void editorUpdateControlEnables();
-    virtual void editorReleaseControls(int a, int b, int c);
 
     // Figures.
     int instrumentProgramParts;
@@ -641,30 +598,13 @@ protected:
     ParaSet_c* tuningSet = nullptr;    // "TUN0", saved in the bank
     ParaSet_c* midiLearnSet = nullptr; // the MIDI-learn map's
 
-    // Value display.
-    struct DisplayRange
-    {
-        int displayParameter; // local index of the text parameter that shows the text
-        int firstPart;
-        int endPart; // exclusive
-        int mode;    // 0: the changed part's text; above 0: every part of the range
-        int format;  // 3: name, value, unit; 2: value, unit; else value
-    };
-    DisplayRange displayRanges[kMaxDisplayRanges] = {};
-    int displayRangeCount = 0;
-    int displayCountdown = -1; // idle ticks, -1 idle
-    bool statusTextNew = false;
-
     // Editor commands and settings reactions (SynthCommands.cpp), and the
     // places where the editor joins them.
     static std::string shortenedPathText(const std::string& path);
-    virtual int editorGuiSize() const;
-    virtual void editorSwapPages(int part);
     std::atomic<float> globalTuningOffset{0.0f};
     int rememberedLearnParameter = -1; // code 62's parameter; nothing sets it yet
 
     // Tables of open; null until open, released by close.
-    std::unique_ptr<int16_t[]> linkTable; // 16 entries per map entry + 1 spare entry
     std::unique_ptr<Tone_c*[]> voices;
     std::unique_ptr<Instrument_c*[]> instruments;
     std::unique_ptr<PartGroup_c*[]> effects;
@@ -677,7 +617,6 @@ protected:
     // Idle command 29: parameter localIndex := value, its reaction and the
     // editor refresh with its links.
     void setGlobalParameterFromIdle(int localIndex, int value);
-    virtual void resizeEditorToSetting();
 
     PartGroup_c* mainModule = nullptr; // named by the product's open
 

@@ -51,7 +51,7 @@ bool Synth::handleEditorCommand(int code, int part, int value, void* note)
         stepProgram(target, false);
         return true;
     case 51:
-        if (editorIsOpen()) editorSwapPages(target);
+        if (editorConnection().editorIsOpen()) editorConnection().editorSwapPages(target);
         return true;
     case 61:
         if (note)
@@ -90,8 +90,8 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
 
     if (owner && owner == systemSettings.get() && isOpen)
     {
-        if (index == SysGlo_c::kGuiResolution && editorIsOpen() &&
-            editorGuiSize() != owner->getInt(0, SysGlo_c::kGuiResolution))
+        if (index == SysGlo_c::kGuiResolution && editorConnection().editorIsOpen() &&
+            editorConnection().editorGuiSize() != owner->getInt(0, SysGlo_c::kGuiResolution))
             commandQueues().startEditorSizeCountdown();
         if ((index == SysGlo_c::kAcceptMidiVolCc7 || wholeSet) && instruments)
         {

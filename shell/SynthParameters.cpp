@@ -125,7 +125,7 @@ void Synth::recordUndo(int g, Part_c* owner, int parameterIndex, float value)
 
 void Synth::reportParameterChange(int localIndex, bool withLinks)
 {
-    notifyParameterAndLinks(localIndex, true, withLinks);
+    editorConnection().notifyParameterAndLinks(localIndex, true, withLinks);
 }
 
 void Synth::onEffectParameterChanged(int, Part_c*, int) {}
@@ -138,13 +138,13 @@ void Synth::setCurrentPart(int part)
     Part_c* settings = firstObjectOfTag(kSynthSettingsTag);
     Part_c* partSettings = firstObjectOfTag(kPartSettingsTag);
     if (settings) settings->setInt(0, kSettingEditPart, part);
-    tellEditorEditedPart(part);
+    editorConnection().tellEditorEditedPart(part);
     if (partSettings)
     {
         curProgram = partSettings->getInt(part, kPartSettingProgram);
         for (int p = 0; p < partCount; ++p)
             partSettings->setInt(p, kPartSettingEdited, p == part ? 1 : 0);
     }
-    refreshEditor();
+    editorConnection().refreshEditor();
     if (!initialising) updateDisplayIfOpen();
 }

@@ -98,7 +98,7 @@ void Synth::initInstrumentAfterProgram(int part)
     if (instruments && instruments[part]) instruments[part]->paramsChanged(part);
     afterInstrumentReload(part, nullptr, kAllParameters);
     evaluatePatchRoutes(part);
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 void Synth::initEffectAfterProgram(int slot)
@@ -107,7 +107,7 @@ void Synth::initEffectAfterProgram(int slot)
     resetPartModules(slot, kSetsPerEffectSlot);
     if (effects && slot >= 0 && slot < effectSlotCount && effects[slot])
         effects[slot]->paramsChanged(slot);
-    refreshEditor();
+    editorConnection().refreshEditor();
 }
 
 // ------------------------------------------------------------- host calls

@@ -50,11 +50,11 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         return;
     case 26:
         paramService.getParamHistory().undo();
-        refreshEditor();
+        editorConnection().refreshEditor();
         return;
     case 27:
         paramService.getParamHistory().redo();
-        refreshEditor();
+        editorConnection().refreshEditor();
         return;
     case 28:
         setModuleValueFromMeter(e.data, e.a, e.b, e.text);
@@ -118,7 +118,7 @@ void Synth::setModuleValueFromMeter(void* set, int row, int parameter, const cha
     if (!(level >= 0.0)) level = 0.0;
     if (level > 1.0) level = 1.0;
     paraSet->setNormalized(row, parameter, static_cast<float>(level));
-    notifyModuleParameters(module, parameter, row, false, true);
+    editorConnection().notifyModuleParameters(module, parameter, row, false, true);
 }
 
 void Synth::setGlobalParameterFromIdle(int localIndex, int value)
@@ -127,7 +127,7 @@ void Synth::setGlobalParameterFromIdle(int localIndex, int value)
     if (!mapped.owner) return;
     mapped.owner->setInt(mapped.part, mapped.index, value);
     onParameterChanged(mapped.part, mapped.owner, mapped.index);
-    notifyParameterAndLinks(localIndex, false, true);
+    editorConnection().notifyParameterAndLinks(localIndex, false, true);
 }
 
 bool Synth::mapCommandType(int type)

@@ -66,5 +66,5 @@ void Synth::applySoloMute(int part, bool soloChanged, int first, int last, bool 
             if (soloChanged || k != part) setPartMute(k, alternative, savedMutes[k]);
     }
     counter = soloed;
-    refreshEditor();
+    editorConnection().refreshEditor();
 }

@@ -32,7 +32,7 @@ public:
     }
     ~KindSynth() override { close(); }
     int getHostKind() const override { return kind; }
-    bool isEditorOpenForTest() const { return editorIsOpen(); }
+    bool isEditorOpenForTest() const { return editorConnection().editorIsOpen(); }
     void open() override
     {
         if (isOpen) return;

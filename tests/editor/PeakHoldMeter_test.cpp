@@ -7,6 +7,7 @@
 #include "core/Parameter_c.h"
 #include "shell/SynGlo_c.h"
 #include "support/FakeHost.h"
+#include "support/RecordingEditor.h"
 #include "support/StandInSynth.h"
 
 #include <gtest/gtest.h>
@@ -106,9 +107,8 @@ class WatchedVeltrana : public Veltrana_c
 {
 public:
     WatchedVeltrana() : Veltrana_c(FakeHost::callback()) {}
-    bool editorIsOpen() const override { return true; }
-    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
-    std::vector<int> refreshed;
+    testsupport::RecordingEditor recorder{*this};
+    std::vector<int>& refreshed = recorder.refreshed;
 };
 
 TEST(MeterInProduct, AnEffectsMeterLevelReachesItsDisplayParameterAtTheNextIdleFlush)

@@ -126,12 +126,12 @@ TEST_F(EditorLinkTest, WhileTheEditorIdlesTheTimerLeavesCommandsToIt)
 
 TEST_F(EditorLinkTest, TheEditorLeavesThePluginWhenDestroyed)
 {
-    EXPECT_EQ(synth.getEditorLink(), editor);
+    EXPECT_EQ(synth.editorConnection().getEditorLink(), editor);
     ASSERT_TRUE(editor->open(edtest::fakeWindow()));
     synth.setEditor(nullptr);
-    EXPECT_EQ(synth.getEditorLink(), nullptr);
+    EXPECT_EQ(synth.editorConnection().getEditorLink(), nullptr);
     synth.setParameter(KindSynth::kGroupParameter, 0.5f); // reaches nobody
-    synth.refreshEditor();
+    synth.editorConnection().refreshEditor();
     EXPECT_FALSE(synth.isEditorOpenForTest());
 }
 

@@ -8,6 +8,7 @@
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 #include "support/HarmonicSpectrum.h"
+#include "support/RecordingEditor.h"
 #include "support/StandInSynth.h"
 #include "support/TempDir.h"
 
@@ -37,11 +38,8 @@ class EditorWatch : public testsupport::StandInSynth
 {
 public:
     EditorWatch() : StandInSynth(nullptr, UiLock::free) {}
-    std::vector<int> notified;
-
-protected:
-    bool editorIsOpen() const override { return true; }
-    void editorQueueRefresh(int l, bool) override { notified.push_back(l); }
+    testsupport::RecordingEditor recorder{*this};
+    std::vector<int>& notified = recorder.refreshed;
 };
 
 std::string profileText(int partials, float tiltDb)

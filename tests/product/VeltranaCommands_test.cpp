@@ -13,6 +13,7 @@
 #include "shell/SysGlo_c.h"
 #include "support/RenderDriverProbe.h"
 #include "support/FakeHost.h"
+#include "support/RecordingEditor.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
@@ -38,14 +39,12 @@ class CommandPlugin : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
-    bool editorIsOpen() const override { return true; }
-    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
-    void editorRequestFullRefresh() override { refreshed.push_back(-1); }
-    void editorReleaseControls(int, int, int) override { ++notifications; }
     void setMeasuredPeak(float peak) { RenderDriverProbe::setHeldPeak(renderDriver(), peak); }
     bool meterArmed() const { return renderDriver().isPeakMeterArmed(); }
-    std::vector<int> refreshed;
-    int notifications = 0;
+    testsupport::RecordingEditor recorder{*this, true,
+                                          testsupport::RecordingEditor::FullRefresh::listed};
+    std::vector<int>& refreshed = recorder.refreshed;
+    const int& notifications = recorder.releases;
 };
 
 std::vector<uint8_t> fileBytes(const fs::path& file)

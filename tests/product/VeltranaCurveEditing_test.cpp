@@ -11,6 +11,7 @@
 #include "shell/SynthEditorLink.h"
 #include "shell/SysGlo_c.h"
 #include "support/FakeHost.h"
+#include "support/RecordingEditor.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
@@ -37,20 +38,23 @@ constexpr int kIdxLoadedGenTag = 1340;
 constexpr int kIdxLoadedFilTag = 1351;
 constexpr int kIdxBlendGenTag = 1346;
 
-// Records the editor's refresh list.
+// Records the editor's refresh list; its window stays closed until a test
+// opens one.
 class CurvePlugin : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
-    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
-    std::vector<int> refreshed;
+    testsupport::RecordingEditor recorder{*this, false};
+    std::vector<int>& refreshed = recorder.refreshed;
 };
 
-// An editor that counts the zoom fits its sliders are handed.
+// An editor that counts the zoom fits its sliders are handed, its refresh
+// requests going to the same list.
 class ZoomCountingEditor : public SynthEditorLink
 {
 public:
-    void queueParameterUpdate(int, bool) override {}
+    explicit ZoomCountingEditor(std::vector<int>& refreshed) : refreshed(refreshed) {}
+    void queueParameterUpdate(int tag, bool) override { refreshed.push_back(tag); }
     void requestFullRefresh() override {}
     void updateControlGroups(int) override {}
     void releaseControls() override {}
@@ -60,6 +64,7 @@ public:
     void onCurrentPartChanged() override {}
     void setRangeSliderZoom(int, float, float) override { ++zoomFits; }
     int zoomFits = 0;
+    std::vector<int>& refreshed;
 };
 
 std::string fileBytes(const fs::path& file)
@@ -179,8 +184,8 @@ TEST_F(CurveEditing, ToolRangeAndSliderCommandsWriteTheSet)
     // The slider position and the tool switch go in without the set's
     // reaction, which would fit the zoom again.
     tmp().setInt(0, VeltranaTmp_c::kEditToolOn, 1);
-    ZoomCountingEditor zooms;
-    plugin.setEditorLink(&zooms);
+    ZoomCountingEditor zooms(plugin.refreshed);
+    plugin.editorConnection().setEditorLink(&zooms);
     editor(VeltranaTmp_c::kProfileEditPage);
     command(142, 40);
     EXPECT_EQ(state(VeltranaTmp_c::kOscEditSliderPos), 40);
@@ -193,7 +198,7 @@ TEST_F(CurveEditing, ToolRangeAndSliderCommandsWriteTheSet)
     // The set's own reaction does fit it.
     tmp().onParamChanged(0, VeltranaTmp_c::kOscEditZoom);
     EXPECT_EQ(zooms.zoomFits, 1);
-    plugin.setEditorLink(nullptr);
+    plugin.editorConnection().setEditorLink(nullptr);
     EXPECT_EQ(plugin.refreshed, (std::vector<int>{1302, 1305, 1298, 1299}));
 }
 
@@ -267,23 +272,23 @@ TEST_F(CurveEditing, PatternStartAtTheToolFallsBackWhenTheToolGoesOff)
     // controls.
     ParaSet_c* set = tmp().getParaSet();
     set->setInt(0, 90, 2);
-    ZoomCountingEditor open;
-    plugin.setEditorLink(&open);
-    plugin.setEditorOpen(true);
+    ZoomCountingEditor open(plugin.refreshed);
+    plugin.editorConnection().setEditorLink(&open);
+    plugin.editorConnection().setEditorOpen(true);
     plugin.parameterService().setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
     plugin.commandQueues().flushIdleQueue();
     EXPECT_EQ(state(90), 0);
     EXPECT_THAT(plugin.refreshed, ::testing::IsSupersetOf({1448, 1454}));
 
     // With the editor closed the value still falls back, silently.
-    plugin.setEditorOpen(false);
+    plugin.editorConnection().setEditorOpen(false);
     plugin.refreshed.clear();
     set->setInt(0, 90, 2);
     plugin.parameterService().setParameterInternal(1298, 0.0f, false); // "Edit Tool On/Off"
     plugin.commandQueues().flushIdleQueue();
     EXPECT_EQ(state(90), 0);
     EXPECT_THAT(plugin.refreshed, ::testing::Not(::testing::Contains(1454)));
-    plugin.setEditorLink(nullptr);
+    plugin.editorConnection().setEditorLink(nullptr);
 }
 
 TEST_F(CurveEditing, EveryEditIsOneUndoStep)

@@ -9,6 +9,7 @@
 #include "services/String_c.h"
 #include "shell/SynGloIns_c.h"
 #include "support/FakeHost.h"
+#include "support/RecordingEditor.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
@@ -29,10 +30,9 @@ class RecordingEditor : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
-    bool editorIsOpen() const override { return true; }
-    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
-    void editorRequestFullRefresh() override { refreshed.push_back(-1); }
-    std::vector<int> refreshed;
+    testsupport::RecordingEditor recorder{*this, true,
+                                          testsupport::RecordingEditor::FullRefresh::listed};
+    std::vector<int>& refreshed = recorder.refreshed;
 };
 
 class EditorTags : public ::testing::Test
@@ -150,12 +150,12 @@ TEST_F(EditorTags, LinksRedrawTheirControlsInOrder)
     for (const auto& c : cases)
     {
         plugin.refreshed.clear();
-        plugin.notifyParameterAndLinks(c.tag, false, true);
+        plugin.editorConnection().notifyParameterAndLinks(c.tag, false, true);
         EXPECT_EQ(plugin.refreshed, c.redrawn) << "tag " << c.tag;
     }
     // No tag fills its 16 places, so no link was turned away.
     for (int tag = 0; tag < Veltrana_c::kTotalParameters; ++tag)
-        EXPECT_TRUE(plugin.hasFreeLinkPlace(tag)) << tag;
+        EXPECT_TRUE(plugin.editorConnection().hasFreeLinkPlace(tag)) << tag;
 }
 
 TEST_F(EditorTags, BlendAndProcessingTagsLeaveNoUndoEntry)

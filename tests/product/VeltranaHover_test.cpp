@@ -73,7 +73,7 @@ TEST_F(Hover, CurveDisplaysShowTheEntryUnderTheMouse)
     EXPECT_EQ(status(), "Harm   1 Amp  0 dB Phase 0.00");
     plugin.hoverTag(1359, 1);
     EXPECT_EQ(status(), "Harm   2 Amp -97 dB Phase 0.00");
-    EXPECT_EQ(plugin.getDisplayCountdown(), Synth::kDisplayTicks);
+    EXPECT_EQ(plugin.editorConnection().getDisplayCountdown(), EditorConnection::kDisplayTicks);
 
     editor(VeltranaTmp_c::kFilterEditPage, 0);
     plugin.hoverTag(1360, 0);
@@ -117,22 +117,22 @@ TEST_F(Hover, LevelsRoundAQuarterDecibelAwayFromZero)
 
 TEST_F(Hover, OtherControlsDriveTheValueDisplay)
 {
-    EXPECT_EQ(plugin.getDisplayCountdown(), -1);
+    EXPECT_EQ(plugin.editorConnection().getDisplayCountdown(), -1);
     // A knob (the main volume) starts its display; a control reporting it
     // through the hook does the same.
     VSTGUI::CControl knob(VSTGUI::CRect(0, 0, 10, 10), nullptr, 1222);
     plugin.controlHovered(&knob, VSTGUI::CPoint(2, 2));
-    EXPECT_EQ(plugin.getDisplayCountdown(), Synth::kDisplayTicks);
+    EXPECT_EQ(plugin.editorConnection().getDisplayCountdown(), EditorConnection::kDisplayTicks);
     char text[64] = {};
     plugin.getParameterDisplay(Veltrana_c::kDisplayParameter, text);
     EXPECT_NE(std::string(text).find("Main Vol"), std::string::npos) << text;
 
     // The path buttons cut it to 3, and never raise a shorter one.
     plugin.hoverTag(1290, 0);
-    EXPECT_EQ(plugin.getDisplayCountdown(), 3);
-    plugin.tickDisplayCountdown();
+    EXPECT_EQ(plugin.editorConnection().getDisplayCountdown(), 3);
+    plugin.editorConnection().tickDisplayCountdown();
     plugin.hoverTag(1488, 0);
-    EXPECT_EQ(plugin.getDisplayCountdown(), 2);
+    EXPECT_EQ(plugin.editorConnection().getDisplayCountdown(), 2);
 }
 
 } // namespace

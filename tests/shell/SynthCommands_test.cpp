@@ -10,6 +10,7 @@
 #include "support/RenderDriverProbe.h"
 #include "support/FakeHost.h"
 #include "support/PartsSynth.h"
+#include "support/RecordingEditor.h"
 #include "support/ScriptedPresenter.h"
 
 #include <gtest/gtest.h>
@@ -106,16 +107,13 @@ public:
         saves.push_back(path.text());
         (void)part;
     }
-    bool editorIsOpen() const override { return editorExists; }
-    int editorGuiSize() const override { return editorResolution; }
 
     std::vector<Call> steps, programs, banks;
     std::vector<std::string> loads, saves;
     int busyDuringStep = 0;
     int learnedValuesSent = 0;
     int loadResult = 0;
-    bool editorExists = false;
-    int editorResolution = 0;
+    testsupport::RecordingEditor recorder{*this, false};
 
 private:
     bool uiLocked;
@@ -248,8 +246,8 @@ TEST_F(SynthCommands, GuiResolutionStartsTheResizeCountdownOnlyForADifferentOpen
     synth.change(system, 0, SysGlo_c::kGuiResolution, 2);
     EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1); // no editor
 
-    synth.editorExists = true;
-    synth.editorResolution = 2;
+    synth.recorder.setWindowOpen(true);
+    synth.recorder.guiSize = 2;
     synth.change(system, 0, SysGlo_c::kGuiResolution, 2);
     EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1); // already at that size
 

@@ -4,6 +4,7 @@
 #include "core/ParaSet_c.h"
 #include "shell/SynGloIns_c.h"
 #include "shell/SynGlo_c.h"
+#include "support/RecordingEditor.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -64,19 +65,13 @@ public:
     }
     void setCurrentPartForTest(int part) { currentPart = part; }
 
-    bool editorOpen = true;
-    std::vector<int> posted;
-    int fullRefreshes = 0;
-    int groupUpdates = 0;
+    testsupport::RecordingEditor recorder{*this};
+    std::vector<int>& posted = recorder.refreshed;
+    const int& fullRefreshes = recorder.fullRefreshes;
+    const int& groupUpdates = recorder.groupUpdates;
 
 private:
     bool holdsUiLock;
-
-protected:
-    bool editorIsOpen() const override { return editorOpen; }
-    void editorQueueRefresh(int l, bool) override { posted.push_back(l); }
-    void editorRequestFullRefresh() override { ++fullRefreshes; }
-    void editorUpdateGroups() override { ++groupUpdates; }
 };
 
 class SynthLinks : public ::testing::Test
@@ -93,61 +88,61 @@ TEST_F(SynthLinks, ListsHoldSixteenLinksAndIgnoreIndicesOutsideTheMap)
 {
     ASSERT_TRUE(synth.isOpen);
     for (int b = 100; b < 117; ++b)
-        synth.addParameterLink(10, b);
+        synth.editorConnection().addParameterLink(10, b);
     for (int place = 0; place < 16; ++place)
-        EXPECT_EQ(synth.getParameterLink(10, place), 100 + place);
-    EXPECT_LT(synth.getParameterLink(11, 0), -1); // the 17th went nowhere
+        EXPECT_EQ(synth.editorConnection().getParameterLink(10, place), 100 + place);
+    EXPECT_LT(synth.editorConnection().getParameterLink(11, 0), -1); // the 17th went nowhere
 
-    synth.addParameterLink(2559, 1);
-    synth.addParameterLink(3, 2559);
-    synth.addParameterLink(-5, 1);
-    EXPECT_LT(synth.getParameterLink(3, 0), -1);
-    synth.addParameterLink(2558, 0);
-    EXPECT_EQ(synth.getParameterLink(2558, 0), 0);
+    synth.editorConnection().addParameterLink(2559, 1);
+    synth.editorConnection().addParameterLink(3, 2559);
+    synth.editorConnection().addParameterLink(-5, 1);
+    EXPECT_LT(synth.editorConnection().getParameterLink(3, 0), -1);
+    synth.editorConnection().addParameterLink(2558, 0);
+    EXPECT_EQ(synth.editorConnection().getParameterLink(2558, 0), 0);
 
     const int list[] = {5, 6, 7, -1};
-    synth.linkParameterList(list);
+    synth.editorConnection().linkParameterList(list);
     const int expected[3][2] = {{6, 7}, {5, 7}, {5, 6}};
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(synth.getParameterLink(5 + i, 0), expected[i][0]);
-        EXPECT_EQ(synth.getParameterLink(5 + i, 1), expected[i][1]);
-        EXPECT_LT(synth.getParameterLink(5 + i, 2), -1);
+        EXPECT_EQ(synth.editorConnection().getParameterLink(5 + i, 0), expected[i][0]);
+        EXPECT_EQ(synth.editorConnection().getParameterLink(5 + i, 1), expected[i][1]);
+        EXPECT_LT(synth.editorConnection().getParameterLink(5 + i, 2), -1);
     }
-    synth.linkThreeParameters(40, 41, 42);
+    synth.editorConnection().linkThreeParameters(40, 41, 42);
     for (int l = 40; l <= 42; ++l)
     {
-        EXPECT_GE(synth.getParameterLink(l, 1), 40);
-        EXPECT_LT(synth.getParameterLink(l, 2), -1);
+        EXPECT_GE(synth.editorConnection().getParameterLink(l, 1), 40);
+        EXPECT_LT(synth.editorConnection().getParameterLink(l, 2), -1);
     }
 }
 
 TEST_F(SynthLinks, NotificationWalksTheLinks)
 {
-    synth.linkTwoParameters(1, 2);
-    synth.addParameterLink(1, -1);
-    synth.addParameterLink(1, 3);
-    synth.notifyParameterAndLinks(1, true, true);
+    synth.editorConnection().linkTwoParameters(1, 2);
+    synth.editorConnection().addParameterLink(1, -1);
+    synth.editorConnection().addParameterLink(1, 3);
+    synth.editorConnection().notifyParameterAndLinks(1, true, true);
     EXPECT_EQ(synth.posted, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(synth.fullRefreshes, 1);
 
     synth.posted.clear();
-    synth.notifyParameterAndLinks(1, true, false);
+    synth.editorConnection().notifyParameterAndLinks(1, true, false);
     EXPECT_EQ(synth.posted, (std::vector<int>{1}));
 
     // A full list is read to its end and no further.
     for (int b = 0; b < 16; ++b)
-        synth.addParameterLink(20, 200 + b);
-    synth.addParameterLink(21, 999);
+        synth.editorConnection().addParameterLink(20, 200 + b);
+    synth.editorConnection().addParameterLink(21, 999);
     synth.posted.clear();
-    synth.notifyParameterAndLinks(20, false, true);
+    synth.editorConnection().notifyParameterAndLinks(20, false, true);
     ASSERT_EQ(synth.posted.size(), 17u);
     EXPECT_EQ(synth.posted.back(), 215);
 
-    synth.editorOpen = false;
+    synth.recorder.setWindowOpen(false);
     synth.posted.clear();
-    synth.notifyParameterAndLinks(1, true, true);
-    synth.refreshEditor();
+    synth.editorConnection().notifyParameterAndLinks(1, true, true);
+    synth.editorConnection().refreshEditor();
     EXPECT_TRUE(synth.posted.empty());
     EXPECT_EQ(synth.fullRefreshes, 1);
 }
@@ -159,17 +154,18 @@ TEST_F(SynthLinks, EntriesOfOneModuleParameterFindEachOther)
     synth.map(31, "Tune B", false, 0, owner, SynGlo_c::kGloTune);
     synth.map(32, "Tune C", false, -1, owner, SynGlo_c::kGloTune);
     synth.map(33, "Other", false, 0, owner, SynGlo_c::kEditPage);
-    synth.findLinkedParameters(owner, 0, SynGlo_c::kGloTune, 30);
-    EXPECT_LT(synth.getParameterLink(30, 0), -1);
-    EXPECT_EQ(synth.getParameterLink(31, 0), 30);
-    EXPECT_LT(synth.getParameterLink(32, 0), -1); // part -1 is another part field
-    EXPECT_LT(synth.getParameterLink(33, 0), -1);
+    synth.editorConnection().findLinkedParameters(owner, 0, SynGlo_c::kGloTune, 30);
+    EXPECT_LT(synth.editorConnection().getParameterLink(30, 0), -1);
+    EXPECT_EQ(synth.editorConnection().getParameterLink(31, 0), 30);
+    EXPECT_LT(synth.editorConnection().getParameterLink(32, 0),
+              -1); // part -1 is another part field
+    EXPECT_LT(synth.editorConnection().getParameterLink(33, 0), -1);
 
-    synth.notifyModuleParameters(owner, SynGlo_c::kGloTune, 0, false, false);
+    synth.editorConnection().notifyModuleParameters(owner, SynGlo_c::kGloTune, 0, false, false);
     EXPECT_EQ(synth.posted, (std::vector<int>{30, 31, 32})); // 32 follows the current part
     synth.posted.clear();
     synth.setCurrentPartForTest(1);
-    synth.notifyModuleParameters(owner, SynGlo_c::kGloTune, 0, false, false);
+    synth.editorConnection().notifyModuleParameters(owner, SynGlo_c::kGloTune, 0, false, false);
     EXPECT_EQ(synth.posted, (std::vector<int>{30, 31}));
 }
 
@@ -195,7 +191,7 @@ protected:
     void SetUp() override
     {
         SynthLinks::SetUp();
-        synth.addDisplayRange(kDisplay, 0, 1, 0, 3);
+        synth.editorConnection().addDisplayRange(kDisplay, 0, 1, 0, 3);
         synth.map(kDisplay, "Display", false, -1, synth.getPartSettings(),
                   SynGloIns_c::kGlobalDisplay);
         synth.map(kBendUp, "PB Up", true, 0, synth.getSynthSettings(),
@@ -206,17 +202,17 @@ protected:
     void tick(int n)
     {
         for (int i = 0; i < n; ++i)
-            synth.tickDisplayCountdown();
+            synth.editorConnection().tickDisplayCountdown();
     }
 };
 
 TEST_F(ValueDisplay, ShowsNameValueAndUnitFor160Ticks)
 {
     EXPECT_FALSE(synth.displayActive());
-    synth.touchDisplayRange(kBendUp);
+    synth.editorConnection().touchDisplayRange(kBendUp);
     EXPECT_EQ(synth.globalDisplay(0), "PB Up 2 semitones");
     EXPECT_TRUE(synth.displayActive());
-    EXPECT_EQ(synth.getDisplayCountdown(), 160);
+    EXPECT_EQ(synth.editorConnection().getDisplayCountdown(), 160);
     EXPECT_EQ(synth.posted, (std::vector<int>{kDisplay}));
     EXPECT_EQ(synth.groupUpdates, 1);
 
@@ -224,7 +220,7 @@ TEST_F(ValueDisplay, ShowsNameValueAndUnitFor160Ticks)
     EXPECT_TRUE(synth.displayActive());
     tick(1);
     EXPECT_FALSE(synth.displayActive());
-    EXPECT_EQ(synth.getDisplayCountdown(), -1);
+    EXPECT_EQ(synth.editorConnection().getDisplayCountdown(), -1);
     EXPECT_EQ(synth.groupUpdates, 2);
     tick(5);
     EXPECT_EQ(synth.groupUpdates, 2);
@@ -232,7 +228,7 @@ TEST_F(ValueDisplay, ShowsNameValueAndUnitFor160Ticks)
 
 TEST_F(ValueDisplay, EveryIdleFlushIsOneTick)
 {
-    synth.touchDisplayRange(kBendUp);
+    synth.editorConnection().touchDisplayRange(kBendUp);
     for (int i = 0; i < 159; ++i)
         synth.commandQueues().flushIdleQueue();
     EXPECT_TRUE(synth.displayActive());
@@ -243,43 +239,43 @@ TEST_F(ValueDisplay, EveryIdleFlushIsOneTick)
 TEST_F(ValueDisplay, HoldsWhileTheControlIsHeld)
 {
     synth.parameterService().parameterTouched(kBendUp);
-    synth.touchDisplayRange(kBendUp);
-    EXPECT_EQ(synth.getDisplayCountdown(), 9999);
+    synth.editorConnection().touchDisplayRange(kBendUp);
+    EXPECT_EQ(synth.editorConnection().getDisplayCountdown(), 9999);
     tick(1000);
     EXPECT_TRUE(synth.displayActive());
     synth.parameterService().parameterReleased(kBendUp);
-    EXPECT_EQ(synth.getDisplayCountdown(), 160);
+    EXPECT_EQ(synth.editorConnection().getDisplayCountdown(), 160);
     tick(100);
     synth.parameterService().parameterReleased(kBendUp);
-    EXPECT_EQ(synth.getDisplayCountdown(), 60);
+    EXPECT_EQ(synth.editorConnection().getDisplayCountdown(), 60);
     tick(60);
     EXPECT_FALSE(synth.displayActive());
 }
 
 TEST_F(ValueDisplay, TheDisplayParameterItselfShortensTheCountdown)
 {
-    synth.touchDisplayRange(kBendUp);
+    synth.editorConnection().touchDisplayRange(kBendUp);
     synth.posted.clear();
-    synth.touchDisplayRange(kDisplay);
-    EXPECT_EQ(synth.getDisplayCountdown(), 3);
+    synth.editorConnection().touchDisplayRange(kDisplay);
+    EXPECT_EQ(synth.editorConnection().getDisplayCountdown(), 3);
     EXPECT_EQ(synth.globalDisplay(0), "PB Up 2 semitones");
     tick(3);
     EXPECT_FALSE(synth.displayActive());
-    synth.touchDisplayRange(kDisplay); // idle stays idle
-    EXPECT_EQ(synth.getDisplayCountdown(), -1);
+    synth.editorConnection().touchDisplayRange(kDisplay); // idle stays idle
+    EXPECT_EQ(synth.editorConnection().getDisplayCountdown(), -1);
 }
 
 TEST_F(ValueDisplay, BlankNamesUnflaggedAndUnmappedParameters)
 {
-    synth.touchDisplayRange(6);
+    synth.editorConnection().touchDisplayRange(6);
     EXPECT_EQ(synth.globalDisplay(0), "2 semitones");
 
     synth.partSettingsSetText("kept");
-    synth.touchDisplayRange(7);    // display flag clear
-    synth.touchDisplayRange(1500); // unmapped
-    synth.touchDisplayRange(4096 + 1500);
+    synth.editorConnection().touchDisplayRange(7);    // display flag clear
+    synth.editorConnection().touchDisplayRange(1500); // unmapped
+    synth.editorConnection().touchDisplayRange(4096 + 1500);
     EXPECT_EQ(synth.globalDisplay(0), "kept");
-    EXPECT_EQ(synth.getDisplayCountdown(), 160);
+    EXPECT_EQ(synth.editorConnection().getDisplayCountdown(), 160);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // idle commands 29 and 76 set a parameter and run the reactions.
 #include "support/FakeHost.h"
 #include "support/ModuleFixture.h"
+#include "support/RecordingEditor.h"
 #include "support/StandInSynth.h"
 
 #include <gtest/gtest.h>
@@ -123,15 +124,12 @@ public:
         bool operator==(const Reaction&) const = default;
     };
     std::vector<Reaction> reactions;
-    std::vector<int> refreshed;
+    testsupport::RecordingEditor recorder{*this};
+    std::vector<int>& refreshed = recorder.refreshed;
     void onParameterChanged(int part, Part_c* owner, int parameterIndex) override
     {
         reactions.push_back({part, owner, parameterIndex});
     }
-
-protected:
-    bool editorIsOpen() const override { return true; }
-    void editorQueueRefresh(int l, bool) override { refreshed.push_back(l); }
 };
 
 } // namespace
@@ -141,7 +139,7 @@ TEST(SynthNotices, IdleCommandsSetAParameterAndRunTheReactions)
     FakeHost host;
     IdleSynth synth(FakeHost::callback());
     synth.open();
-    synth.linkTwoParameters(IdleSynth::kPlain, IdleSynth::kLongText);
+    synth.editorConnection().linkTwoParameters(IdleSynth::kPlain, IdleSynth::kLongText);
     synth.reactions.clear();
 
     synth.commandQueues().postIdleCommand(29, IdleSynth::kPlain, 700, nullptr, nullptr,

@@ -2,6 +2,7 @@
 // and its hand-over to the idle side, the idle flush with its re-entry guard
 // and editor-size countdown, and what happens to queued commands at close.
 #include "support/FakeHost.h"
+#include "support/RecordingEditor.h"
 #include "support/StandInSynth.h"
 #include "support/ScriptedPresenter.h"
 
@@ -49,7 +50,6 @@ public:
         programs.push_back({part, program});
         return true;
     }
-    void resizeEditorToSetting() override { resizedOnFlush.push_back(flushes); }
 
     static constexpr int kNestedFlushCommand = 40;
     struct Command
@@ -60,7 +60,7 @@ public:
     std::vector<Command> editorCommands;
     std::vector<Command> feedback;
     std::vector<std::pair<int, int>> programs;
-    std::vector<int> resizedOnFlush;
+    testsupport::RecordingEditor recorder{*this, false};
     int flushes = 0; // the test's count of its own flushes
     int commandsAfterNestedFlush = -1;
 };
@@ -152,9 +152,15 @@ TEST(SynthQueues, TheEditorIsResizedOnThe21stFlushAfterTheSettingChanged)
     FakeHost host;
     QueueSynth synth(FakeHost::callback());
     synth.commandQueues().startEditorSizeCountdown();
+    std::vector<int> resizedOnFlush;
     for (synth.flushes = 1; synth.flushes <= 25; ++synth.flushes)
+    {
+        const size_t requests = synth.recorder.guiSizeRequests.size();
         synth.commandQueues().flushIdleQueue();
-    EXPECT_EQ(synth.resizedOnFlush, (std::vector<int>{21}));
+        if (synth.recorder.guiSizeRequests.size() > requests)
+            resizedOnFlush.push_back(synth.flushes);
+    }
+    EXPECT_EQ(resizedOnFlush, (std::vector<int>{21}));
 }
 
 TEST(SynthQueues, SetProgramWaitsForTheNextIdleFlush)
