@@ -10,7 +10,7 @@
 #include "services/GloLog_c.h"
 #include "core/Lock_c.h"
 #include "shell/SharedLocks.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

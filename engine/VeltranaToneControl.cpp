@@ -15,7 +15,7 @@
 #include "engine/WaveROMVeltrana_c.h"
 #include "services/Float4.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGlo_c.h"
+#include "core/SynGlo_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

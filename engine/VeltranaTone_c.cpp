@@ -7,7 +7,7 @@
 #include "platform/os/Rand15.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGlo_c.h"
+#include "core/SynGlo_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>

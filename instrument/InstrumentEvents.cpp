@@ -10,8 +10,8 @@
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SysGlo_c.h"
 #include "shell/Synth.h"
 #include "core/TakeFlag.h"
 

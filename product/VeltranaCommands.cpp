@@ -11,8 +11,8 @@
 #include "services/MessageBoxes.h"
 #include "services/RegistryValues.h"
 #include "services/ShowInExplorer.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SysGlo_c.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "services/FileDialog_c.h"
 #include "services/File_c.h"
 #include "core/ParaSet_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include <algorithm>
 #include <mutex>

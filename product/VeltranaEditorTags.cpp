@@ -7,9 +7,9 @@
 
 #include "core/NoteFreqTable_c.h"
 #include "shell/EPAS_c.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SynGlo_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SynGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include <iterator>
 

@@ -6,7 +6,7 @@
 
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 
 #include <algorithm>
 #include <cctype>

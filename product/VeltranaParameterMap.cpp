@@ -8,7 +8,7 @@
 
 #include "shell/EPAS_c.h"
 #include "core/ParaSet_c.h"
-#include "shell/SynGlo_c.h"
+#include "core/SynGlo_c.h"
 
 #include <iterator>
 

@@ -13,9 +13,9 @@
 #include "shell/ModuleManager_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SynGlo_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SynGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "shell/SynthEditorLink.h"
 
 #include <algorithm>

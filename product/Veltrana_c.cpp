@@ -10,8 +10,8 @@
 #include "services/GloLog_c.h"
 #include "shell/MemC_c.h"
 #include "core/ParaSet_c.h"
-#include "shell/SynGlo_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "shell/SynthEditorLink.h"
 
 #include <algorithm>

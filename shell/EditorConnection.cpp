@@ -11,10 +11,10 @@
 #include "shell/EPAS_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Part_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "shell/Synth.h"
 #include "shell/SynthEditorLink.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include <algorithm>
 #include <new>

@@ -9,7 +9,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/DenormalGuard.h"
 #include "services/SafeDivide.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "shell/Synth.h"
 
 #include <cmath>

@@ -16,9 +16,9 @@
 #include "shell/MemC_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Part_c.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SynGlo_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SynGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include <algorithm>
 #include <cstdlib>

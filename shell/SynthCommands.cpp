@@ -10,9 +10,9 @@
 #include "core/Note_c.h"
 #include "services/FilePath_c.h"
 #include "services/MessageBoxes.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SynGlo_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SynGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include <algorithm>
 #include <cmath>

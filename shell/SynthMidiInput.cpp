@@ -12,8 +12,8 @@
 #include "services/FileList_c.h"
 #include "core/Parameter_c.h"
 #include "core/Part_c.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SysGlo_c.h"
 
 #include <algorithm>
 #include <atomic>

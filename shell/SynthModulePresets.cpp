@@ -6,7 +6,7 @@
 #include "platform/os/FileReplace.h"
 #include "platform/os/FileSystem.h"
 #include "services/RegistryValues.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 
 bool Synth::moduleCommand(Part_c* module, int set, int command, const char* name)
 {

@@ -11,7 +11,7 @@
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "platform/os/Utf16.h"
 #include "services/FileList_c.h"
 #include "core/Part_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 
 #include <algorithm>
 #include <cstring>

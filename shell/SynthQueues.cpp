@@ -7,7 +7,7 @@
 #include "services/MessageBoxes.h"
 #include "core/ParaSet_c.h"
 #include "core/Part_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "shell/Synth.h"
 
 #include "core/ParaSet_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 
 void Synth::setPartSolo(int part, bool alternative, bool on)
 {

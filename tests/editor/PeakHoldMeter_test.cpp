@@ -5,7 +5,7 @@
 #include "product/Veltrana_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGlo_c.h"
+#include "core/SynGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/RecordingEditor.h"
 #include "support/StandInSynth.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "shell/EPAS_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "support/FakeHost.h"
 #include "support/PartsSynth.h"
 

@@ -7,7 +7,7 @@
 #include "editor/CFileTable_c.h"
 #include "editor/RadioControls.h"
 #include "editor/TouchControls.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 
 #include <typeinfo>
 

@@ -14,7 +14,7 @@
 #include "services/FilePath_c.h"
 #include "support/FakeHost.h"
 #include "support/ModuleFixture.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "support/ScriptedPresenter.h"
 #include "support/ScopedEnv.h"
 #include "support/StandInSynth.h"

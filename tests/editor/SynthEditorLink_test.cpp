@@ -5,7 +5,7 @@
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
 #include "shell/EditorIdleClock.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "shell/Synth.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/gui/Resources.h"
 #include "platform/os/Clock.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "shell/Synth.h"
 #include "support/AudioThreadWatch.h"
 

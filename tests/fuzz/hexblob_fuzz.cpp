@@ -3,7 +3,7 @@
 // the reader's promises and that the set can still be written afterwards.
 #include "services/HexText.h"
 #include "core/ParaSet_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include <cstddef>
 #include <cstdint>

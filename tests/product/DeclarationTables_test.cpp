@@ -18,7 +18,7 @@
 #include "product/Veltrana_c.h"
 #include "instrument/ECS3_c.h"
 #include "shell/EPAS_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/UiLockHeld.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/os/FileSystem.h"
 #include "core/ParaSet_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"

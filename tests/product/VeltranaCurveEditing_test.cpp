@@ -9,7 +9,7 @@
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 #include "shell/SynthEditorLink.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/RecordingEditor.h"
 #include "support/ScopedEnv.h"

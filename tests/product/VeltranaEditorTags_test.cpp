@@ -7,7 +7,7 @@
 #include "product/Veltrana_c.h"
 #include "shell/ParamHistory.h"
 #include "services/String_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "support/FakeHost.h"
 #include "support/RecordingEditor.h"
 #include "support/ScopedEnv.h"

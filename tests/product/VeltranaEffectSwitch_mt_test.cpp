@@ -8,7 +8,7 @@
 #include "platform/vst/AEffGUIEditor.h"
 #include "product/VeltranaEditorCreator.h"
 #include "product/Veltrana_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "support/AudioThreadWatch.h"
 #include "support/AudioWorker.h"
 #include "support/FakeHost.h"

@@ -6,7 +6,7 @@
 #include "instrument/StepSeq2_c.h"
 #include "product/Veltrana_c.h"
 #include "shell/ChunkRecordReader.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
 #include "support/ScopedEnv.h"

@@ -4,7 +4,7 @@
 #include "platform/os/Presenter.h"
 #include "product/Veltrana_c.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

@@ -2,7 +2,7 @@
 // reaches, and host automation arriving at the product's reactions.
 #include "product/Veltrana_c.h"
 #include "shell/EPAS_c.h"
-#include "shell/SynGlo_c.h"
+#include "core/SynGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/UiLockHeld.h"
 

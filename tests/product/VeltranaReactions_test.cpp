@@ -4,8 +4,8 @@
 // page switches, the mod selectors and copy/paste of LFOs and effects.
 #include "product/Veltrana_c.h"
 #include "core/Parameter_c.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SysGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

@@ -3,7 +3,7 @@
 #include "product/Veltrana_c.h"
 
 #include "instrument/ECS3_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/MidiMessage.h"
 #include "support/ScopedEnv.h"

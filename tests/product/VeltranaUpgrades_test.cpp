@@ -5,7 +5,7 @@
 // page, holds MIDI off while the program changes and refreshes the host.
 #include "instrument/Matrix_c.h"
 #include "product/Veltrana_c.h"
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 #include "shell/ChunkPacker.h"
 #include "shell/ChunkRecordReader.h"
 #include "support/AudioAnalysis.h"

@@ -6,9 +6,9 @@
 #include "instrument/VoiceTable_c.h"
 #include "platform/os/FileSystem.h"
 #include "shell/Synth.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SynGlo_c.h"
-#include "shell/SysGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SynGlo_c.h"
+#include "core/SysGlo_c.h"
 #include "support/FakeHost.h"
 #include "support/PartsSynth.h"
 

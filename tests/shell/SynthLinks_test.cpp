@@ -2,8 +2,8 @@
 
 #include "shell/EPAS_c.h"
 #include "core/ParaSet_c.h"
-#include "shell/SynGloIns_c.h"
-#include "shell/SynGlo_c.h"
+#include "core/SynGloIns_c.h"
+#include "core/SynGlo_c.h"
 #include "support/RecordingEditor.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

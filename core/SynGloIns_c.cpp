@@ -1,9 +1,9 @@
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 
-#include "shell/SynGlo_c.h"
+#include "core/SynGlo_c.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "shell/SynGloIns_c.h"
+#include "core/SynGloIns_c.h"
 
 #include "core/ParaSet_c.h"
-#include "shell/SynGlo_c.h"
+#include "core/SynGlo_c.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/SysGloBase_c.h"
+#include "core/SysGloBase_c.h"
 
 #include "core/ParaSet_c.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "services/FilePath_c.h"
-#include "shell/SysGloBase_c.h"
+#include "core/SysGloBase_c.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include "platform/os/Registry.h"
 #include "services/HexText.h"

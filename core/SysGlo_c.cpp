@@ -1,4 +1,4 @@
-#include "shell/SysGlo_c.h"
+#include "core/SysGlo_c.h"
 
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"

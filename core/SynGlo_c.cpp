@@ -1,4 +1,4 @@
-#include "shell/SynGlo_c.h"
+#include "core/SynGlo_c.h"
 
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
