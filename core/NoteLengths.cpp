@@ -1,7 +1,7 @@
 // The note-length table and the synced times and rates at the host tempo.
 #include "core/NoteLengths.h"
 
-#include "shell/Synth.h"
+#include "core/HostTempo.h"
 
 namespace
 {
@@ -29,11 +29,11 @@ double noteSyncBeats(int index)
 
 double noteSyncSeconds(int index)
 {
-    return noteSyncBeats(index) * 60.0 / RenderDriver::getSharedTempo();
+    return noteSyncBeats(index) * 60.0 / sharedTempoBpm();
 }
 
 double noteSyncRateHz(int index)
 {
     const float perBeat = 1.0f / (static_cast<float>(noteSyncBeats(index)) * 60.0f);
-    return static_cast<double>(perBeat) * RenderDriver::getSharedTempo();
+    return static_cast<double>(perBeat) * sharedTempoBpm();
 }

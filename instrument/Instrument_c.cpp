@@ -6,6 +6,7 @@
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "shell/Synth.h"
+#include "core/HostTempo.h"
 #include "core/TakeFlag.h"
 
 #include <algorithm>
@@ -761,7 +762,7 @@ float** Instrument_c::currentOutputs()
 }
 double Instrument_c::inverseTempo()
 {
-    return RenderDriver::getSharedBeatPeriod();
+    return sharedBeatPeriod();
 }
 void Instrument_c::releasePartVoices()
 {

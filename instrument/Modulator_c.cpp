@@ -1,7 +1,8 @@
 // Base of the voice's control-rate modulators: output binding, the 10 ms
 // all-notes-off ramp, and the module values the modulators read.
 #include "instrument/Modulator_c.h"
-#include "shell/Synth.h"
+
+#include "core/HostTempo.h"
 
 #include "services/SafeDivide.h"
 #include "core/ParaSet_c.h"
@@ -70,10 +71,10 @@ int Modulator_c::ticksFrom(double ticks)
 
 double Modulator_c::sharedTempoBpm()
 {
-    return RenderDriver::getSharedTempo();
+    return ::sharedTempoBpm();
 }
 
 void Modulator_c::setSharedTempoBpm(double bpm)
 {
-    RenderDriver::setSharedTempo(bpm);
+    ::setSharedTempoBpm(bpm);
 }

@@ -1,7 +1,7 @@
 // Modulation inputs of the instrument-level variators.
 #include "instrument/VariatorInst_c.h"
 
-#include "shell/Synth.h"
+#include "core/ConstantBlocks.h"
 
 void VariatorInst_c::setModulationInput(int i, const float* stream)
 {
@@ -11,8 +11,7 @@ void VariatorInst_c::setModulationInput(int i, const float* stream)
 void VariatorInst_c::resetInputs()
 {
     for (int i = 0; i < kMaxInputs; ++i)
-        inputs_[i] = savedInputs_[i] =
-            isModulationAdditive(i) ? Synth::silenceBlock() : Synth::unityBlock();
+        inputs_[i] = savedInputs_[i] = isModulationAdditive(i) ? silenceBlock() : unityBlock();
 }
 
 void VariatorInst_c::snapshotInputs()

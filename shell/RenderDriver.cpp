@@ -5,6 +5,7 @@
 // thread carries out, so a block never waits for it.
 #include "shell/RenderDriver.h"
 
+#include "core/HostTempo.h"
 #include "instrument/Instrument_c.h"
 #include "platform/os/Clock.h"
 #include "platform/os/DenormalGuard.h"
@@ -20,16 +21,12 @@
 namespace
 {
 
-constexpr double kStartTempoBpm = 120.0;
 constexpr int kLoadPollMs = 15;
 // Host time queries: transport changed, playing, tempo and signature valid;
 // the bar position also asks for the quarter-note position.
 constexpr VstInt32 kTempoQueryFlags =
     kVstTransportChanged | kVstTransportPlaying | kVstTempoValid | kVstTimeSigValid;
 constexpr VstInt32 kBarQueryFlags = kTempoQueryFlags | kVstPpqPosValid;
-
-std::atomic<double> gSharedTempoBpm{kStartTempoBpm};
-std::atomic<double> gSharedBeatPeriod{1.0 / kStartTempoBpm};
 
 // True when every output channel the plug-in announced exists.
 bool allChannelsPresent(float** outputs, int count)
@@ -56,25 +53,22 @@ int32_t toFrames(double value)
 
 double RenderDriver::getSharedTempo()
 {
-    return gSharedTempoBpm.load(std::memory_order_relaxed);
+    return sharedTempoBpm();
 }
 
 double RenderDriver::getSharedBeatPeriod()
 {
-    return gSharedBeatPeriod.load(std::memory_order_relaxed);
+    return sharedBeatPeriod();
 }
 
 void RenderDriver::setSharedTempo(double bpm)
 {
-    if (!(bpm > 1.0)) return;
-    gSharedTempoBpm.store(bpm, std::memory_order_relaxed);
-    gSharedBeatPeriod.store(1.0 / bpm, std::memory_order_relaxed);
+    setSharedTempoBpm(bpm);
 }
 
 void RenderDriver::resetSharedTempo()
 {
-    gSharedTempoBpm.store(kStartTempoBpm, std::memory_order_relaxed);
-    gSharedBeatPeriod.store(1.0 / kStartTempoBpm, std::memory_order_relaxed);
+    ::resetSharedTempo();
 }
 
 RenderDriver::AudioBlockScope::AudioBlockScope(RenderDriver& driver, bool needsReady)
@@ -197,7 +191,7 @@ void RenderDriver::readHostTempo()
         // The shared value is repaired whenever it differs (another instance's
         // construction resets it); this instance's own modules follow their
         // own last tempo.
-        if (tempo != gSharedTempoBpm.load(std::memory_order_relaxed)) setSharedTempo(tempo);
+        if (tempo != sharedTempoBpm()) setSharedTempo(tempo);
         if (!tempoKnown || tempo != ownTempoBpm)
         {
             tempoKnown = true;

@@ -4,6 +4,7 @@
 
 #include "instrument/ECS3_c.h"
 #include "instrument/Instrument_c.h"
+#include "core/ConstantBlocks.h"
 #include "core/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
@@ -133,25 +134,16 @@ Synth::~Synth()
     gloLog().log("Synth::~Synth()", "F");
 }
 
+static_assert(Synth::kSubBlockFrames == kConstantBlockFrames);
+
 const float* Synth::silenceBlock()
 {
-    static const float block[kSubBlockFrames] = {};
-    return block;
+    return ::silenceBlock();
 }
 
 const float* Synth::unityBlock()
 {
-    static const auto block = []
-    {
-        struct Ones
-        {
-            float v[kSubBlockFrames];
-        } ones;
-        for (float& x : ones.v)
-            x = 1.0f;
-        return ones;
-    }();
-    return block.v;
+    return ::unityBlock();
 }
 
 void Synth::resetStaticBuffers()
