@@ -20,6 +20,14 @@ constexpr uint32_t kFree = 0;
 constexpr uint32_t kHeld = 1;
 constexpr uint32_t kContended = 2;
 
+std::atomic<Lock_c::WaitClock> gWaitClock{nullptr};
+
+std::chrono::steady_clock::time_point waitClockNow()
+{
+    const Lock_c::WaitClock clock = gWaitClock.load(std::memory_order_relaxed);
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
 } // namespace
 
 Lock_c::Lock_c() : state_(new (std::nothrow) State) {}
@@ -27,6 +35,11 @@ Lock_c::Lock_c() : state_(new (std::nothrow) State) {}
 Lock_c::Lock_c(NoMutex) {}
 
 Lock_c::~Lock_c() = default;
+
+void Lock_c::setWaitClock(WaitClock clock)
+{
+    gWaitClock.store(clock, std::memory_order_relaxed);
+}
 
 uintptr_t Lock_c::thisThread()
 {
@@ -60,12 +73,12 @@ bool Lock_c::lockFor(int timeoutMs)
 {
     if (tryLock()) return true;
     if (!state_ || timeoutMs <= 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = waitClockNow() + std::chrono::milliseconds(timeoutMs);
     // Whoever takes the word by the exchange holds the lock; it stays marked
     // contended, since other sleepers may remain.
     while (state_->word.exchange(kContended, std::memory_order_acquire) != kFree)
     {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (waitClockNow() >= deadline) return false;
         os::futexWaitUntil(state_->word, kContended, deadline);
     }
     return takeFree(thisThread());

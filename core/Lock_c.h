@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,12 @@ public:
     bool lockFor(int timeoutMs);
     // Releases one hold. A thread that does not hold the mutex releases nothing.
     void unlock();
+
+    // The clock a timed lock measures its wait on: the steady clock unless a
+    // test sets its own (null restores it), so no result depends on how
+    // promptly a busy machine wakes the waiting thread.
+    using WaitClock = std::chrono::steady_clock::time_point (*)();
+    static void setWaitClock(WaitClock clock);
 
     bool isValid() const { return state_ != nullptr; }
     // True when the calling thread holds the mutex. Never waits, so the

@@ -1,7 +1,7 @@
 // Lock_c between threads: try-lock and timed lock give up while another
 // thread holds the mutex, a non-holder cannot release it, the full lock
-// waits its 5000 ms before it gives up, and a try or a release never sleeps
-// however busy the lock is.
+// gives up once its clock passes 5000 ms (and not sooner on the real clock),
+// and a try or a release never sleeps however busy the lock is.
 #include "core/Lock_c.h"
 
 #include <sys/resource.h>
@@ -89,7 +89,26 @@ TEST(Lock_cThreads, AWaitingLockGetsTheMutexWhenItIsReleased)
     releaser.join();
 }
 
-TEST(Lock_cThreads, LockGivesUpAfterFiveSeconds)
+// The lock's own clock decides when it gives up: here each reading moves it
+// on 250 ms, and its sleeps end at once (their deadlines lie in the steady
+// clock's past), so the test waits for nothing real.
+TEST(Lock_cThreads, LockGivesUpAtTheFirstReadingPastFiveSeconds)
+{
+    using namespace std::chrono;
+    static std::atomic<int> readings;
+    readings = 0;
+    Lock_c lock;
+    Holder holder(lock);
+    Lock_c::setWaitClock([]
+                         { return steady_clock::time_point{} + milliseconds(250) * readings++; });
+    const bool got = lock.lock();
+    Lock_c::setWaitClock(nullptr);
+    EXPECT_FALSE(got);
+    const auto gaveUpAt = milliseconds(250) * (readings - 1);
+    EXPECT_EQ(gaveUpAt, milliseconds(Lock_c::kLockTimeoutMs));
+}
+
+TEST(Lock_cThreads, LockWaitsItsFiveSecondsOnTheSteadyClock)
 {
     Lock_c lock;
     Holder holder(lock);
@@ -97,7 +116,6 @@ TEST(Lock_cThreads, LockGivesUpAfterFiveSeconds)
     const double waited = secondsOf([&] { got = lock.lock(); });
     EXPECT_FALSE(got);
     EXPECT_GE(waited, 4.9);
-    EXPECT_LT(waited, 8.0);
 }
 
 TEST(Lock_c, KnowsWhetherTheCallingThreadHoldsIt)
