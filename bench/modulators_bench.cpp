@@ -23,7 +23,7 @@ class BenchTone : public Tone_c
 public:
     BenchTone() : Tone_c(false)
     {
-        bind(reinterpret_cast<Synth*>(&standIn), reinterpret_cast<ParaSet_c*>(&standIn), 0,
+        bind(reinterpret_cast<InstrumentHost*>(&standIn), reinterpret_cast<ParaSet_c*>(&standIn), 0,
              saved.data(), working.data(), sizeof(working), 96);
     }
     int standIn = 0;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+class ModuleHost;
 class Part_c;
 class Synth;
 
@@ -48,7 +49,10 @@ public:
 
     Part_c* getChild(int place) const;
     int getChildCount() const { return childCount_; }
-    Synth* getSynth() const { return owner_; }
+    ModuleHost* getModuleHost() const { return owner_; }
+    // The plug-in object itself. Synth is defined above this folder, so the
+    // cast is compiled where its definition is known, at the caller.
+    template <class S = Synth> S* getSynth() const { return static_cast<S*>(owner_); }
     float getSampleRate() const { return sampleRateHz_; }
     float getSampleRateReciprocal() const { return sampleRateReciprocal_; }
     bool isInitialised() const { return initialised_; }
@@ -57,7 +61,7 @@ public:
 protected:
     static int clampPlace(int place);
 
-    Synth* owner_ = nullptr;             // the plug-in object, null until attached
+    ModuleHost* owner_ = nullptr;        // the plug-in object, null until attached
     float sampleRateHz_ = -1.0f;         // -1 until set
     float sampleRateReciprocal_ = -1.0f; // 1 / rate, -1 until set
     bool initialised_ = false;

@@ -5,11 +5,11 @@
 #include "platform/os/ProcessFence.h"
 #include "services/FilePath_c.h"
 #include "services/SafeDivide.h"
+#include "core/ModuleHost.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSetMCFACT_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
-#include "shell/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +70,10 @@ void Part_c::noteOff(int row, Note_c note)
 
 // ------------------------------------------------------ identity and parameters
 
-void Part_c::attach(Synth* synth, NoteFreqTable_c* tuning)
+void Part_c::attach(ModuleHost* host, NoteFreqTable_c* tuning)
 {
-    if (!synth) return;
-    owner_ = synth;
+    if (!host) return;
+    owner_ = host;
     const uint32_t code = getTypeId();
     for (int k = 0; k < 4; ++k)
         typeText_[k] = static_cast<char>(code >> (24 - 8 * k));
@@ -283,7 +283,7 @@ void Part_c::onParamChanged(int set, int parameter)
     if (parameter == -1) paramsChanged(set);
     if (!active_ || !owner_) return;
     // Every module of this one's row hears of the change.
-    owner_->notifyObjectsOfSet(Synth::kNotifyChange, set, this, parameter);
+    owner_->notifyObjectsOfSet(ModuleHost::kNotifyChange, set, this, parameter);
     if (parameter < 0) return;
     for (int k = 0; k < kCouplings; ++k)
         if (couplingFirst_[k] == parameter || couplingSecond_[k] == parameter)
@@ -326,8 +326,8 @@ void Part_c::applyCoupling(int set, int changed, int first, int second, bool inv
 void Part_c::reportCoupledChange(int set, int parameter)
 {
     if (!owner_) return;
-    owner_->editorConnection().notifyModuleParameters(this, parameter, set, false, true);
-    owner_->notifyObjectsOfSet(Synth::kNotifyChange, set, this, parameter);
+    owner_->notifyModuleParameters(this, parameter, set, false, true);
+    owner_->notifyObjectsOfSet(ModuleHost::kNotifyChange, set, this, parameter);
 }
 
 void Part_c::connectSideBuffers(int row)

@@ -56,9 +56,9 @@ public:
     void noteOn(int row, Note_c note, int flag, int extra) override;
     void noteOff(int row, Note_c note) override;
 
-    virtual void setSynth(Synth* synth) { owner_ = synth; }
+    virtual void setSynth(ModuleHost* host) { owner_ = host; }
     virtual void setAuxPointer(PartGroup_c* group) { parent_ = group; }
-    virtual void attach(Synth* synth, NoteFreqTable_c* tuning);
+    virtual void attach(ModuleHost* host, NoteFreqTable_c* tuning);
     // Uses the holder's set, creating it (and owning it) when the holder is empty.
     virtual void createParaSet(ParaSet_c*& holder, int setCount, int paramsPerSet);
     virtual void createScrambledParaSet(ParaSet_c*& holder, int setCount, int paramsPerSet);

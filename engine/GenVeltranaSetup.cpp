@@ -9,6 +9,7 @@
 #include "core/CodedEnuData_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
+#include "shell/Synth.h"
 
 #include <algorithm>
 #include <array>

@@ -18,6 +18,7 @@
 #include "effects/LimiterR_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "instrument/InstrumentWithSeq2_c.h"
+#include "shell/Synth.h"
 
 #include <array>
 #include <atomic>

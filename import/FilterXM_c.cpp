@@ -6,6 +6,7 @@
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
+#include "shell/Synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,9 @@
 #include "platform/os/Clock.h"
 #include "services/MessageBoxes.h"
 #include "services/RegistryValues.h"
-#include "shell/ModuleManager_c.h"
+#include "core/ModuleHost.h"
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
-#include "shell/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +48,7 @@ float clamp01(float x)
 
 } // namespace
 
-ECS3_c::ECS3_c(Synth* owner, const char* productName) : clock_(&os::milliseconds)
+ECS3_c::ECS3_c(ModuleHost* owner, const char* productName) : clock_(&os::milliseconds)
 {
     if (!owner || !productName) return;
     owner_ = owner; // the plug-in object, kept by the module base
@@ -541,13 +540,13 @@ void ECS3_c::onParamChanged(int set, int parameter)
         clearAllAsk();
         break;
     case kModeLoad:
-        if (owner_) owner_->moduleCommand(this, 0, ModuleManager_c::kLoad, kModuleName);
+        if (owner_) owner_->moduleCommand(this, 0, ModuleHost::kModuleLoad, kModuleName);
         saveSettings();
         setMode(kModeOff);
         break;
     case kModeSave:
         saveSettings();
-        if (owner_) owner_->moduleCommand(this, 0, ModuleManager_c::kSave, kModuleName);
+        if (owner_) owner_->moduleCommand(this, 0, ModuleHost::kModuleSave, kModuleName);
         setMode(kModeOff);
         break;
     case kModeEdit:

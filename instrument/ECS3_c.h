@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-class Synth;
+class ModuleHost;
 
 class ECS3_c : public Part_c
 {
@@ -95,7 +95,7 @@ public:
     using ClockFn = uint32_t (*)();
 
     // Without an owner or a name the table has no value name and stays unstored.
-    ECS3_c(Synth* owner, const char* productName);
+    ECS3_c(ModuleHost* owner, const char* productName);
     ~ECS3_c() override;
 
     void declareGlobalParameters(ParaSet_c*& holder) override;

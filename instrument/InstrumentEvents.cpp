@@ -12,7 +12,6 @@
 #include "core/Parameter_c.h"
 #include "core/SynGloIns_c.h"
 #include "core/SysGlo_c.h"
-#include "shell/Synth.h"
 #include "core/TakeFlag.h"
 
 #include <algorithm>
@@ -65,11 +64,11 @@ int Instrument_c::tableKey(int key)
 
 void Instrument_c::doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, bool noteFilter)
 {
-    if (!owner_ || !midiActive_) return;
-    if (SynGloIns_c* settings = owner_->getPartSettings())
+    if (!host_ || !midiActive_) return;
+    if (SynGloIns_c* settings = host_->getPartSettings())
         if (Parameter_c* indicator = settings->getParam(0, SynGloIns_c::kIndicatorAnyMidiReceived))
             indicator->setValue(1);
-    owner_->refreshQuickParameters(partIndex_);
+    host_->refreshQuickParameters(partIndex_);
 
     const int channel = status & 0x0F;
     const int d1 = data1 & 0x7F;
@@ -80,7 +79,7 @@ void Instrument_c::doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, boo
     note.channel = channel;
     if (status >= 0xF0)
     {
-        owner_->handleSystemMessage(status, data1, data2);
+        host_->handleSystemMessage(status, data1, data2);
         midiSeen_ = true;
         return;
     }
@@ -89,7 +88,7 @@ void Instrument_c::doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, boo
     case 0x90:
         if (d2 > 0)
         {
-            if (!noteFilter || owner_->filterNoteChannel(partIndex_, note))
+            if (!noteFilter || host_->filterNoteChannel(partIndex_, note))
             {
                 noteOn(note);
                 lastKey_ = d1 / 127.0f;
@@ -106,14 +105,14 @@ void Instrument_c::doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, boo
         {
             // Voices play the folded key.
             const int entry = table->findVoice(partIndex_, foldKey(d1), channel);
-            if (Tone_c* voice = entry >= 0 ? owner_->getVoice(entry) : nullptr)
+            if (Tone_c* voice = entry >= 0 ? host_->getVoice(entry) : nullptr)
                 voice->setPressureTarget(d2 / 127.0f);
         }
         break;
     case 0xC0:
         if (acceptsProgramChange())
-            owner_->commandQueues().postIdleCommand(kCmdSelectProgram, partIndex_, d1, nullptr,
-                                                    nullptr, CommandQueues::kPushAppend);
+            host_->postIdleCommand(kCmdSelectProgram, partIndex_, d1, nullptr, nullptr,
+                                   ModuleHost::kPushAppend);
         break;
     case 0xD0:
         setPressure(d1 / 127.0f);
@@ -135,13 +134,13 @@ void Instrument_c::doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, boo
         if (data1 == 32)
         {
             if (acceptsProgramChange())
-                owner_->commandQueues().postIdleCommand(kCmdSelectBank, partIndex_, d2, nullptr,
-                                                        nullptr, CommandQueues::kPushAppend);
+                host_->postIdleCommand(kCmdSelectBank, partIndex_, d2, nullptr, nullptr,
+                                       ModuleHost::kPushAppend);
             return;
         }
         if (data1 < kFirstResetController)
         {
-            if (partIndex_ == 0) owner_->handleController(status, data1, d2);
+            if (partIndex_ == 0) host_->handleController(status, data1, d2);
             doController(channel, data1, d2);
             return;
         }
@@ -155,7 +154,7 @@ void Instrument_c::doMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, boo
 
 bool Instrument_c::acceptsProgramChange() const
 {
-    const SysGlo_c* settings = owner_ ? owner_->getSystemSettings() : nullptr;
+    const SysGlo_c* settings = host_ ? host_->getSystemSettings() : nullptr;
     return settings && settings->isOn(0, SysGlo_c::kAcceptProgramChange);
 }
 
@@ -191,8 +190,8 @@ int Instrument_c::triggerNote(NoteC_c played, NoteC_c source)
     int result = -1;
     if (routeViaSynth_ != 0)
     {
-        if (!owner_) return 0;
-        owner_->routeNoteOn(partIndex_, folded, source);
+        if (!host_) return 0;
+        host_->routeNoteOn(partIndex_, folded, source);
     }
     else
     {
@@ -201,7 +200,7 @@ int Instrument_c::triggerNote(NoteC_c played, NoteC_c source)
         const int32_t time = now();
         lastNoteTimes_[key] = time == kNoTime ? time - 1 : time;
         lastNotes_[key] = folded;
-        if (owner_) result = owner_->noteOnToVoices(partIndex_, folded, source);
+        if (host_) result = host_->noteOnToVoices(partIndex_, folded, source);
     }
     alternatingSign_ = -alternatingSign_;
     tookHeldVoice_ = false;
@@ -216,7 +215,7 @@ void Instrument_c::releaseNote(NoteC_c note)
         return;
     }
     note.key = foldKey(note.key);
-    if (owner_) owner_->noteOffToVoices(partIndex_, note);
+    if (host_) host_->noteOffToVoices(partIndex_, note);
 }
 
 void Instrument_c::monoLegatoNoteOff(NoteC_c note)
@@ -232,13 +231,13 @@ void Instrument_c::monoLegatoNoteOff(NoteC_c note)
             (newest < 0 || lastNoteTimes_[j] - lastNoteTimes_[newest] > 0))
             newest = j;
     // Only the newest key's release returns the voice to the older one.
-    if (owner_ && newest >= 0 && lastNoteTimes_[k] != kNoTime &&
+    if (host_ && newest >= 0 && lastNoteTimes_[k] != kNoTime &&
         lastNoteTimes_[k] - lastNoteTimes_[newest] >= 0)
     {
-        owner_->noteOnToVoices(partIndex_, lastNotes_[newest], folded);
+        host_->noteOnToVoices(partIndex_, lastNotes_[newest], folded);
         alternatingSign_ = -alternatingSign_;
     }
-    if (owner_) owner_->noteOffToVoices(partIndex_, folded);
+    if (host_) host_->noteOffToVoices(partIndex_, folded);
     clearLastNote(k);
 }
 
@@ -263,7 +262,7 @@ void Instrument_c::releaseHeld(int channel)
         }
         // The voice plays the folded key, so that is the key it is released by.
         note.key = foldKey(note.key);
-        if (owner_) owner_->noteOffToVoices(partIndex_, note);
+        if (host_) host_->noteOffToVoices(partIndex_, note);
     }
     heldNoteCount_ = kept;
 }
@@ -282,8 +281,8 @@ void Instrument_c::setSustain(int channel, bool on)
 
 void Instrument_c::resetChannel(int channel)
 {
-    if (!owner_) return;
-    owner_->allNotesOff(partIndex_);
+    if (!host_) return;
+    host_->allNotesOff(partIndex_);
     if (channel >= kChannels)
     {
         for (int c = 0; c < kChannels; ++c)
@@ -327,11 +326,11 @@ void Instrument_c::setPressure(float pressure)
 {
     pressure_ = pressure;
     VoiceTable_c* table = voiceTable();
-    if (!owner_ || !table) return;
+    if (!host_ || !table) return;
     int key = 0;
     for (int v = table->firstOfPart(partIndex_, &key); v >= 0;
          v = table->nextOfPart(partIndex_, &key))
-        if (Tone_c* voice = owner_->getVoice(v)) voice->setPressureTarget(pressure);
+        if (Tone_c* voice = host_->getVoice(v)) voice->setPressureTarget(pressure);
 }
 
 void Instrument_c::setPitchBend(float bend)
@@ -358,14 +357,14 @@ void Instrument_c::enableVolumeController(bool on)
 
 void Instrument_c::doController(int channel, int number, int value)
 {
-    if (!owner_) return;
+    if (!host_) return;
     const float x = value * kBy127;
     switch (number)
     {
     case 1:
         controllerTargets_[kModWheel] = x;
-        owner_->commandQueues().postIdleCommand(kCmdModWheel, channel, value, nullptr, nullptr,
-                                                CommandQueues::kPushRemoveEqual);
+        host_->postIdleCommand(kCmdModWheel, channel, value, nullptr, nullptr,
+                               ModuleHost::kPushRemoveEqual);
         break;
     case 2:
         controllerTargets_[kBreath] = x;
@@ -376,7 +375,7 @@ void Instrument_c::doController(int channel, int number, int value)
     case 6:
         // Data entry for RPN 0, the pitch-bend range; down follows up.
         if (midiSeen_ && rpnNumber_ == 0)
-            if (SynGloIns_c* settings = owner_->getPartSettings())
+            if (SynGloIns_c* settings = host_->getPartSettings())
             {
                 settings->setInt(0, SynGloIns_c::kPitchBendUpAmount, value);
                 settings->setInt(0, SynGloIns_c::kPitchBendDownAmount, -1);
@@ -433,7 +432,7 @@ void Instrument_c::doController(int channel, int number, int value)
 
 void Instrument_c::applyAssignableSources(int controller, float value)
 {
-    const SysGlo_c* settings = owner_ ? owner_->getSystemSettings() : nullptr;
+    const SysGlo_c* settings = host_ ? host_->getSystemSettings() : nullptr;
     if (controller < 0 || !settings) return;
     if (controller == sourceController(settings->getInt(0, SysGlo_c::kMwSource)))
         controllerTargets_[kMwSource] = value;
@@ -515,7 +514,7 @@ void Instrument_c::fillPartContext(TonePartContext& context) const
     context.pan = &pan_;
     for (int i = 0; i < kAssignableControllers; ++i)
         context.cc[i] = &assignableValues_[i];
-    if (const SysGlo_c* settings = owner_ ? owner_->getSystemSettings() : nullptr)
+    if (const SysGlo_c* settings = host_ ? host_->getSystemSettings() : nullptr)
     {
         context.velocityCurve = settings->getNormalized(0, SysGlo_c::kVelCurve);
         context.mwSource =
@@ -532,9 +531,7 @@ bool Instrument_c::getSongPosition(double* barLength, double* offset, int* numer
 {
     int samplesPerBar = 0, offsetInBar = 0, num = 4, den = 4, bar = 0;
     const bool playing =
-        owner_
-            ? owner_->renderDriver().getBarPosition(&samplesPerBar, &offsetInBar, &num, &den, &bar)
-            : false;
+        host_ ? host_->getBarPosition(&samplesPerBar, &offsetInBar, &num, &den, &bar) : false;
     double length = samplesPerBar;
     double position = static_cast<double>(offsetInBar) + blockPosition_;
     if (length > 0.0 && position >= length)

@@ -2,8 +2,6 @@
 // arpeggiators, and rendering through the arpeggiator in place 0.
 #include "instrument/InstrumentWithSeq2_c.h"
 
-#include "shell/Synth.h"
-
 #include <algorithm>
 
 InstrumentWithSeq2_c::InstrumentWithSeq2_c(int outputChannelWidth, bool routeFlag)
@@ -47,19 +45,20 @@ void InstrumentWithSeq2_c::suspend()
     Instrument_c::suspend();
 }
 
-void InstrumentWithSeq2_c::init(Synth* synth, int partIndex, int voiceCount, int routeViaSynth)
+void InstrumentWithSeq2_c::init(InstrumentHost* host, int partIndex, int voiceCount,
+                                int routeViaSynth)
 {
-    Instrument_c::init(synth, partIndex, voiceCount, routeViaSynth);
+    Instrument_c::init(host, partIndex, voiceCount, routeViaSynth);
     Note_c start;
     start.key = 60;
     start.velocity = 100;
     for (auto& s : sequencers_)
         if (s)
         {
-            s->setSynth(synth);
+            s->setSynth(host);
             s->startNote(0, start, 0);
         }
-    chordMemory_.setSynth(synth);
+    chordMemory_.setSynth(host);
     chordMemory_.setWorkingSet(std::max(partIndex, 0));
     chordMemory_.startNote(0, start, 0);
 }
@@ -127,12 +126,12 @@ void InstrumentWithSeq2_c::setArpModValue(int index, float value, bool)
 
 void InstrumentWithSeq2_c::restartNoteClock()
 {
-    if (Synth* synth = getSynth()) synth->renderDriver().restartSampleClock(blockPosition_);
+    if (host_) host_->restartSampleClock(blockPosition_);
 }
 
 void InstrumentWithSeq2_c::noteOn(NoteC_c note)
 {
-    if (!owner_) return;
+    if (!host_) return;
     restartNoteClock();
     updateSyncPhases();
     double barLength = 0.0;

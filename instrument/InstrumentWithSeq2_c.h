@@ -29,7 +29,7 @@ public:
 
     // Every arpeggiator stops, then the module suspends.
     void suspend() override;
-    void init(Synth* synth, int partIndex, int voiceCount, int routeViaSynth) override;
+    void init(InstrumentHost* host, int partIndex, int voiceCount, int routeViaSynth) override;
     void setMidiActive(bool active) override;
     float getSyncOffset(int useBlockStart, int resolution) override;
     void voiceFreed(int voice, int key) override;

@@ -5,7 +5,6 @@
 #include "instrument/InBuffer2_c.h"
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
-#include "shell/Synth.h"
 #include "core/HostTempo.h"
 #include "core/TakeFlag.h"
 
@@ -23,14 +22,15 @@ Instrument_c::Instrument_c(int outputChannelWidth, bool routeFlag)
 
 Instrument_c::~Instrument_c() = default;
 
-void Instrument_c::init(Synth* synth, int partIndex, int voiceCount, int routeViaSynth)
+void Instrument_c::init(InstrumentHost* host, int partIndex, int voiceCount, int routeViaSynth)
 {
-    if (!synth) return;
+    if (!host) return;
     heldNotes_.reset();
     heldNoteCount_ = 0;
     polyphony_ = voiceCount;
     maxVoices_ = voiceCount;
-    setSynth(synth);
+    setSynth(host);
+    host_ = host;
     partIndex_ = partIndex;
     routeViaSynth_ = routeViaSynth;
     volumeControllerEnabled_ = true;
@@ -390,7 +390,7 @@ void Instrument_c::queueMidi(int frameOffset, uint8_t status, uint8_t data1, uin
     const MidiEvent event{frameOffset, status, data1, data2};
     // Elsewhere than on the audio thread, the event waits for the queue; an
     // event that cannot get in within the lock's timeout is dropped.
-    if (!owner_ || !owner_->renderDriver().onAudioThread())
+    if (!host_ || !host_->onAudioThread())
     {
         if (!midiQueueLock_.lock()) return;
         insertQueued(event);
@@ -432,7 +432,7 @@ void Instrument_c::setMidiActive(bool active)
             queueCount_ = 0;
             queueOverflow_.clear();
             queueGeneration_.fetch_add(1, std::memory_order_release);
-            if (owner_) releasePartVoices();
+            if (host_) releasePartVoices();
             midiQueueLock_.unlock();
         }
     }
@@ -512,7 +512,7 @@ void Instrument_c::renderSplit(int frames)
     const bool haveParamSet = paramSetLock_.tryLock();
     // Settings handed over from other threads are taken while no setter
     // can run: with the set lock held.
-    if (haveParamSet && owner_) owner_->takeHandOvers(partIndex_);
+    if (haveParamSet && host_) host_->takeHandOvers(partIndex_);
     while (frames > kSubBlockFrames)
     {
         renderVoices(kSubBlockFrames);
@@ -555,7 +555,7 @@ void Instrument_c::rewindOutputs(int frames)
 
 void Instrument_c::renderVoices(int frames)
 {
-    if (hasVoices_ && owner_)
+    if (hasVoices_ && host_)
     {
         smoothControllers(frames);
         beginBusBlocks(frames, false);
@@ -579,7 +579,7 @@ void Instrument_c::renderVoices(int frames)
 int Instrument_c::renderVoice(int frames, int voice, bool route)
 {
     VoiceTable_c* table = voiceTable();
-    if (!owner_ || !table) return -1;
+    if (!host_ || !table) return -1;
     const bool wasEnded = table->state(voice) == VoiceTable_c::kEnded;
     beginBusBlocks(frames, true);
     if (renderVoiceObject(voice, frames, route) != 0) return -1;
@@ -608,7 +608,7 @@ void Instrument_c::finishBlock(int)
 
 void Instrument_c::stopVoice(int voice)
 {
-    if (owner_) noteFinished(voice);
+    if (host_) noteFinished(voice);
 }
 
 void Instrument_c::setPolyphony(int voices)
@@ -633,7 +633,7 @@ int Instrument_c::getPolyphony()
 int32_t Instrument_c::now() const
 {
     if (clock_) return static_cast<int32_t>(clock_());
-    const VoiceTable_c* table = owner_ ? owner_->getVoiceTable() : nullptr;
+    const VoiceTable_c* table = host_ ? host_->getVoiceTable() : nullptr;
     return table ? static_cast<int32_t>(table->audioMilliseconds()) : 0;
 }
 
@@ -754,11 +754,11 @@ void Instrument_c::recordHistory(int frames)
 
 VoiceTable_c* Instrument_c::voiceTable()
 {
-    return owner_ ? owner_->getVoiceTable() : nullptr;
+    return host_ ? host_->getVoiceTable() : nullptr;
 }
 float** Instrument_c::currentOutputs()
 {
-    return owner_ ? owner_->renderDriver().currentOutputs() : nullptr;
+    return host_ ? host_->currentOutputs() : nullptr;
 }
 double Instrument_c::inverseTempo()
 {
@@ -766,35 +766,35 @@ double Instrument_c::inverseTempo()
 }
 void Instrument_c::releasePartVoices()
 {
-    if (owner_) owner_->releasePartVoices(partIndex_);
+    if (host_) host_->releasePartVoices(partIndex_);
 }
 void Instrument_c::noteFinished(int voice)
 {
-    if (owner_) owner_->noteFinished(voice);
+    if (host_) host_->noteFinished(voice);
 }
 void Instrument_c::retireVoiceFreed(int voice)
 {
-    if (owner_) owner_->retireVoiceFreed(voice);
+    if (host_) host_->retireVoiceFreed(voice);
 }
 void Instrument_c::retireVoiceKept(int voice)
 {
-    if (owner_) owner_->retireVoiceKept(voice);
+    if (host_) host_->retireVoiceKept(voice);
 }
 int Instrument_c::renderVoiceObject(int voice, int frames, bool lead)
 {
-    Tone_c* tone = owner_ ? owner_->getVoice(voice) : nullptr;
+    Tone_c* tone = host_ ? host_->getVoice(voice) : nullptr;
     if (!tone) return -1;
     tone->setLeadVoice(lead ? 1 : 0);
     return tone->render(frames) ? 0 : 1;
 }
 void Instrument_c::beginBusBlocks(int frames, bool perVoice)
 {
-    if (!owner_) return;
+    if (!host_) return;
     // The sub-block's pass, which runs before the voices, notes whether any
     // bus clears per voice; the voices' passes walk the list only then.
     if (perVoice && !perVoiceBusSeen_) return;
     bool seen = false;
-    for (int i = 0; InBuffer2_c* bus = owner_->getBusBuffer(i); ++i)
+    for (int i = 0; InBuffer2_c* bus = host_->getBusBuffer(i); ++i)
     {
         seen = seen || bus->clearsPerVoice();
         if (perVoice ? bus->clearsPerVoice() : bus->clearsPerSubBlock()) bus->beginBlock(frames);

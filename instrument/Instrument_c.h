@@ -25,11 +25,12 @@
 // phase channels.
 #pragma once
 
+#include "instrument/InstrumentHost.h"
 #include "instrument/NoteC_c.h"
+#include "core/ConstantBlocks.h"
 #include "core/Lock_c.h"
 #include "core/Part_c.h"
 #include "core/Relaxed.h"
-#include "shell/Synth.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,8 +45,8 @@ class Instrument_c : public Part_c
 {
 public:
     // Frames per sub-block: voices render at most this many at a time. The
-    // framework's one block constant, shared with the Synth's silence blocks.
-    static constexpr int kSubBlockFrames = Synth::kSubBlockFrames;
+    // framework's one block constant, shared with the silence blocks.
+    static constexpr int kSubBlockFrames = kConstantBlockFrames;
     static constexpr int kQueuePlaces = 384;
     static constexpr int kQueueCapacity = kQueuePlaces - 1;
     static constexpr int kChannels = 16;
@@ -96,7 +97,7 @@ public:
     using Part_c::noteOff;
     using Part_c::noteOn;
 
-    virtual void init(Synth* synth, int partIndex, int voiceCount, int routeViaSynth);
+    virtual void init(InstrumentHost* host, int partIndex, int voiceCount, int routeViaSynth);
     virtual void advanceSync(int frames);
     virtual bool getSongPosition(double* barLength, double* offset, int* numerator,
                                  int* denominator, int* barIndex);
@@ -192,6 +193,7 @@ public:
     Lock_c& midiQueueLock() { return midiQueueLock_; }
 
     int getPartIndex() const { return partIndex_; }
+    InstrumentHost* getInstrumentHost() const { return host_; }
     bool isMidiActive() const { return midiActive_; }
     bool hasVoices() const { return hasVoices_; }
     bool isAudible() const { return audible_; }
@@ -301,6 +303,7 @@ protected:
 
     friend class VoiceTable_c;
 
+    InstrumentHost* host_ = nullptr; // the plug-in object, set by init
     int partIndex_ = -1;
     Relaxed<int> polyphony_ = 0; // set by a settings reaction on any thread
     int maxVoices_ = 0;

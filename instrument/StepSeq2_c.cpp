@@ -8,7 +8,6 @@
 #include "services/MessageBoxes.h"
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
-#include "shell/Synth.h"
 
 #include <algorithm>
 #include <array>
@@ -277,8 +276,7 @@ bool StepSeq2_c::confirmInit()
     if (answer >= 0) return answer == 1;
     // Set without the set path (the editor, a reset): asked here, unless on
     // the audio thread, where nothing is ever asked.
-    const Synth* synth = getSynth();
-    return !(synth && synth->renderDriver().onAudioThread()) &&
+    return !(owner_ && owner_->onAudioThread()) &&
            askYesNo("Initialize", "Initialize the whole Arpeggiator ?");
 }
 
@@ -942,15 +940,13 @@ float StepSeq2_c::getSyncOffset(bool useBlockStart, int resolution)
 
 void StepSeq2_c::postAllNotesOff(int part)
 {
-    if (owner_)
-        owner_->commandQueues().postAudioCommand('S', part, 0, nullptr, nullptr,
-                                                 CommandQueues::kPushAppend);
+    if (owner_) owner_->postAudioCommand('S', part, 0, nullptr, nullptr, ModuleHost::kPushAppend);
 }
 
 float StepSeq2_c::arpPhaseOfOtherParts(int part, int resolution)
 {
-    Synth* synth = getSynth();
-    return synth ? synth->arpSyncOffsetOfOtherParts(part, resolution) : 0.0f;
+    InstrumentHost* host = instrument_ ? instrument_->getInstrumentHost() : nullptr;
+    return host ? host->arpSyncOffsetOfOtherParts(part, resolution) : 0.0f;
 }
 void StepSeq2_c::reportRunningStep(int step)
 {

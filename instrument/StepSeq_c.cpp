@@ -3,9 +3,9 @@
 
 #include "instrument/InstrumentWithSeq2_c.h"
 #include "instrument/StepSeq2_c.h"
+#include "core/ModuleHost.h"
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
-#include "shell/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,7 +227,5 @@ float StepSeq_c::getSyncOffset(bool useBlockStart, int resolution)
 
 void StepSeq_c::postAllNotesOff(int part)
 {
-    if (owner_)
-        owner_->commandQueues().postAudioCommand('S', part, 0, nullptr, nullptr,
-                                                 CommandQueues::kPushAppend);
+    if (owner_) owner_->postAudioCommand('S', part, 0, nullptr, nullptr, ModuleHost::kPushAppend);
 }

@@ -2,6 +2,7 @@
 // block and tick modulation passes.
 #include "instrument/Tone_c.h"
 
+#include "instrument/InstrumentHost.h"
 #include "instrument/Instrument_c.h"
 #include "platform/os/Rand15.h"
 #include "core/ParaSet_c.h"
@@ -35,12 +36,13 @@ void Tone_c::setSampleRate(float rateHz)
     pressureCoefficient_ = std::isnan(c) ? 0.25f : std::clamp(c, 0.0025f, 0.25f);
 }
 
-void Tone_c::bind(Synth* synth, ParaSet_c* globalSet, int voiceIndex, void* savedBlock,
+void Tone_c::bind(InstrumentHost* host, ParaSet_c* globalSet, int voiceIndex, void* savedBlock,
                   void* workingBlock, int blockBytes, int amountBytes)
 {
-    if (synth == nullptr || globalSet == nullptr) return;
+    if (host == nullptr || globalSet == nullptr) return;
     if (blockBytes != 0 && (savedBlock == nullptr || workingBlock == nullptr)) return;
-    owner_ = synth;
+    owner_ = host;
+    instrumentHost_ = host;
     globalSet_ = globalSet;
     voiceIndex_ = voiceIndex;
     savedBlock_ = savedBlock;
@@ -52,7 +54,7 @@ void Tone_c::bind(Synth* synth, ParaSet_c* globalSet, int voiceIndex, void* save
 
 bool Tone_c::partContext(int part, TonePartContext& context)
 {
-    Instrument_c* instrument = owner_ ? owner_->getInstrument(part) : nullptr;
+    Instrument_c* instrument = instrumentHost_ ? instrumentHost_->getInstrument(part) : nullptr;
     if (!instrument) return false;
     instrument->fillPartContext(context);
     return true;

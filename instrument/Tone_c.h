@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 
+class InstrumentHost;
 class ParaSet_c;
 class Part_c;
 
@@ -88,9 +89,9 @@ public:
     ~Tone_c() override;
 
     void setSampleRate(float rateHz) override;
-    // Stores the bindings; nothing is stored without a synth or global set, or
+    // Stores the bindings; nothing is stored without a host or global set, or
     // with a block size but a missing block.
-    virtual void bind(Synth* synth, ParaSet_c* globalSet, int voiceIndex, void* savedBlock,
+    virtual void bind(InstrumentHost* host, ParaSet_c* globalSet, int voiceIndex, void* savedBlock,
                       void* workingBlock, int blockBytes, int amountBytes);
     virtual void startNote(int part, NoteC_c note, bool reuse, bool legato);
     virtual void setPressureTarget(float value) { pressureTarget_ = value; }
@@ -188,6 +189,7 @@ protected:
     NoteC_c note_;
     int partIndex_ = -1;
     int voiceIndex_ = -1;
+    InstrumentHost* instrumentHost_ = nullptr; // the plug-in object, set by bind
     ParaSet_c* globalSet_ = nullptr;
 
     float pressure_ = 0.0f;          // smoothed, 0..1

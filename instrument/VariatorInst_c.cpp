@@ -5,7 +5,7 @@
 
 void VariatorInst_c::setModulationInput(int i, const float* stream)
 {
-    if (getSynth() && i >= 0 && i < inputCount_ && i < kMaxInputs) inputs_[i] = stream;
+    if (owner_ && i >= 0 && i < inputCount_ && i < kMaxInputs) inputs_[i] = stream;
 }
 
 void VariatorInst_c::resetInputs()

@@ -17,9 +17,9 @@ void Generator_c::startNote(int row, Note_c note, int flag)
     notify(kNotifyNoteStart, rowIndex_, -1);
 }
 
-void Generator_c::attach(Synth* synth, uint8_t** gateBuffers)
+void Generator_c::attach(ModuleHost* host, uint8_t** gateBuffers)
 {
-    Part_c::attach(synth, tuning_);
+    Part_c::attach(host, tuning_);
     gateBuffers_ = gateBuffers;
 }
 

@@ -18,7 +18,7 @@ public:
 
     // Attaches to the plug-in object keeping the current tuning table, then
     // stores the table of per-copy gate bit arrays (one bit per frame).
-    virtual void attach(Synth* synth, uint8_t** gateBuffers);
+    virtual void attach(ModuleHost* host, uint8_t** gateBuffers);
     virtual void setRenderMode(int mode) { renderMode_ = mode; }
     virtual void setVariant(int value) { variant_ = value; }
     virtual bool renderGate(int frames);

@@ -11,6 +11,7 @@
 // program-loading lock, which rendering only tries.
 #pragma once
 
+#include "core/ModuleHost.h"
 #include "services/FilePath_c.h"
 
 #include <cstdint>
@@ -28,8 +29,8 @@ public:
     static constexpr int kGroupClipboardLimit = 0x3000;
     enum Command : int
     {
-        kLoad = 0,
-        kSave = 1,
+        kLoad = ModuleHost::kModuleLoad,
+        kSave = ModuleHost::kModuleSave,
         kCopyA = 2,
         kPasteA = 3,
         kReset = 4,

@@ -2,12 +2,15 @@
 // (programs, parameters, outputs, identity), its life cycle (open, resume,
 // suspend, close), the output configuration with pin probing, host
 // detection, and the flags and counters that keep the host's user-interface
-// thread and audio thread apart. A product derives from it and customises
-// it through its virtual operations.
+// thread and audio thread apart. It is the host of its modules and
+// instruments (InstrumentHost, ModuleHost): what they ask of it goes through
+// those interfaces. A product derives from it and customises it through its
+// virtual operations.
 #pragma once
 
 #include "instrument/AudioPatchBay_c.h"
 #include "instrument/ECS3_c.h"
+#include "instrument/InstrumentHost.h"
 #include "instrument/NoteC_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "platform/vst/AudioEffectX.h"
@@ -55,7 +58,7 @@ class CControl;
 struct CPoint;
 } // namespace VSTGUI
 
-class Synth : public AudioEffectX, public FileDialogOwner
+class Synth : public AudioEffectX, public FileDialogOwner, public InstrumentHost
 {
     friend class ParameterService; // reads the figures and calls the hooks of the set path
     friend class EditorConnection; // reads the figures and the settings it writes the display into
@@ -159,13 +162,13 @@ public:
     // program changes, notes from the editor, and MIDI out to the host.
     static constexpr int kOmniChannel = 16;
     bool listensOnChannel(int channel, int part) const;
-    bool filterNoteChannel(int part, const NoteC_c& note) const;
-    void handleController(int status, int controller, int value);
+    bool filterNoteChannel(int part, const NoteC_c& note) const override;
+    void handleController(int status, int controller, int value) override;
     void applyLearnedController(int channel, int controller, int value);
     // The step of a relative learned controller over a parameter of
     // `range` steps at speed 0..1, at least the parameter's own step.
     static float learnedRelativeStep(int range, float speed, float parameterStep);
-    void handleSystemMessage(int status, int data1, int data2);
+    void handleSystemMessage(int status, int data1, int data2) override;
     void hostProgramChange(int program);
     // Whether hostProgramChange would change to a program now rather than
     // only refresh the display (just after a host's setChunk, or early under one host).
@@ -182,27 +185,27 @@ public:
     // Note routing between the parts' instruments and the voice table
     // (SynthNotes.cpp); audio thread.
     static constexpr int kAllParts = 16; // allNotesOff: every part
-    VoiceTable_c* getVoiceTable() { return &voiceTable; }
+    VoiceTable_c* getVoiceTable() override { return &voiceTable; }
     const VoiceTable_c* getVoiceTable() const { return &voiceTable; }
-    Tone_c* getVoice(int entry) const;
-    void routeNoteOn(int part, NoteC_c note, NoteC_c previous);
-    int noteOnToVoices(int part, NoteC_c note, NoteC_c previous);
+    Tone_c* getVoice(int entry) const override;
+    void routeNoteOn(int part, NoteC_c note, NoteC_c previous) override;
+    int noteOnToVoices(int part, NoteC_c note, NoteC_c previous) override;
     void startPartVoice(int part, int entry, bool stolen, NoteC_c previous);
-    int noteOffToVoices(int part, NoteC_c note);
-    void allNotesOff(int part);
+    int noteOffToVoices(int part, NoteC_c note) override;
+    void allNotesOff(int part) override;
     void allSoundOff();
     void cutOffPart(int part);
-    void noteFinished(int entry);
+    void noteFinished(int entry) override;
     void retireVoice(int entry, bool ended);
-    void retireVoiceKept(int entry);
-    void retireVoiceFreed(int entry);
-    void releasePartVoices(int part);
+    void retireVoiceKept(int entry) override;
+    void retireVoiceFreed(int entry) override;
+    void releasePartVoices(int part) override;
     virtual bool isPartBlocked(int part) const
     {
         (void)part;
         return false;
     }
-    float arpSyncOffsetOfOtherParts(int part, int a);
+    float arpSyncOffsetOfOtherParts(int part, int a) override;
 
     // Solo and mute of the parts (SynthSoloMute.cpp). The alternative
     // accessors belong to products with a second solo/mute pair.
@@ -211,6 +214,16 @@ public:
     void setPartSolo(int part, bool alternative, bool on);
     void setPartMute(int part, bool alternative, bool on);
     void applySoloMute(int part, bool soloChanged, int first, int last, bool alternative);
+
+    // What a module or instrument asks of the render driver and the command
+    // queues, handed on to them (ModuleHost, InstrumentHost).
+    bool onAudioThread() const override { return render.onAudioThread(); }
+    float** currentOutputs() override { return render.currentOutputs(); }
+    bool getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator, int* denominator,
+                        int* barIndex) override;
+    void restartSampleClock(int offset) override;
+    void postIdleCommand(int type, int a, int b, void* data, const char* text, int mode) override;
+    void postAudioCommand(int type, int a, int b, void* data, const char* text, int mode) override;
 
     // What the render driver reports: this instance's new tempo (its modules
     // follow it) and the host's transport starting and stopping.
@@ -239,7 +252,7 @@ public:
                          float opt) override;
 
     // Figures.
-    int getPartCount() const { return partCount; }
+    int getPartCount() const override { return partCount; }
     int getVoiceCount() const { return voiceCount; }
     int getStride() const { return parameterStride; }
     int getTotalParameters() const { return totalParameters; }
@@ -265,9 +278,6 @@ public:
         kNeverInPrograms = 1,
         kStoredWhileActive = 2, // only while the row's first object is switched on
     };
-    // Notification kinds the table hands to objects.
-    static constexpr int kNotifyChange = 1;
-    static constexpr int kNotifyBlockReplaced = 2;
     static constexpr uint32_t kEmptyRowTag = 0x20202020; // "    "
 
     struct ModuleRow
@@ -300,11 +310,11 @@ public:
     bool forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object, int* row,
                             int* position) const;
     void notifyObjectsOfParameter(int kind, int part, int localIndex, int parameterIndex);
-    void notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex);
+    void notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex) override;
     void resetPartModules(int part, int setCountKind);
     void connectBufferToRow(int row, InBuffer2_c* buffer, bool output, int column);
     int getBusBufferCount() const { return busBufferCount; }
-    InBuffer2_c* getBusBuffer(int i) const
+    InBuffer2_c* getBusBuffer(int i) const override
     {
         return i >= 0 && i < busBufferCount ? busBuffers[i] : nullptr;
     }
@@ -316,7 +326,7 @@ public:
                                   InBuffer2_c* bufferA, InBuffer2_c* bufferB, Part_c* module,
                                   int paramIndex, int paramValue);
     void evaluatePatchRoutes(int part);
-    void evaluatePatchRoutesFor(Part_c* module, int part);
+    void evaluatePatchRoutesFor(Part_c* module, int part) override;
     const AudioPatchBay_c& getPatchBay() const { return patchBay; }
     void emptyHook() {}
 
@@ -328,7 +338,7 @@ public:
     // The map, its lookups and the set path (ParameterService.h).
     ParameterService& parameterService() { return paramService; }
     const ParameterService& parameterService() const { return paramService; }
-    Instrument_c* getInstrument(int part) const;
+    Instrument_c* getInstrument(int part) const override;
     int programOfPart(int part) const;
     int programOfCurrentPart() const { return programOfPart(currentPart); }
     void setProgramOfCurrentPart(int program);
@@ -352,7 +362,7 @@ public:
     bool onAudioSide() const;
     // On the audio thread, holding the part's set lock, before a stretch of
     // sub-blocks: the product takes the state other threads handed over.
-    virtual void takeHandOvers(int part) { (void)part; }
+    void takeHandOvers(int part) override { (void)part; }
     float getParameter(VstInt32 index) override;
     void setParameterAutomated(VstInt32 index, float value) override;
     bool beginEdit(VstInt32 index) override;
@@ -416,17 +426,17 @@ public:
     ECS3_c* getMidiLearnMap() { return &midiLearnMap; }
     const ECS3_c* getMidiLearnMap() const { return &midiLearnMap; }
     // Called by the map for its "Edit" entry; the product opens its assignment page.
-    virtual void learnHook() {}
+    void learnHook() override {}
 
     // Settings sets: system (registry), synth-wide and per-part (bank).
-    SysGlo_c* getSystemSettings() const { return systemSettings.get(); }
-    SynGlo_c* getSynthSettings() const { return synthSettings.get(); }
-    SynGloIns_c* getPartSettings() const { return partSettings.get(); }
+    SysGlo_c* getSystemSettings() const override { return systemSettings.get(); }
+    SynGlo_c* getSynthSettings() const override { return synthSettings.get(); }
+    SynGloIns_c* getPartSettings() const override { return partSettings.get(); }
 
     // Module presets (SynthModulePresets.cpp): an editor command of
     // ModuleManager_c::Command for a module's set, named by the module's
     // kind ("Envelope"). True when the command did its work.
-    virtual bool moduleCommand(Part_c* module, int set, int command, const char* name);
+    bool moduleCommand(Part_c* module, int set, int command, const char* name) override;
     // Seeds "<product>_MOD_<name>" with the kind's folder below the plug-in's
     // folder when the store holds no such value.
     void ensureModuleFolder(const char* name);
@@ -441,8 +451,11 @@ public:
     EditorConnection& editorConnection() { return editorConnection_; }
     const EditorConnection& editorConnection() const { return editorConnection_; }
     // Quick parameters are redrawn after note activity.
-    virtual void refreshQuickParameter(int i);
-    void refreshQuickParameters(int part);
+    void refreshQuickParameter(int i) override;
+    void refreshQuickParameters(int part) override;
+    // A module's parameter changed: the editor redraws it (ModuleHost).
+    void notifyModuleParameters(Part_c* owner, int parameterIndex, int part, bool immediate,
+                                bool withLinks) override;
     // A command click on a control; the product reacts.
     virtual void controlCommand(VSTGUI::CControl* control, int argument)
     {

@@ -1,5 +1,6 @@
-// The quick parameters of the plug-in object, redrawn after note activity
-// (the editor's side, with the link table, is EditorConnection's).
+// The quick parameters of the plug-in object, redrawn after note activity,
+// and a module's changed parameter, handed to the editor's side (the link
+// table and the notifications are EditorConnection's).
 #include "shell/Synth.h"
 
 #include <algorithm>
@@ -19,4 +20,10 @@ void Synth::refreshQuickParameters(int part)
         if (base >= 0)
             editorConnection_.notifyParameterAndLinks(
                 base + part * paramService.quickParameterStride, false, true);
+}
+
+void Synth::notifyModuleParameters(Part_c* owner, int parameterIndex, int part, bool immediate,
+                                   bool withLinks)
+{
+    editorConnection_.notifyModuleParameters(owner, parameterIndex, part, immediate, withLinks);
 }

@@ -12,7 +12,7 @@
 namespace
 {
 const float kSilence[64] = {};
-Synth* const kSomeSynth = reinterpret_cast<Synth*>(0x1000); // never called through
+ModuleHost* const kSomeSynth = reinterpret_cast<ModuleHost*>(0x1000); // never called through
 
 // Left: dry x input (the processed signal is silence), so 1 - left is the wet
 // level for an input of 1. Right: a sample clock advanced on each tick by the

@@ -36,8 +36,9 @@ public:
     explicit TestTone(bool scaled = false) : Tone_c(scaled)
     {
         addChild(0, &module);
-        bind(reinterpret_cast<Synth*>(&synthStandIn), reinterpret_cast<ParaSet_c*>(&setStandIn), 3,
-             saved.data(), working.data(), sizeof(working), 96);
+        bind(reinterpret_cast<InstrumentHost*>(&synthStandIn),
+             reinterpret_cast<ParaSet_c*>(&setStandIn), 3, saved.data(), working.data(),
+             sizeof(working), 96);
         for (int j = 0; j < kSlotCount; ++j)
             setModDestination(kAmountFirst + j, amountPointer(j), true, false);
     }

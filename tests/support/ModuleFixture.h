@@ -56,12 +56,12 @@ public:
     }
 
     uint32_t getTypeId() const override { return tag; }
-    void setSynth(Synth* s) override
+    void setSynth(ModuleHost* s) override
     {
-        synth = s;
+        synth = static_cast<Synth*>(s);
         Part_c::setSynth(s);
     }
-    void attach(Synth* s, NoteFreqTable_c* tuning) override
+    void attach(ModuleHost* s, NoteFreqTable_c* tuning) override
     {
         ++attachCalls;
         Part_c::attach(s, tuning);
