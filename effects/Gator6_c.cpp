@@ -20,7 +20,7 @@ const char kDefaultSteps[] = "1010101010101010";
 // The delay list without its "Off": values 4 (" 1/2 ") to 18 (" 1/64").
 constexpr int kFrequencyMin = kNoteDelayListMin + 1;
 constexpr int kFrequencyMax = 18;
-const char* const kStepCells = kNoteDelayCells + kNoteCellWidth;
+constexpr const char* kStepCells = kNoteDelayCells + kNoteCellWidth;
 const char kLinkCells[] = "OFF  LINK XLINK";
 } // namespace
 
