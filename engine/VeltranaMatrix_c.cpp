@@ -285,7 +285,7 @@ void VeltranaMatrix_c::declareParameters(ParaSet_c*& holder, int setCount)
 void VeltranaMatrix_c::notify(int kind, int set, int parameter)
 {
     Matrix_c::notify(kind, set, parameter);
-    if (kind == Synth::kNotifyBlockReplaced) onParamChanged(set, -1);
+    if (kind == ModuleHost::kNotifyBlockReplaced) onParamChanged(set, -1);
 }
 
 void VeltranaMatrix_c::askBeforeChange(int set, int parameter, float normalized)

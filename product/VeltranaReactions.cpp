@@ -208,7 +208,7 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     const bool fxRoute = owner == &glo_ && routeOffset >= 0 &&
                          routeOffset % VeltranaGlo_c::kFxSlotStride == 0 &&
                          routeOffset / VeltranaGlo_c::kFxSlotStride < kFxSlots;
-    if (all || filterRoute || fxRoute) evaluatePatchRoutes(a);
+    if (all || filterRoute || fxRoute) moduleTable().evaluatePatchRoutes(a);
 
     if (deferredSteps && uiSide) reactStartupPreset(a, owner, n);
 

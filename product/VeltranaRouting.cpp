@@ -66,56 +66,61 @@ void Veltrana_c::rebuildRouting()
 
 void Veltrana_c::buildAudioRouting()
 {
+    ModuleTable& table = moduleTable();
     RowIndexTable rows(kRouteNumbers);
-    registerModuleRow(rows.at(kGlobalRoute), &glo_, 0, 1, kSetsPerPart, kStoredInPrograms);
-    registerModuleRow(rows.at(kEditorStateRoute), &tmp_, 0, 1, kSetsPerPart, kNeverInPrograms);
+    table.registerModuleRow(rows.at(kGlobalRoute), &glo_, 0, 1, ModuleTable::kSetsPerPart,
+                            ModuleTable::kStoredInPrograms);
+    table.registerModuleRow(rows.at(kEditorStateRoute), &tmp_, 0, 1, ModuleTable::kSetsPerPart,
+                            ModuleTable::kNeverInPrograms);
     // The wave objects know their owner before their rows exist, so every
     // reset of the part (open, program loads) renders their tables.
     for (int k = 0; k < kWaveObjects; ++k)
         waves_[static_cast<size_t>(k)]->bindOwner(k, this, tmp_.getParaSet());
-    registerModuleRow(rows.at(kMatrixRoute), &matrix_, 0, 1, kSetsPerPart, kStoredInPrograms);
+    table.registerModuleRow(rows.at(kMatrixRoute), &matrix_, 0, 1, ModuleTable::kSetsPerPart,
+                            ModuleTable::kStoredInPrograms);
     for (int k = 0; k < kWaveObjects; ++k)
-        registerModuleRow(rows.at(kFirstWaveRoute + k), waves_[static_cast<size_t>(k)].get(), k, 1,
-                          kSetsPerPart, kStoredInPrograms);
+        table.registerModuleRow(rows.at(kFirstWaveRoute + k), waves_[static_cast<size_t>(k)].get(),
+                                k, 1, ModuleTable::kSetsPerPart, ModuleTable::kStoredInPrograms);
     // A slot's effect objects are stored in programs only while active.
     for (int s = 0; s < kFxSlots; ++s)
         for (int k = 0; k < kFxTypes; ++k)
-            registerModuleRow(rows.at(kFirstEffectRoute + kEffectRouteStride * s + k),
-                              effectModule(kEffectRowTypes[k], s), s, 1, kSetsPerPart,
-                              kStoredWhileActive);
-    registerModuleRow(rows.at(kMasterEqRoute), &rack_.masterEqualiser(), 0, 1, kSetsPerPart,
-                      kStoredInPrograms);
-    registerModuleRow(rows.at(kLimiterRoute), &rack_.limiter(), 0, 1, kSetsPerPart,
-                      kStoredInPrograms);
+            table.registerModuleRow(rows.at(kFirstEffectRoute + kEffectRouteStride * s + k),
+                                    effectModule(kEffectRowTypes[k], s), s, 1,
+                                    ModuleTable::kSetsPerPart, ModuleTable::kStoredWhileActive);
+    table.registerModuleRow(rows.at(kMasterEqRoute), &rack_.masterEqualiser(), 0, 1,
+                            ModuleTable::kSetsPerPart, ModuleTable::kStoredInPrograms);
+    table.registerModuleRow(rows.at(kLimiterRoute), &rack_.limiter(), 0, 1,
+                            ModuleTable::kSetsPerPart, ModuleTable::kStoredInPrograms);
     if (StepSeq2_c* arp = rack_.getSequencer(0))
-        registerModuleRow(rows.at(kArpeggiatorRoute), arp, 0, 1, kSetsPerPart, kStoredInPrograms);
-    registerModuleRow(rows.at(kChordMemoryRoute), &rack_.chordMemory(), 0, 1, kSetsPerPart,
-                      kStoredInPrograms);
+        table.registerModuleRow(rows.at(kArpeggiatorRoute), arp, 0, 1, ModuleTable::kSetsPerPart,
+                                ModuleTable::kStoredInPrograms);
+    table.registerModuleRow(rows.at(kChordMemoryRoute), &rack_.chordMemory(), 0, 1,
+                            ModuleTable::kSetsPerPart, ModuleTable::kStoredInPrograms);
     for (int j = 0; j < kBuses; ++j)
-        registerModuleRow(rows.at(kFirstDecimatorRoute + j), &rack_.decimator(j), j, 1,
-                          kSetsPerPart, kNeverInPrograms);
+        table.registerModuleRow(rows.at(kFirstDecimatorRoute + j), &rack_.decimator(j), j, 1,
+                                ModuleTable::kSetsPerPart, ModuleTable::kNeverInPrograms);
     // The modules every voice has: voice 0's in column 0, the others'
     // follow; a row is complete with its last column.
     VeltranaTone_c& first = tones_[0];
     for (int i = 0; i < VeltranaTone_c::kLfos; ++i)
-        registerModuleRow(rows.at(kFirstLfoRoute + i), &first.lfo(i), i, kVoices, kSetsPerPart,
-                          kStoredInPrograms);
+        table.registerModuleRow(rows.at(kFirstLfoRoute + i), &first.lfo(i), i, kVoices,
+                                ModuleTable::kSetsPerPart, ModuleTable::kStoredInPrograms);
     for (int k = 0; k < VeltranaTone_c::kEnvelopes; ++k)
-        registerModuleRow(rows.at(kFirstEnvelopeRoute + k), &first.envelope(k), k, kVoices,
-                          kSetsPerPart, kStoredInPrograms);
-    registerModuleRow(rows.at(kGeneratorRoute), &first.generator(), 0, kVoices, kSetsPerPart,
-                      kStoredInPrograms);
-    registerModuleRow(rows.at(kGlideRoute), &first.glide(), 0, kVoices, kSetsPerPart,
-                      kStoredInPrograms);
+        table.registerModuleRow(rows.at(kFirstEnvelopeRoute + k), &first.envelope(k), k, kVoices,
+                                ModuleTable::kSetsPerPart, ModuleTable::kStoredInPrograms);
+    table.registerModuleRow(rows.at(kGeneratorRoute), &first.generator(), 0, kVoices,
+                            ModuleTable::kSetsPerPart, ModuleTable::kStoredInPrograms);
+    table.registerModuleRow(rows.at(kGlideRoute), &first.glide(), 0, kVoices,
+                            ModuleTable::kSetsPerPart, ModuleTable::kStoredInPrograms);
     for (int v = 1; v < kVoices; ++v)
     {
         VeltranaTone_c& tone = tones_[static_cast<size_t>(v)];
         for (int i = 0; i < VeltranaTone_c::kLfos; ++i)
-            setModuleRowObject(rows.get(kFirstLfoRoute + i), v, &tone.lfo(i));
+            table.setModuleRowObject(rows.get(kFirstLfoRoute + i), v, &tone.lfo(i));
         for (int k = 0; k < VeltranaTone_c::kEnvelopes; ++k)
-            setModuleRowObject(rows.get(kFirstEnvelopeRoute + k), v, &tone.envelope(k));
-        setModuleRowObject(rows.get(kGeneratorRoute), v, &tone.generator());
-        setModuleRowObject(rows.get(kGlideRoute), v, &tone.glide());
+            table.setModuleRowObject(rows.get(kFirstEnvelopeRoute + k), v, &tone.envelope(k));
+        table.setModuleRowObject(rows.get(kGeneratorRoute), v, &tone.generator());
+        table.setModuleRowObject(rows.get(kGlideRoute), v, &tone.glide());
     }
 
     const float* silence = silenceBlock();
@@ -130,29 +135,29 @@ void Veltrana_c::buildAudioRouting()
         hostOutputBus_.setExternalChannels(outputs);
 
     for (int j = 0; j < kBuses; ++j)
-        connectBufferToRow(rows.get(kFirstDecimatorRoute + j), &voiceBuses_[j], false, -1);
+        table.connectBufferToRow(rows.get(kFirstDecimatorRoute + j), &voiceBuses_[j], false, -1);
     for (int s = 0; s < kFxSlots; ++s)
         for (int k = 0; k < kFxTypes; ++k)
-            connectBufferToRow(rows.get(kFirstEffectRoute + kEffectRouteStride * s + k),
-                               &effectBuses_[s], false, -1);
-    connectBufferToRow(rows.get(kMasterEqRoute), &effectBuses_[kMixBus], false, -1);
-    connectBufferToRow(rows.get(kLimiterRoute), &effectBuses_[kMixBus], false, -1);
+            table.connectBufferToRow(rows.get(kFirstEffectRoute + kEffectRouteStride * s + k),
+                                     &effectBuses_[s], false, -1);
+    table.connectBufferToRow(rows.get(kMasterEqRoute), &effectBuses_[kMixBus], false, -1);
+    table.connectBufferToRow(rows.get(kLimiterRoute), &effectBuses_[kMixBus], false, -1);
 
-    addPatchRoute("Osc Fil Route 0..3", rows.get(kGeneratorRoute), &voiceBuses_[0], nullptr);
+    table.addPatchRoute("Osc Fil Route 0..3", rows.get(kGeneratorRoute), &voiceBuses_[0], nullptr);
     for (int j = 0; j < kBuses; ++j)
-        addPatchRoute("Downsampler Route 0..6", rows.get(kFirstDecimatorRoute + j),
-                      &effectBuses_[j], nullptr);
+        table.addPatchRoute("Downsampler Route 0..6", rows.get(kFirstDecimatorRoute + j),
+                            &effectBuses_[j], nullptr);
     for (int s = 0; s < kFxSlots; ++s)
     {
         const int routeParameter = VeltranaGlo_c::kFirstFxRoute + VeltranaGlo_c::kFxSlotStride * s;
         for (int k = 0; k < kFxTypes; ++k)
             for (int r = s + 1; r <= kMixBus; ++r)
-                addConditionalPatchRoute(
+                table.addConditionalPatchRoute(
                     "Effect Route", rows.get(kFirstEffectRoute + kEffectRouteStride * s + k), -1,
                     -1, &effectBuses_[r], nullptr, &glo_, routeParameter, r);
     }
-    addPatchRoute("MasEQ", rows.get(kMasterEqRoute), &effectBuses_[kMixBus], nullptr);
-    addPatchRoute("Limiter", rows.get(kLimiterRoute), &hostOutputBus_, nullptr);
+    table.addPatchRoute("MasEQ", rows.get(kMasterEqRoute), &effectBuses_[kMixBus], nullptr);
+    table.addPatchRoute("Limiter", rows.get(kLimiterRoute), &hostOutputBus_, nullptr);
 
     // Every effect object starts switched off; the slots' "Fx Type" switch
     // one per slot on.

@@ -110,7 +110,7 @@ bool ModuleManager_c::moduleCommand(Part_c* module, int set, int command, const 
     default:
         return false;
     }
-    module->notify(Synth::kNotifyBlockReplaced, set, -1);
+    module->notify(ModuleHost::kNotifyBlockReplaced, set, -1);
     refreshEditor();
     return done;
 }

@@ -528,7 +528,7 @@ void ParameterService::writeParameter(int localIndex, Part_c* owner, int part, i
                                       float value, bool notifyLinks, uint64_t order)
 {
     if (!owner || !synth.isOpen) return;
-    const int kind = synth.getModuleKindOfParaSet(owner->getParaSet());
+    const int kind = synth.moduleTable().getModuleKindOfParaSet(owner->getParaSet());
     const int place = heldPlaceOf(localIndex, part);
     {
         CoreScope scope(&synth);
@@ -560,7 +560,8 @@ void ParameterService::writeParameter(int localIndex, Part_c* owner, int part, i
             return;
         owner->setNormalized(part, parameterIndex, value);
         markMade(place, order);
-        synth.notifyObjectsOfParameter(Synth::kNotifyChange, part, localIndex, parameterIndex);
+        synth.moduleTable().notifyObjectsOfParameter(ModuleHost::kNotifyChange, part, localIndex,
+                                                     parameterIndex);
         if (kind == Synth::kModuleKindEffect)
             synth.onEffectParameterChanged(part, owner, parameterIndex);
         else
@@ -624,8 +625,10 @@ void ParameterService::afterParameterSet(int localIndex, Part_c* owner, int para
 {
     if (owner)
     {
-        synth.notifyObjectsOfParameter(Synth::kNotifyChange, part, localIndex, parameterIndex);
-        if (synth.getModuleKindOfParaSet(owner->getParaSet()) == Synth::kModuleKindEffect)
+        synth.moduleTable().notifyObjectsOfParameter(ModuleHost::kNotifyChange, part, localIndex,
+                                                     parameterIndex);
+        if (synth.moduleTable().getModuleKindOfParaSet(owner->getParaSet()) ==
+            Synth::kModuleKindEffect)
             synth.onEffectParameterChanged(part, owner, parameterIndex);
         else
             synth.onParameterChanged(part, owner, parameterIndex);
@@ -666,7 +669,7 @@ std::string ParameterService::formatNameNumberText(const char* prefix, int n, co
 void ParameterService::randomizeParameters(int part, const int* list)
 {
     if (!list) return;
-    const Part_c* settings = synth.firstObjectOfTag(kSynthSettingsTag);
+    const Part_c* settings = synth.moduleTable().firstObjectOfTag(kSynthSettingsTag);
     const double range = (settings ? settings->getInt(0, kSettingGenerationRange) : 0) * 0.01;
     for (const int* entry = list; *entry >= 0; ++entry)
     {

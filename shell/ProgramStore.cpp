@@ -246,13 +246,14 @@ const MemC_c* ProgramStore::getProgramMemory(int index, int kind) const
 
 bool ProgramStore::isProgramMember(int row, int kind) const
 {
-    const Synth::ModuleRow& r = synth_.moduleRows[row];
+    const ModuleTable::ModuleRow& r = *synth_.moduleTable().getModuleRow(row);
     if (r.setCountKind != kind || !r.objects) return false;
-    if (r.membership == Synth::kStoredInPrograms) return true;
+    if (r.membership == ModuleTable::kStoredInPrograms) return true;
     // "Active" here is switched on (requestReset .. stopAndWait), as for an
     // effect that is its slot's current one; every effect object passes its
     // own activation test whether its slot uses it or not.
-    return r.membership == Synth::kStoredWhileActive && r.objects[0] && r.objects[0]->isEnabled();
+    return r.membership == ModuleTable::kStoredWhileActive && r.objects[0] &&
+           r.objects[0]->isEnabled();
 }
 
 // ----------------------------------------------------------------- writing
@@ -278,9 +279,9 @@ void ProgramStore::writePartChunk(int index, int kind)
     // whose columns are not all filled yet) has nothing to store; it does not
     // cost the part its program.
     int64_t total = 0;
-    for (int row = kFirstProgramRow; row < synth_.moduleRowCount; ++row)
+    for (int row = kFirstProgramRow; row < synth_.moduleTable().getModuleRowCount(); ++row)
     {
-        const Synth::ModuleRow& r = synth_.moduleRows[row];
+        const ModuleTable::ModuleRow& r = *synth_.moduleTable().getModuleRow(row);
         if (isProgramMember(row, kind) && r.sharedSet) total += r.sharedSet->sizeOfSet(index);
     }
     if (total > std::numeric_limits<int32_t>::max() - 1) return;
@@ -290,9 +291,10 @@ void ProgramStore::writePartChunk(int index, int kind)
     uint8_t* const start = memory->getData();
     const int64_t end = total & ~int64_t{3};
     int64_t position = 0;
-    for (int row = kFirstProgramRow; row < synth_.moduleRowCount && position < end; ++row)
+    for (int row = kFirstProgramRow;
+         row < synth_.moduleTable().getModuleRowCount() && position < end; ++row)
     {
-        const Synth::ModuleRow& r = synth_.moduleRows[row];
+        const ModuleTable::ModuleRow& r = *synth_.moduleTable().getModuleRow(row);
         if (!isProgramMember(row, kind) || !r.sharedSet) continue;
         // A set whose size changed since the size pass is not written past the memory.
         if (r.sharedSet->sizeOfSet(index) > total - position) break;
@@ -438,7 +440,7 @@ void ProgramStore::dropPartProgram(int index, int kind)
     if (!slot) return;
     slot->reset();
     resetMemberSets(index, kind);
-    synth_.resetPartModules(index, kind);
+    synth_.moduleTable().resetPartModules(index, kind);
     if (kind == kInstrumentProgram)
         synth_.instrumentProgramChanged(index);
     else
@@ -468,9 +470,9 @@ void ProgramStore::setEffectParaFromPrg(int slot)
 
 void ProgramStore::resetMemberSets(int index, int kind)
 {
-    for (int row = kFirstProgramRow; row < synth_.moduleRowCount; ++row)
+    for (int row = kFirstProgramRow; row < synth_.moduleTable().getModuleRowCount(); ++row)
     {
-        Synth::ModuleRow& r = synth_.moduleRows[row];
+        const ModuleTable::ModuleRow& r = *synth_.moduleTable().getModuleRow(row);
         if (r.sharedSet && r.setCountKind == kind && r.sharedSet->isValidSet(index))
             r.sharedSet->resetSet(index);
     }
@@ -479,9 +481,9 @@ void ProgramStore::resetMemberSets(int index, int kind)
 ParaSet_c* ProgramStore::findProgramRowSet(uint32_t tag, uint32_t upgradedTag, int order,
                                            int kind) const
 {
-    for (int row = kFirstProgramRow; row < synth_.moduleRowCount; ++row)
+    for (int row = kFirstProgramRow; row < synth_.moduleTable().getModuleRowCount(); ++row)
     {
-        const Synth::ModuleRow& r = synth_.moduleRows[row];
+        const ModuleTable::ModuleRow& r = *synth_.moduleTable().getModuleRow(row);
         if (r.setCountKind == kind && (r.tag == tag || r.tag == upgradedTag) && r.order == order &&
             r.sharedSet)
             return r.sharedSet;
@@ -555,7 +557,7 @@ void ProgramStore::postLoadError(int index, uint32_t tag, uint32_t upgradedTag, 
 
 void ProgramStore::beginSnapshot(int part)
 {
-    if (const Part_c* settings = synth_.firstObjectOfTag(kPartSettingsTag))
+    if (const Part_c* settings = synth_.moduleTable().firstObjectOfTag(kPartSettingsTag))
     {
         const int p = clampInto(part, synth_.partCount);
         snapshotList_ = settings->getInt(p, SynGloIns_c::kBank);
@@ -596,7 +598,8 @@ void ProgramStore::clearSnapshot(int)
 
 const ParaSet_c* ProgramStore::settingsRowSet(int row) const
 {
-    return row < synth_.moduleRowCount ? synth_.moduleRows[row].sharedSet : nullptr;
+    const ModuleTable::ModuleRow* r = synth_.moduleTable().getModuleRow(row);
+    return r ? r->sharedSet : nullptr;
 }
 
 // ----------------------------------------------------------------- writing
@@ -623,10 +626,11 @@ int ProgramStore::writeBankChunk(void** data, int firstPart, int lastPart, int f
     if (synthSet) total += synthSet->sizeOfSet(0);
     for (int part = firstPart; partSet && part <= lastPart; ++part)
         total += partSet->sizeOfSet(part);
-    for (int row = kFirstProgramRow; withGlobalRows && row < synth_.moduleRowCount; ++row)
-        if (synth_.moduleRows[row].setCountKind == Synth::kSingleSet &&
-            synth_.moduleRows[row].sharedSet)
-            total += synth_.moduleRows[row].sharedSet->sizeOfSet(0);
+    const ModuleTable& table = synth_.moduleTable();
+    for (int row = kFirstProgramRow; withGlobalRows && row < table.getModuleRowCount(); ++row)
+        if (const ModuleTable::ModuleRow* r = table.getModuleRow(row);
+            r->setCountKind == ModuleTable::kSingleSet && r->sharedSet)
+            total += r->sharedSet->sizeOfSet(0);
     if (tuning) total += tuning->sizeOfSet(0);
     for (int part = firstPart; part <= lastPart; ++part)
         if (const MemC_c* memory = getProgramMemory(part, kInstrumentProgram))
@@ -640,10 +644,10 @@ int ProgramStore::writeBankChunk(void** data, int firstPart, int lastPart, int f
     if (synthSet && !out.putSet(*synthSet, 0, -1)) return 0;
     for (int part = firstPart; partSet && part <= lastPart; ++part)
         if (!out.putSet(*partSet, part, part - firstPart)) return 0;
-    for (int row = kFirstProgramRow; withGlobalRows && row < synth_.moduleRowCount; ++row)
-        if (synth_.moduleRows[row].setCountKind == Synth::kSingleSet &&
-            synth_.moduleRows[row].sharedSet &&
-            !out.putSet(*synth_.moduleRows[row].sharedSet, 0, -1))
+    for (int row = kFirstProgramRow; withGlobalRows && row < table.getModuleRowCount(); ++row)
+        if (const ModuleTable::ModuleRow* r = table.getModuleRow(row);
+            r->setCountKind == ModuleTable::kSingleSet && r->sharedSet &&
+            !out.putSet(*r->sharedSet, 0, -1))
             return 0;
     if (tuning && !out.putSet(*tuning, 0, 0)) return 0;
     for (int part = firstPart; part <= lastPart; ++part)
@@ -696,10 +700,10 @@ int ProgramStore::readBankChunk(const void* data, int size, int partBase, int sl
                                              payloadSize, nullptr);
             break;
         case kPartSettingsTag:
-            if (synth_.moduleRowCount < 2 || !synth_.moduleRows[1].sharedSet) return 0;
+            if (!settingsRowSet(1)) return 0;
             if (firstPartOnly && record.order != 0) break;
-            synth_.moduleRows[1].sharedSet->readSet(record.data, record.size,
-                                                    clampToInt(int64_t{partBase} + record.order));
+            synth_.moduleTable().getModuleRow(1)->sharedSet->readSet(
+                record.data, record.size, clampToInt(int64_t{partBase} + record.order));
             break;
         case kTuningTag:
             if (!synth_.tuningSet) return 0;
@@ -721,9 +725,9 @@ int ProgramStore::readBankChunk(const void* data, int size, int partBase, int sl
 bool ProgramStore::readBankRecordIntoRows(const ChunkRecordReader::Record& record)
 {
     bool matched = false;
-    for (int row = 0; row < synth_.moduleRowCount; ++row)
+    for (int row = 0; row < synth_.moduleTable().getModuleRowCount(); ++row)
     {
-        Synth::ModuleRow& r = synth_.moduleRows[row];
+        const ModuleTable::ModuleRow& r = *synth_.moduleTable().getModuleRow(row);
         if (r.tag != record.tag || r.order != record.order || !r.sharedSet) continue;
         r.sharedSet->readSet(record.data, record.size, 0);
         matched = true;
@@ -743,8 +747,8 @@ void ProgramStore::reselectPartAfterBank()
 {
     const bool wasLoading = synth_.isLoading;
     if (!wasLoading) synth_.beginLoading();
-    const Part_c* synthSettingsModule = synth_.firstObjectOfTag(kSynthSettingsTag);
-    const Part_c* partSettingsModule = synth_.firstObjectOfTag(kPartSettingsTag);
+    const Part_c* synthSettingsModule = synth_.moduleTable().firstObjectOfTag(kSynthSettingsTag);
+    const Part_c* partSettingsModule = synth_.moduleTable().firstObjectOfTag(kPartSettingsTag);
     const int part =
         clampInto(synthSettingsModule ? synthSettingsModule->getInt(0, SynGlo_c::kEditIns) : 0,
                   synth_.partCount);
@@ -779,7 +783,7 @@ VstInt32 ProgramStore::setBankChunk(void* data, VstInt32 size)
     const int result = readBankChunk(data, size, 0, 0, false);
     synth_.paramService.markAllMade(loadOrder);
     synth_.renderDriver().forgetOutputConfiguration();
-    Part_c* partSettingsModule = synth_.firstObjectOfTag(kPartSettingsTag);
+    Part_c* partSettingsModule = synth_.moduleTable().firstObjectOfTag(kPartSettingsTag);
     for (int part = 0; part < synth_.partCount; ++part)
     {
         if (partSettingsModule) partSettingsModule->setInt(part, SynGloIns_c::kNotesOn, 0);
@@ -799,7 +803,7 @@ VstInt32 ProgramStore::setBankChunk(void* data, VstInt32 size)
 
 Part_c* ProgramStore::programSettings() const
 {
-    return synth_.firstObjectOfTag(kPartSettingsTag);
+    return synth_.moduleTable().firstObjectOfTag(kPartSettingsTag);
 }
 
 int ProgramStore::clampedPart(int part) const
@@ -1044,8 +1048,7 @@ void ProgramStore::revertToSnapshot(int part)
 void ProgramStore::setProgramNameParameter(const char* name)
 {
     constexpr int kNameParameter = 1;
-    const Synth::ModuleRow* row =
-        synth_.getModuleRowCount() >= 3 ? synth_.getModuleRow(2) : nullptr;
+    const ModuleTable::ModuleRow* row = synth_.moduleTable().getModuleRow(2);
     Part_c* module = row && row->objects ? row->objects[0] : nullptr;
     const ParaSet_c* set = module ? module->getParaSet() : nullptr;
     if (!name || !set || set->getParamsPerSet() <= kNameParameter) return;

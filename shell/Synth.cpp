@@ -65,7 +65,6 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     RenderDriver::resetSharedTempo();
-    patchBay.setListenerGroups(patchListeners.data(), kMaxModuleRows);
     tuningTable = tuning.get();
     if (totalParameters < automatableParameters || parts >= kMaxParts || parts < 0)
     {
@@ -247,7 +246,7 @@ void Synth::freeResources()
 {
     beginLoading();
     commandQueues().stopIdleTimer();
-    clearModuleTable();
+    moduleTable().clearModuleTable();
     programStore_.releaseMemories();
     voices.reset();
     instruments.reset();
@@ -336,7 +335,7 @@ void Synth::setSampleRate(float rate)
         rateUsable = rate > kUsableRateAboveHz;
     }
     updateReadyState();
-    handRateToModuleRows(rate);
+    moduleTable().handRateToModuleRows(rate);
     onRateOrTempoChanged();
 }
 
@@ -365,13 +364,29 @@ void Synth::initModules()
 {
     // Every set back to its defaults first, so what a bank leaves out (a
     // missing record, parameters beyond a shorter block) reads as defaults.
-    for (int row = 0; row < moduleRowCount; ++row)
+    for (int row = 0; row < moduleTable_.getModuleRowCount(); ++row)
     {
-        const ModuleRow& r = moduleRows[row];
+        const ModuleTable::ModuleRow& r = *moduleTable_.getModuleRow(row);
         if (r.sharedSet && r.objects && r.objects[0]) r.objects[0]->prepareReset();
     }
     initInstrumentRange(0, partCount);
     initEffectRange(0, effectSlotCount);
+}
+
+void Synth::registerSettingsRows()
+{
+    int row = -1;
+    if (synthSettings)
+        moduleTable_.registerModuleRow(&row, synthSettings.get(), 0, 1, ModuleTable::kSetsPerPart,
+                                       ModuleTable::kNeverInPrograms);
+    if (partSettings)
+        moduleTable_.registerModuleRow(&row, partSettings.get(), 0, 1, ModuleTable::kSetsPerPart,
+                                       ModuleTable::kNeverInPrograms);
+}
+
+int Synth::partOfObject(const Part_c*) const
+{
+    return 0;
 }
 
 void Synth::initInstrumentRange(int start, int end)

@@ -8,7 +8,6 @@
 // virtual operations.
 #pragma once
 
-#include "instrument/AudioPatchBay_c.h"
 #include "instrument/ECS3_c.h"
 #include "instrument/InstrumentHost.h"
 #include "instrument/NoteC_c.h"
@@ -23,6 +22,7 @@
 #include "core/Lock_c.h"
 #include "shell/EditorConnection.h"
 #include "shell/ModuleManager_c.h"
+#include "shell/ModuleTable.h"
 #include "shell/NrpnTable.h"
 #include "shell/ParameterService.h"
 #include "shell/ProgramStore.h"
@@ -263,71 +263,20 @@ public:
     float getOwnSampleRate() const { return ownSampleRate; }
 
     // Module table: one row per kind of module, holding every object of
-    // that kind and the parameter set they share.
-    static constexpr int kMaxModuleRows = 1024;
-    static constexpr int kMaxBusBuffers = 128;
-    enum SetCountKind : int
+    // that kind and the parameter set they share, with the bus buffers and
+    // the patch bay's routes over the rows.
+    ModuleTable& moduleTable() { return moduleTable_; }
+    const ModuleTable& moduleTable() const { return moduleTable_; }
+    // What the modules ask of the table through their host.
+    void notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex) override
     {
-        kSetsPerPart = 0,       // one set per instrument part with program memory
-        kSetsPerEffectSlot = 1, // one set per effect slot
-        kSingleSet = 2,
-    };
-    enum Membership : int
-    {
-        kStoredInPrograms = 0,
-        kNeverInPrograms = 1,
-        kStoredWhileActive = 2, // only while the row's first object is switched on
-    };
-    static constexpr uint32_t kEmptyRowTag = 0x20202020; // "    "
-
-    struct ModuleRow
-    {
-        std::unique_ptr<Part_c*[]> objects; // count + 1 places, column 0 first
-        uint32_t tag = kEmptyRowTag;        // the first object's type code
-        int32_t order = -1;                 // written into the row's chunk records
-        int32_t count = 0;                  // columns
-        int32_t setCountKind = 0;           // SetCountKind
-        int32_t membership = 0;             // Membership
-        ParaSet_c* sharedSet = nullptr;     // created by the first object at init
-    };
-
-    bool registerModuleRow(int* row, Part_c* object, int order, int count, int setCountKind,
-                           int membership);
-    bool registerModuleRowStrided(int* row, Part_c* first, int strideBytes, int order, int count,
-                                  int setCountKind);
-    bool setModuleRowObject(int row, int column, Part_c* object);
-    bool registerOrSetModuleRow(int* row, int column, Part_c* object, int order, int count,
-                                int setCountKind);
-    void initModuleRow(int row);
-    int getModuleRowCount() const { return moduleRowCount; }
-    // Null outside the table.
-    const ModuleRow* getModuleRow(int row) const;
-    int getModuleKindOfParaSet(const ParaSet_c* set) const;
-    int findRowOfObject(const Part_c* object) const;
-    bool nextRowObjectOfPart(int part, Part_c** object, int row, int* position) const;
-    bool forEachObjectOfParameter(bool* firstCall, int part, int localIndex, Part_c** object,
-                                  int* row, int* position) const;
-    bool forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object, int* row,
-                            int* position) const;
-    void notifyObjectsOfParameter(int kind, int part, int localIndex, int parameterIndex);
-    void notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex) override;
-    void resetPartModules(int part, int setCountKind);
-    void connectBufferToRow(int row, InBuffer2_c* buffer, bool output, int column);
-    int getBusBufferCount() const { return busBufferCount; }
-    InBuffer2_c* getBusBuffer(int i) const override
-    {
-        return i >= 0 && i < busBufferCount ? busBuffers[i] : nullptr;
+        moduleTable_.notifyObjectsOfSet(kind, part, object, parameterIndex);
     }
-    // Patch bay: audio routes handed to the objects of a module-table row.
-    // A route without condition reaches the row at once; a conditional one
-    // at the next evaluation for a part.
-    void addPatchRoute(const char* label, int row, InBuffer2_c* bufferA, InBuffer2_c* bufferB);
-    void addConditionalPatchRoute(const char* label, int row, int indexLow, int indexHigh,
-                                  InBuffer2_c* bufferA, InBuffer2_c* bufferB, Part_c* module,
-                                  int paramIndex, int paramValue);
-    void evaluatePatchRoutes(int part);
-    void evaluatePatchRoutesFor(Part_c* module, int part) override;
-    const AudioPatchBay_c& getPatchBay() const { return patchBay; }
+    InBuffer2_c* getBusBuffer(int i) const override { return moduleTable_.getBusBuffer(i); }
+    void evaluatePatchRoutesFor(Part_c* module, int part) override
+    {
+        moduleTable_.evaluatePatchRoutesFor(module, part);
+    }
     void emptyHook() {}
 
     // Parameter operations: a global index g addresses part g / stride and
@@ -499,7 +448,6 @@ protected:
     // later; they are null until open.
     static constexpr int kRandomMidiHeldNotes = 2;
     static constexpr int kRandomMidiPrograms = 10;
-    static constexpr int kPatchRoutes = 700; // places of each route table
     // Random MIDI traffic for trying the object out; nothing drives it.
     RandomMidiGenerator randomMidi;
     ProgramStore programStore_{*this};
@@ -514,9 +462,8 @@ protected:
     ModuleManager_c moduleManager;
     ParameterService paramService{*this};
     EditorConnection editorConnection_{*this};
-    // The rows as the patch bay sees them: each row's objects and count.
-    std::array<AudioPatchBay_c::ListenerRow, kMaxModuleRows> patchListeners{};
-    AudioPatchBay_c patchBay{kPatchRoutes, kPatchRoutes};
+    ModuleTable moduleTable_{*this};
+    friend class ModuleTable; // reads the figures and rate, calls partOfObject
     // The idle timer uses the lock; it is stopped before anything goes.
     Lock_c uiLock;
     CommandQueues queues{*this};
@@ -535,17 +482,9 @@ protected:
 
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
-    // Module table and bus buffers.
-    std::array<ModuleRow, kMaxModuleRows> moduleRows;
-    int moduleRowCount = 0;
-    std::array<InBuffer2_c*, kMaxBusBuffers> busBuffers{};
-    int busBufferCount = 0;
     NoteFreqTable_c* tuningTable = nullptr; // handed to every module at row initialisation
     // Rows 0 and 1: the synth-wide and the per-part settings.
     virtual void registerSettingsRows();
-    void clearModuleTable();
-    void handRateToModuleRows(float rateHz);
-    Part_c* firstObjectOfTag(uint32_t tag) const;
     // The instrument part a row object serves; every object serves part 0
     // until the product's parts tell their objects apart.
     virtual int partOfObject(const Part_c* object) const;

@@ -40,13 +40,13 @@ Instrument_c* Synth::getInstrument(int part) const
 
 int Synth::programOfPart(int part) const
 {
-    const Part_c* settings = firstObjectOfTag(kPartSettingsTag);
+    const Part_c* settings = moduleTable().firstObjectOfTag(kPartSettingsTag);
     return settings ? settings->getInt(clampInto(part, partCount), kPartSettingProgram) : 0;
 }
 
 void Synth::setProgramOfCurrentPart(int program)
 {
-    Part_c* settings = firstObjectOfTag(kPartSettingsTag);
+    Part_c* settings = moduleTable().firstObjectOfTag(kPartSettingsTag);
     if (!settings) return;
     const int part = clampInto(currentPart, partCount);
     settings->setInt(part, kPartSettingProgram, program);
@@ -135,8 +135,8 @@ void Synth::setCurrentPart(int part)
     part = clampInto(part, partCount);
     if (part == currentPart) return;
     currentPart = part;
-    Part_c* settings = firstObjectOfTag(kSynthSettingsTag);
-    Part_c* partSettings = firstObjectOfTag(kPartSettingsTag);
+    Part_c* settings = moduleTable().firstObjectOfTag(kSynthSettingsTag);
+    Part_c* partSettings = moduleTable().firstObjectOfTag(kPartSettingsTag);
     if (settings) settings->setInt(0, kSettingEditPart, part);
     editorConnection().tellEditorEditedPart(part);
     if (partSettings)

@@ -89,22 +89,23 @@ void Synth::initInstrumentAfterProgram(int part)
 {
     part = clampInto(part, partCount);
     onParameterChanged(part, nullptr, kAllParameters);
-    for (int row = 0; row < 2 && row < moduleRowCount; ++row)
-        if (moduleRows[row].objects && moduleRows[row].objects[0])
-            moduleRows[row].objects[0]->onParamChanged(part, kAllParameters);
+    for (int row = 0; row < 2 && row < moduleTable_.getModuleRowCount(); ++row)
+        if (const ModuleTable::ModuleRow* r = moduleTable_.getModuleRow(row);
+            r->objects && r->objects[0])
+            r->objects[0]->onParamChanged(part, kAllParameters);
     if (!mainModule) return;
-    resetPartModules(part, kSetsPerPart);
+    moduleTable().resetPartModules(part, ModuleTable::kSetsPerPart);
     if (voices && voices[0]) voices[0]->paramsChanged(part);
     if (instruments && instruments[part]) instruments[part]->paramsChanged(part);
     afterInstrumentReload(part, nullptr, kAllParameters);
-    evaluatePatchRoutes(part);
+    moduleTable().evaluatePatchRoutes(part);
     editorConnection().refreshEditor();
 }
 
 void Synth::initEffectAfterProgram(int slot)
 {
     onEffectParameterChanged(slot, nullptr, kAllParameters);
-    resetPartModules(slot, kSetsPerEffectSlot);
+    moduleTable().resetPartModules(slot, ModuleTable::kSetsPerEffectSlot);
     if (effects && slot >= 0 && slot < effectSlotCount && effects[slot])
         effects[slot]->paramsChanged(slot);
     editorConnection().refreshEditor();
@@ -134,7 +135,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     const int result = setInstrumentProgramChunk(currentPart, data, byteSize, nullptr);
     // A refused chunk changed nothing: automation held before it still holds.
     if (result > 0) paramService.markAllMade(loadOrder, clampInto(currentPart, partCount));
-    if (Part_c* settings = firstObjectOfTag(kPartSettingsTag))
+    if (Part_c* settings = moduleTable().firstObjectOfTag(kPartSettingsTag))
         settings->setInt(clampInto(currentPart, partCount), SynGloIns_c::kNotesOn, 0);
     instrumentProgramChanged(currentPart);
     // The host's own sound: the start-up program no longer loads over it.

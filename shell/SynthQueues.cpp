@@ -102,9 +102,9 @@ void Synth::setModuleValueFromMeter(void* set, int row, int parameter, const cha
     // Only a set of the module table is written; its row names the module
     // the editor is told about.
     Part_c* module = nullptr;
-    for (int r = 0; r < moduleRowCount && !module; ++r)
+    for (int r = 0; r < moduleTable_.getModuleRowCount() && !module; ++r)
     {
-        const ModuleRow& m = moduleRows[static_cast<size_t>(r)];
+        const ModuleTable::ModuleRow& m = *moduleTable_.getModuleRow(r);
         if (!m.objects || !m.objects[0]) continue;
         if (m.sharedSet == set || m.objects[0]->getParaSet() == set) module = m.objects[0];
     }

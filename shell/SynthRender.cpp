@@ -36,9 +36,9 @@ void Synth::setTempo(double beatPeriod)
         for (int i = 0; i < partCount; ++i)
             if (instruments[i]) instruments[i]->notifyChange();
     // Rows whose modules follow the tempo (the synced effects) hear of it.
-    for (int row = 0; row < moduleRowCount; ++row)
+    for (int row = 0; row < moduleTable_.getModuleRowCount(); ++row)
     {
-        const ModuleRow& r = moduleRows[row];
+        const ModuleTable::ModuleRow& r = *moduleTable_.getModuleRow(row);
         if (!r.objects || !r.objects[0] || !r.objects[0]->dependsOnTempo()) continue;
         for (int column = 0; column < r.count; ++column)
             if (Part_c* object = r.objects[column]) object->notifyChange();

@@ -39,7 +39,8 @@ public:
         StandInSynth::open();
         if (!isOpen) return;
         int row = -1;
-        registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &module, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         parameterService()
             .parameterMapEntry(kGroupParameter)
             ->set(kGroupParameter, "Group", true, -1, 0, &module, 1, false);

@@ -40,7 +40,8 @@ public:
         StandInSynth::open();
         if (!isOpen) return;
         int row = -1;
-        registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &module, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         int column = 1;
         for (int tag : kTags)
             parameterService().parameterMapEntry(tag)->set(tag, "P", true, -1, 0, &module, column++,

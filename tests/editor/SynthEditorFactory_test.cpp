@@ -75,7 +75,8 @@ public:
         StandInSynth::open();
         if (!isOpen) return;
         int row = -1;
-        registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &module, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         parameterService()
             .parameterMapEntry(kFourStates)
             ->set(kFourStates, "States", true, -1, 0, &module, 1, false);

@@ -89,7 +89,8 @@ public:
         StandInSynth::open();
         if (!isOpen) return;
         int row = -1;
-        registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &module, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         const char* names[] = {"Level", "Gain", "Dest", "Sync", "Steps", "Switch", "Hue", "-"};
         for (int i = 0; i < 8; ++i)
             parameterService()

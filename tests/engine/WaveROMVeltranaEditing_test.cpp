@@ -637,7 +637,8 @@ public:
         if (isOpen) return;
         MapSynth::open();
         int row = -1;
-        registerModuleRow(&row, &wave, 5, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &wave, 5, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         entry(WaveROMVeltrana_c::kUndoWaveNumber, "Wave", -1, &wave,
               WaveROMVeltrana_c::kParamWaveB);
         entry(WaveROMVeltrana_c::kUndoFilterNumber, "Filter", -1, &wave,

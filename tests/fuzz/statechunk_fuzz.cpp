@@ -64,8 +64,10 @@ public:
         if (!instruments) return;
         standInForMissingInstruments();
         int row = -1;
-        registerModuleRow(&row, &first, 2, 1, kSetsPerPart, kStoredInPrograms);
-        registerModuleRow(&row, &second, 3, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &first, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &second, 3, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         mainModule = &first;
         isOpen = hasResources();
     }

@@ -234,9 +234,9 @@ TEST_F(DeclarationTables, EveryModuleSetAndHostParameterIsWellFormed)
     DeclarationWalk walk(dumpPath ? &dump : nullptr);
 
     std::set<uint32_t> types;
-    for (int r = 0; r < plugin->getModuleRowCount(); ++r)
+    for (int r = 0; r < plugin->moduleTable().getModuleRowCount(); ++r)
     {
-        const Synth::ModuleRow* row = plugin->getModuleRow(r);
+        const ModuleTable::ModuleRow* row = plugin->moduleTable().getModuleRow(r);
         if (!row || !row->objects) continue;
         for (int c = 0; c <= row->count; ++c)
             if (const Part_c* object = row->objects[static_cast<size_t>(c)])

@@ -64,8 +64,9 @@ TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
 {
     ASSERT_TRUE(plugin->isOpen);
     int first = -1;
-    for (int row = 0; row < plugin->getModuleRowCount() && first < 0; ++row)
-        if (plugin->getModuleRow(row)->tag == Part_c::makeTypeCode("SYG3")) first = row;
+    for (int row = 0; row < plugin->moduleTable().getModuleRowCount() && first < 0; ++row)
+        if (plugin->moduleTable().getModuleRow(row)->tag == Part_c::makeTypeCode("SYG3"))
+            first = row;
     ASSERT_GE(first, 0);
     EXPECT_EQ(first, 2) << "the framework's settings rows come first";
 
@@ -76,24 +77,25 @@ TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
         int order;
     };
     const Row expected[] = {
-        {"SYG3", Synth::kStoredInPrograms, 0}, {"STG3", Synth::kNeverInPrograms, 0},
-        {"PMX0", Synth::kStoredInPrograms, 0}, {"SAW1", Synth::kStoredInPrograms, 0},
-        {"SAW1", Synth::kStoredInPrograms, 1}, {"SAW1", Synth::kStoredInPrograms, 2},
-        {"SAW1", Synth::kStoredInPrograms, 3},
+        {"SYG3", ModuleTable::kStoredInPrograms, 0}, {"STG3", ModuleTable::kNeverInPrograms, 0},
+        {"PMX0", ModuleTable::kStoredInPrograms, 0}, {"SAW1", ModuleTable::kStoredInPrograms, 0},
+        {"SAW1", ModuleTable::kStoredInPrograms, 1}, {"SAW1", ModuleTable::kStoredInPrograms, 2},
+        {"SAW1", ModuleTable::kStoredInPrograms, 3},
     };
     for (size_t i = 0; i < std::size(expected); ++i)
     {
-        const Synth::ModuleRow* row = plugin->getModuleRow(first + static_cast<int>(i));
+        const ModuleTable::ModuleRow* row =
+            plugin->moduleTable().getModuleRow(first + static_cast<int>(i));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(typeText(row->tag), expected[i].tag) << "row " << first + static_cast<int>(i);
         EXPECT_EQ(row->membership, expected[i].membership) << expected[i].tag;
         EXPECT_EQ(row->order, expected[i].order) << expected[i].tag;
     }
     std::vector<std::string> rest;
-    for (int row = first + static_cast<int>(std::size(expected)); row < plugin->getModuleRowCount();
-         ++row)
-        if (plugin->getModuleRow(row)->membership == Synth::kStoredInPrograms)
-            rest.push_back(typeText(plugin->getModuleRow(row)->tag));
+    for (int row = first + static_cast<int>(std::size(expected));
+         row < plugin->moduleTable().getModuleRowCount(); ++row)
+        if (plugin->moduleTable().getModuleRow(row)->membership == ModuleTable::kStoredInPrograms)
+            rest.push_back(typeText(plugin->moduleTable().getModuleRow(row)->tag));
     std::vector<std::string> expectedRest = {"VEQ4", "VL01", "SEQ2", "CMM1"};
     expectedRest.insert(expectedRest.end(), 5, "ML05");
     expectedRest.insert(expectedRest.end(), 12, "ME05");
@@ -124,7 +126,7 @@ TEST_F(Routing, EachSlotHoldsOneObjectPerEffectTypeWithItsCode)
 
 TEST_F(Routing, EffectRowsOfEachSlotLieBetweenTheWavesAndTheMasterEqualiser)
 {
-    EXPECT_EQ(plugin->getModuleRowCount(), 123);
+    EXPECT_EQ(plugin->moduleTable().getModuleRowCount(), 123);
     int row =
         2 + 3 + Veltrana_c::kWaveObjects; // the framework's two, global, editor, matrix, waves
     const char* const rowCodes[Veltrana_c::kFxTypes] = {"VDM5", "VDS5", "VDP5", "VCH5", "VCH3",
@@ -133,15 +135,15 @@ TEST_F(Routing, EffectRowsOfEachSlotLieBetweenTheWavesAndTheMasterEqualiser)
     for (int s = 0; s < Veltrana_c::kFxSlots; ++s)
         for (const char* code : rowCodes)
         {
-            const Synth::ModuleRow* r = plugin->getModuleRow(row++);
+            const ModuleTable::ModuleRow* r = plugin->moduleTable().getModuleRow(row++);
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(typeText(r->tag), code) << "slot " << s;
             EXPECT_EQ(r->order, s);
             EXPECT_EQ(r->count, 1);
-            EXPECT_EQ(r->membership, Synth::kStoredWhileActive);
+            EXPECT_EQ(r->membership, ModuleTable::kStoredWhileActive);
             EXPECT_EQ(r->objects[0]->getTypeId(), r->tag);
         }
-    EXPECT_EQ(typeText(plugin->getModuleRow(row)->tag), "VEQ4");
+    EXPECT_EQ(typeText(plugin->moduleTable().getModuleRow(row)->tag), "VEQ4");
 }
 
 TEST_F(Routing, AfterOpenOnlyEachSlotsChosenEffectIsOn)
@@ -170,9 +172,9 @@ TEST_F(Routing, OpenAppliesTheGlobalSet)
 TEST_F(Routing, EveryVoiceFillsItsColumnOfTheVoiceRows)
 {
     int rows = 0;
-    for (int row = 0; row < plugin->getModuleRowCount(); ++row)
+    for (int row = 0; row < plugin->moduleTable().getModuleRowCount(); ++row)
     {
-        const Synth::ModuleRow* r = plugin->getModuleRow(row);
+        const ModuleTable::ModuleRow* r = plugin->moduleTable().getModuleRow(row);
         if (r->objects[0] != &plugin->voice(0).generator() &&
             r->objects[0] != &plugin->voice(0).lfo(2))
             continue;

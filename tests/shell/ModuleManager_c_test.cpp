@@ -181,7 +181,7 @@ TEST_F(ModulePresets, AFileSavedFromOneEnvelopeLoadsIntoAnother)
     ASSERT_FALSE(envelope3.changes.empty());
     EXPECT_EQ(envelope3.changes.back().parameter, -1);
     ASSERT_FALSE(envelope3.notifications.empty());
-    EXPECT_EQ(envelope3.notifications.back().kind, Synth::kNotifyBlockReplaced);
+    EXPECT_EQ(envelope3.notifications.back().kind, ModuleHost::kNotifyBlockReplaced);
     EXPECT_EQ(envelope3.notifications.back().parameter, -1);
     ASSERT_EQ(synth.changed.size(), 1u);
     EXPECT_FALSE(synth.changed[0].midiActive);
@@ -258,7 +258,7 @@ TEST_F(ModulePresets, ClipboardsAreSharedByTheProcessAndKeptApart)
     ASSERT_EQ(second.changed.size(), 1u);
     EXPECT_TRUE(second.changed[0].midiActive);
     EXPECT_TRUE(second.changed[0].programLockHeld);
-    EXPECT_EQ(otherEnvelope.notifications.back().kind, Synth::kNotifyBlockReplaced);
+    EXPECT_EQ(otherEnvelope.notifications.back().kind, ModuleHost::kNotifyBlockReplaced);
 
     // Clipboard B still holds the LFO.
     OwnModule otherLfo(kLfoType, 4);
@@ -296,7 +296,7 @@ TEST_F(ModulePresets, ResetReturnsTheSetToItsDefaults)
     ASSERT_TRUE(command(&envelope1, ModuleManager_c::kReset));
     for (int i = 1; i < FakeModule::kColumns; ++i)
         EXPECT_EQ(envelope1.getNormalized(0, i), 0.0f) << i;
-    EXPECT_EQ(envelope1.notifications.back().kind, Synth::kNotifyBlockReplaced);
+    EXPECT_EQ(envelope1.notifications.back().kind, ModuleHost::kNotifyBlockReplaced);
 }
 
 TEST_F(ModulePresets, TheFirstUseSeedsTheModuleFolder)

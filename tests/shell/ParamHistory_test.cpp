@@ -47,7 +47,8 @@ public:
         if (isOpen) return;
         MapSynth::open();
         int row = -1;
-        registerModuleRow(&row, &text, 5, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &text, 5, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         entry(kText, "Profile", -1, &text, 1);
     }
 

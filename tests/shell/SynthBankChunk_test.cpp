@@ -200,7 +200,8 @@ TEST_F(BankChunk, ProgramsOfEveryLengthTravelInTheBankAndComeBack)
         big.programStore().setCompressPrograms(true);
         TableModule table(elements);
         int r = -1;
-        ASSERT_TRUE(big.registerModuleRow(&r, &table, 9, 1, Synth::kSetsPerPart, 0));
+        ASSERT_TRUE(
+            big.moduleTable().registerModuleRow(&r, &table, 9, 1, ModuleTable::kSetsPerPart, 0));
         for (int part = 0; part < 2; ++part)
             table.getParam(part, 0)->setArrayValue(100 + part, 5.0f + part);
         const Bytes saved = big.hostChunk(false);
@@ -219,7 +220,8 @@ TEST_F(BankChunk, ARowOfKindSingleTravelsAsAGlobalRecord)
 {
     FakeModule global(typeCode("GLB0"));
     int row = -1;
-    synth.registerModuleRow(&row, &global, 8, 1, Synth::kSingleSet, Synth::kStoredInPrograms);
+    synth.moduleTable().registerModuleRow(&row, &global, 8, 1, ModuleTable::kSingleSet,
+                                          ModuleTable::kStoredInPrograms);
     global.storeInt(0, 2, 77);
     const Bytes saved = hostBank();
     bool listed = false;
@@ -261,7 +263,8 @@ TEST(BankChunkLimit, ABankThatWouldNotFitItsBufferIsNotWritten)
     synth.open();
     HugeModule huge;
     int row = -1;
-    ASSERT_TRUE(synth.registerModuleRow(&row, &huge, 9, 1, Synth::kSetsPerPart, 0));
+    ASSERT_TRUE(
+        synth.moduleTable().registerModuleRow(&row, &huge, 9, 1, ModuleTable::kSetsPerPart, 0));
     void* data = nullptr;
     EXPECT_EQ(synth.dispatcher(effGetChunk, 0, 0, &data, 0.0f), 0);
 }

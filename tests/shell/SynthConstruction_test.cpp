@@ -43,7 +43,6 @@ public:
     using Synth::currentPart;
     using Synth::hostKind;
     using Synth::midiCcMode;
-    using Synth::moduleRows;
     using Synth::ownBlockSize;
     using Synth::ownSampleRate;
     using Synth::savedMutes;
@@ -115,13 +114,9 @@ TEST(SynthConstruction, StartingValues)
     for (const auto& table : synth.parameterService().parameterGroups)
         for (int v : table)
             EXPECT_EQ(v, -1);
-    EXPECT_EQ(synth.moduleRows.size(), 1024u);
-    for (const auto& row : synth.moduleRows)
-    {
-        EXPECT_EQ(row.tag, 0x20202020u);
-        EXPECT_EQ(row.order, -1);
-        EXPECT_EQ(row.objects, nullptr);
-    }
+    EXPECT_EQ(synth.moduleTable().getModuleRowCount(), 0);
+    EXPECT_EQ(synth.moduleTable().getModuleRow(0), nullptr);
+    EXPECT_EQ(synth.moduleTable().getBusBufferCount(), 0);
 }
 
 TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHostFlags)

@@ -36,6 +36,7 @@ protected:
 
     FakeHost host;
     MapSynth synth{FakeHost::callback(), 2};
+    ModuleTable& table = synth.moduleTable();
     std::array<char, 130> bufferTokens{};
 };
 
@@ -45,19 +46,19 @@ TEST_F(SynthModules, RowIsInitialisedWhenItsLastColumnIsFilled)
 {
     FakeModule a(typeCode("MEA0")), b, c;
     int row = -1;
-    ASSERT_TRUE(synth.registerModuleRow(&row, &a, 7, 3, Synth::kSetsPerPart, 0));
+    ASSERT_TRUE(table.registerModuleRow(&row, &a, 7, 3, ModuleTable::kSetsPerPart, 0));
     EXPECT_EQ(row, 5);
-    EXPECT_EQ(synth.getModuleRow(row)->tag, typeCode("MEA0"));
+    EXPECT_EQ(table.getModuleRow(row)->tag, typeCode("MEA0"));
     EXPECT_EQ(a.declareCalls, 0);
 
-    EXPECT_TRUE(synth.setModuleRowObject(row, 1, &b));
+    EXPECT_TRUE(table.setModuleRowObject(row, 1, &b));
     EXPECT_EQ(a.declareCalls + b.declareCalls, 0);
-    EXPECT_FALSE(synth.setModuleRowObject(row, 3, &c));
-    EXPECT_FALSE(synth.setModuleRowObject(row, -1, &c));
-    EXPECT_FALSE(synth.setModuleRowObject(row, 2, nullptr));
-    EXPECT_FALSE(synth.setModuleRowObject(99, 2, &c));
+    EXPECT_FALSE(table.setModuleRowObject(row, 3, &c));
+    EXPECT_FALSE(table.setModuleRowObject(row, -1, &c));
+    EXPECT_FALSE(table.setModuleRowObject(row, 2, nullptr));
+    EXPECT_FALSE(table.setModuleRowObject(99, 2, &c));
 
-    EXPECT_TRUE(synth.setModuleRowObject(row, 2, &c));
+    EXPECT_TRUE(table.setModuleRowObject(row, 2, &c));
     for (FakeModule* m : {&a, &b, &c})
     {
         EXPECT_EQ(m->declareCalls, 1);
@@ -67,7 +68,7 @@ TEST_F(SynthModules, RowIsInitialisedWhenItsLastColumnIsFilled)
         EXPECT_EQ(m->getParaSet(), a.getParaSet()); // the first object's set is shared
         EXPECT_EQ(m->rate, -1.0f);                  // no usable rate yet
     }
-    ASSERT_EQ(synth.getModuleRow(row)->sharedSet, a.getParaSet());
+    ASSERT_EQ(table.getModuleRow(row)->sharedSet, a.getParaSet());
     EXPECT_EQ(a.getParaSet()->getOrder(), 7);
 }
 
@@ -76,116 +77,116 @@ TEST_F(SynthModules, SetCountsFollowTheKindAndAUsableRateIsHandedOver)
     synth.setSampleRate(8000.0f); // not usable
     FakeModule low;
     int row = -1;
-    synth.registerModuleRow(&row, &low, 0, 1, Synth::kSingleSet, 0);
+    table.registerModuleRow(&row, &low, 0, 1, ModuleTable::kSingleSet, 0);
     EXPECT_EQ(low.declaredSets, 1);
     EXPECT_EQ(low.rate, -1.0f); // initialisation hands over only a usable rate
 
     synth.setSampleRate(48000.0f);
     EXPECT_EQ(low.rate, 48000.0f); // every row object hears of a new rate
     FakeModule effect, single;
-    synth.registerModuleRow(&row, &effect, 0, 1, Synth::kSetsPerEffectSlot, 2);
-    synth.registerModuleRow(&row, &single, 0, 1, Synth::kSingleSet, 1);
+    table.registerModuleRow(&row, &effect, 0, 1, ModuleTable::kSetsPerEffectSlot, 2);
+    table.registerModuleRow(&row, &single, 0, 1, ModuleTable::kSingleSet, 1);
     EXPECT_EQ(effect.declaredSets, 1); // one effect program slot
     EXPECT_EQ(single.declaredSets, 1);
     EXPECT_EQ(effect.rate, 48000.0f);
-    EXPECT_EQ(synth.getModuleKindOfParaSet(effect.getParaSet()), Synth::kSetsPerEffectSlot);
-    EXPECT_EQ(synth.getModuleKindOfParaSet(single.getParaSet()), Synth::kSingleSet);
+    EXPECT_EQ(table.getModuleKindOfParaSet(effect.getParaSet()), ModuleTable::kSetsPerEffectSlot);
+    EXPECT_EQ(table.getModuleKindOfParaSet(single.getParaSet()), ModuleTable::kSingleSet);
     int unrelated = 0;
-    EXPECT_EQ(synth.getModuleKindOfParaSet(reinterpret_cast<ParaSet_c*>(&unrelated)), 0);
+    EXPECT_EQ(table.getModuleKindOfParaSet(reinterpret_cast<ParaSet_c*>(&unrelated)), 0);
 }
 
 TEST_F(SynthModules, StridedAndColumnWiseRegistrationFillTheRow)
 {
     std::array<FakeModule, 3> voices;
     int row = -1;
-    ASSERT_TRUE(synth.registerModuleRowStrided(&row, &voices[0], sizeof(FakeModule), 3, 3,
-                                               Synth::kSetsPerPart));
+    ASSERT_TRUE(table.registerModuleRowStrided(&row, &voices[0], sizeof(FakeModule), 3, 3,
+                                               ModuleTable::kSetsPerPart));
     for (const FakeModule& m : voices)
         EXPECT_EQ(m.declareCalls, 1);
-    EXPECT_EQ(synth.findRowOfObject(&voices[2]), row);
+    EXPECT_EQ(table.findRowOfObject(&voices[2]), row);
 
     FakeModule first, second;
     int other = -1;
-    ASSERT_TRUE(synth.registerOrSetModuleRow(&other, 0, &first, 4, 2, Synth::kSetsPerPart));
+    ASSERT_TRUE(table.registerOrSetModuleRow(&other, 0, &first, 4, 2, ModuleTable::kSetsPerPart));
     EXPECT_EQ(first.declareCalls, 0);
-    ASSERT_TRUE(synth.registerOrSetModuleRow(&other, 1, &second, 4, 2, Synth::kSetsPerPart));
+    ASSERT_TRUE(table.registerOrSetModuleRow(&other, 1, &second, 4, 2, ModuleTable::kSetsPerPart));
     EXPECT_EQ(first.declareCalls, 1);
-    EXPECT_EQ(synth.getModuleRowCount(), 7);
+    EXPECT_EQ(table.getModuleRowCount(), 7);
 }
 
 TEST_F(SynthModules, LookupPrefersColumnZeroOfAnyRow)
 {
     FakeModule a, shared, c;
     int early = -1, late = -1;
-    synth.registerModuleRow(&early, &a, 0, 2, Synth::kSetsPerPart, 0);
-    synth.setModuleRowObject(early, 1, &shared);
-    synth.registerModuleRow(&late, &shared, 0, 2, Synth::kSetsPerPart, 0);
-    synth.setModuleRowObject(late, 1, &c);
-    EXPECT_EQ(synth.findRowOfObject(&shared), late);
-    EXPECT_EQ(synth.findRowOfObject(&c), late);
-    EXPECT_EQ(synth.findRowOfObject(&a), early);
+    table.registerModuleRow(&early, &a, 0, 2, ModuleTable::kSetsPerPart, 0);
+    table.setModuleRowObject(early, 1, &shared);
+    table.registerModuleRow(&late, &shared, 0, 2, ModuleTable::kSetsPerPart, 0);
+    table.setModuleRowObject(late, 1, &c);
+    EXPECT_EQ(table.findRowOfObject(&shared), late);
+    EXPECT_EQ(table.findRowOfObject(&c), late);
+    EXPECT_EQ(table.findRowOfObject(&a), early);
     FakeModule stranger;
-    EXPECT_EQ(synth.findRowOfObject(&stranger), -1);
-    EXPECT_EQ(synth.findRowOfObject(nullptr), -1);
+    EXPECT_EQ(table.findRowOfObject(&stranger), -1);
+    EXPECT_EQ(table.findRowOfObject(nullptr), -1);
 }
 
 TEST_F(SynthModules, RowsBeyondTheLimitAreRefusedAndLeaveTheRowNumber)
 {
     Part_c m; // declares no set, so one object may fill every row
     int row = -1;
-    while (synth.getModuleRowCount() < Synth::kMaxModuleRows)
-        ASSERT_TRUE(synth.registerModuleRow(&row, &m, 0, 1, Synth::kSingleSet, 0));
-    EXPECT_EQ(row, Synth::kMaxModuleRows - 1);
+    while (table.getModuleRowCount() < ModuleTable::kMaxModuleRows)
+        ASSERT_TRUE(table.registerModuleRow(&row, &m, 0, 1, ModuleTable::kSingleSet, 0));
+    EXPECT_EQ(row, ModuleTable::kMaxModuleRows - 1);
     row = 777;
-    EXPECT_FALSE(synth.registerModuleRow(&row, &m, 0, 1, Synth::kSingleSet, 0));
+    EXPECT_FALSE(table.registerModuleRow(&row, &m, 0, 1, ModuleTable::kSingleSet, 0));
     EXPECT_EQ(row, 777);
-    EXPECT_EQ(synth.getModuleRowCount(), Synth::kMaxModuleRows);
-    EXPECT_FALSE(synth.registerModuleRow(&row, nullptr, 0, 1, 0, 0));
-    EXPECT_FALSE(synth.registerModuleRow(&row, &m, 0, 0, 0, 0));
+    EXPECT_EQ(table.getModuleRowCount(), ModuleTable::kMaxModuleRows);
+    EXPECT_FALSE(table.registerModuleRow(&row, nullptr, 0, 1, 0, 0));
+    EXPECT_FALSE(table.registerModuleRow(&row, &m, 0, 0, 0, 0));
 
     synth.close();
-    EXPECT_EQ(synth.getModuleRowCount(), 0);
-    EXPECT_EQ(synth.getModuleRow(0), nullptr);
+    EXPECT_EQ(table.getModuleRowCount(), 0);
+    EXPECT_EQ(table.getModuleRow(0), nullptr);
 }
 
 TEST_F(SynthModules, ObjectsOfAPartAreVisitedInColumnOrder)
 {
     FakeModule a(typeCode("ENV0"), 0), b(typeCode("ENV0"), 1), c(typeCode("ENV0"), 0);
     int row = -1;
-    synth.registerModuleRow(&row, &a, 0, 3, Synth::kSetsPerPart, 0);
-    synth.setModuleRowObject(row, 1, &b);
-    synth.setModuleRowObject(row, 2, &c);
+    table.registerModuleRow(&row, &a, 0, 3, ModuleTable::kSetsPerPart, 0);
+    table.setModuleRowObject(row, 1, &b);
+    table.setModuleRowObject(row, 2, &c);
     std::vector<Part_c*> found;
     int position = 0;
     Part_c* object = nullptr;
-    while (synth.nextRowObjectOfPart(0, &object, row, &position))
+    while (table.nextRowObjectOfPart(0, &object, row, &position))
         found.push_back(object);
     EXPECT_EQ(found, (std::vector<Part_c*>{&a, &c}));
 
     a.notifications.clear();
-    synth.notifyObjectsOfSet(Synth::kNotifyChange, 1, &a, 9);
+    table.notifyObjectsOfSet(ModuleHost::kNotifyChange, 1, &a, 9);
     EXPECT_TRUE(a.notifications.empty());
     ASSERT_EQ(b.notifications.size(), 1u);
-    EXPECT_EQ(b.notifications[0].kind, Synth::kNotifyChange);
+    EXPECT_EQ(b.notifications[0].kind, ModuleHost::kNotifyChange);
     EXPECT_EQ(b.notifications[0].parameter, 9);
-    synth.notifyObjectsOfSet(Synth::kNotifyChange, 2, &a, 9); // no such part
+    table.notifyObjectsOfSet(ModuleHost::kNotifyChange, 2, &a, 9); // no such part
     EXPECT_EQ(b.notifications.size(), 1u);
 }
 
 TEST_F(SynthModules, ResettingAPartResetsOnlyItsKindAndNotifiesActiveObjects)
 {
-    synth.resetPartModules(1, Synth::kSetsPerPart);
+    table.resetPartModules(1, ModuleTable::kSetsPerPart);
     EXPECT_TRUE(synth.drainPosted().empty()); // no echo before the first block
 
     synth.renderOneBlock();
     synth.product.setActive(false);
     FakeModule voiceA(typeCode("ENV0"), 1), voiceB(typeCode("ENV0"), 0);
     int row = -1;
-    synth.registerModuleRow(&row, &voiceA, 0, 2, Synth::kSetsPerPart, 0);
-    synth.setModuleRowObject(row, 1, &voiceB);
+    table.registerModuleRow(&row, &voiceA, 0, 2, ModuleTable::kSetsPerPart, 0);
+    table.setModuleRowObject(row, 1, &voiceB);
     synth.partSettings.part = 1;
     synth.product.part = 1;
-    synth.resetPartModules(1, Synth::kSetsPerPart);
+    table.resetPartModules(1, ModuleTable::kSetsPerPart);
 
     ASSERT_EQ(synth.drainPosted().size(), 1u);
     EXPECT_EQ(synth.posted[0].type, 'Y');
@@ -205,7 +206,7 @@ TEST_F(SynthModules, ResettingAPartResetsOnlyItsKindAndNotifiesActiveObjects)
     {
         int n = 0;
         for (const auto& e : m.notifications)
-            n += e.kind == Synth::kNotifyBlockReplaced && e.set == 1 && e.parameter == -1;
+            n += e.kind == ModuleHost::kNotifyBlockReplaced && e.set == 1 && e.parameter == -1;
         return n;
     };
     EXPECT_EQ(blockReplaced(synth.partSettings), 1);
@@ -219,52 +220,52 @@ TEST_F(SynthModules, BusBuffersAreListedOnceAndHandedToTheRowsObjects)
 {
     FakeModule a, b, c;
     int first = -1, second = -1;
-    synth.registerModuleRow(&first, &a, 0, 2, Synth::kSetsPerPart, 0);
-    synth.setModuleRowObject(first, 1, &b);
-    synth.registerModuleRow(&second, &c, 0, 1, Synth::kSetsPerPart, 0);
+    table.registerModuleRow(&first, &a, 0, 2, ModuleTable::kSetsPerPart, 0);
+    table.setModuleRowObject(first, 1, &b);
+    table.registerModuleRow(&second, &c, 0, 1, ModuleTable::kSetsPerPart, 0);
 
-    synth.connectBufferToRow(first, buffer(0), true, -1);
-    synth.connectBufferToRow(second, buffer(0), false, 0);
-    EXPECT_EQ(synth.getBusBufferCount(), 1);
+    table.connectBufferToRow(first, buffer(0), true, -1);
+    table.connectBufferToRow(second, buffer(0), false, 0);
+    EXPECT_EQ(table.getBusBufferCount(), 1);
     EXPECT_EQ(a.output, buffer(0));
     EXPECT_EQ(b.output, buffer(0));
     EXPECT_EQ(c.input, buffer(0));
 
-    synth.connectBufferToRow(first, buffer(1), false, 1);
+    table.connectBufferToRow(first, buffer(1), false, 1);
     EXPECT_EQ(a.input, nullptr);
     EXPECT_EQ(b.input, buffer(1));
-    synth.connectBufferToRow(-2, buffer(2), false, -1);
-    synth.connectBufferToRow(first, nullptr, false, -1);
-    EXPECT_EQ(synth.getBusBufferCount(), 2);
+    table.connectBufferToRow(-2, buffer(2), false, -1);
+    table.connectBufferToRow(first, nullptr, false, -1);
+    EXPECT_EQ(table.getBusBufferCount(), 2);
 
-    for (int i = 2; i < Synth::kMaxBusBuffers; ++i)
-        synth.connectBufferToRow(-1, buffer(i), false, -1);
-    EXPECT_EQ(synth.getBusBufferCount(), Synth::kMaxBusBuffers);
-    synth.connectBufferToRow(second, buffer(129), true, -1);
-    EXPECT_EQ(synth.getBusBufferCount(), Synth::kMaxBusBuffers);
+    for (int i = 2; i < ModuleTable::kMaxBusBuffers; ++i)
+        table.connectBufferToRow(-1, buffer(i), false, -1);
+    EXPECT_EQ(table.getBusBufferCount(), ModuleTable::kMaxBusBuffers);
+    table.connectBufferToRow(second, buffer(129), true, -1);
+    EXPECT_EQ(table.getBusBufferCount(), ModuleTable::kMaxBusBuffers);
     EXPECT_EQ(c.output, nullptr);
-    synth.connectBufferToRow(second, buffer(5), true, -1); // already listed
+    table.connectBufferToRow(second, buffer(5), true, -1); // already listed
     EXPECT_EQ(c.output, buffer(5));
-    EXPECT_EQ(synth.getBusBuffer(5), buffer(5));
-    EXPECT_EQ(synth.getBusBuffer(Synth::kMaxBusBuffers), nullptr);
+    EXPECT_EQ(table.getBusBuffer(5), buffer(5));
+    EXPECT_EQ(table.getBusBuffer(ModuleTable::kMaxBusBuffers), nullptr);
 }
 
 TEST_F(SynthModules, PatchRoutesReachTheirRowAtOnceOrWhenTheirConditionHolds)
 {
     FakeModule a, b, listener;
     int row = -1, other = -1;
-    synth.registerModuleRow(&row, &a, 0, 2, Synth::kSetsPerPart, 0);
-    synth.setModuleRowObject(row, 1, &b);
-    synth.registerModuleRow(&other, &listener, 0, 1, Synth::kSetsPerPart, 0);
+    table.registerModuleRow(&row, &a, 0, 2, ModuleTable::kSetsPerPart, 0);
+    table.setModuleRowObject(row, 1, &b);
+    table.registerModuleRow(&other, &listener, 0, 1, ModuleTable::kSetsPerPart, 0);
 
-    synth.addPatchRoute("Plain", row, buffer(0), buffer(1));
+    table.addPatchRoute("Plain", row, buffer(0), buffer(1));
     EXPECT_TRUE(a.sideBuffersGiven());
     EXPECT_TRUE(b.sideBuffersGiven());
     EXPECT_FALSE(listener.sideBuffersGiven());
 
     // The listener takes buffers 2 and 3 while the product's parameter 3 is
     // 5 in the part, and only for its own row (its note's part).
-    synth.addConditionalPatchRoute("Switched", other, -1, -1, buffer(2), buffer(3), &synth.product,
+    table.addConditionalPatchRoute("Switched", other, -1, -1, buffer(2), buffer(3), &synth.product,
                                    3, 5);
     listener.setWantsSideBuffers(true);
     auto sideInputAfterNote = [&]
@@ -280,12 +281,12 @@ TEST_F(SynthModules, PatchRoutesReachTheirRowAtOnceOrWhenTheirConditionHolds)
     EXPECT_EQ(sideInputAfterNote(), nullptr);
     synth.product.storeInt(0, 3, 5);
     EXPECT_EQ(sideInputAfterNote(), buffer(2)); // the note start asked the patch bay
-    EXPECT_EQ(synth.getPatchBay().getCount(AudioPatchBay_c::kConditional), 1);
+    EXPECT_EQ(table.getPatchBay().getCount(AudioPatchBay_c::kConditional), 1);
 
     // Closing clears the rows; routes that name them reach nothing.
     synth.close();
-    synth.evaluatePatchRoutes(0);
-    synth.addPatchRoute("After close", row, buffer(4), buffer(5));
+    table.evaluatePatchRoutes(0);
+    table.addPatchRoute("After close", row, buffer(4), buffer(5));
     EXPECT_EQ(sideInputAfterNote(), buffer(2));
 }
 
@@ -295,6 +296,7 @@ TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTh
     testsupport::StandInSynth synth(FakeHost::callback());
     synth.open();
     ASSERT_TRUE(synth.isOpen);
+    const ModuleTable& table = synth.moduleTable();
     struct Expected
     {
         int row;
@@ -304,7 +306,7 @@ TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTh
     for (const Expected& e : {Expected{0, typeCode("SYG0"), synth.getSynthSettings()},
                               Expected{1, typeCode("SYG1"), synth.getPartSettings()}})
     {
-        const Synth::ModuleRow* row = synth.getModuleRow(e.row);
+        const ModuleTable::ModuleRow* row = table.getModuleRow(e.row);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->tag, e.tag);
         EXPECT_EQ(row->order, 0);
@@ -312,7 +314,7 @@ TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTh
         ASSERT_NE(row->sharedSet, nullptr);
         EXPECT_EQ(row->sharedSet, e.module->getParaSet());
         EXPECT_EQ(row->sharedSet->getOrder(), 0);
-        EXPECT_EQ(synth.findRowOfObject(e.module), e.row);
+        EXPECT_EQ(table.findRowOfObject(e.module), e.row);
     }
     // Lookups by tag reach the real settings.
     synth.getPartSettings()->setInt(0, SynGloIns_c::kProgram, 7);
@@ -322,7 +324,7 @@ TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTh
     synth.close();
     synth.open();
     ASSERT_TRUE(synth.isOpen);
-    EXPECT_EQ(synth.getModuleRow(1)->sharedSet, before);
+    EXPECT_EQ(table.getModuleRow(1)->sharedSet, before);
     EXPECT_EQ(synth.programOfCurrentPart(), 7);
 }
 

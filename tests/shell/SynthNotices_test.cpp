@@ -36,12 +36,14 @@ public:
         if (isOpen) return;
         StandInSynth::open();
         int row = -1;
-        registerModuleRow(&row, &plain[0], 2, 3, kSetsPerPart, kStoredInPrograms);
-        setModuleRowObject(row, 1, &plain[1]);
-        setModuleRowObject(row, 2, &plain[2]);
-        registerModuleRow(&row, &tempo[0], 3, 3, kSetsPerPart, kStoredInPrograms);
-        setModuleRowObject(row, 1, &tempo[1]);
-        setModuleRowObject(row, 2, &tempo[2]);
+        moduleTable().registerModuleRow(&row, &plain[0], 2, 3, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
+        moduleTable().setModuleRowObject(row, 1, &plain[1]);
+        moduleTable().setModuleRowObject(row, 2, &plain[2]);
+        moduleTable().registerModuleRow(&row, &tempo[0], 3, 3, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
+        moduleTable().setModuleRowObject(row, 1, &tempo[1]);
+        moduleTable().setModuleRowObject(row, 2, &tempo[2]);
     }
     FakeModule plain[3];
     TempoModule tempo[3];
@@ -73,8 +75,8 @@ TEST(SynthNotices, AChangeAndItsCoupledChangeReachEveryModuleOfTheRow)
     EXPECT_NE(lfo.getInt(0, 2), 500) << "the coupling moved parameter 2";
     for (const FakeModule& m : synth.plain)
     {
-        EXPECT_EQ(count(m, Synth::kNotifyChange, 1), 1);
-        EXPECT_EQ(count(m, Synth::kNotifyChange, 2), 1);
+        EXPECT_EQ(count(m, ModuleHost::kNotifyChange, 1), 1);
+        EXPECT_EQ(count(m, ModuleHost::kNotifyChange, 2), 1);
     }
     for (const FakeModule& m : synth.tempo)
         EXPECT_TRUE(m.notifications.empty());

@@ -418,7 +418,7 @@ TEST_F(SynthParameters, ParameterNotificationsReachTheOwnersRowForThePart)
     ASSERT_EQ(synth.product.notifications.size(), 2u);
     for (const auto& n : synth.product.notifications)
     {
-        EXPECT_EQ(n.kind, Synth::kNotifyChange);
+        EXPECT_EQ(n.kind, ModuleHost::kNotifyChange);
         EXPECT_EQ(n.parameter, MapSynth::kPlain);
     }
     synth.parameterService().setParameterFromValue(MapSynth::kPlain, "text");

@@ -37,10 +37,10 @@ protected:
         synth.open();
         ASSERT_TRUE(synth.isOpen);
         // Rows after the fixture's: one stored while active, one never stored.
-        synth.registerModuleRow(&row, &whileActive, 5, 1, Synth::kSetsPerPart,
-                                Synth::kStoredWhileActive);
-        synth.registerModuleRow(&row, &editorState, 6, 1, Synth::kSetsPerPart,
-                                Synth::kNeverInPrograms);
+        synth.moduleTable().registerModuleRow(&row, &whileActive, 5, 1, ModuleTable::kSetsPerPart,
+                                              ModuleTable::kStoredWhileActive);
+        synth.moduleTable().registerModuleRow(&row, &editorState, 6, 1, ModuleTable::kSetsPerPart,
+                                              ModuleTable::kNeverInPrograms);
     }
 
     Bytes hostProgram() { return synth.hostChunk(true); }
@@ -81,8 +81,8 @@ std::vector<uint32_t> tagsOf(const MemC_c* memory)
 TEST_F(ProgramChunk, AProgramHoldsTheMemberRowsFromRowTwoInTableOrder)
 {
     Part_c noParameters; // a stored row with nothing to store
-    synth.registerModuleRow(&row, &noParameters, 7, 1, Synth::kSetsPerPart,
-                            Synth::kStoredInPrograms);
+    synth.moduleTable().registerModuleRow(&row, &noParameters, 7, 1, ModuleTable::kSetsPerPart,
+                                          ModuleTable::kStoredInPrograms);
     synth.programStore().storeInstrumentProgram(0);
     const MemC_c* memory =
         synth.programStore().getProgramMemory(0, ProgramStore::kInstrumentProgram);
@@ -281,7 +281,8 @@ TEST_F(ProgramChunk, ProgramsBeyondTheCompressorsLengthRoundTripToo)
         big.programStore().setCompressPrograms(true);
         TableModule table(elements);
         int r = -1;
-        ASSERT_TRUE(big.registerModuleRow(&r, &table, 9, 1, Synth::kSetsPerPart, 0));
+        ASSERT_TRUE(
+            big.moduleTable().registerModuleRow(&r, &table, 9, 1, ModuleTable::kSetsPerPart, 0));
         for (int i = 0; i < elements; i += 97)
             table.getParam(0, 0)->setArrayValue(i, static_cast<float>(i));
         big.product.storeInt(0, 1, 71);

@@ -63,7 +63,8 @@ public:
         if (!instruments) return;
         instruments[0] = &instrument;
         int row = -1;
-        registerModuleRow(&row, &module, 2, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &module, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         programStore().getProgramList(0)->setMasks(FileMaskList_c("fxp"), 160);
         programStore().getBankList(0)->setMasks(FileMaskList_c(""), 160);
         parameterService().changeMarkerParameter = kMarker;
@@ -562,7 +563,8 @@ public:
         if (isOpen) return;
         Synth::open();
         int row = -1;
-        registerModuleRow(&row, &named, 2, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &named, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         isOpen = hasResources();
     }
     NamedModule named;

@@ -208,9 +208,12 @@ public:
         for (int p = 0; p < getPartCount(); ++p)
             instruments[p] = instrumentObjects[p].get();
         int row = -1;
-        registerModuleRow(&row, &product, 2, 1, kSetsPerPart, kStoredInPrograms);
-        registerModuleRow(&row, &longText, 3, 1, kSetsPerPart, kStoredInPrograms);
-        registerModuleRow(&row, &effect, 4, 1, kSetsPerEffectSlot, kStoredWhileActive);
+        moduleTable().registerModuleRow(&row, &product, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &longText, 3, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &effect, 4, 1, ModuleTable::kSetsPerEffectSlot,
+                                        ModuleTable::kStoredWhileActive);
         entry(kPlain, "Plain", -1, &product, kPlain);
         entry(kBeyondHost, "Beyond", -1, &product, 6);
         entry(kExcludedEntry, "Marker", -1, &product, 7);
@@ -273,7 +276,6 @@ public:
     FakeModule effect;
     std::vector<std::unique_ptr<Instrument_c>> instrumentObjects;
 
-    using Synth::getModuleRowCount;
     using Synth::hostKind;
     using Synth::paramSetLockOf;
 
@@ -282,8 +284,10 @@ protected:
     void registerSettingsRows() override
     {
         int row = -1;
-        registerModuleRow(&row, &settings, 0, 1, kSetsPerPart, kNeverInPrograms);
-        registerModuleRow(&row, &partSettings, 0, 1, kSetsPerPart, kNeverInPrograms);
+        moduleTable().registerModuleRow(&row, &settings, 0, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kNeverInPrograms);
+        moduleTable().registerModuleRow(&row, &partSettings, 0, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kNeverInPrograms);
     }
     void executeAudioCommand(const CmdEntry& record) override
     {

@@ -111,7 +111,8 @@ public:
         for (int v = 0; v < getVoiceCount(); ++v)
             voices[v] = voices_[v].get();
         int row = -1;
-        registerModuleRow(&row, &wide, 2, 1, kSetsPerPart, kStoredInPrograms);
+        moduleTable().registerModuleRow(&row, &wide, 2, 1, ModuleTable::kSetsPerPart,
+                                        ModuleTable::kStoredInPrograms);
         parameterService().parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &wide, 1,
                                                          false);
         parameterService().parameterMapEntry(kOnOff)->set(

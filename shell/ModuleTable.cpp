@@ -4,14 +4,16 @@
 // shared parameter set declared, tuning and rate handed over) once its last
 // column is filled. Lookups walk column 0 of every row before the further
 // columns, so a row's first object is always found in its own row. The
-// table also lists the audio bus buffers handed to the rows' objects.
-#include "shell/Synth.h"
+// table also lists the audio bus buffers handed to the rows' objects and
+// keeps the patch bay whose routes name its rows.
+#include "shell/ModuleTable.h"
 
 #include "shell/EPAS_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Part_c.h"
 #include "core/SynGloIns_c.h"
 #include "core/SynGlo_c.h"
+#include "shell/Synth.h"
 
 #include <new>
 
@@ -23,8 +25,13 @@ constexpr int kAllParameters = -1;
 
 } // namespace
 
-bool Synth::registerModuleRow(int* row, Part_c* object, int order, int count, int setCountKind,
-                              int membership)
+ModuleTable::ModuleTable(Synth& synth) : synth_(synth)
+{
+    patchBay.setListenerGroups(patchListeners.data(), kMaxModuleRows);
+}
+
+bool ModuleTable::registerModuleRow(int* row, Part_c* object, int order, int count,
+                                    int setCountKind, int membership)
 {
     if (!object || count <= 0 || moduleRowCount < 0 || moduleRowCount >= kMaxModuleRows)
         return false;
@@ -50,8 +57,8 @@ bool Synth::registerModuleRow(int* row, Part_c* object, int order, int count, in
     return true;
 }
 
-bool Synth::registerModuleRowStrided(int* row, Part_c* first, int strideBytes, int order, int count,
-                                     int setCountKind)
+bool ModuleTable::registerModuleRowStrided(int* row, Part_c* first, int strideBytes, int order,
+                                           int count, int setCountKind)
 {
     int number = -1;
     if (!registerModuleRow(&number, first, order, count, setCountKind, kStoredInPrograms))
@@ -67,7 +74,7 @@ bool Synth::registerModuleRowStrided(int* row, Part_c* first, int strideBytes, i
     return true;
 }
 
-bool Synth::setModuleRowObject(int row, int column, Part_c* object)
+bool ModuleTable::setModuleRowObject(int row, int column, Part_c* object)
 {
     if (row < 0 || row >= moduleRowCount || !object) return false;
     ModuleRow& r = moduleRows[row];
@@ -77,42 +84,42 @@ bool Synth::setModuleRowObject(int row, int column, Part_c* object)
     return true;
 }
 
-bool Synth::registerOrSetModuleRow(int* row, int column, Part_c* object, int order, int count,
-                                   int setCountKind)
+bool ModuleTable::registerOrSetModuleRow(int* row, int column, Part_c* object, int order, int count,
+                                         int setCountKind)
 {
     if (column == 0)
         return registerModuleRow(row, object, order, count, setCountKind, kStoredInPrograms);
     return row && setModuleRowObject(*row, column, object);
 }
 
-void Synth::initModuleRow(int row)
+void ModuleTable::initModuleRow(int row)
 {
     if (row < 0 || row >= moduleRowCount) return;
     ModuleRow& r = moduleRows[row];
     if (!r.objects) return;
     int sets = 1;
     if (r.setCountKind == kSetsPerPart)
-        sets = instrumentProgramParts;
+        sets = synth_.instrumentProgramParts;
     else if (r.setCountKind == kSetsPerEffectSlot)
-        sets = effectProgramSlots;
+        sets = synth_.effectProgramSlots;
     for (int column = 0; column < r.count; ++column)
     {
         Part_c* object = r.objects[column];
         if (!object) continue;
-        object->setSynth(this);
+        object->setSynth(&synth_);
         object->declareParameters(r.sharedSet, sets);
-        object->attach(this, tuningTable);
-        if (rateUsable) object->setSampleRate(ownSampleRate);
+        object->attach(&synth_, synth_.tuningTable);
+        if (synth_.rateUsable) object->setSampleRate(synth_.ownSampleRate);
     }
     if (r.sharedSet) r.sharedSet->setOrder(r.order);
 }
 
-const Synth::ModuleRow* Synth::getModuleRow(int row) const
+const ModuleTable::ModuleRow* ModuleTable::getModuleRow(int row) const
 {
     return row >= 0 && row < moduleRowCount ? &moduleRows[row] : nullptr;
 }
 
-int Synth::getModuleKindOfParaSet(const ParaSet_c* set) const
+int ModuleTable::getModuleKindOfParaSet(const ParaSet_c* set) const
 {
     if (!set) return 0;
     for (int row = 0; row < moduleRowCount; ++row)
@@ -120,7 +127,7 @@ int Synth::getModuleKindOfParaSet(const ParaSet_c* set) const
     return 0;
 }
 
-int Synth::findRowOfObject(const Part_c* object) const
+int ModuleTable::findRowOfObject(const Part_c* object) const
 {
     if (!object) return -1;
     for (int row = 0; row < moduleRowCount; ++row)
@@ -137,7 +144,7 @@ int Synth::findRowOfObject(const Part_c* object) const
     return -1;
 }
 
-Part_c* Synth::firstObjectOfTag(uint32_t tag) const
+Part_c* ModuleTable::firstObjectOfTag(uint32_t tag) const
 {
     for (int row = 0; row < moduleRowCount; ++row)
         if (moduleRows[row].tag == tag && moduleRows[row].objects)
@@ -145,12 +152,7 @@ Part_c* Synth::firstObjectOfTag(uint32_t tag) const
     return nullptr;
 }
 
-int Synth::partOfObject(const Part_c*) const
-{
-    return 0;
-}
-
-bool Synth::nextRowObjectOfPart(int part, Part_c** object, int row, int* position) const
+bool ModuleTable::nextRowObjectOfPart(int part, Part_c** object, int row, int* position) const
 {
     if (row < 0 || row >= moduleRowCount || !position) return false;
     const ModuleRow& r = moduleRows[row];
@@ -159,7 +161,7 @@ bool Synth::nextRowObjectOfPart(int part, Part_c** object, int row, int* positio
     {
         Part_c* candidate = r.objects[(*position)++];
         if (!candidate) return false;
-        if (partOfObject(candidate) == part)
+        if (synth_.partOfObject(candidate) == part)
         {
             if (object) *object = candidate;
             return true;
@@ -168,10 +170,10 @@ bool Synth::nextRowObjectOfPart(int part, Part_c** object, int row, int* positio
     return false;
 }
 
-bool Synth::forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object,
-                               int* row, int* position) const
+bool ModuleTable::forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object,
+                                     int* row, int* position) const
 {
-    if (!firstCall || !row || !position || part < 0 || part >= partCount) return false;
+    if (!firstCall || !row || !position || part < 0 || part >= synth_.partCount) return false;
     if (*firstCall)
     {
         *firstCall = false;
@@ -181,15 +183,15 @@ bool Synth::forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Par
     return nextRowObjectOfPart(part, object, *row, position);
 }
 
-bool Synth::forEachObjectOfParameter(bool* firstCall, int part, int localIndex, Part_c** object,
-                                     int* row, int* position) const
+bool ModuleTable::forEachObjectOfParameter(bool* firstCall, int part, int localIndex,
+                                           Part_c** object, int* row, int* position) const
 {
-    const EPAS_c* entry = paramService.parameterMapEntry(localIndex);
+    const EPAS_c* entry = synth_.parameterService().parameterMapEntry(localIndex);
     if (!entry || entry->getIndex() != localIndex || !entry->getOwner()) return false;
     return forEachObjectOfSet(firstCall, part, entry->getOwner(), object, row, position);
 }
 
-void Synth::notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex)
+void ModuleTable::notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex)
 {
     bool first = true;
     int row = -1;
@@ -199,7 +201,7 @@ void Synth::notifyObjectsOfSet(int kind, int part, Part_c* object, int parameter
         found->notify(kind, part, parameterIndex);
 }
 
-void Synth::notifyObjectsOfParameter(int kind, int part, int localIndex, int parameterIndex)
+void ModuleTable::notifyObjectsOfParameter(int kind, int part, int localIndex, int parameterIndex)
 {
     bool first = true;
     int row = -1;
@@ -209,9 +211,10 @@ void Synth::notifyObjectsOfParameter(int kind, int part, int localIndex, int par
         found->notify(kind, part, parameterIndex);
 }
 
-void Synth::resetPartModules(int part, int setCountKind)
+void ModuleTable::resetPartModules(int part, int setCountKind)
 {
-    commandQueues().postAudioCommand('Y', -1, -1, nullptr, nullptr, CommandQueues::kPushAppend);
+    synth_.commandQueues().postAudioCommand('Y', -1, -1, nullptr, nullptr,
+                                            CommandQueues::kPushAppend);
     for (int row = 0; row < moduleRowCount; ++row)
     {
         ModuleRow& r = moduleRows[row];
@@ -221,11 +224,12 @@ void Synth::resetPartModules(int part, int setCountKind)
         int position = 0;
         Part_c* object = nullptr;
         while (nextRowObjectOfPart(part, &object, row, &position))
-            if (object->isActive()) object->notify(kNotifyBlockReplaced, part, kAllParameters);
+            if (object->isActive())
+                object->notify(ModuleHost::kNotifyBlockReplaced, part, kAllParameters);
     }
 }
 
-void Synth::connectBufferToRow(int row, InBuffer2_c* buffer, bool output, int column)
+void ModuleTable::connectBufferToRow(int row, InBuffer2_c* buffer, bool output, int column)
 {
     if (row < -1 || !buffer) return;
     int listed = -1;
@@ -252,39 +256,31 @@ void Synth::connectBufferToRow(int row, InBuffer2_c* buffer, bool output, int co
     }
 }
 
-void Synth::registerSettingsRows()
-{
-    int row = -1;
-    if (synthSettings)
-        registerModuleRow(&row, synthSettings.get(), 0, 1, kSetsPerPart, kNeverInPrograms);
-    if (partSettings)
-        registerModuleRow(&row, partSettings.get(), 0, 1, kSetsPerPart, kNeverInPrograms);
-}
-
-void Synth::addPatchRoute(const char* label, int row, InBuffer2_c* bufferA, InBuffer2_c* bufferB)
+void ModuleTable::addPatchRoute(const char* label, int row, InBuffer2_c* bufferA,
+                                InBuffer2_c* bufferB)
 {
     patchBay.addRouteAnyRange(label, row, bufferA, bufferB, nullptr, -1, -1);
 }
 
-void Synth::addConditionalPatchRoute(const char* label, int row, int indexLow, int indexHigh,
-                                     InBuffer2_c* bufferA, InBuffer2_c* bufferB, Part_c* module,
-                                     int paramIndex, int paramValue)
+void ModuleTable::addConditionalPatchRoute(const char* label, int row, int indexLow, int indexHigh,
+                                           InBuffer2_c* bufferA, InBuffer2_c* bufferB,
+                                           Part_c* module, int paramIndex, int paramValue)
 {
     patchBay.addRoute(label, row, indexLow, indexHigh, bufferA, bufferB, module, paramIndex,
                       paramValue);
 }
 
-void Synth::evaluatePatchRoutes(int part)
+void ModuleTable::evaluatePatchRoutes(int part)
 {
     patchBay.evaluate(part);
 }
 
-void Synth::evaluatePatchRoutesFor(Part_c* module, int part)
+void ModuleTable::evaluatePatchRoutesFor(Part_c* module, int part)
 {
     patchBay.refreshListener(module, part);
 }
 
-void Synth::clearModuleTable()
+void ModuleTable::clearModuleTable()
 {
     for (ModuleRow& r : moduleRows)
         r = ModuleRow{};
@@ -294,7 +290,7 @@ void Synth::clearModuleTable()
     busBufferCount = 0;
 }
 
-void Synth::handRateToModuleRows(float rateHz)
+void ModuleTable::handRateToModuleRows(float rateHz)
 {
     for (int row = 0; row < moduleRowCount; ++row)
     {
