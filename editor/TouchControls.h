@@ -13,6 +13,8 @@
 #include "editor/CControlKb.h"
 #include "core/Note_c.h"
 
+#include <array>
+
 class Synth;
 
 namespace VSTGUI
@@ -53,6 +55,8 @@ public:
 
     int32_t getRepeatInterval() const { return repeatInterval; }
     bool showsPressedLook() const { return pressedLook != 0; }
+    // The command a press posts: type and its two values.
+    std::array<int32_t, 3> getCommand() const { return {type, first, second}; }
 
 private:
     void post(int32_t which);
@@ -85,6 +89,9 @@ public:
     void draw(VSTGUI::CDrawContext* context) override;
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
                                           const VSTGUI::CButtonState& buttons) override;
+
+    // The command a press posts: type and its two values.
+    std::array<int32_t, 3> getCommand() const { return {type, first, second}; }
 
     bool alwaysActive = false;
 

@@ -41,6 +41,8 @@ inline std::vector<std::string> clickAt(unsigned long window, const VSTGUI::CRec
 
 struct EditorWindow
 {
+    static constexpr int kGuiSizeTag = 1231;
+
     struct Setup
     {
         int width = 1056;
@@ -48,6 +50,7 @@ struct EditorWindow
         bool started = false; // sample rate, block size and resume before the window
         std::string libraryPath = VELTRANA_PLUGIN_PATH;
         std::function<void()> before = {}; // runs in the fresh settings, before the plug-in exists
+        int guiSize = -1; // 0..2: picked before the window opens, as the size menu does
     };
 
     OwnSettings settings;
@@ -64,6 +67,9 @@ struct EditorWindow
         if (!instance) return;
         effect = instance->get();
         if (!setup.started) instance->dispatch(effOpen);
+        if (setup.guiSize >= 0)
+            static_cast<AudioEffect*>(effect->object)
+                ->setParameterAutomated(kGuiSizeTag, float(setup.guiSize) / 2.0f);
         x = std::make_unique<X11Host>(effect, setup.width, setup.height);
         if (!x->ready() || x->openEditor() != 1) return;
         x->idleFor(200);
