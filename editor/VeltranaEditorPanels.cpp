@@ -12,6 +12,8 @@
 #include "platform/gui/CBitmap.h"
 #include "product/Veltrana_c.h"
 
+#include <span>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,29 +24,9 @@ using VSTGUI::CRect;
 namespace
 {
 
-constexpr int kOscillators = 4;
 constexpr int kOscSelectTag = 1246;
-constexpr int kOscOnIndicatorTag = 1361; // "Osc On/Off" of oscillator 0; 17 apart
-constexpr int kOscBlock = 15;            // host parameters per oscillator
-constexpr int kFilterBase = 60;
-constexpr int kFilterBlock = 13;
-constexpr int kOscEditorBlock = 17; // editor-only tags per oscillator, from 1361
 constexpr int kCurveCommand = CWaveDisplay2_c::kClickCommand;
 constexpr int kWaveformPoints = 2048;
-constexpr int kLoadImage = 150; // the file openers between the arrows
-
-int oscTag(int i, int k)
-{
-    return kOscBlock * i + k;
-}
-int filterTag(int i, int k)
-{
-    return kFilterBase + kFilterBlock * i + k;
-}
-int oscEditorTag(int i, int k)
-{
-    return kOscOnIndicatorTag + kOscEditorBlock * i + k;
-}
 
 } // namespace
 
@@ -109,92 +91,96 @@ CWaveDisplay2_c* VeltranaEditor_c::addWaveDisplay(CModulFrameKb* frame, int tag,
     return display;
 }
 
+void VeltranaEditor_c::placeControls(CModulFrameKb* frame, std::span<const panel::Control> rows,
+                                     int index, int tagShift)
+{
+    using panel::Kind;
+    for (const panel::Control& c : rows)
+    {
+        CModulFrameKb* f = c.view ? getView(c.view + index) : frame;
+        const int tag = panel::tagOf(c.tag, index) + tagShift;
+        CBitmap* bitmap = c.image ? getImage(c.image) : nullptr;
+        switch (c.kind)
+        {
+        case Kind::Knob:
+            addKnob(f, tag, c.x, c.y, c.a, bitmap, c.flag);
+            break;
+        case Kind::Button:
+            addStateButton(f, tag, c.x, c.y, bitmap);
+            break;
+        case Kind::Menu:
+            addMenu(f, tag, c.x, c.y, c.a, c.b, c.flag ? kPalette[1] : textColour, false, true, 1);
+            break;
+        case Kind::CommandMenu:
+            addCommandMenu(f, tag, c.x, c.y, c.image);
+            break;
+        case Kind::Radio:
+            addRadioButton(f, tag, c.x, c.y, c.a, c.b, bitmap, true);
+            break;
+        case Kind::ValueDisplay:
+            addValueDisplay(f, tag, c.x, c.y, c.a, c.b, textColour);
+            break;
+        case Kind::Label:
+            addTagLabel(f, tag, c.x, c.y, c.a, c.b, textColour, 1);
+            break;
+        case Kind::Light:
+            addLight(f, tag, c.x, c.y, bitmap, 0);
+            break;
+        case Kind::TouchOnOff:
+            addTouchOnOff(f, tag, c.a, c.b, index, c.x, c.y, bitmap);
+            break;
+        case Kind::TouchArea:
+            addTouchArea(f, tag, c.a, c.b, index, c.x, c.y, -1, 0, false, bitmap, 0);
+            break;
+        case Kind::SyncMenu:
+            addFrequencyMenu(f, tag, c.x, c.y, -1, 0, textColour, bitmap,
+                             panel::tagOf(c.linked, index) + tagShift, 0, 1);
+            break;
+        }
+    }
+}
+
 // --- oscillators and filters ------------------------------------------------------
 
 void VeltranaEditor_c::buildOscillatorSelector()
 {
-    const int indicators[kOscillators] = {oscEditorTag(0, 0), oscEditorTag(1, 0),
-                                          oscEditorTag(2, 0), oscEditorTag(3, 0)};
-    addSelectorList(getView(1), kOscSelectTag, indicators, kOscillators, 20, 38, getImage(131),
-                    "1;2;3;4");
+    int indicators[panel::kOscillators];
+    for (int i = 0; i < panel::kOscillators; ++i)
+        indicators[i] = panel::tagOf(panel::oscEditor(0), i);
+    addSelectorList(getView(1), kOscSelectTag, indicators, panel::kOscillators, 20, 38,
+                    getImage(panel::image::kOscillatorRows), "1;2;3;4");
 }
 
-void VeltranaEditor_c::buildTuningPanel(CModulFrameKb* frame, int i)
-{
-    if (!frame) return;
-    addValueDisplay(frame, oscTag(i, 1), 12, 18, 42, 16, textColour);
-    addValueDisplay(frame, oscTag(i, 2), 12, 46, 42, 16, textColour);
-    addStateButton(frame, oscTag(i, 3), 10, 68, getImage(111));
-}
-
+// The curve displays show the oscillator's live wave, so they are placed
+// between the table's rows by hand.
 void VeltranaEditor_c::buildOscillatorPanel(CModulFrameKb* frame, int i)
 {
     if (!frame) return;
     WaveROMVeltrana_c* wave = product ? product->waveObject(i) : nullptr;
-    addCommandMenu(frame, 1493 + i, 4, 4, kFileMenuImage);
-    addStateButton(frame, oscTag(i, 0), 30, 4, getImage(133));
-    addTouchOnOff(frame, 1312 + i, 42, -1, i, 70, 6, getImage(179));
-    addTouchArea(frame, 1308 + i, 46, 0, i, 92, 6, -1, 0, false, getImage(kLoadImage), 0);
-    addTouchOnOff(frame, 1316 + i, 41, -1, i, 130, 6, getImage(180));
-    addWaveDisplay(frame, oscEditorTag(i, 1), oscEditorTag(i, 2), 4, 38,
-                   wave ? wave->displayedWaveSource() : nullptr, kWaveformPoints, kPalette[1], i, 0,
-                   2);
-    addRadioButton(frame, oscEditorTag(i, 3), 60, 186, 3, 1, getImage(176), true);
-    addKnob(frame, oscTag(i, 7), 214, 30, kKnobPictures, getImage(101), false);
-    addKnob(frame, oscTag(i, 8), 214, 92, kKnobPictures, getImage(101), false);
-    addKnob(getView(26 + i), oscTag(i, 9), 0, 0, kKnobPictures, getImage(98), false);
-    addStateButton(frame, oscTag(i, 4), 216, 192, getImage(105));
-    addLight(frame, oscEditorTag(i, 4), 284, 3, getImage(170), 0);
-    addKnob(frame, oscTag(i, 13), 270, 30, 6, getImage(108), false);
-    addKnob(frame, oscTag(i, 11), 320, 30, kKnobPictures, getImage(100), false);
-    addKnob(frame, oscTag(i, 10), 270, 92, kKnobPictures, getImage(100), false);
-    addKnob(frame, oscTag(i, 12), 320, 92, kKnobPictures, getImage(100), false);
-    addMenu(frame, oscEditorTag(i, 5), 380, 10, 42, 14, textColour, false, true, 1);
-    addKnob(frame, oscTag(i, 5), 380, 26, kKnobPictures, getImage(100), false);
-    addMenu(frame, oscEditorTag(i, 6), 380, 78, 42, 14, textColour, false, true, 1);
-    addMenu(frame, oscEditorTag(i, 7), 380, 108, 42, 14, textColour, false, true, 1);
-    addKnob(frame, oscTag(i, 6), 380, 122, kKnobPictures, getImage(100), false);
-    addMenu(frame, oscEditorTag(i, 8), 380, 174, 42, 14, textColour, false, true, 1);
-    addKnob(frame, oscTag(i, 14), 436, 26, kKnobPictures, getImage(100), false);
+    placeControls(frame, panel::kOscillatorHead, i);
+    addWaveDisplay(
+        frame, panel::tagOf(panel::oscEditor(1), i), panel::tagOf(panel::oscEditor(2), i), 4, 38,
+        wave ? wave->displayedWaveSource() : nullptr, kWaveformPoints, kPalette[1], i, 0, 2);
+    placeControls(frame, panel::kOscillatorBody, i);
 }
 
 void VeltranaEditor_c::buildFilterPanel(CModulFrameKb* frame, int i)
 {
     if (!frame) return;
     WaveROMVeltrana_c* wave = product ? product->waveObject(i) : nullptr;
-    addCommandMenu(frame, 1497 + i, 502, 4, kFileMenuImage);
-    addStateButton(frame, filterTag(i, 0), 528, 4, getImage(133));
-    addTouchOnOff(frame, 1324 + i, 45, -1, i, 640, 6, getImage(179));
-    addTouchArea(frame, 1320 + i, 46, -1, i, 662, 6, -1, 0, false, getImage(kLoadImage), 0);
-    addTouchOnOff(frame, 1328 + i, 44, -1, i, 700, 6, getImage(180));
-    addKnob(frame, filterTag(i, 1), 782, 26, kKnobPictures, getImage(106), false);
-    addKnob(frame, filterTag(i, 2), 840, 30, kKnobPictures, getImage(100), false);
-    addKnob(frame, filterTag(i, 10), 782, 95, kKnobPictures, getImage(99), false);
-    addMenu(frame, filterTag(i, 11), 834, 100, 44, 16, textColour, false, true, 1);
-    addWaveDisplay(frame, oscEditorTag(i, 9), -1, 574, 38,
+    placeControls(frame, panel::kFilterHead, i);
+    addWaveDisplay(frame, panel::tagOf(panel::oscEditor(9), i), -1, 574, 38,
                    wave ? wave->filterDisplaySource() : nullptr,
                    WaveROMVeltrana_c::kFilterDisplayPoints, kPalette[1], i, -1, 2);
-    for (int k = 0; k < 3; ++k)
-        addKnob(frame, filterTag(i, 3 + k), 518, 38 + 62 * k, kKnobPictures, getImage(101), false);
-    addMenu(frame, oscEditorTag(i, 10), 890, 10, 42, 14, textColour, false, true, 1);
-    addKnob(frame, filterTag(i, 6), 890, 26, kKnobPictures, getImage(100), false);
-    addMenu(frame, oscEditorTag(i, 11), 890, 78, 42, 14, textColour, false, true, 1);
-    addMenu(frame, oscEditorTag(i, 12), 890, 108, 42, 14, textColour, false, true, 1);
-    addKnob(frame, filterTag(i, 7), 890, 122, kKnobPictures, getImage(100), false);
-    addMenu(frame, oscEditorTag(i, 13), 890, 174, 42, 14, textColour, false, true, 1);
-    addKnob(frame, filterTag(i, 8), 944, 26, kKnobPictures, getImage(100), false);
-    addKnob(frame, filterTag(i, 9), 944, 92, kKnobPictures, getImage(101), false);
-    addKnob(frame, filterTag(i, 12), 782, 158, kKnobPictures, getImage(101), false);
-    addMenu(frame, oscEditorTag(i, 14), 834, 160, 38, 14, textColour, false, true, 1);
-    addMenu(frame, oscEditorTag(i, 15), 834, 174, 38, 14, textColour, false, true, 1);
+    placeControls(frame, panel::kFilterBody, i);
 }
 
 void VeltranaEditor_c::buildOscillatorPanels()
 {
     buildOscillatorSelector();
-    for (int i = 0; i < kOscillators; ++i)
+    for (int i = 0; i < panel::kOscillators; ++i)
     {
-        buildTuningPanel(getView(22 + i), i);
+        if (CModulFrameKb* tuning = getView(22 + i)) placeControls(tuning, panel::kTuning, i);
         buildOscillatorPanel(getView(18 + i), i);
         buildFilterPanel(getView(18 + i), i);
     }

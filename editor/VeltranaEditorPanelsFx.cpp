@@ -17,7 +17,8 @@ using VSTGUI::CRect;
 namespace
 {
 
-constexpr int kSlots = 6;
+namespace image = panel::image;
+constexpr int kSlots = panel::kEffectSlots;
 constexpr int kSlotBlock = 117;
 constexpr int kFirstSlotTag = 491;
 constexpr int kLabelHeight = fxpanel::kLabelHeight; // the label's bottom meets the knob's top
@@ -72,15 +73,15 @@ CMIKnob* VeltranaEditor_c::addEditKnob(CModulFrameKb* frame, int tag, int x, int
 void VeltranaEditor_c::addTimedKnob(CModulFrameKb* frame, int knobTag, int syncTag, int x, int y)
 {
     addEditKnob(frame, knobTag, x, y, nullptr, false);
-    addFrequencyMenu(frame, syncTag, x - 10, y - 14, -1, 0, textColour, getImage(113), knobTag, 0,
-                     1);
+    addFrequencyMenu(frame, syncTag, x - 10, y - 14, -1, 0, textColour,
+                     getImage(image::kEffectSyncMenu), knobTag, 0, 1);
 }
 
 // --- selector and headers -----------------------------------------------------------
 
 void VeltranaEditor_c::addFxSelector(CModulFrameKb* frame)
 {
-    CBitmap* rows = getImage(132);
+    CBitmap* rows = getImage(image::kSelectorRows);
     if (!frame || !rows || !synth) return;
     constexpr int kRows = 7;
     const int typeTags[kRows] = {492,
@@ -106,17 +107,7 @@ void VeltranaEditor_c::buildEffectSlotHeaders(CModulFrameKb* frame)
 {
     addFxSelector(frame);
     for (int s = 0; s < kSlots; ++s)
-    {
-        CModulFrameKb* slot = getView(89 + s);
-        if (!slot) continue;
-        const int t = kFirstSlotTag + kSlotBlock * s;
-        // On, "Type", type menu, file menu, "Route", routing menu: the
-        // captions are in the slot's picture between them.
-        addStateButton(slot, t, 4, 4, getImage(133));
-        addMenu(slot, t + 1, 58, 5, 106, 14, textColour, false, true, 1);
-        addCommandMenu(slot, 1518 + s, 168, 1, kFileMenuImage);
-        addMenu(slot, t + 2, 226, 5, 42, 14, textColour, false, true, 1);
-    }
+        if (CModulFrameKb* slot = getView(89 + s)) placeControls(slot, panel::kEffectSlotHeader, s);
 }
 
 // --- panels ------------------------------------------------------------------------------
@@ -135,29 +126,30 @@ void VeltranaEditor_c::buildEffectPanel(CModulFrameKb* f, const fxpanel::Panel& 
             addEditKnob(f, tag, at.x, at.y, nullptr, true);
             break;
         case Kind::CentredKnob:
-            addEditKnob(f, tag, at.x, at.y, getImage(101), true);
+            addEditKnob(f, tag, at.x, at.y, getImage(image::kCentredKnob), true);
             break;
         case Kind::OrangeKnob:
-            addEditKnob(f, tag, at.x, at.y, getImage(99), true);
+            addEditKnob(f, tag, at.x, at.y, getImage(image::kOrangeKnob), true);
             break;
         case Kind::PlainCentred:
-            addEditKnob(f, tag, at.x, at.y, getImage(101), false);
+            addEditKnob(f, tag, at.x, at.y, getImage(image::kCentredKnob), false);
             break;
         case Kind::TimedKnob:
             addTimedKnob(f, tag, t + p.extra, at.x, at.y);
             break;
         case Kind::Switch:
-            addStateButton(f, tag, at.x, at.y, getImage(151));
+            addStateButton(f, tag, at.x, at.y, getImage(image::kEffectSwitch));
             break;
         case Kind::Menu:
             addMenu(f, tag, at.x, at.y, 42, 14, textColour, false, true, 1);
             break;
         case Kind::Radio:
-            addRadioButton(f, tag, at.x, at.y, 2, 2, getImage(124), true);
+            addRadioButton(f, tag, at.x, at.y, 2, 2, getImage(image::kFilterType), true);
             break;
         // The gap between cells grows with the GUI size like the cells.
         case Kind::Bar:
-            addOnOffBar(f, tag, 16, at.x, at.y, getImage(155), getImage(156), int(scale(2)));
+            addOnOffBar(f, tag, 16, at.x, at.y, getImage(image::kGatorCellsA),
+                        getImage(image::kGatorCellsB), int(scale(2)));
             break;
         }
     }
@@ -171,7 +163,7 @@ void VeltranaEditor_c::buildEffectSlots()
         const int t = kFirstSlotTag + kSlotBlock * s;
         for (const WetFrame& wet : kWetFrames)
             addKnob(getView(wet.firstViewTag + s), t + wet.knobOffset, 8, 16, kKnobPictures,
-                    getImage(106), false);
+                    getImage(image::kLargeKnob), false);
         auto panel = [this, s](int firstViewTag) { return getView(firstViewTag + s); };
         for (const fxpanel::Panel& p : fxpanel::kPanels)
             buildEffectPanel(panel(p.firstViewTag), p, t);
@@ -182,9 +174,9 @@ void VeltranaEditor_c::buildEffectSlots()
 void VeltranaEditor_c::buildMasterEqPanel(CModulFrameKb* f)
 {
     if (!f) return;
-    addStateButton(f, 1211, 82, 0, getImage(133));
+    addStateButton(f, 1211, 82, 0, getImage(image::kOnButton));
     for (const fxpanel::MasterPlace& c : fxpanel::kMasterEq)
         addEditKnob(f, c.tag, fxpanel::cellX(c.cell) + fxpanel::masterDx(c.cell),
                     fxpanel::cellTop(c.cell) + fxpanel::kMasterEqDown,
-                    getImage(c.centred ? 101 : 100), true);
+                    getImage(c.centred ? image::kCentredKnob : image::kKnob), true);
 }

@@ -7,10 +7,12 @@
 #pragma once
 
 #include "editor/EffectPanelTable.h"
+#include "editor/PanelTable.h"
 #include "editor/SynthEditor_c.h"
 
 #include <array>
 #include <atomic>
+#include <span>
 
 class CMIKnob;
 class CCommandMenuKb;
@@ -145,23 +147,20 @@ protected:
                                     const float* const* curve, int points,
                                     const VSTGUI::CColor& colour, int oscillator, int filterFlag,
                                     int lineMode);
+    // A panel table's rows in their order: instance index of the panel
+    // (tags and extra frames step with it), tags shifted by tagShift.
+    void placeControls(CModulFrameKb* frame, std::span<const panel::Control> rows, int index,
+                       int tagShift = 0);
     // The oscillator and filter panels (VeltranaEditorPanels.cpp).
     void buildOscillatorPanels();
     void buildOscillatorSelector();
-    void buildTuningPanel(CModulFrameKb* frame, int i);
     void buildOscillatorPanel(CModulFrameKb* frame, int i);
     void buildFilterPanel(CModulFrameKb* frame, int i);
     // The modulation page (VeltranaEditorPanelsMod.cpp).
     void buildEnvelopePanels();
-    void addEnvelopeKnobs(CModulFrameKb* frame, int baseTag);
-    void addEnvelopeHeader(CModulFrameKb* frame, int syncTag, int fileIoTag);
-    void addEnvelopeKnobsWithScales(CModulFrameKb* frame, int baseTag);
-    void addSyncEnvelopeKnobs(CModulFrameKb* frame, int baseTag);
     void buildLfoPanels();
-    void buildLfoPanel(CModulFrameKb* frame, CModulFrameKb* delayFrame, int l);
     void buildModulatorSelectors();
     void buildArpeggiatorPages();
-    void buildArpeggiatorPanel(CModulFrameKb* frame);
     void addStepPads(CModulFrameKb* frame, int firstStep);
     // The effect slots (VeltranaEditorPanelsFx.cpp).
     void buildEffectSlots();

@@ -1,12 +1,17 @@
 // The editor's panels as the built plug-in places them, at sizes M, L and XL.
-// Every view slot's tree (class, tag, rectangle, picture, in the order of
-// creation) is written to the test's output folder, so a change meant to
-// leave the layout alone can be shown to by comparing the files before and
-// after.
+// Each panel table is walked once over every frame it fills: each row is a
+// control in its frame, bound to a tag the editor has, inside the frame and
+// clear of the other table controls there; no tag twice in a frame. Every view
+// slot's tree (class, tag, rectangle, picture, in the order of creation) is
+// written to the test's output folder, so a change meant to leave the layout
+// alone can be shown to by comparing the files before and after.
 #include "editor/CMIKnob.h"
 #include "editor/CMenuKb.h"
 #include "editor/TouchControls.h"
+#include "editor/EffectPanelTable.h"
+#include "editor/PanelTable.h"
 #include "editor/SynthEditor_c.h"
+#include "editor/VeltranaEditor_c.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CControl.h"
 #include "platform/gui/CParamDisplay.h"
@@ -18,8 +23,10 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -88,9 +95,108 @@ EditorWindow::Setup atSize(int size)
     return setup;
 }
 
+bool overlaps(const VSTGUI::CRect& a, const VSTGUI::CRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// One table row as placed: the frame it names, its tag, and whether the
+// editor's binding table holds it (an effect knob's edit binds it apart).
+struct Row
+{
+    std::string panel;
+    int view;
+    int tag;
+    bool inBindingTable;
+};
+
+std::vector<Row> everyRow()
+{
+    std::vector<Row> rows;
+    for (const panel::Panel& p : panel::kPanels)
+        for (int i = 0; i < p.instances; ++i)
+            for (int r = 0; r < p.count; ++r)
+            {
+                const panel::Control& c = p.rows[r];
+                const std::string name = std::string(p.name) + " " + std::to_string(i);
+                const int view = c.view ? c.view + i : p.firstView + i;
+                rows.push_back({name, view, panel::tagOf(c.tag, i) + p.tagShift, true});
+                if (c.kind == panel::Kind::SyncMenu)
+                {
+                    EXPECT_TRUE(std::any_of(p.rows, p.rows + p.count,
+                                            [&](const panel::Control& k)
+                                            { return tagOf(k.tag, 0) == tagOf(c.linked, 0); }))
+                        << name << ": a rate menu's knob is in its panel";
+                }
+            }
+    constexpr int kSlotTag = 491, kSlotBlock = 117;
+    for (const fxpanel::Panel& p : fxpanel::kPanels)
+        for (int s = 0; s < panel::kEffectSlots; ++s)
+            for (int r = 0; r < p.count; ++r)
+            {
+                const fxpanel::Place& place = p.places[r];
+                const std::string name = std::string(p.name) + " " + std::to_string(s);
+                const int first = kSlotTag + kSlotBlock * s;
+                rows.push_back({name, p.firstViewTag + s, first + place.tagOffset, false});
+                if (place.kind == fxpanel::Kind::TimedKnob)
+                    rows.push_back({name, p.firstViewTag + s, first + place.extra, true});
+            }
+    constexpr int kMasterEqView = 88;
+    for (const fxpanel::MasterPlace& m : fxpanel::kMasterEq)
+        rows.push_back({"master EQ", kMasterEqView, m.tag, false});
+    return rows;
+}
+
 class PanelLayout : public ::testing::TestWithParam<int>
 {
 };
+
+TEST_P(PanelLayout, EveryTableRowIsABoundControlInsideItsFrame)
+{
+    const int size = GetParam();
+    EditorWindow w(atSize(size));
+    ASSERT_TRUE(w.ready()) << "Xvfb did not start";
+    SynthEditor_c* editor = w.editor();
+    ASSERT_NE(editor, nullptr);
+
+    std::map<std::pair<int, int>, std::string> seen;                         // (view, tag) -> panel
+    std::map<int, std::vector<std::pair<const VSTGUI::CView*, int>>> placed; // by view
+    for (const Row& row : everyRow())
+    {
+        SCOPED_TRACE(row.panel + ", tag " + std::to_string(row.tag));
+        const auto [at, fresh] = seen.emplace(std::make_pair(row.view, row.tag), row.panel);
+        EXPECT_TRUE(fresh) << "the tag is in view " << row.view << " twice, also from "
+                           << at->second;
+        ASSERT_GE(row.tag, 0);
+        ASSERT_LT(row.tag, VeltranaEditor_c::kTags) << "no such parameter or editor tag";
+        const VSTGUI::CViewContainer* frame = editor->getView(row.view);
+        ASSERT_NE(frame, nullptr) << "view " << row.view;
+        const VSTGUI::CView* control = nullptr;
+        for (int i = 0; i < frame->getNbViews() && !control; ++i)
+        {
+            auto* c = dynamic_cast<const VSTGUI::CControl*>(frame->getView(i));
+            if (c && c->getTag() == row.tag && !c->isTypeOf("CLabelKb")) control = c;
+        }
+        ASSERT_NE(control, nullptr) << "no control of the tag in view " << row.view;
+        if (row.inBindingTable)
+        {
+            const BindingTagEntry& entry = editor->getTagEntry(row.tag);
+            EXPECT_TRUE(static_cast<const VSTGUI::CView*>(entry.primary) == control ||
+                        static_cast<const VSTGUI::CView*>(entry.secondary) == control)
+                << "the control is not bound to its tag";
+        }
+        const VSTGUI::CRect r = control->getViewSize();
+        const VSTGUI::CRect& box = frame->getViewSize();
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= box.getWidth() &&
+                    r.bottom <= box.getHeight())
+            << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom
+            << ") leaves view " << row.view << " of " << box.getWidth() << " x " << box.getHeight();
+        for (const auto& [other, otherTag] : placed[row.view])
+            EXPECT_FALSE(overlaps(r, other->getViewSize()))
+                << "overlaps the control of tag " << otherTag << " in view " << row.view;
+        placed[row.view].push_back({control, row.tag});
+    }
+}
 
 TEST_P(PanelLayout, EveryViewSlotIsWrittenOut)
 {
