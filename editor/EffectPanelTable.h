@@ -215,6 +215,19 @@ inline constexpr Panel kPanels[] = {
     panel("Equalizer", 64, 173, kEqualizer),
 };
 
+// The wet knob of each effect type, as an offset from the slot's first tag,
+// and its wet frame (slot s's is firstViewTag + s), in the order the frames
+// are built: a large knob at (8, 16).
+struct WetFrame
+{
+    int firstViewTag;
+    int knobOffset;
+};
+inline constexpr WetFrame kWetFrames[] = {
+    {179, 3},  {185, 50},  {191, 61}, {197, 13}, {203, 21},  {209, 93}, {215, 25},
+    {221, 43}, {227, 108}, {233, 34}, {239, 86}, {245, 102}, {251, 80}, {257, 73},
+};
+
 // The master equalizer (picture 93): ten knobs on the same grid, 24 lower,
 // the right three cells of each row 70 further right.
 struct MasterPlace

@@ -13,6 +13,15 @@ namespace panel
 // Picture ids of the layout's controls (tools/artgen's catalog paints them).
 namespace image
 {
+constexpr int kBankButton = 16;
+constexpr int kSoundButton = 17;
+constexpr int kFilePageTitle = 49;
+constexpr int kPatternUse = 70;
+constexpr int kPatternStart = 71; // H 1, H 2, EdT
+constexpr int kLevelStrip = 75;   // the level-bar editor's columns
+constexpr int kScrollBar = 76;
+constexpr int kBendToOsc = 81;       // setup: pitch bend to oscillator 1..4: 81..84
+constexpr int kBendToFilter = 85;    // and to filter 1..4: 85..88
 constexpr int kPhaseKnob = 98;       // oscillator start phase
 constexpr int kOrangeKnob = 99;      // LP offset, bits, threshold
 constexpr int kKnob = 100;           // the standard knob
@@ -34,21 +43,43 @@ constexpr int kStepPad = 120;
 constexpr int kArpOctaves = 121;
 constexpr int kLfoShape = 122;
 constexpr int kLfoMode = 123;
-constexpr int kFilterType = 124; // crusher and filter effect: LP, HP, BP, Notch
-constexpr int kCurveKnob = 125;  // envelope and glide curves
-constexpr int kAttackCurveKnob = 126;
+constexpr int kFilterType = 124;      // crusher and filter effect: LP, HP, BP, Notch
+constexpr int kCurveKnob = 125;       // envelope and glide curves
+constexpr int kAttackCurveKnob = 126; // also the editing curve
+constexpr int kEditTool = 129;
 constexpr int kOscillatorRows = 131; // the oscillator selector
 constexpr int kSelectorRows = 132;   // modulator and effect selectors
 constexpr int kOnButton = 133;       // oscillator, filter, effect, master EQ
+constexpr int kCheckButton = 134;    // setup switches
+constexpr int kPlus = 137;           // blend A, plus zones
+constexpr int kMinus = 138;          // blend B, minus zones
+constexpr int kOpenButton = 139;     // setup file dialogs
+constexpr int kSetupButton = 140;
+constexpr int kExitButton = 141; // leaves the setup and controller pages
+constexpr int kKeep = 143;
+constexpr int kClose = 144;
+constexpr int kSerial = 145; // filter blend
+constexpr int kUndo = 146;
+constexpr int kRedo = 147;
 constexpr int kArpHelp = 148;
 constexpr int kArpStepPage = 149;
 constexpr int kLoadFile = 150; // opens the waveform / filter-shape files
 constexpr int kEffectSwitch = 151;
+constexpr int kSizeMenu = 152;
+constexpr int kPreviousProgram = 153;
+constexpr int kNextProgram = 154;
 constexpr int kGatorCellsA = 155;
 constexpr int kGatorCellsB = 156;
 constexpr int kArpSwitch = 157; // arpeggiator switches 1..3: 157..159
+constexpr int kLearnMenu = 160;
+constexpr int kFmHpMode = 162;
+constexpr int kChordMode = 163;
+constexpr int kAuditionPad = 165;
+constexpr int kActivityLight = 166; // velocity, pitch wheel, mod wheel, aftertouch: 166..169
 constexpr int kSpreadLight = 170;
-constexpr int kWaveShown = 176; // A, B, both
+constexpr int kSaveSound = 173;
+constexpr int kAbBoth = 176; // waveform shown, load target: A, B, both
+constexpr int kAb = 177;     // load target: A, B
 constexpr int kPreviousFile = 179;
 constexpr int kNextFile = 180;
 constexpr int kGlideMode = 182; // time or rate
@@ -191,7 +222,7 @@ inline constexpr Control kOscillatorHead[] = {
 };
 // After the waveform display.
 inline constexpr Control kOscillatorBody[] = {
-    radio(oscEditor(3), 60, 186, 3, 1, image::kWaveShown),
+    radio(oscEditor(3), 60, 186, 3, 1, image::kAbBoth),
     knob(osc(7), 214, 30, image::kCentredKnob),
     knob(osc(8), 214, 92, image::kCentredKnob),
     knobIn(26, osc(9), 0, 0, image::kPhaseKnob),

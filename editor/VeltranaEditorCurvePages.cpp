@@ -18,6 +18,8 @@ using namespace VSTGUI;
 namespace
 {
 
+namespace image = panel::image;
+
 // Tags of one page; the filter page has step shifts and a blend shift knob
 // of its own, the profile page a second blend switch.
 struct CurvePageTags
@@ -68,9 +70,9 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
 
     const CRect outer = makeRect(14, 30, 1042, 312);
     const CRect inner = profile ? makeRect(16, 42, 1040, 310) : makeRect(44, 42, 1012, 310);
-    auto* slider =
-        new CSliderN5(outer, inner, this, t.slider, profile ? 0 : -1, profile ? 256 : 121, synth,
-                      getImage(75), profile ? 1 : 60, profile ? 257 : 241, getGuiSize());
+    auto* slider = new CSliderN5(outer, inner, this, t.slider, profile ? 0 : -1,
+                                 profile ? 256 : 121, synth, getImage(image::kLevelStrip),
+                                 profile ? 1 : 60, profile ? 257 : 241, getGuiSize());
     slider->setFont(getFont(int(scale(12))));
     bindControl(slider, t.slider, frame);
 
@@ -88,20 +90,21 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
                      nullptr, 0);
     }
 
-    if (CMIKnob* curve = addPageKnob(frame, t.curve, 372, 322, 126, kCurvePictures))
+    if (CMIKnob* curve =
+            addPageKnob(frame, t.curve, 372, 322, image::kAttackCurveKnob, kCurvePictures))
         curve->setInverted(true);
-    addStateButton(frame, t.tool, 362, 352, getImage(129));
+    addStateButton(frame, t.tool, 362, 352, getImage(image::kEditTool));
 
     if (profile)
     {
-        addStateButton(frame, t.blendA, 416, 318, getImage(137));
-        addStateButton(frame, t.blendB, 416, 350, getImage(138));
+        addStateButton(frame, t.blendA, 416, 318, getImage(image::kPlus));
+        addStateButton(frame, t.blendB, 416, 350, getImage(image::kMinus));
     }
     else
     {
-        addStateButton(frame, t.blendA, 410, 330, getImage(145));
+        addStateButton(frame, t.blendA, 410, 330, getImage(image::kSerial));
     }
-    addPageKnob(frame, t.blendAmount, 456, 322, 102, kKnobPictures);
+    addPageKnob(frame, t.blendAmount, 456, 322, image::kTimeKnob, kKnobPictures);
     if (CTouchAreaKb* file = addTouchArea(frame, t.blendFile, kOpenBlendPageCommand, target, 0, 510,
                                           326, 126, 20, false, nullptr, 0))
     {
@@ -109,12 +112,12 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
         file->showText();
     }
     addTouchArea(frame, t.blendKeep, kFinishBlendCommand, 1, 0, 510, 352, 30, 24, false,
-                 getImage(143), 0);
+                 getImage(image::kKeep), 0);
     addTouchArea(frame, t.blendRevert, kFinishBlendCommand, 0, 0, 546, 352, 30, 24, false,
-                 getImage(144), 0);
-    if (!profile) addPageKnob(frame, t.blendShift, 650, 322, 103, kKnobPictures);
+                 getImage(image::kClose), 0);
+    if (!profile) addPageKnob(frame, t.blendShift, 650, 322, image::kScaleKnob, kKnobPictures);
 
-    if (CBitmap* bar = getImage(76))
+    if (CBitmap* bar = getImage(image::kScrollBar))
     {
         const CCoord left = scale(782), top = scale(316);
         auto* scroll =
@@ -124,11 +127,11 @@ void VeltranaEditor_c::buildCurvePage(CModulFrameKb* frame, bool profile)
         bindControlToTags(scroll, tags, 2, frame);
     }
     // Zoom covers its range in half an ordinary knob's travel.
-    if (CMIKnob* zoom = addPageKnob(frame, t.zoom, 720, 322, 102, kKnobPictures))
+    if (CMIKnob* zoom = addPageKnob(frame, t.zoom, 720, 322, image::kTimeKnob, kKnobPictures))
         zoom->setDragRange(float(kZoomDragPixels));
 
-    addTouchArea(frame, t.close, kCloseCommand, 0, t.close, 1016, 360, 30, 24, false, getImage(144),
-                 0);
+    addTouchArea(frame, t.close, kCloseCommand, 0, t.close, 1016, 360, 30, 24, false,
+                 getImage(image::kClose), 0);
 }
 
 void VeltranaEditor_c::buildProfileEditPage(CModulFrameKb* frame)
@@ -145,10 +148,10 @@ void VeltranaEditor_c::buildEditPatternPanel(CModulFrameKb* frame, int tagOffset
 {
     if (!frame || !synth) return;
     const int count0 = 1449 + tagOffset, count1 = 1450 + tagOffset;
-    addPageKnob(frame, count0, 0, 18, 102, kKnobPictures);
-    addPageKnob(frame, count1, 86, 18, 102, kKnobPictures);
+    addPageKnob(frame, count0, 0, 18, image::kTimeKnob, kKnobPictures);
+    addPageKnob(frame, count1, 86, 18, image::kTimeKnob, kKnobPictures);
     addParameterLabelOneColour(frame, 1451 + tagOffset, 2, 0, 40, 16, textColour);
     addParameterLabelOneColour(frame, 1452 + tagOffset, 88, 0, 40, 16, textColour);
-    addStateButton(frame, 1447 + tagOffset, 47, 22, getImage(70));
-    addStateButton(frame, 1448 + tagOffset, 47, 44, getImage(71));
+    addStateButton(frame, 1447 + tagOffset, 47, 22, getImage(image::kPatternUse));
+    addStateButton(frame, 1448 + tagOffset, 47, 44, getImage(image::kPatternStart));
 }

@@ -15,6 +15,8 @@ using namespace VSTGUI;
 namespace
 {
 
+namespace image = panel::image;
+
 constexpr int kCloseCommand = 55;
 constexpr int kSaveCommand = 13;
 constexpr int kPresetSavePathTag = 1290;
@@ -57,11 +59,12 @@ void VeltranaEditor_c::buildFilePages()
 {
     if (!synth) return;
     CModulFrameKb* nameFrame = getView(3);
-    addTouchOnOff(nameFrame, kPrevPresetTag, 16, -1, 0, 418, 10, getImage(153));
-    addTouchOnOff(nameFrame, kNextPresetTag, 15, -1, 0, 448, 10, getImage(154));
-    if (CFileDialog4Kb* save = addFileDialogButton(
-            getView(1), kPresetSavePathTag, "Save Sound", "Standard FXP format", programMasks,
-            FilePath_c("my sounds"), FileDialog_c::kSaveFile, 804, 618, getImage(173)))
+    addTouchOnOff(nameFrame, kPrevPresetTag, 16, -1, 0, 418, 10, getImage(image::kPreviousProgram));
+    addTouchOnOff(nameFrame, kNextPresetTag, 15, -1, 0, 448, 10, getImage(image::kNextProgram));
+    if (CFileDialog4Kb* save =
+            addFileDialogButton(getView(1), kPresetSavePathTag, "Save Sound", "Standard FXP format",
+                                programMasks, FilePath_c("my sounds"), FileDialog_c::kSaveFile, 804,
+                                618, getImage(image::kSaveSound)))
         save->setAltCommand(kSaveCommand, kPresetSavePathTag, 0);
 
     for (const FilePage& page : kFilePages)
@@ -74,7 +77,7 @@ void VeltranaEditor_c::buildFilePages()
         buildFileTablePage(getView(page.frame), page.tableTag, list, page.threeWay, page.twoWay,
                            page.secondClose, page.doubleClick);
     }
-    addRadioButton(getView(14), kLoadTargetTag, 36, 2, 2, 1, getImage(177), true);
+    addRadioButton(getView(14), kLoadTargetTag, 36, 2, 2, 1, getImage(image::kAb), true);
 }
 
 void VeltranaEditor_c::buildFileTablePage(CModulFrameKb* frame, int tag, FileList_c* list,
@@ -95,12 +98,13 @@ void VeltranaEditor_c::buildFileTablePage(CModulFrameKb* frame, int tag, FileLis
     table->setDoubleClick(doubleClick);
     bindControl(table, tag, frame);
 
-    addStateButton(frame, tag + 3, 176, 10, getImage(49));
+    addStateButton(frame, tag + 3, 176, 10, getImage(image::kFilePageTitle));
     setParameterEnabled(tag + 3, false); // shows the title the plug-in set
-    if (threeWay) addRadioButton(frame, tag + 4, 740, 14, 3, 1, getImage(176), true);
-    if (twoWay) addRadioButton(frame, tag + 4, 740, 14, 2, 1, getImage(177), true);
-    addTouchArea(frame, tag + 2, kCloseCommand, 0, tag, 1006, 652, 30, 24, false, getImage(144), 0);
+    if (threeWay) addRadioButton(frame, tag + 4, 740, 14, 3, 1, getImage(image::kAbBoth), true);
+    if (twoWay) addRadioButton(frame, tag + 4, 740, 14, 2, 1, getImage(image::kAb), true);
+    addTouchArea(frame, tag + 2, kCloseCommand, 0, tag, 1006, 652, 30, 24, false,
+                 getImage(image::kClose), 0);
     if (secondClose)
-        addTouchArea(frame, tag + 1, kCloseCommand, 1, tag, 962, 652, 30, 24, false, getImage(143),
-                     0);
+        addTouchArea(frame, tag + 1, kCloseCommand, 1, tag, 962, 652, 30, 24, false,
+                     getImage(image::kKeep), 0);
 }

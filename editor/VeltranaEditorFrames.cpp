@@ -13,6 +13,8 @@
 namespace
 {
 
+namespace image = panel::image;
+
 struct FramePlace
 {
     int viewTag;
@@ -249,18 +251,20 @@ void VeltranaEditor_c::buildFrames()
         addFrame(place.viewTag, place.x, place.y, getImage(place.image), place.name);
     CModulFrameKb* mainPage = getView(1);
 
-    addControllerMenu(mainPage, kGuiResolutionTag, 10, 650, textColour, getImage(152));
-    addRadioButton(mainPage, kChordModeTag, 114, 656, 3, 1, getImage(163), true);
+    addControllerMenu(mainPage, kGuiResolutionTag, 10, 650, textColour, getImage(image::kSizeMenu));
+    addRadioButton(mainPage, kChordModeTag, 114, 656, 3, 1, getImage(image::kChordMode), true);
     placeKnob(mainPage, kExactnessTag, 874, 624, kKnobImage, kKnobPictures, false);
     addMenu(mainPage, kVoicesTag, 8, 622, 40, 15, textColour, false, true, VSTGUI::kCenterText);
-    addTriggerPad(mainPage, getImage(165), kNotesOnTag, 60, 612);
-    addTouchArea(mainPage, kUndoTag, kUndoCommand, 0, 0, 240, 616, 28, 40, false, getImage(146), 0);
-    addTouchArea(mainPage, kRedoTag, kRedoCommand, 0, 0, 272, 616, 28, 40, false, getImage(147), 0);
+    addTriggerPad(mainPage, getImage(image::kAuditionPad), kNotesOnTag, 60, 612);
+    addTouchArea(mainPage, kUndoTag, kUndoCommand, 0, 0, 240, 616, 28, 40, false,
+                 getImage(image::kUndo), 0);
+    addTouchArea(mainPage, kRedoTag, kRedoCommand, 0, 0, 272, 616, 28, 40, false,
+                 getImage(image::kRedo), 0);
     CModulFrameKb* bankDisplay = getView(8);
-    addFileButton(bankDisplay, kBankSelectorTag, 0, 0, 25, getImage(16), kPresetLoadPathTag, false,
-                  false);
-    addFileButton(bankDisplay, kSoundSelectorTag, 160, 0, 25, getImage(17), kPresetLoadPathTag,
-                  true, false);
+    addFileButton(bankDisplay, kBankSelectorTag, 0, 0, 25, getImage(image::kBankButton),
+                  kPresetLoadPathTag, false, false);
+    addFileButton(bankDisplay, kSoundSelectorTag, 160, 0, 25, getImage(image::kSoundButton),
+                  kPresetLoadPathTag, true, false);
     // The hover text ("Harm 134 Amp -97 dB Phase 0.0") needs the display's
     // whole width and a font a little below the line's height.
     addParameterLabelOneColour(getView(9), kGlobalDisplayTag, 8, 4, 344, 24, textColour);
@@ -272,9 +276,9 @@ void VeltranaEditor_c::buildFrames()
     CModulFrameKb* nameBar = getView(3);
     for (int i = 0; i < 4; ++i)
         addLight(nameBar, kFirstUsageLightTag + i, 362 + 24 * (i % 2), 6 + 16 * (i / 2),
-                 getImage(166 + i), 0);
-    addControllerMenu(mainPage, kLearnModeTag, 56, 650, textColour, getImage(160));
-    addStateButton(mainPage, kSetupVisibleTag, 804, 648, getImage(140));
+                 getImage(image::kActivityLight + i), 0);
+    addControllerMenu(mainPage, kLearnModeTag, 56, 650, textColour, getImage(image::kLearnMenu));
+    addStateButton(mainPage, kSetupVisibleTag, 804, 648, getImage(image::kSetupButton));
     placeKnob(mainPage, kVelocityToVolumeTag, 922, 624, kKnobImage, kKnobPictures, false);
     placeKnob(mainPage, kMainVolumeTag, 976, 620, kLargeKnobImage, kKnobPictures, false);
 

@@ -17,6 +17,8 @@
 namespace
 {
 
+namespace image = panel::image;
+
 constexpr int kPitchRange = 48; // semitones a full amount spans at a pitch destination
 constexpr int kFirstAmountDestination = 150;
 constexpr int kLastAmountDestination = 173;
@@ -34,7 +36,7 @@ constexpr int kBendDownTag = 1280;
 constexpr int kFirstBendToGenTag = 1281;
 constexpr int kFirstBendToFilterTag = 1285;
 constexpr int kFmHpModeTag = 1289;
-constexpr int kFmHpModeImage = 162;
+constexpr int kFmHpModeImage = panel::image::kFmHpMode;
 constexpr int kGloTuneTag = 1484;
 constexpr int kTuningPathTag = 1485;
 constexpr int kTuningLoadTag = 1486;
@@ -88,8 +90,8 @@ CPlusMinusDisplay* VeltranaEditor_c::addPlusMinusDisplay(CModulFrameKb* frame, i
     const VSTGUI::CRect field = makeRect(374, b, 428, b + 16);
     const VSTGUI::CRect minus = makeRect(432, b - 4, 462, b + 22);
     const VSTGUI::CRect plus = makeRect(462, b - 4, 490, b + 22);
-    return addPlusMinusDisplay(frame, tag, whole, field, minus, plus, textColour, getImage(137),
-                               getImage(138));
+    return addPlusMinusDisplay(frame, tag, whole, field, minus, plus, textColour,
+                               getImage(image::kPlus), getImage(image::kMinus));
 }
 
 void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
@@ -103,8 +105,10 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
     addPlusMinusDisplay(frame, kBendDownTag, 140);
     for (int j = 0; j < 4; ++j)
     {
-        addStateButton(frame, kFirstBendToGenTag + j, 548 + 30 * j, 98, getImage(81 + j));
-        addStateButton(frame, kFirstBendToFilterTag + j, 548 + 30 * j, 138, getImage(85 + j));
+        addStateButton(frame, kFirstBendToGenTag + j, 548 + 30 * j, 98,
+                       getImage(image::kBendToOsc + j));
+        addStateButton(frame, kFirstBendToFilterTag + j, 548 + 30 * j, 138,
+                       getImage(image::kBendToFilter + j));
     }
     // Its picture is not among the layout's list; the cache holds it like the others.
     addRadioButton(frame, kFmHpModeTag, 376, 182, 1, 3, loadBitmap(kFmHpModeImage), true);
@@ -113,8 +117,8 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
             addParameterLabelOneColour(frame, kTuningPathTag, 376, 272, 206, 16, textColour))
         tuning->setShowsPath(true);
     addFileDialogButton(frame, kTuningLoadTag, "Load Microtuning", "TUN format", tuningMasks,
-                        FilePath_c("NoteFreqTables"), 0, 548, 268, getImage(139));
-    addStateButton(frame, kLockArpTag, 372, 352, getImage(134));
+                        FilePath_c("NoteFreqTables"), 0, 548, 268, getImage(image::kOpenButton));
+    addStateButton(frame, kLockArpTag, 372, 352, getImage(image::kCheckButton));
     placeKnob(frame, kVelCurveTag, 728, 102, 128, 26, false);
     const int menuY = 160 + static_cast<int>(scale(2));
     addMenu(frame, kMwSourceTag, 728, menuY, 112, 16, textColour, false, true, VSTGUI::kCenterText);
@@ -123,7 +127,7 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
             addParameterLabelOneColour(frame, kStartupPathTag, 726, 232, 232, 15, textColour))
         startup->setShowsPath(true);
     addFileDialogButton(frame, kStartupDialogTag, "Set Startup Sound", "FXP format", programMasks,
-                        FilePath_c("."), 0, 962, 228, getImage(139));
+                        FilePath_c("."), 0, 962, 228, getImage(image::kOpenButton));
     if (CLabelKb* library =
             addParameterLabelOneColour(frame, kLibraryPathTag, 726, 272, 284, 15, textColour))
     {
@@ -132,8 +136,9 @@ void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
         library->setCommand(product, kShowLibraryCommand, 0, 0);
     }
     for (int j = 0; j < 5; ++j)
-        addStateButton(frame, kFirstSetupSwitchTag + j, 726, 328 + 24 * j, getImage(134));
-    addStateButton(frame, kLeaveSetupTag, 1006, 652, getImage(141));
+        addStateButton(frame, kFirstSetupSwitchTag + j, 726, 328 + 24 * j,
+                       getImage(image::kCheckButton));
+    addStateButton(frame, kLeaveSetupTag, 1006, 652, getImage(image::kExitButton));
     addToolsMenu(frame, 278, 420);
 }
 
@@ -177,7 +182,7 @@ void VeltranaEditor_c::buildEcsPage()
         addTouchArea(frame, tag + 6, kDeleteAssignmentCommand, 0, k, x0 + 344, y + 2, 10, 10, false,
                      nullptr, 0);
     }
-    addStateButton(frame, kLeaveEcsTag, 1006, 652, getImage(141));
+    addStateButton(frame, kLeaveEcsTag, 1006, 652, getImage(image::kExitButton));
     updateControlEnables();
 }
 

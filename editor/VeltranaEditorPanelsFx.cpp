@@ -24,18 +24,6 @@ constexpr int kFirstSlotTag = 491;
 constexpr int kLabelHeight = fxpanel::kLabelHeight; // the label's bottom meets the knob's top
 constexpr int kLabelFontHeight = 12;                // base pixels, scaled with the size
 
-// The wet knob of each effect type, as an offset from the slot's first tag,
-// and its wet frame, in the order the frames are built.
-struct WetFrame
-{
-    int firstViewTag;
-    int knobOffset;
-};
-constexpr WetFrame kWetFrames[] = {
-    {179, 3},  {185, 50},  {191, 61}, {197, 13}, {203, 21},  {209, 93}, {215, 25},
-    {221, 43}, {227, 108}, {233, 34}, {239, 86}, {245, 102}, {251, 80}, {257, 73},
-};
-
 } // namespace
 
 int VeltranaEditor_c::gridX(int cell)
@@ -161,7 +149,7 @@ void VeltranaEditor_c::buildEffectSlots()
     for (int s = 0; s < kSlots; ++s)
     {
         const int t = kFirstSlotTag + kSlotBlock * s;
-        for (const WetFrame& wet : kWetFrames)
+        for (const fxpanel::WetFrame& wet : fxpanel::kWetFrames)
             addKnob(getView(wet.firstViewTag + s), t + wet.knobOffset, 8, 16, kKnobPictures,
                     getImage(image::kLargeKnob), false);
         auto panel = [this, s](int firstViewTag) { return getView(firstViewTag + s); };

@@ -141,6 +141,10 @@ std::vector<Row> everyRow()
                 if (place.kind == fxpanel::Kind::TimedKnob)
                     rows.push_back({name, p.firstViewTag + s, first + place.extra, true});
             }
+    for (const fxpanel::WetFrame& wet : fxpanel::kWetFrames)
+        for (int s = 0; s < panel::kEffectSlots; ++s)
+            rows.push_back({"wet frame", wet.firstViewTag + s,
+                            kSlotTag + kSlotBlock * s + wet.knobOffset, true});
     constexpr int kMasterEqView = 88;
     for (const fxpanel::MasterPlace& m : fxpanel::kMasterEq)
         rows.push_back({"master EQ", kMasterEqView, m.tag, false});
