@@ -150,7 +150,7 @@ void Veltrana_c::levelCheck(bool poly)
             n.key = notes[i].key;
             n.velocity = on ? notes[i].velocity : 0;
             n.channel = 0;
-            queueGuiNote(0, n, on);
+            midiInput().queueGuiNote(0, n, on);
         }
     };
     if (!renderDriver().isPeakMeterArmed())

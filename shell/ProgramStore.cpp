@@ -758,7 +758,7 @@ void ProgramStore::reselectPartAfterBank()
     int soloed = 0;
     for (int p = 0; partSettingsModule && p < synth_.partCount; ++p)
         soloed += partSettingsModule->isOn(p, SynGloIns_c::kSolo) ? 1 : 0;
-    synth_.soloCount = soloed;
+    synth_.midiInput().setSoloCount(soloed);
     if (!wasLoading) synth_.endLoading();
 }
 
@@ -1100,7 +1100,7 @@ FilePath_c ProgramStore::defaultPresetPath(const FilePath_c& path, bool keep)
 
 void ProgramStore::initProgramLists(const FilePath_c& folder, bool keep)
 {
-    synth_.hostProgramChange(0);
+    synth_.midiInput().hostProgramChange(0);
     if (!programLists_) return;
     for (int part = 0; part < synth_.partCount; ++part)
     {

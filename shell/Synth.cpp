@@ -48,7 +48,6 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
              bool synthFlag, bool startupProgramEnabled)
     : AudioEffectX(audioMaster, programs,
                    parts < 2 ? automatableParameters : stride * (parts + 1) - 1),
-      randomMidi(this, kRandomMidiHeldNotes, kRandomMidiPrograms),
       systemSettings(
           std::make_unique<SysGlo_c>(productName ? productName : "", startupProgramEnabled)),
       synthSettings(std::make_unique<SynGlo_c>(stereoPairs + monoOutputs)),
@@ -86,8 +85,8 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
 
     const size_t lists = static_cast<size_t>(parts > 0 ? parts : 1);
     const bool listsMade = programStore_.allocateBankBufferAndLists(parts);
-    savedMutes.reset(new (std::nothrow) bool[lists]());
-    if (!listsMade || !savedMutes)
+    const bool mutesMade = midiIn.allocateSavedMutes(lists);
+    if (!listsMade || !mutesMade)
     {
         forgetFigures();
         initialising = 0;
@@ -112,7 +111,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
 void Synth::forgetFigures()
 {
     programStore_.releaseLists();
-    savedMutes.reset();
+    midiIn.releaseSavedMutes();
     instrumentProgramParts = effectProgramSlots = programCount = 0;
     totalParameters = automatableParameters = 0;
     partCount = voiceCount = effectSlotCount = 0;
@@ -129,7 +128,7 @@ Synth::~Synth()
     setEditor(nullptr);
     queues.getIdleTimer().stop();
     programStore_.releaseLists();
-    savedMutes.reset();
+    midiIn.releaseSavedMutes();
     gloLog().log("Synth::~Synth()", "F");
 }
 
@@ -425,7 +424,7 @@ void Synth::setProgram(VstInt32 program)
     // Hosts read the program and its name back at once, while the load waits
     // for the idle flush; a change that will be refused is not announced.
     if (isOpen && systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram) &&
-        !hostProgramChangeHeldOff())
+        !midiIn.hostProgramChangeHeldOff())
         hostProgramAnswer.store(program, std::memory_order_relaxed);
     commandQueues().postIdleCommand(73, 0, program, nullptr, nullptr,
                                     CommandQueues::kPushRemoveEqual);

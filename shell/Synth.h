@@ -21,12 +21,11 @@
 #include "shell/CommandQueues.h"
 #include "core/Lock_c.h"
 #include "shell/EditorConnection.h"
+#include "shell/MidiInput.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/ModuleTable.h"
-#include "shell/NrpnTable.h"
 #include "shell/ParameterService.h"
 #include "shell/ProgramStore.h"
-#include "shell/RandomMidiGenerator.h"
 #include "shell/RenderDriver.h"
 #include "shell/Timer_c.h"
 
@@ -157,30 +156,27 @@ public:
     virtual void outputsChanged() = 0;
     virtual void dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes);
 
-    // MIDI input (SynthMidiInput.cpp): channels, controllers with the NRPN
-    // program and bank steps and the learned assignments, system messages,
-    // program changes, notes from the editor, and MIDI out to the host.
-    static constexpr int kOmniChannel = 16;
-    bool listensOnChannel(int channel, int part) const;
-    bool filterNoteChannel(int part, const NoteC_c& note) const override;
-    void handleController(int status, int controller, int value) override;
-    void applyLearnedController(int channel, int controller, int value);
-    // The step of a relative learned controller over a parameter of
-    // `range` steps at speed 0..1, at least the parameter's own step.
-    static float learnedRelativeStep(int range, float speed, float parameterStep);
-    void handleSystemMessage(int status, int data1, int data2) override;
-    void hostProgramChange(int program);
-    // Whether hostProgramChange would change to a program now rather than
-    // only refresh the display (just after a host's setChunk, or early under one host).
-    bool hostProgramChangeHeldOff() const;
+    // MIDI input (MidiInput): channels, controllers with the NRPN program
+    // and bank steps and the learned assignments, system messages, program
+    // changes, notes from the editor, MIDI out to the host, solo and mute.
+    MidiInput& midiInput() { return midiIn; }
+    const MidiInput& midiInput() const { return midiIn; }
+    friend class MidiInput; // reads the figures, the settings and the edited part
+    bool filterNoteChannel(int part, const NoteC_c& note) const override
+    {
+        return midiIn.filterNoteChannel(part, note);
+    }
+    void handleController(int status, int controller, int value) override
+    {
+        midiIn.handleController(status, controller, value);
+    }
+    void handleSystemMessage(int status, int data1, int data2) override
+    {
+        midiIn.handleSystemMessage(status, data1, data2);
+    }
+    // The current part's program one up or down its program list
+    // (SynthMidiInput.cpp).
     virtual void stepProgram(int part, bool up);
-    void sendMidiToHost(int channel, int controller, int value);
-    void sendLearnedFeedback(int part, int localIndex);
-    void sendAllLearnedValues();
-    void queueGuiNote(int part, NoteC_c note, bool on);
-    void playNote(NoteC_c note);
-    bool isSysexActive() const { return sysexActive; }
-    void setMidiCcMode(int mode) { midiCcMode.store(mode); }
 
     // Note routing between the parts' instruments and the voice table
     // (SynthNotes.cpp); audio thread.
@@ -206,14 +202,6 @@ public:
         return false;
     }
     float arpSyncOffsetOfOtherParts(int part, int a) override;
-
-    // Solo and mute of the parts (SynthSoloMute.cpp). The alternative
-    // accessors belong to products with a second solo/mute pair.
-    bool getPartSolo(int part, bool alternative);
-    bool getPartMute(int part, bool alternative);
-    void setPartSolo(int part, bool alternative, bool on);
-    void setPartMute(int part, bool alternative, bool on);
-    void applySoloMute(int part, bool soloChanged, int first, int last, bool alternative);
 
     // What a module or instrument asks of the render driver and the command
     // queues, handed on to them (ModuleHost, InstrumentHost).
@@ -446,16 +434,13 @@ protected:
     // The object's own members, built by the constructor in this order and
     // torn down by the destructor in the reverse one. The tables of open come
     // later; they are null until open.
-    static constexpr int kRandomMidiHeldNotes = 2;
-    static constexpr int kRandomMidiPrograms = 10;
-    // Random MIDI traffic for trying the object out; nothing drives it.
-    RandomMidiGenerator randomMidi;
     ProgramStore programStore_{*this};
     friend class ProgramStore; // reads the module table and settings, calls the hooks of a load
     std::unique_ptr<SysGlo_c> systemSettings;
     std::unique_ptr<SynGlo_c> synthSettings;
     std::unique_ptr<SynGloIns_c> partSettings;
     ECS3_c midiLearnMap;
+    MidiInput midiIn{*this, midiLearnMap};
     // The tuning table, handed to every module.
     std::unique_ptr<NoteFreqTable_c> tuning;
     VoiceTable_c voiceTable; // used on the audio thread only
@@ -468,7 +453,6 @@ protected:
     Lock_c uiLock;
     CommandQueues queues{*this};
     mutable FilePath_c plugInFolder; // empty until first asked for
-    NrpnTable nrpnTable;             // used on the audio thread only
 
     // Raises loading and clears readiness, then waits until no block or event
     // delivery of this object runs (one running on the calling thread itself,
@@ -572,30 +556,9 @@ protected:
 
     PartGroup_c* mainModule = nullptr; // named by the product's open
 
-    // The MIDI-learn map's answers to controller handling and feedback
-    // (SynthMidiLearn.cpp): learning a controller, the assignments matching
-    // one, value conversions and the assignments of a parameter. Virtual so
-    // tests can stand in assignments of their own; without a map nothing is
-    // learned or matched.
-    virtual void mapLearnController(int channel, int controller, int value);
-    virtual bool mapNextMatch(int channel, int controller, int value, int* position, int* part,
-                              int* parameter, int* kind, float* speed);
-    virtual float mapControllerToParam(int entry, int value);
-    virtual float mapApplyCurve(int entry, float x);
-    virtual bool mapFindByParam(int part, int parameter, int n, int* channel, int* controller,
-                                int* entry);
-    virtual bool mapEntryTarget(int entry, int* channel, int* controller, int* part,
-                                int* parameter);
-    virtual int mapParamToController(int entry, float x);
-
-    // MIDI state.
-    bool sysexActive = false;
-    std::atomic<int> midiCcMode{0}; // "MIDI CC Mode": 0 receive only, 1 receive and send
-    int currentBank = 0;            // the bank list entry last selected for the current part
-    bool voiceReuseMode = false;    // new notes may take a released voice of the same key
-    int soloCount = 0;              // soloed parts at the last solo/mute update
-    int soloCountAlternative = 0;
-    std::unique_ptr<bool[]> savedMutes; // one per part: mutes before the first solo
+    // MIDI state the program lists and the note routing keep.
+    int currentBank = 0;         // the bank list entry last selected for the current part
+    bool voiceReuseMode = false; // new notes may take a released voice of the same key
 
 private:
     void forgetFigures();

@@ -60,7 +60,7 @@ bool Synth::handleEditorCommand(int code, int part, int value, void* note)
             NoteC_c played;
             played.key = n->key;
             played.velocity = n->velocity;
-            playNote(played);
+            midiIn.playNote(played);
         }
         return true;
     case 62:
@@ -122,7 +122,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     if (synthWide && ((owner == synthWide && index == SynGlo_c::kMidiCcMode) || wholeSet))
     {
         const int mode = synthWide->getInt(0, SynGlo_c::kMidiCcMode);
-        const int before = midiCcMode.exchange(mode);
+        const int before = midiIn.exchangeMidiCcMode(mode);
         // From "receive only" to "receive+send": every learned value goes out once.
         if (mode - before == 1)
             commandQueues().postAudioCommand('Y', -1, -1, nullptr, nullptr,
@@ -134,10 +134,10 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         switch (index)
         {
         case SynGloIns_c::kSolo:
-            applySoloMute(part, true, 0, partCount - 1, false);
+            midiIn.applySoloMute(part, true, 0, partCount - 1, false);
             break;
         case SynGloIns_c::kMute:
-            applySoloMute(part, false, 0, partCount - 1, false);
+            midiIn.applySoloMute(part, false, 0, partCount - 1, false);
             break;
         case SynGloIns_c::kOutputSelection:
             render.applyOutputAssignment(part);

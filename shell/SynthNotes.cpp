@@ -146,7 +146,7 @@ void Synth::allSoundOff()
     allNotesOff(kAllParts);
     voiceTable.clear(true);
     commandQueues().cancelQueuedNotes();
-    sysexActive = false;
+    midiIn.endSysex();
 }
 
 void Synth::cutOffPart(int part)

@@ -30,9 +30,9 @@ void Synth::executeAudioCommand(const CmdEntry& e)
         return;
     case 'Y':
         if (e.b == -1)
-            sendAllLearnedValues();
+            midiIn.sendAllLearnedValues();
         else
-            sendLearnedFeedback(e.a, e.b);
+            midiIn.sendLearnedFeedback(e.a, e.b);
         return;
     default:
         // Idle-side work found on the audio queue moves on whole, text
@@ -65,7 +65,7 @@ void Synth::executeIdleCommand(const CmdEntry& e)
     case 73:
     {
         if (systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram))
-            hostProgramChange(e.b);
+            midiIn.hostProgramChange(e.b);
         // Loaded or refused, the program is answered as it now stands,
         // unless a later request is still queued.
         int asked = e.b;

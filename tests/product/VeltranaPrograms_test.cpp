@@ -151,7 +151,7 @@ TEST_F(VeltranaPrograms, ALearnedControllerMovesItsParameterAndEchoesIt)
     EXPECT_NEAR(plugin.getParameter(kTarget), 0.5f, 0.02f);
 
     // With sending on, a change from elsewhere goes out on the learned controller.
-    plugin.setMidiCcMode(1);
+    plugin.midiInput().setMidiCcMode(1);
     plugin.setParameter(kTarget, 1.0f);
     render();
     const auto sent = host.sentMidi();

@@ -12,6 +12,7 @@
 #include "support/PartsSynth.h"
 #include "support/RecordingEditor.h"
 #include "support/ScriptedPresenter.h"
+#include "support/StandInLearnAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -90,12 +91,6 @@ public:
         banks.push_back({part, entry});
         return true;
     }
-    // The learned-value echo walks the map's entries from the first.
-    bool mapEntryTarget(int entry, int*, int*, int*, int*) override
-    {
-        if (entry == 0) ++learnedValuesSent;
-        return false;
-    }
     int loadProgramFile(int part, const FilePath_c& path) override
     {
         loads.push_back(path.text());
@@ -112,6 +107,17 @@ public:
     std::vector<std::string> loads, saves;
     int busyDuringStep = 0;
     int learnedValuesSent = 0;
+    // The learned-value echo walks the map's entries from the first.
+    struct EchoCount : testsupport::StandInLearnAnswers
+    {
+        explicit EchoCount(int& sent, Synth& synth) : StandInLearnAnswers(synth), sent(sent) {}
+        bool mapEntryTarget(int entry, int*, int*, int*, int*) override
+        {
+            if (entry == 0) ++sent;
+            return false;
+        }
+        int& sent;
+    } echoes{learnedValuesSent, *this};
     int loadResult = 0;
     testsupport::RecordingEditor recorder{*this, false};
 

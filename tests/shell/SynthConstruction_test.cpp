@@ -42,10 +42,8 @@ public:
 
     using Synth::currentPart;
     using Synth::hostKind;
-    using Synth::midiCcMode;
     using Synth::ownBlockSize;
     using Synth::ownSampleRate;
-    using Synth::savedMutes;
     int programReported() const { return curProgram; }
 };
 
@@ -86,7 +84,7 @@ TEST(SynthConstruction, AHostCallbackSetsTheHostFlagsAndANullOneBuildsEverything
     EXPECT_NE(alone.getPartSettings(), nullptr);
     EXPECT_NE(alone.programStore().getBankList(0), nullptr);
     EXPECT_NE(alone.programStore().getProgramList(0), nullptr);
-    EXPECT_NE(alone.savedMutes, nullptr);
+    EXPECT_TRUE(alone.midiInput().holdsSavedMutes());
     alone.open();
     EXPECT_TRUE(alone.hasResources());
 }
@@ -102,7 +100,7 @@ TEST(SynthConstruction, StartingValues)
     EXPECT_EQ(synth.ownSampleRate, -1.0f);
     EXPECT_EQ(synth.ownBlockSize, 64);
     EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1);
-    EXPECT_EQ(synth.midiCcMode.load(), 0);
+    EXPECT_EQ(synth.midiInput().getMidiCcMode(), 0);
     EXPECT_EQ(synth.getGlobalTuningOffset(), 0.0f);
     EXPECT_EQ(synth.currentPart, 0);
     EXPECT_EQ(synth.programReported(), 0);
@@ -137,7 +135,7 @@ TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHos
         EXPECT_EQ(synth.getPartCount(), 0);
         EXPECT_EQ(synth.programStore().getBankList(0), nullptr);
         EXPECT_EQ(synth.programStore().getProgramList(0), nullptr);
-        EXPECT_EQ(synth.savedMutes, nullptr);
+        EXPECT_FALSE(synth.midiInput().holdsSavedMutes());
         EXPECT_EQ(synth.getAeffect()->flags & kHostFlags, 0);
         EXPECT_EQ(synth.getHostKind(), Synth::kHostOther);
         EXPECT_NE(synth.getMidiLearnMap(), nullptr); // every member is still there

@@ -84,9 +84,9 @@ TEST(SynthMidiInput, SystemResetStopsAllSoundAndSysexStateFollowsItsBytes)
     synth.play(0x90, 60, 100);
     synth.play(0x91, 64, 100);
     synth.play(0xF0, 0, 0);
-    EXPECT_TRUE(synth.isSysexActive());
+    EXPECT_TRUE(synth.midiInput().isSysexActive());
     synth.play(0xF7, 0, 0);
-    EXPECT_FALSE(synth.isSysexActive());
+    EXPECT_FALSE(synth.midiInput().isSysexActive());
     synth.play(0xF0, 0, 0);
     ASSERT_EQ(synth.getVoiceTable()->voicesHeld(), 2);
 
@@ -94,7 +94,7 @@ TEST(SynthMidiInput, SystemResetStopsAllSoundAndSysexStateFollowsItsBytes)
     EXPECT_EQ(synth.getVoiceTable()->voicesInUse(), 0);
     EXPECT_EQ(synth.instrument(0).getVoicesInUse(), 0);
     EXPECT_EQ(synth.instrument(1).getVoicesInUse(), 0);
-    EXPECT_FALSE(synth.isSysexActive());
+    EXPECT_FALSE(synth.midiInput().isSysexActive());
 }
 
 TEST(SynthMidiInput, NrpnStepsTheCurrentPartsProgramAndBankOnTheIdleSide)
@@ -169,7 +169,7 @@ TEST(SynthMidiInput, LearnedParametersAreEchoedToTheHostOnTheNextBlock)
     FakeHost host;
     PartsSynth synth(FakeHost::callback(), 1);
     synth.learned = {{2, 20, PartsSynth::kWide, 1}};
-    synth.setMidiCcMode(1);
+    synth.midiInput().setMidiCcMode(1);
     synth.setParameter(PartsSynth::kWide, 0.5f);
     synth.render();
     EXPECT_TRUE(host.sentMidi().empty()) << "nothing before the first rendered block";
@@ -188,7 +188,7 @@ TEST(SynthMidiInput, LearnedParametersAreEchoedToTheHostOnTheNextBlock)
     synth.render();
     EXPECT_EQ(host.sentMidi().size(), 1u);
 
-    synth.setMidiCcMode(0); // receive only
+    synth.midiInput().setMidiCcMode(0); // receive only
     synth.setParameter(PartsSynth::kWide, 0.25f);
     synth.render();
     EXPECT_EQ(host.sentMidi().size(), 1u);
@@ -200,18 +200,18 @@ TEST(SynthMidiInput, HostProgramChangesWaitForQuietTimes)
     PartsSynth synth(FakeHost::callback(), 1);
     const uint32_t now = os::milliseconds();
     synth.lastSetChunkTime = now;
-    synth.hostProgramChange(3);
+    synth.midiInput().hostProgramChange(3);
     EXPECT_TRUE(synth.selected.empty()) << "within a second of a state load";
 
     synth.lastSetChunkTime = now - 5000;
     synth.hostKind = Synth::kHostFruity;
     synth.openTime = now;
-    synth.hostProgramChange(3);
+    synth.midiInput().hostProgramChange(3);
     EXPECT_TRUE(synth.selected.empty()) << "this host, soon after open";
 
     synth.openTime = now - 5000;
-    synth.hostProgramChange(0); // the program it has
-    synth.hostProgramChange(3);
+    synth.midiInput().hostProgramChange(0); // the program it has
+    synth.midiInput().hostProgramChange(3);
     EXPECT_EQ(synth.selected, (std::vector<std::pair<int, int>>{{0, 3}}));
 }
 
@@ -241,7 +241,7 @@ TEST(SynthMidiInput, EditorNotesArriveOnTheAudioSide)
     note.key = 60;
     note.velocity = 57;
     note.channel = 0;
-    synth.queueGuiNote(0, note, true);
+    synth.midiInput().queueGuiNote(0, note, true);
     EXPECT_EQ(synth.getVoiceTable()->voicesInUse(), 0) << "waits for the next block";
     synth.render();
     ASSERT_EQ(synth.voice(0).starts.size(), 1u);
@@ -249,19 +249,19 @@ TEST(SynthMidiInput, EditorNotesArriveOnTheAudioSide)
 
     synth.setSystem(SysGlo_c::kPadVelocity, 1);
     note.key = 62;
-    synth.queueGuiNote(0, note, true);
+    synth.midiInput().queueGuiNote(0, note, true);
     synth.render();
     ASSERT_EQ(synth.voice(1).starts.size(), 1u);
     EXPECT_EQ(synth.voice(1).starts[0].velocity, 57);
 
     // Part 1 listens on channel 5 only: a checked note on channel 0 is not
     // played there.
-    synth.queueGuiNote(1, note, true);
+    synth.midiInput().queueGuiNote(1, note, true);
     synth.render();
     EXPECT_EQ(synth.voicesOfPart(1), 0);
 
     note.velocity = 0;
-    synth.queueGuiNote(0, note, false); // a note-off, without the check
+    synth.midiInput().queueGuiNote(0, note, false); // a note-off, without the check
     synth.render();
     EXPECT_EQ(synth.voice(1).offs, std::vector<int>{62});
 }

@@ -58,12 +58,12 @@ public:
     void learn(int l, int channel, int controller, int value = 0)
     {
         parameterService().parameterTouched(l);
-        handleController(0xB0 | channel, controller, value);
+        midiInput().handleController(0xB0 | channel, controller, value);
     }
     // A controller arriving from the host.
     void move(int channel, int controller, int value)
     {
-        handleController(0xB0 | channel, controller, value);
+        midiInput().handleController(0xB0 | channel, controller, value);
     }
     int value(int l) { return parameterService().getParameterInt(l); }
 
@@ -191,13 +191,13 @@ TEST_F(LearnedControllers, ValuesEchoToMidiOutOnlyInSendMode)
     synth.drainPosted();
     EXPECT_TRUE(sentBytes().empty()); // receive only
 
-    synth.setMidiCcMode(1);
+    synth.midiInput().setMidiCcMode(1);
     synth.parameterService().setParameterInternal(MapSynth::kPlain, 0.5f, false);
     synth.drainPosted();
     EXPECT_EQ(sentBytes(), (std::vector<std::vector<int>>{{0xB2, 7, 64}}));
 
     synth.parameterService().setParameterInt(MapSynth::kBeyondHost, 1000);
-    synth.sendAllLearnedValues();
+    synth.midiInput().sendAllLearnedValues();
     EXPECT_EQ(sentBytes(),
               (std::vector<std::vector<int>>{{0xB2, 7, 64}, {0xB2, 7, 64}, {0xB5, 30, 127}}));
 }

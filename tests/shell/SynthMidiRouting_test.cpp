@@ -124,33 +124,33 @@ TEST(SynthMidiRouting, SoloMutesTheOtherPartsAndUnsoloRestoresTheirMutes)
 {
     FakeHost host;
     PartsSynth synth(FakeHost::callback(), 4);
-    synth.setPartMute(2, false, true); // muted before the solo
-    synth.setPartSolo(1, false, true);
-    synth.applySoloMute(1, true, 0, 3, false);
-    EXPECT_FALSE(synth.getPartMute(1, false));
+    synth.midiInput().setPartMute(2, false, true); // muted before the solo
+    synth.midiInput().setPartSolo(1, false, true);
+    synth.midiInput().applySoloMute(1, true, 0, 3, false);
+    EXPECT_FALSE(synth.midiInput().getPartMute(1, false));
     for (int p : {0, 2, 3})
-        EXPECT_TRUE(synth.getPartMute(p, false)) << p;
+        EXPECT_TRUE(synth.midiInput().getPartMute(p, false)) << p;
 
-    synth.setPartSolo(1, false, false);
-    synth.applySoloMute(1, true, 0, 3, false);
-    EXPECT_FALSE(synth.getPartMute(0, false));
-    EXPECT_FALSE(synth.getPartMute(1, false));
-    EXPECT_TRUE(synth.getPartMute(2, false));
-    EXPECT_FALSE(synth.getPartMute(3, false));
+    synth.midiInput().setPartSolo(1, false, false);
+    synth.midiInput().applySoloMute(1, true, 0, 3, false);
+    EXPECT_FALSE(synth.midiInput().getPartMute(0, false));
+    EXPECT_FALSE(synth.midiInput().getPartMute(1, false));
+    EXPECT_TRUE(synth.midiInput().getPartMute(2, false));
+    EXPECT_FALSE(synth.midiInput().getPartMute(3, false));
 
     // Unmuting a part while another is soloed solos it too.
-    synth.setPartSolo(0, false, true);
-    synth.applySoloMute(0, true, 0, 3, false);
-    synth.setPartMute(3, false, false);
-    synth.applySoloMute(3, false, 0, 3, false);
-    EXPECT_TRUE(synth.getPartSolo(3, false));
-    EXPECT_FALSE(synth.getPartMute(3, false));
-    EXPECT_TRUE(synth.getPartMute(1, false));
+    synth.midiInput().setPartSolo(0, false, true);
+    synth.midiInput().applySoloMute(0, true, 0, 3, false);
+    synth.midiInput().setPartMute(3, false, false);
+    synth.midiInput().applySoloMute(3, false, 0, 3, false);
+    EXPECT_TRUE(synth.midiInput().getPartSolo(3, false));
+    EXPECT_FALSE(synth.midiInput().getPartMute(3, false));
+    EXPECT_TRUE(synth.midiInput().getPartMute(1, false));
 
     // The alternative accessors have nothing behind them here.
-    EXPECT_FALSE(synth.getPartSolo(0, true));
-    synth.setPartMute(0, true, true);
-    EXPECT_FALSE(synth.getPartMute(0, false));
+    EXPECT_FALSE(synth.midiInput().getPartSolo(0, true));
+    synth.midiInput().setPartMute(0, true, true);
+    EXPECT_FALSE(synth.midiInput().getPartMute(0, false));
 }
 
 TEST(SynthMidiRouting, ABankLoadCountsItsSoloedPartsSoUnsoloUnmutesTheRest)
@@ -159,8 +159,8 @@ TEST(SynthMidiRouting, ABankLoadCountsItsSoloedPartsSoUnsoloUnmutesTheRest)
     std::vector<char> bank;
     {
         PartsSynth source(FakeHost::callback(), 4);
-        source.setPartSolo(1, false, true);
-        source.applySoloMute(1, true, 0, 3, false);
+        source.midiInput().setPartSolo(1, false, true);
+        source.midiInput().applySoloMute(1, true, 0, 3, false);
         void* data = nullptr;
         const VstInt32 size = source.getChunk(&data, false);
         ASSERT_GT(size, 0);
@@ -168,11 +168,11 @@ TEST(SynthMidiRouting, ABankLoadCountsItsSoloedPartsSoUnsoloUnmutesTheRest)
     }
     PartsSynth synth(FakeHost::callback(), 4);
     ASSERT_GT(synth.setChunk(bank.data(), static_cast<VstInt32>(bank.size()), false), 0);
-    ASSERT_TRUE(synth.getPartSolo(1, false));
-    ASSERT_TRUE(synth.getPartMute(0, false));
+    ASSERT_TRUE(synth.midiInput().getPartSolo(1, false));
+    ASSERT_TRUE(synth.midiInput().getPartMute(0, false));
 
-    synth.setPartSolo(1, false, false);
-    synth.applySoloMute(1, true, 0, 3, false);
+    synth.midiInput().setPartSolo(1, false, false);
+    synth.midiInput().applySoloMute(1, true, 0, 3, false);
     for (int p = 0; p < 4; ++p)
-        EXPECT_FALSE(synth.getPartMute(p, false)) << p;
+        EXPECT_FALSE(synth.midiInput().getPartMute(p, false)) << p;
 }

@@ -5,6 +5,7 @@
 #include "support/RecordingEditor.h"
 #include "support/StandInSynth.h"
 #include "support/ScriptedPresenter.h"
+#include "support/StandInLearnAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@ namespace
 class QueueSynth : public testsupport::StandInSynth
 {
 public:
-    explicit QueueSynth(audioMasterCallback host) : StandInSynth(host) { setMidiCcMode(1); }
+    explicit QueueSynth(audioMasterCallback host) : StandInSynth(host)
+    {
+        midiInput().setMidiCcMode(1);
+    }
     bool handleEditorCommand(int type, int a, int b, void* data) override
     {
         (void)data;
@@ -32,18 +36,6 @@ public:
             commandsAfterNestedFlush = static_cast<int>(editorCommands.size());
         }
         return true;
-    }
-    // The learned-value echoes ask the map for the parameter's assignments
-    // (none here), or for its first assignment.
-    bool mapFindByParam(int part, int parameter, int n, int*, int*, int*) override
-    {
-        if (n == 0) feedback.push_back({'Y', part, parameter});
-        return false;
-    }
-    bool mapEntryTarget(int entry, int*, int*, int*, int*) override
-    {
-        if (entry == 0) feedback.push_back({'Y', 0, -1});
-        return false;
     }
     bool selectProgram(int part, int program) override
     {
@@ -59,6 +51,25 @@ public:
     };
     std::vector<Command> editorCommands;
     std::vector<Command> feedback;
+    // The learned-value echoes ask the map for the parameter's assignments
+    // (none here), or for its first assignment.
+    struct EchoWatch : testsupport::StandInLearnAnswers
+    {
+        explicit EchoWatch(QueueSynth& synth) : StandInLearnAnswers(synth), feedback(synth.feedback)
+        {
+        }
+        bool mapFindByParam(int part, int parameter, int n, int*, int*, int*) override
+        {
+            if (n == 0) feedback.push_back({'Y', part, parameter});
+            return false;
+        }
+        bool mapEntryTarget(int entry, int*, int*, int*, int*) override
+        {
+            if (entry == 0) feedback.push_back({'Y', 0, -1});
+            return false;
+        }
+        std::vector<Command>& feedback;
+    } echoes{*this};
     std::vector<std::pair<int, int>> programs;
     testsupport::RecordingEditor recorder{*this, false};
     int flushes = 0; // the test's count of its own flushes

@@ -19,6 +19,7 @@
 #include "shell/Synth.h"
 #include "support/MidiMessage.h"
 #include "support/ModuleFixture.h"
+#include "support/StandInLearnAnswers.h"
 
 #include <memory>
 #include <string>
@@ -189,6 +190,53 @@ public:
     using Synth::openTime;
 
     std::vector<Assignment> learned;
+    // The learned assignments answer in place of the map's.
+    struct LearnedTable : StandInLearnAnswers
+    {
+        explicit LearnedTable(PartsSynth& synth) : StandInLearnAnswers(synth), synth(synth) {}
+        bool mapNextMatch(int channel, int controller, int, int* position, int* part,
+                          int* parameter, int* kind, float* speed) override
+        {
+            for (int i = *position + 1; i < static_cast<int>(synth.learned.size()); ++i)
+            {
+                const Assignment& a = synth.learned[static_cast<size_t>(i)];
+                if (a.channel != channel || a.controller != controller) continue;
+                *position = i;
+                *part = a.part;
+                *parameter = a.parameter;
+                *kind = a.kind;
+                *speed = a.speed;
+                return true;
+            }
+            return false;
+        }
+        bool mapFindByParam(int part, int parameter, int n, int* channel, int* controller,
+                            int* entry) override
+        {
+            for (int i = 0; i < static_cast<int>(synth.learned.size()); ++i)
+            {
+                const Assignment& a = synth.learned[static_cast<size_t>(i)];
+                if (a.part != part || a.parameter != parameter || n-- > 0) continue;
+                *channel = a.channel;
+                *controller = a.controller;
+                *entry = i;
+                return true;
+            }
+            return false;
+        }
+        bool mapEntryTarget(int entry, int* channel, int* controller, int* part,
+                            int* parameter) override
+        {
+            if (entry < 0 || entry >= static_cast<int>(synth.learned.size())) return false;
+            const Assignment& a = synth.learned[static_cast<size_t>(entry)];
+            *channel = a.channel;
+            *controller = a.controller;
+            *part = a.part;
+            *parameter = a.parameter;
+            return true;
+        }
+        PartsSynth& synth;
+    } learnedTable{*this};
     std::vector<Posted> idlePosted;
     std::vector<std::pair<int, int>> selected;
     std::vector<int> snapshotsCleared;
@@ -214,48 +262,6 @@ protected:
         return true;
     }
     void clearSnapshot(int part) override { snapshotsCleared.push_back(part); }
-
-    bool mapNextMatch(int channel, int controller, int, int* position, int* part, int* parameter,
-                      int* kind, float* speed) override
-    {
-        for (int i = *position + 1; i < static_cast<int>(learned.size()); ++i)
-        {
-            const Assignment& a = learned[static_cast<size_t>(i)];
-            if (a.channel != channel || a.controller != controller) continue;
-            *position = i;
-            *part = a.part;
-            *parameter = a.parameter;
-            *kind = a.kind;
-            *speed = a.speed;
-            return true;
-        }
-        return false;
-    }
-    bool mapFindByParam(int part, int parameter, int n, int* channel, int* controller,
-                        int* entry) override
-    {
-        for (int i = 0; i < static_cast<int>(learned.size()); ++i)
-        {
-            const Assignment& a = learned[static_cast<size_t>(i)];
-            if (a.part != part || a.parameter != parameter || n-- > 0) continue;
-            *channel = a.channel;
-            *controller = a.controller;
-            *entry = i;
-            return true;
-        }
-        return false;
-    }
-    bool mapEntryTarget(int entry, int* channel, int* controller, int* part,
-                        int* parameter) override
-    {
-        if (entry < 0 || entry >= static_cast<int>(learned.size())) return false;
-        const Assignment& a = learned[static_cast<size_t>(entry)];
-        *channel = a.channel;
-        *controller = a.controller;
-        *part = a.part;
-        *parameter = a.parameter;
-        return true;
-    }
 
 private:
     bool holdsUiLock;
