@@ -186,6 +186,7 @@ void NoteFreqTable_c::publish()
     for (int i = 0; i < kEntries; ++i)
         live_[spare][i].store(table_[i], std::memory_order_relaxed);
     liveHalf_.store(spare, std::memory_order_release);
+    changes_.fetch_add(1, std::memory_order_release);
 }
 
 void NoteFreqTable_c::setPathText(const char* text)

@@ -68,6 +68,9 @@ public:
     // Entry n, or 0 without a table.
     float entry(int n) const;
     bool hasTable() const { return table_ != nullptr; }
+    // Bumped after every publication of the live table: a reader that saw
+    // the same count before its last lookup may keep what it looked up.
+    uint32_t changeCount() const { return changes_.load(std::memory_order_acquire); }
     static bool isPlausibleEntry(int n, float frequencyHz);
 
 private:
@@ -80,6 +83,7 @@ private:
     // into the spare half and published whole after every change.
     std::atomic<float> live_[2][kEntries] = {};
     std::atomic<int> liveHalf_{0};
+    std::atomic<uint32_t> changes_{0}; // publications so far
     void publish();
     float at(const std::atomic<float>* live, int n) const
     {

@@ -7,12 +7,14 @@
 #include "platform/os/Rand15.h"
 #include "core/ParaDecl.h"
 #include "core/CodedEnuData_c.h"
+#include "core/NoteFreqTable_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 #include "shell/Synth.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -400,6 +402,7 @@ void GenVeltrana_c::startNote(int row, Note_c note, int flag)
     {
         Pair& p = pairs_[k];
         p.held = false;
+        p.pitchKnown = false; // the next call looks the pitch up with the note's inputs
         p.basePitchPosition =
             noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 -
             15.5;
@@ -487,9 +490,44 @@ void GenVeltrana_c::latchActivePairs()
     activeLatched_ = true;
 }
 
+// Everything noteNumber and noteFrequency read besides a pair's own three
+// parameters (pitchKey), read as they read it.
+GenVeltrana_c::PitchCommon GenVeltrana_c::pitchCommon(float hostRate) const
+{
+    PitchCommon c;
+    c.tuning = tuning_;
+    c.row = currentRow_;
+    c.rowLength = paraSet_ ? paraSet_->getParamsPerSet() : 0;
+    c.key = note_.key;
+    c.fixedNote = fixedNote_;
+    c.tuningChanges = tuning_ ? tuning_->changeCount() : 0u;
+    c.rateBits = std::bit_cast<uint32_t>(hostRate);
+    return c;
+}
+
+GenVeltrana_c::PitchKey GenVeltrana_c::pitchKey(int k) const
+{
+    const Parameter_c* row = pitchCommon_.row;
+    auto has = [this, row](int i) { return row && i < pitchCommon_.rowLength; };
+    PitchKey key;
+    key.track = has(kOscTrack + k) ? (row[kOscTrack + k].isOn() ? 1 : 0) : 2;
+    key.semitone = has(kOscSemitone + k) ? row[kOscSemitone + k].getValue() : 0;
+    key.centBits = has(kOscCent + k) ? std::bit_cast<uint32_t>(row[kOscCent + k].getScaled()) : 0u;
+    return key;
+}
+
 void GenVeltrana_c::takePairSettings(const Parameter_c* row)
 {
     const float hostRate = getSampleRate();
+    // The tuning table's lookup costs as much as the rest of this per call,
+    // and a held note's pitch inputs rarely move.
+    const PitchCommon common = pitchCommon(hostRate);
+    if (!(common == pitchCommon_))
+    {
+        pitchCommon_ = common;
+        for (Pair& p : pairs_)
+            p.pitchKnown = false;
+    }
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
@@ -501,6 +539,10 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
             continue; // its pitch and poles are taken when it is switched on
         }
         p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
+        const PitchKey key = pitchKey(k);
+        if (p.pitchKnown && key == p.pitchKey) continue;
+        p.pitchKey = key;
+        p.pitchKnown = true;
         const float f = noteFrequency(static_cast<float>(note_.key), kOscTrack + k, -1,
                                       kOscSemitone + k, kOscCent + k);
         p.baseIncrement = static_cast<double>(f) / hostRate * 1024.0;

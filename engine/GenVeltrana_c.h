@@ -191,6 +191,27 @@ private:
 
     static constexpr int kTickInputCount = 15; // inputs a pair's control tick reads
 
+    // What the base pitches were worked out from: the pitch is looked up in
+    // the tuning table again only when one of these moves.
+    struct PitchCommon
+    {
+        const void* tuning = nullptr;
+        const Parameter_c* row = nullptr; // the row the note helpers read
+        int rowLength = 0;
+        int key = 0;
+        int fixedNote = 0;
+        uint32_t tuningChanges = 0;
+        uint32_t rateBits = 0; // the host rate's float bits
+        bool operator==(const PitchCommon&) const = default;
+    };
+    struct PitchKey
+    {
+        int track = -1; // the key switch: 1 on, 0 off, 2 without one
+        int semitone = 0;
+        uint32_t centBits = 0;
+        bool operator==(const PitchKey&) const = default;
+    };
+
     struct Pair
     {
         // Flags and settings from the parameters.
@@ -211,6 +232,8 @@ private:
         // Per block.
         double baseIncrement = 0.0;     // table samples per generator sample
         double basePitchPosition = 0.0; // note + 96 - 15.5
+        bool pitchKnown = false;        // the two above follow pitchKey and pitchCommon_
+        PitchKey pitchKey;
         float keyVelocityOffset = 0.0f; // cutoff units
         float* out[4] = {};             // bus 1 left/right, bus 2 left/right
         // Mip level and tables; the pointers belong to lastPitchStep at
@@ -456,6 +479,9 @@ private:
     template <bool kSpread> static void holdRest(Stretch& w, int t0, int from, int to, int ticks);
 
     std::array<Pair, kPairs> pairs_{};
+    PitchCommon pitchCommon_;
+    PitchCommon pitchCommon(float hostRate) const;
+    PitchKey pitchKey(int k) const;
     // One per pair: the output stages of all pairs run after their reads.
     // The render call's scratch on the rendering thread's stack: all voices
     // use the same memory in turn, which stays in the cache.
