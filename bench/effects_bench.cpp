@@ -261,7 +261,7 @@ void run(benchmark::State& state, std::initializer_list<Setting> settings,
         sweep[i] = static_cast<float>(i % 8) / 7.0f - 0.5f;
 
     Fx fx;
-    fx.setSynth(&testsupport::quietSynth());
+    fx.setSynth(&testsupport::quietSynth().moduleHost());
     ParaSet_c* holder = nullptr;
     fx.declareParameters(holder, 1);
     fx.setSampleRate(static_cast<float>(kRate));

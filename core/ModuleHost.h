@@ -1,9 +1,9 @@
 // What a module asks of the plug-in object that holds it: change notices to
 // the module table and the editor, patch routes, module presets, the command
 // queues between the threads, the settings sets and which thread is calling.
-// The plug-in object (Synth, above this folder) implements it; a module
-// holds it from its attach (PartGroup_c::getModuleHost). No call here is made per
-// sample: a module calls it per change, per note or per block.
+// The plug-in object (shell's SynthModuleHost, above this folder) implements
+// it; a module holds it from its attach (PartGroup_c::getModuleHost). No call
+// here is made per sample: a module calls it per change, per note or per block.
 #pragma once
 
 class Part_c;

@@ -10,6 +10,7 @@
 class ModuleHost;
 class Part_c;
 class Synth;
+class SynthModuleHost;
 
 class PartGroup_c
 {
@@ -50,9 +51,12 @@ public:
     Part_c* getChild(int place) const;
     int getChildCount() const { return childCount_; }
     ModuleHost* getModuleHost() const { return owner_; }
-    // The plug-in object itself. Synth is defined above this folder, so the
-    // cast is compiled where its definition is known, at the caller.
-    template <class S = Synth> S* getSynth() const { return static_cast<S*>(owner_); }
+    // The plug-in object itself, behind the host it hands its modules. Both
+    // are defined above this folder, so the call is compiled at the caller.
+    template <class H = SynthModuleHost> auto* getSynth() const
+    {
+        return owner_ ? &static_cast<H*>(owner_)->synth() : nullptr;
+    }
     float getSampleRate() const { return sampleRateHz_; }
     float getSampleRateReciprocal() const { return sampleRateReciprocal_; }
     bool isInitialised() const { return initialised_; }

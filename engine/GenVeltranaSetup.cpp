@@ -252,7 +252,7 @@ void GenVeltrana_c::bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves,
                                const float* firstInput, int stride, InBuffer2_c* const* buses,
                                const uint8_t* xmodFlags)
 {
-    Generator_c::attach(plugin, gateBuffers_);
+    Generator_c::attach(moduleHostOf(plugin), gateBuffers_);
     for (int k = 0; k < kPairs; ++k)
     {
         waves_[k] = waves ? waves[k] : nullptr;

@@ -89,7 +89,7 @@ VariatorInst_c* VeltranaInst_c::getCurrentEffect(int slot) const
 
 void VeltranaInst_c::init(Synth* synth, Part_c* global)
 {
-    InstrumentWithSeq2_c::init(synth, 0, kVoices, 0);
+    InstrumentWithSeq2_c::init(moduleHostOf(synth), 0, kVoices, 0);
     rackSynth_ = synth;
     settings_ = global ? global->getParamRow(0) : nullptr;
     Note_c start;
@@ -98,7 +98,7 @@ void VeltranaInst_c::init(Synth* synth, Part_c* global)
     for (int i = 0; i < getChildCount(); ++i)
         if (Part_c* child = getChild(i))
         {
-            child->setSynth(synth);
+            child->setSynth(moduleHostOf(synth));
             child->startNote(0, start, 0);
         }
 }

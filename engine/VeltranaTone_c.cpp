@@ -150,8 +150,8 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
 void VeltranaTone_c::bindRouting()
 {
     ParaSet_c* set = globalModule_ != nullptr ? globalModule_->getParaSet() : nullptr;
-    bind(host_->voiceSynth(), set, boundIndex_, saved_, work_, static_cast<int>(sizeof(work_)),
-         static_cast<int>(sizeof(float)) * kSlotCount);
+    bind(moduleHostOf(host_->voiceSynth()), set, boundIndex_, saved_, work_,
+         static_cast<int>(sizeof(work_)), static_cast<int>(sizeof(float)) * kSlotCount);
 }
 
 void VeltranaTone_c::bindInstrumentSources(const TonePartContext& context)

@@ -102,7 +102,7 @@ FilterSV3_c::FilterSV3_c()
 void FilterSV3_c::attach(Synth* synth, const float* cutoff, const float* resonance,
                          const float* level, const float* pan)
 {
-    Part_c::attach(synth, nullptr);
+    Part_c::attach(moduleHostOf(synth), nullptr);
     bindStreams(cutoff, resonance, level, pan);
 }
 

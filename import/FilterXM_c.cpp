@@ -24,7 +24,7 @@ FilterXM_c::FilterXM_c() = default;
 void FilterXM_c::attach(Synth* synth, const float* cutoff, const float* resonance,
                         const float* level, const float* pan)
 {
-    Part_c::attach(synth, nullptr);
+    Part_c::attach(moduleHostOf(synth), nullptr);
     modulated_ = cutoff != nullptr;
     bindStreams(cutoff, resonance, level, pan);
 }

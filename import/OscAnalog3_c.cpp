@@ -37,7 +37,7 @@ OscAnalog3_c::~OscAnalog3_c() = default;
 void OscAnalog3_c::attach(Synth* synth, const float* levelStream, const float* pitchStream,
                           const float* pulseWidthStream)
 {
-    Generator_c::attach(synth, static_cast<uint8_t**>(nullptr));
+    Generator_c::attach(moduleHostOf(synth), static_cast<uint8_t**>(nullptr));
     levelStream_ = levelStream;
     pitchStream_ = pitchStream;
     pulseWidthStream_ = pulseWidthStream;

@@ -31,7 +31,7 @@ float foldStep(float step)
 void OscDigital3_c::attach(Synth* synth, WaveROM3_c* waves, const float* levelStream,
                            const float* pitchStream, const float* pulseWidthStream)
 {
-    Generator_c::attach(synth, static_cast<uint8_t**>(nullptr));
+    Generator_c::attach(moduleHostOf(synth), static_cast<uint8_t**>(nullptr));
     waves_ = waves;
     levelStream_ = levelStream;
     pitchStream_ = pitchStream;

@@ -41,7 +41,7 @@ const float* OscNoiseWPB_c::noiseTable()
 
 void OscNoiseWPB_c::attach(Synth* synth, const float* levelStream)
 {
-    Generator_c::attach(synth, static_cast<uint8_t**>(nullptr));
+    Generator_c::attach(moduleHostOf(synth), static_cast<uint8_t**>(nullptr));
     levelStream_ = levelStream;
     activateAndNotify(kNotifyInit);
 }

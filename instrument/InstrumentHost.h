@@ -2,9 +2,9 @@
 // what every module does: the note routing between the parts and the voice
 // table, the voices and the other parts' instruments, the output pair and
 // the buses, the host's bar position and sample clock, and the MIDI messages
-// that belong to the whole plug-in. The plug-in object (Synth, above this
-// folder) implements it and hands itself over at Instrument_c::init and
-// Tone_c::bind. Called per note, per event or per sub-block, never per
+// that belong to the whole plug-in. The plug-in object implements it (shell's
+// SynthModuleHost, above this folder) and hands it over at Instrument_c::init
+// and Tone_c::bind. Called per note, per event or per sub-block, never per
 // sample.
 #pragma once
 

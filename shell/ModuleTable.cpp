@@ -106,9 +106,9 @@ void ModuleTable::initModuleRow(int row)
     {
         Part_c* object = r.objects[column];
         if (!object) continue;
-        object->setSynth(&synth_);
+        object->setSynth(&synth_.moduleHost());
         object->declareParameters(r.sharedSet, sets);
-        object->attach(&synth_, synth_.tuningTable);
+        object->attach(&synth_.moduleHost(), synth_.tuningTable);
         if (synth_.rateUsable) object->setSampleRate(synth_.ownSampleRate);
     }
     if (r.sharedSet) r.sharedSet->setOrder(r.order);

@@ -52,7 +52,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
           std::make_unique<SysGlo_c>(productName ? productName : "", startupProgramEnabled)),
       synthSettings(std::make_unique<SynGlo_c>(stereoPairs + monoOutputs)),
       partSettings(std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs)),
-      midiLearnMap(this, productName ? productName : ""),
+      midiLearnMap(&moduleHost_, productName ? productName : ""),
       tuning(std::make_unique<NoteFreqTable_c>()), voiceTable(voices > 0 ? voices : 0, voices == 1),
       moduleManager(this, ModuleManager_c::processClipboardA(),
                     ModuleManager_c::processClipboardB()),
@@ -176,26 +176,26 @@ void Synth::attachSettingsSets()
 {
     if (!midiLearnSet)
     {
-        midiLearnMap.attach(this, nullptr);
+        midiLearnMap.attach(&moduleHost_, nullptr);
         midiLearnMap.declareGlobalParameters(midiLearnSet);
         if (midiLearnSet) midiLearnSet->setOrder(0);
     }
     if (!systemSettings || !synthSettings || !partSettings || systemSettingsSet)
         return; // declared by an earlier open; the values stay
-    systemSettings->attach(this, nullptr);
+    systemSettings->attach(&moduleHost_, nullptr);
     systemSettings->declareGlobalParameters(systemSettingsSet);
     // Registered as rows 0 and 1, the settings have declared their sets
     // already; an object that registers other rows there declares them here.
     synthSettingsSet = synthSettings->getParaSet();
     if (!synthSettingsSet)
     {
-        synthSettings->attach(this, nullptr);
+        synthSettings->attach(&moduleHost_, nullptr);
         synthSettings->declareParameters(synthSettingsSet, 1);
     }
     partSettingsSet = partSettings->getParaSet();
     if (!partSettingsSet)
     {
-        partSettings->attach(this, nullptr);
+        partSettings->attach(&moduleHost_, nullptr);
         partSettings->declareParameters(partSettingsSet, partCount > 0 ? partCount : 1);
     }
     for (ParaSet_c* set : {systemSettingsSet, synthSettingsSet, partSettingsSet})
@@ -206,7 +206,7 @@ void Synth::attachSettingsSets()
     }
     if (tuning)
     {
-        tuning->attach(this, nullptr);
+        tuning->attach(&moduleHost_, nullptr);
         tuning->declareGlobalParameters(tuningSet); // builds equal temperament
         if (tuningSet) tuningSet->setOrder(0);
     }

@@ -2,14 +2,12 @@
 // (programs, parameters, outputs, identity), its life cycle (open, resume,
 // suspend, close), the output configuration with pin probing, host
 // detection, and the flags and counters that keep the host's user-interface
-// thread and audio thread apart. It is the host of its modules and
-// instruments (InstrumentHost, ModuleHost): what they ask of it goes through
-// those interfaces. A product derives from it and customises it through its
-// virtual operations.
+// thread and audio thread apart. Its modules and instruments reach it only
+// through its SynthModuleHost (InstrumentHost, ModuleHost). A product
+// derives from it and customises it through its virtual operations.
 #pragma once
 
 #include "instrument/ECS3_c.h"
-#include "instrument/InstrumentHost.h"
 #include "instrument/NoteC_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "platform/vst/AudioEffectX.h"
@@ -27,6 +25,7 @@
 #include "shell/ParameterService.h"
 #include "shell/ProgramStore.h"
 #include "shell/RenderDriver.h"
+#include "shell/SynthModuleHost.h"
 #include "shell/Timer_c.h"
 
 #include <array>
@@ -57,7 +56,7 @@ class CControl;
 struct CPoint;
 } // namespace VSTGUI
 
-class Synth : public AudioEffectX, public FileDialogOwner, public InstrumentHost
+class Synth : public AudioEffectX, public FileDialogOwner
 {
     friend class ParameterService; // reads the figures and calls the hooks of the set path
     friend class EditorConnection; // reads the figures and the settings it writes the display into
@@ -148,6 +147,10 @@ public:
     virtual void rebuildRouting() {}
     virtual int getHostKind() const { return hostKind; }
 
+    // What the modules, instruments and voices are handed to ask of this
+    // object (SynthModuleHost answers from the owning components).
+    InstrumentHost& moduleHost() { return moduleHost_; }
+
     // Rendering: the render driver (RenderDriver) runs the audio side and
     // keeps the output configuration, clocks, tempo and peak meter.
     RenderDriver& renderDriver() { return render; }
@@ -162,18 +165,6 @@ public:
     MidiInput& midiInput() { return midiIn; }
     const MidiInput& midiInput() const { return midiIn; }
     friend class MidiInput; // reads the figures, the settings and the edited part
-    bool filterNoteChannel(int part, const NoteC_c& note) const override
-    {
-        return midiIn.filterNoteChannel(part, note);
-    }
-    void handleController(int status, int controller, int value) override
-    {
-        midiIn.handleController(status, controller, value);
-    }
-    void handleSystemMessage(int status, int data1, int data2) override
-    {
-        midiIn.handleSystemMessage(status, data1, data2);
-    }
     // The current part's program one up or down its program list
     // (SynthMidiInput.cpp).
     virtual void stepProgram(int part, bool up);
@@ -181,37 +172,27 @@ public:
     // Note routing between the parts' instruments and the voice table
     // (SynthNotes.cpp); audio thread.
     static constexpr int kAllParts = 16; // allNotesOff: every part
-    VoiceTable_c* getVoiceTable() override { return &voiceTable; }
+    VoiceTable_c* getVoiceTable() { return &voiceTable; }
     const VoiceTable_c* getVoiceTable() const { return &voiceTable; }
-    Tone_c* getVoice(int entry) const override;
-    void routeNoteOn(int part, NoteC_c note, NoteC_c previous) override;
-    int noteOnToVoices(int part, NoteC_c note, NoteC_c previous) override;
+    Tone_c* getVoice(int entry) const;
+    void routeNoteOn(int part, NoteC_c note, NoteC_c previous);
+    int noteOnToVoices(int part, NoteC_c note, NoteC_c previous);
     void startPartVoice(int part, int entry, bool stolen, NoteC_c previous);
-    int noteOffToVoices(int part, NoteC_c note) override;
-    void allNotesOff(int part) override;
+    int noteOffToVoices(int part, NoteC_c note);
+    virtual void allNotesOff(int part);
     void allSoundOff();
     void cutOffPart(int part);
-    void noteFinished(int entry) override;
+    void noteFinished(int entry);
     void retireVoice(int entry, bool ended);
-    void retireVoiceKept(int entry) override;
-    void retireVoiceFreed(int entry) override;
-    void releasePartVoices(int part) override;
+    void retireVoiceKept(int entry);
+    void retireVoiceFreed(int entry);
+    void releasePartVoices(int part);
     virtual bool isPartBlocked(int part) const
     {
         (void)part;
         return false;
     }
-    float arpSyncOffsetOfOtherParts(int part, int a) override;
-
-    // What a module or instrument asks of the render driver and the command
-    // queues, handed on to them (ModuleHost, InstrumentHost).
-    bool onAudioThread() const override { return render.onAudioThread(); }
-    float** currentOutputs() override { return render.currentOutputs(); }
-    bool getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator, int* denominator,
-                        int* barIndex) override;
-    void restartSampleClock(int offset) override;
-    void postIdleCommand(int type, int a, int b, void* data, const char* text, int mode) override;
-    void postAudioCommand(int type, int a, int b, void* data, const char* text, int mode) override;
+    float arpSyncOffsetOfOtherParts(int part, int a);
 
     // What the render driver reports: this instance's new tempo (its modules
     // follow it) and the host's transport starting and stopping.
@@ -240,7 +221,7 @@ public:
                          float opt) override;
 
     // Figures.
-    int getPartCount() const override { return partCount; }
+    int getPartCount() const { return partCount; }
     int getVoiceCount() const { return voiceCount; }
     int getStride() const { return parameterStride; }
     int getTotalParameters() const { return totalParameters; }
@@ -255,16 +236,6 @@ public:
     // the patch bay's routes over the rows.
     ModuleTable& moduleTable() { return moduleTable_; }
     const ModuleTable& moduleTable() const { return moduleTable_; }
-    // What the modules ask of the table through their host.
-    void notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex) override
-    {
-        moduleTable_.notifyObjectsOfSet(kind, part, object, parameterIndex);
-    }
-    InBuffer2_c* getBusBuffer(int i) const override { return moduleTable_.getBusBuffer(i); }
-    void evaluatePatchRoutesFor(Part_c* module, int part) override
-    {
-        moduleTable_.evaluatePatchRoutesFor(module, part);
-    }
     void emptyHook() {}
 
     // Parameter operations: a global index g addresses part g / stride and
@@ -275,7 +246,7 @@ public:
     // The map, its lookups and the set path (ParameterService.h).
     ParameterService& parameterService() { return paramService; }
     const ParameterService& parameterService() const { return paramService; }
-    Instrument_c* getInstrument(int part) const override;
+    Instrument_c* getInstrument(int part) const;
     int programOfPart(int part) const;
     int programOfCurrentPart() const { return programOfPart(currentPart); }
     void setProgramOfCurrentPart(int program);
@@ -299,7 +270,7 @@ public:
     bool onAudioSide() const;
     // On the audio thread, holding the part's set lock, before a stretch of
     // sub-blocks: the product takes the state other threads handed over.
-    void takeHandOvers(int part) override { (void)part; }
+    virtual void takeHandOvers(int part) { (void)part; }
     float getParameter(VstInt32 index) override;
     void setParameterAutomated(VstInt32 index, float value) override;
     bool beginEdit(VstInt32 index) override;
@@ -363,17 +334,17 @@ public:
     ECS3_c* getMidiLearnMap() { return &midiLearnMap; }
     const ECS3_c* getMidiLearnMap() const { return &midiLearnMap; }
     // Called by the map for its "Edit" entry; the product opens its assignment page.
-    void learnHook() override {}
+    virtual void learnHook() {}
 
     // Settings sets: system (registry), synth-wide and per-part (bank).
-    SysGlo_c* getSystemSettings() const override { return systemSettings.get(); }
-    SynGlo_c* getSynthSettings() const override { return synthSettings.get(); }
-    SynGloIns_c* getPartSettings() const override { return partSettings.get(); }
+    SysGlo_c* getSystemSettings() const { return systemSettings.get(); }
+    SynGlo_c* getSynthSettings() const { return synthSettings.get(); }
+    SynGloIns_c* getPartSettings() const { return partSettings.get(); }
 
     // Module presets (SynthModulePresets.cpp): an editor command of
     // ModuleManager_c::Command for a module's set, named by the module's
     // kind ("Envelope"). True when the command did its work.
-    bool moduleCommand(Part_c* module, int set, int command, const char* name) override;
+    virtual bool moduleCommand(Part_c* module, int set, int command, const char* name);
     // Seeds "<product>_MOD_<name>" with the kind's folder below the plug-in's
     // folder when the store holds no such value.
     void ensureModuleFolder(const char* name);
@@ -388,11 +359,8 @@ public:
     EditorConnection& editorConnection() { return editorConnection_; }
     const EditorConnection& editorConnection() const { return editorConnection_; }
     // Quick parameters are redrawn after note activity.
-    void refreshQuickParameter(int i) override;
-    void refreshQuickParameters(int part) override;
-    // A module's parameter changed: the editor redraws it (ModuleHost).
-    void notifyModuleParameters(Part_c* owner, int parameterIndex, int part, bool immediate,
-                                bool withLinks) override;
+    virtual void refreshQuickParameter(int i);
+    void refreshQuickParameters(int part);
     // A command click on a control; the product reacts.
     virtual void controlCommand(VSTGUI::CControl* control, int argument)
     {
@@ -434,6 +402,7 @@ protected:
     // The object's own members, built by the constructor in this order and
     // torn down by the destructor in the reverse one. The tables of open come
     // later; they are null until open.
+    SynthModuleHost moduleHost_{*this}; // first: the members below are handed it
     ProgramStore programStore_{*this};
     friend class ProgramStore; // reads the module table and settings, calls the hooks of a load
     std::unique_ptr<SysGlo_c> systemSettings;

@@ -21,9 +21,3 @@ void Synth::refreshQuickParameters(int part)
             editorConnection_.notifyParameterAndLinks(
                 base + part * paramService.quickParameterStride, false, true);
 }
-
-void Synth::notifyModuleParameters(Part_c* owner, int parameterIndex, int part, bool immediate,
-                                   bool withLinks)
-{
-    editorConnection_.notifyModuleParameters(owner, parameterIndex, part, immediate, withLinks);
-}

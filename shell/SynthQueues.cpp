@@ -173,17 +173,3 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
     }
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
-
-static_assert(int(ModuleHost::kPushRemoveEqual) == int(CommandQueues::kPushRemoveEqual) &&
-              int(ModuleHost::kPushUnlessQueued) == int(CommandQueues::kPushUnlessQueued) &&
-              int(ModuleHost::kPushAppend) == int(CommandQueues::kPushAppend));
-
-void Synth::postIdleCommand(int type, int a, int b, void* data, const char* text, int mode)
-{
-    queues.postIdleCommand(type, a, b, data, text, mode);
-}
-
-void Synth::postAudioCommand(int type, int a, int b, void* data, const char* text, int mode)
-{
-    queues.postAudioCommand(type, a, b, data, text, mode);
-}

@@ -50,14 +50,3 @@ void Synth::updateDisplayIfOpen()
 {
     if (stateEstablished) updateDisplay();
 }
-
-bool Synth::getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator, int* denominator,
-                           int* barIndex)
-{
-    return render.getBarPosition(samplesPerBar, offsetInBar, numerator, denominator, barIndex);
-}
-
-void Synth::restartSampleClock(int offset)
-{
-    render.restartSampleClock(offset);
-}

@@ -55,12 +55,12 @@ public:
     std::vector<Notification> changed;
 };
 
-// A closed plug-in object: module notices reach no row.
+// The host of a closed plug-in object: module notices reach no row.
 // Taken at first use, not during static initialisation, so the log its
 // destructor writes to is built before it and outlives it.
-Synth* someSynth()
+ModuleHost* someSynth()
 {
-    return &testsupport::quietSynth();
+    return &testsupport::quietSynth().moduleHost();
 }
 
 } // namespace
@@ -268,7 +268,7 @@ TEST(Part, AttachKeepsTheTypeCodeText)
     EXPECT_STREQ(part.getTypeText(), "");
     part.attach(someSynth(), nullptr);
     EXPECT_STREQ(part.getTypeText(), "TST0");
-    EXPECT_EQ(part.getSynth(), someSynth());
+    EXPECT_EQ(part.getSynth(), &testsupport::quietSynth());
     EXPECT_FLOAT_EQ(part.noteToFrequency(30.0f), 440.0f);
     EXPECT_EQ(part.frequencyToNote(1000.0f), 60);
 

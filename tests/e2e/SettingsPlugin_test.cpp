@@ -100,7 +100,7 @@ protected:
     void storeLearnMap()
     {
         testsupport::StandInSynth owner(nullptr);
-        ECS3_c map(&owner, "Veltrana");
+        ECS3_c map(&owner.moduleHost(), "Veltrana");
         ParaSet_c* set = nullptr;
         map.declareGlobalParameters(set);
         ECS3_c::Entry e;

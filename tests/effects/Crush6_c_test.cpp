@@ -253,7 +253,7 @@ TEST(Crusher, ALongCallRunsAsPassesOfAtMost64)
     auto make = [](Crush6_c& fx, effecttest::BusRig& rig)
     {
         ParaSet_c* holder = nullptr;
-        fx.setSynth(&testsupport::quietSynth());
+        fx.setSynth(&testsupport::quietSynth().moduleHost());
         fx.declareParameters(holder, 1);
         fx.setSampleRate(44100.0f);
         fx.requestReset();

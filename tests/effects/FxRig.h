@@ -28,8 +28,8 @@ public:
 
     explicit Rig(VariatorInst_c& fx) : fx_(fx)
     {
-        fx_.setSynth(
-            &testsupport::quietSynth()); // modulation inputs bind only with a plug-in object
+        fx_.setSynth(&testsupport::quietSynth()
+                          .moduleHost()); // modulation inputs bind only with a plug-in object
         in_.init("in", kBlock, 2, Synth::silenceBlock(), false, true);
         out_.init("out", kBlock, 2, Synth::silenceBlock(), false, true);
         fx_.declareParameters(set_, 1);

@@ -273,7 +273,7 @@ TEST(Reverb6, DeclaresItsParametersAndCouplesPredelayWithTheNoteInverted)
 {
     Reverb6_c fx;
     DelayReverbRig rig(fx, 44100.0f);
-    fx.setSynth(&testsupport::quietSynth());
+    fx.setSynth(&testsupport::quietSynth().moduleHost());
     rig.switchOn();
     char name[64] = {};
     fx.getName(0, R::kDamping, name);

@@ -61,7 +61,7 @@ public:
 
     explicit SlotEffectRig(float rateHz)
     {
-        fx.setSynth(&quietSynth());
+        fx.setSynth(&quietSynth().moduleHost());
         fx.declareParameters(set_, 1);
         fx.setSampleRate(rateHz);
         fx.requestReset();

@@ -57,7 +57,7 @@ public:
             v = std::make_unique<Tone_c>(false);
         for (auto& row : effects)
             for (auto& e : row)
-                e.setSynth(this);
+                e.setSynth(&moduleHost());
         open(); // module presets lock the instrument's program
     }
 
@@ -85,7 +85,7 @@ class Matrix : public VeltranaMatrix_c
 public:
     explicit Matrix(Synth* synth)
     {
-        setSynth(synth);
+        setSynth(moduleHostOf(synth));
         declareParameters(holder_, 1);
         activate();
     }

@@ -193,7 +193,7 @@ public:
             TestVoice& voice = *voices.back();
             for (int c = 0; c < voice.getChildCount(); ++c)
                 voice.getChild(c)->declareParameters(moduleHolders[c], 1);
-            voice.generator().attach(this, &tuning);
+            voice.generator().attach(moduleHostOf(this), &tuning);
             voice.setSampleRate(kRateHz);
             voice.setTickStreams(streams.data());
             voice.bindVoice(this, &global, v);

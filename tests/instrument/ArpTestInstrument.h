@@ -46,7 +46,7 @@ public:
             getSequencer(0)->declareParameters(seqParams_, 1);
         }
         chordMemory().declareParameters(chordParams_, 1);
-        init(standInSynth(), 0, 32, 0);
+        init(moduleHostOf(standInSynth()), 0, 32, 0);
         setSampleRate(44100.0f);
     }
     ~ArpTestInstrument() override

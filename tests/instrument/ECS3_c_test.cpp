@@ -106,7 +106,7 @@ protected:
     testsupport::ScopedEnv dirs{"XDG_CONFIG_DIRS", (temp.path() / "etc").string()};
     ScriptedPresenter presenter;
     OwnerSynth owner;
-    ECS3_c map{&owner, "Owner"};
+    ECS3_c map{&owner.moduleHost(), "Owner"};
     ParaSet_c* holder = nullptr;
 };
 
@@ -463,7 +463,7 @@ TEST_F(LearnMap, LoadAndSaveRunTheModuleCommandAndStore)
     EXPECT_FALSE(map.isLearning());
     ASSERT_TRUE(fs::exists(storedValue()));
 
-    ECS3_c other(&owner, "Owner");
+    ECS3_c other(&owner.moduleHost(), "Owner");
     ParaSet_c* otherSet = nullptr;
     declare(other, otherSet);
     EXPECT_TRUE(other.loadSettings());
@@ -481,7 +481,7 @@ TEST_F(LearnMap, ReloadRestoresEntriesWithModeOff)
     holder->setInt(0, ECS3_c::kMode, ECS3_c::kModeLearn);
     map.saveSettings();
 
-    ECS3_c other(&owner, "Owner");
+    ECS3_c other(&owner.moduleHost(), "Owner");
     ParaSet_c* otherSet = nullptr;
     declare(other, otherSet);
     EXPECT_FALSE(other.isLoaded());
@@ -521,7 +521,7 @@ TEST_F(LearnMap, OldBlocksAreUpgradedAndForeignPartsDropped)
         holder->setInt(0, 7 + 11 * i + ECS3_c::kEditIdx, 0);
     map.saveSettings();
 
-    ECS3_c other(&owner, "Owner");
+    ECS3_c other(&owner.moduleHost(), "Owner");
     ParaSet_c* otherSet = nullptr;
     declare(other, otherSet);
     ASSERT_TRUE(other.loadSettings());
@@ -549,7 +549,7 @@ TEST_F(LearnMap, ShortAndDamagedBlocksLoadWhatTheyHold)
     block.resize(static_cast<size_t>(holder->sizeOfRange(0, 0, 7 + 11 + 4, 1)));
     ASSERT_TRUE(writeRegistryBlob("OwnerECS2", block));
 
-    ECS3_c other(&owner, "Owner");
+    ECS3_c other(&owner.moduleHost(), "Owner");
     ParaSet_c* otherSet = nullptr;
     declare(other, otherSet);
     ASSERT_TRUE(other.loadSettings());
@@ -571,7 +571,7 @@ TEST_F(LearnMap, ShortAndDamagedBlocksLoadWhatTheyHold)
 TEST(LearnMapWithoutSet, AnswersNothing)
 {
     testsupport::StandInSynth owner(nullptr);
-    ECS3_c map(&owner, "Owner");
+    ECS3_c map(&owner.moduleHost(), "Owner");
     int a = 0, b = 0, c = 0, d = 0, kind = 0;
     float speed = 0.0f;
     int position = -1;

@@ -46,7 +46,7 @@ struct ArpModel : ::testing::Test
     void SetUp() override
     {
         model.attach(0, &instrument, 32);
-        model.setSynth(ArpTestInstrument::standInSynth());
+        model.setSynth(moduleHostOf(ArpTestInstrument::standInSynth()));
         model.declareParameters(params, 1);
         model.activate();
     }
@@ -166,7 +166,7 @@ TEST_F(ArpModel, OnlyPlaceZeroPostsAndAnUnattachedModelIgnoresChanges)
     RecordingModel other(100);
     ParaSet_c* otherParams = nullptr;
     other.attach(1, &instrument, 32);
-    other.setSynth(ArpTestInstrument::standInSynth());
+    other.setSynth(moduleHostOf(ArpTestInstrument::standInSynth()));
     other.declareParameters(otherParams, 1);
     other.setInt(0, StepSeq_c::kOpMode, StepSeq_c::kUp);
     EXPECT_EQ(other.getMode(), StepSeq_c::kUp);
@@ -176,7 +176,7 @@ TEST_F(ArpModel, OnlyPlaceZeroPostsAndAnUnattachedModelIgnoresChanges)
     ParaSet_c* looseParams = nullptr;
     loose.attach(0, nullptr, 500); // no instrument: not attached
     EXPECT_EQ(loose.getPlace(), -1);
-    loose.setSynth(ArpTestInstrument::standInSynth());
+    loose.setSynth(moduleHostOf(ArpTestInstrument::standInSynth()));
     loose.declareParameters(looseParams, 1);
     loose.setInt(0, StepSeq_c::kOpMode, StepSeq_c::kUp);
     EXPECT_EQ(loose.getMode(), StepSeq_c::kOff);

@@ -17,7 +17,7 @@ public:
     {
     }
 
-    void bind(int part, int voices) { init(standInSynth(), part, voices, 0); }
+    void bind(int part, int voices) { init(moduleHostOf(standInSynth()), part, voices, 0); }
 
     static Synth* standInSynth() { return &testsupport::quietSynth(); }
 

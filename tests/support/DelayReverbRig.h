@@ -103,7 +103,7 @@ struct ConstantInput
     {
         for (float& x : values)
             x = v;
-        fx.setSynth(&quietSynth());
+        fx.setSynth(&quietSynth().moduleHost());
         fx.setModulationInput(i, values);
     }
 };

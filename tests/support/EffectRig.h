@@ -49,8 +49,8 @@ public:
         const int inFrames = drive == Drive::decimator ? 2 * kSubBlock : kSubBlock;
         in_.init("in", inFrames, 2, Synth::silenceBlock(), false, true);
         out_.init("out", kSubBlock, 2, Synth::silenceBlock(), false, true);
-        fx_.setSynth(
-            &testsupport::quietSynth()); // modulation inputs bind only with a plug-in object
+        fx_.setSynth(&testsupport::quietSynth()
+                          .moduleHost()); // modulation inputs bind only with a plug-in object
         fx_.declareParameters(set_, 1);
         fx_.setSampleRate(rateHz);
         if (drive == Drive::slot)

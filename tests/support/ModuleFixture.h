@@ -58,7 +58,7 @@ public:
     uint32_t getTypeId() const override { return tag; }
     void setSynth(ModuleHost* s) override
     {
-        synth = static_cast<Synth*>(s);
+        synth = &static_cast<SynthModuleHost*>(s)->synth();
         Part_c::setSynth(s);
     }
     void attach(ModuleHost* s, NoteFreqTable_c* tuning) override

@@ -107,7 +107,7 @@ public:
         for (int p = 0; p < getPartCount(); ++p)
         {
             instruments[p] = parts_[p].get();
-            parts_[p]->init(this, p, getVoiceCount(), routeViaSynth);
+            parts_[p]->init(&moduleHost(), p, getVoiceCount(), routeViaSynth);
         }
         for (int v = 0; v < getVoiceCount(); ++v)
             voices[v] = voices_[v].get();
