@@ -97,7 +97,7 @@ void Veltrana_c::open()
     fillEditorTags();
     addParameterLinks();
     addUndoExclusions();
-    allSoundOff();
+    noteRouter().allSoundOff();
     // Program loads reset every module of the part from here on.
     mainModule = &rack_;
     initInstrumentRange(0, getPartCount());

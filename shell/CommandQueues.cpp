@@ -134,7 +134,7 @@ bool CommandQueues::tryAudioCommand(const CmdEntry& e)
     int first = 0, end = 0;
     if ((e.type == 'Q' || e.type == 'X') && instruments && e.a >= 0 && e.a < partCount)
         first = e.a, end = e.a + 1;
-    else if ((e.type == 'S' && e.a == Synth::kAllParts) || e.type == 'R')
+    else if ((e.type == 'S' && e.a == NoteRouter::kAllParts) || e.type == 'R')
         end = instruments ? partCount : 0;
     else if (e.type == 'S' && instruments && e.a >= 0 && e.a < partCount)
         first = e.a, end = e.a + 1;

@@ -167,7 +167,7 @@ void MidiInput::handleSystemMessage(int status, int, int)
         sysexActive = false;
         break;
     case 0xFF:
-        synth.allSoundOff();
+        synth.noteRouter().allSoundOff();
         break;
     default:
         break;

@@ -171,7 +171,7 @@ bool ModuleManager_c::silencePart(Instrument_c* instrument, int set)
     HeldLock queue(&instrument->midiQueueLock());
     if (!queue) return false;
     instrument->setMidiActive(false);
-    owner_->releasePartVoices(set);
+    owner_->noteRouter().releasePartVoices(set);
     return true;
 }
 

@@ -368,7 +368,7 @@ int ProgramStore::setInstrumentProgramChunk(int part, const void* data, int size
     // The voice table changes under the queue lock, which rendering only tries.
     const bool queueHeld = instrument && instrument->midiQueueLock().lock();
     if (instrument) instrument->setMidiActive(false);
-    if (queueHeld || !instrument) synth_.releasePartVoices(part);
+    if (queueHeld || !instrument) synth_.noteRouter().releasePartVoices(part);
     if (queueHeld) instrument->midiQueueLock().unlock();
     if (synth_.paramService.undoRecording) synth_.paramService.getParamHistory().clear();
 

@@ -173,7 +173,7 @@ void RenderDriver::renderBlock(VstInt32 frames)
     samplesRendered.store(wrappingAdd(samplesRendered.load(std::memory_order_relaxed), frames),
                           std::memory_order_release);
     sampleClock = wrappingAdd(sampleClock, frames);
-    synth.voiceTable.advanceClock(frames, synth.getSampleRate());
+    synth.noteRouter().voiceTable().advanceClock(frames, synth.getSampleRate());
     if (releaseTimer >= 0)
         releaseTimer = releaseTimer > INT32_MAX - frames ? INT32_MAX : releaseTimer + frames;
     synth.commandQueues().requestIdleTimerStart();

@@ -53,7 +53,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
       synthSettings(std::make_unique<SynGlo_c>(stereoPairs + monoOutputs)),
       partSettings(std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs)),
       midiLearnMap(&moduleHost_, productName ? productName : ""),
-      tuning(std::make_unique<NoteFreqTable_c>()), voiceTable(voices > 0 ? voices : 0, voices == 1),
+      tuning(std::make_unique<NoteFreqTable_c>()), notes_(*this, voices),
       moduleManager(this, ModuleManager_c::processClipboardA(),
                     ModuleManager_c::processClipboardB()),
       instrumentProgramParts(0), effectProgramSlots(0), programCount(0), totalParameters(0),
@@ -300,7 +300,7 @@ void Synth::resume()
             onParameterChanged(0, systemSettings.get(), index);
         midiLearnMap.loadSettings();
         beginLoading();
-        allSoundOff();
+        noteRouter().allSoundOff();
         initVoicesInstrumentsEffects();
         endLoading();
         if (!stateEstablished) programStore_.loadStartupProgram();

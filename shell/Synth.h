@@ -9,7 +9,6 @@
 
 #include "instrument/ECS3_c.h"
 #include "instrument/NoteC_c.h"
-#include "instrument/VoiceTable_c.h"
 #include "platform/vst/AudioEffectX.h"
 #include "services/File_c.h"
 #include "services/FilePath_c.h"
@@ -22,6 +21,7 @@
 #include "shell/MidiInput.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/ModuleTable.h"
+#include "shell/NoteRouter.h"
 #include "shell/ParameterService.h"
 #include "shell/ProgramStore.h"
 #include "shell/RenderDriver.h"
@@ -170,29 +170,21 @@ public:
     virtual void stepProgram(int part, bool up);
 
     // Note routing between the parts' instruments and the voice table
-    // (SynthNotes.cpp); audio thread.
-    static constexpr int kAllParts = 16; // allNotesOff: every part
-    VoiceTable_c* getVoiceTable() { return &voiceTable; }
-    const VoiceTable_c* getVoiceTable() const { return &voiceTable; }
-    Tone_c* getVoice(int entry) const;
-    void routeNoteOn(int part, NoteC_c note, NoteC_c previous);
-    int noteOnToVoices(int part, NoteC_c note, NoteC_c previous);
-    void startPartVoice(int part, int entry, bool stolen, NoteC_c previous);
-    int noteOffToVoices(int part, NoteC_c note);
-    virtual void allNotesOff(int part);
-    void allSoundOff();
-    void cutOffPart(int part);
-    void noteFinished(int entry);
-    void retireVoice(int entry, bool ended);
-    void retireVoiceKept(int entry);
-    void retireVoiceFreed(int entry);
-    void releasePartVoices(int part);
+    // (NoteRouter); audio thread. The modules' host hands the instruments'
+    // calls on to it.
+    NoteRouter& noteRouter() { return notes_; }
+    const NoteRouter& noteRouter() const { return notes_; }
+    friend class NoteRouter; // reads the parts, their instruments and settings, the effects
+    Tone_c* getVoice(int entry) const
+    {
+        return voices && entry >= 0 && entry < voiceCount ? voices[entry] : nullptr;
+    }
+    // A product hook: while true, the part starts no voice.
     virtual bool isPartBlocked(int part) const
     {
         (void)part;
         return false;
     }
-    float arpSyncOffsetOfOtherParts(int part, int a);
 
     // What the render driver reports: this instance's new tempo (its modules
     // follow it) and the host's transport starting and stopping.
@@ -412,7 +404,7 @@ protected:
     MidiInput midiIn{*this, midiLearnMap};
     // The tuning table, handed to every module.
     std::unique_ptr<NoteFreqTable_c> tuning;
-    VoiceTable_c voiceTable; // used on the audio thread only
+    NoteRouter notes_;
     ModuleManager_c moduleManager;
     ParameterService paramService{*this};
     EditorConnection editorConnection_{*this};
@@ -525,9 +517,8 @@ protected:
 
     PartGroup_c* mainModule = nullptr; // named by the product's open
 
-    // MIDI state the program lists and the note routing keep.
-    int currentBank = 0;         // the bank list entry last selected for the current part
-    bool voiceReuseMode = false; // new notes may take a released voice of the same key
+    // The bank list entry last selected for the current part.
+    int currentBank = 0;
 
 private:
     void forgetFigures();

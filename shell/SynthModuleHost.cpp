@@ -88,32 +88,32 @@ bool SynthModuleHost::filterNoteChannel(int part, const NoteC_c& note) const
 
 void SynthModuleHost::routeNoteOn(int part, NoteC_c note, NoteC_c previous)
 {
-    synth_.routeNoteOn(part, note, previous);
+    synth_.noteRouter().routeNoteOn(part, note, previous);
 }
 
 int SynthModuleHost::noteOnToVoices(int part, NoteC_c note, NoteC_c previous)
 {
-    return synth_.noteOnToVoices(part, note, previous);
+    return synth_.noteRouter().noteOnToVoices(part, note, previous);
 }
 
 int SynthModuleHost::noteOffToVoices(int part, NoteC_c note)
 {
-    return synth_.noteOffToVoices(part, note);
+    return synth_.noteRouter().noteOffToVoices(part, note);
 }
 
 void SynthModuleHost::allNotesOff(int part)
 {
-    synth_.allNotesOff(part);
+    synth_.noteRouter().allNotesOff(part);
 }
 
 float SynthModuleHost::arpSyncOffsetOfOtherParts(int part, int a)
 {
-    return synth_.arpSyncOffsetOfOtherParts(part, a);
+    return synth_.noteRouter().arpSyncOffsetOfOtherParts(part, a);
 }
 
 VoiceTable_c* SynthModuleHost::getVoiceTable()
 {
-    return synth_.getVoiceTable();
+    return &synth_.noteRouter().voiceTable();
 }
 
 Tone_c* SynthModuleHost::getVoice(int entry) const
@@ -123,22 +123,22 @@ Tone_c* SynthModuleHost::getVoice(int entry) const
 
 void SynthModuleHost::noteFinished(int entry)
 {
-    synth_.noteFinished(entry);
+    synth_.noteRouter().noteFinished(entry);
 }
 
 void SynthModuleHost::retireVoiceKept(int entry)
 {
-    synth_.retireVoiceKept(entry);
+    synth_.noteRouter().retireVoiceKept(entry);
 }
 
 void SynthModuleHost::retireVoiceFreed(int entry)
 {
-    synth_.retireVoiceFreed(entry);
+    synth_.noteRouter().retireVoiceFreed(entry);
 }
 
 void SynthModuleHost::releasePartVoices(int part)
 {
-    synth_.releasePartVoices(part);
+    synth_.noteRouter().releasePartVoices(part);
 }
 
 Instrument_c* SynthModuleHost::getInstrument(int part) const

@@ -23,10 +23,10 @@ void Synth::executeAudioCommand(const CmdEntry& e)
             instruments[e.a]->doMidiEvent(e.midi[0], e.midi[1], e.midi[2], e.type == 'Q');
         return;
     case 'R':
-        allSoundOff();
+        noteRouter().allSoundOff();
         return;
     case 'S':
-        allNotesOff(e.a);
+        noteRouter().allNotesOff(e.a);
         return;
     case 'Y':
         if (e.b == -1)

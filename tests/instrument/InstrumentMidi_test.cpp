@@ -49,7 +49,8 @@ TEST(InstrumentMidi, KeysAreFoldedIntoThePlayedRangeAndRecordedInsideTheTables)
 
     for (int key : {127, 130, -5, 1000, -1000})
         inst.noteOff(makeNote(key, 0));
-    EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 0) << "every voice found by its folded key";
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 0)
+        << "every voice found by its folded key";
 }
 
 TEST(InstrumentMidi, MonoLegatoReturnsToTheOlderHeldKeyOnly)
@@ -79,7 +80,7 @@ TEST(InstrumentMidi, MonoLegatoReturnsToTheOlderHeldKeyOnly)
     EXPECT_EQ(lastStartKey(), 60) << "back to the older held key";
     inst.noteOff(makeNote(60, 0));
     EXPECT_EQ(starts(), before + 1);
-    EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 0);
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 0);
 
     // Keys 121..127 fold into 109..115: released keys never come back.
     for (int key = 121; key <= 127; ++key)
@@ -98,7 +99,7 @@ TEST(InstrumentMidi, MonoLegatoReturnsToTheOlderHeldKeyOnly)
                 << "returned to released key " << back + 12;
         }
     }
-    EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 0);
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 0);
 
     // A released high key leaves no trace that a later release could
     // return to.
@@ -169,10 +170,10 @@ TEST(InstrumentMidi, SustainPedalKeepsNoteOffsUntilItGoesUp)
     synth.play(0x90, 125, 100); // plays as 113
     synth.play(0x80, 60, 0);
     synth.play(0x90, 125, 0);
-    EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 2);
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 2);
     EXPECT_EQ(inst.getHeldNoteCount(), 2);
     synth.play(0xB0, 64, 0);
-    EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 0);
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 0);
     EXPECT_EQ(synth.voice(0).offs, std::vector<int>{60});
     EXPECT_EQ(synth.voice(1).offs, std::vector<int>{113});
 
@@ -203,7 +204,7 @@ TEST(InstrumentMidi, ControllerResetReleasesTheChannelsHeldVoicesAndPedal)
     synth.play(0x93, 62, 100);
     synth.play(0x83, 62, 0);
     synth.play(0xB3, 123, 0);
-    EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 0);
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 0);
     EXPECT_FALSE(inst.isSustainDown(3));
     EXPECT_TRUE(inst.isSustainDown(4));
     EXPECT_EQ(inst.getHeldNoteCount(), 0);

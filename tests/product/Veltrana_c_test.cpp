@@ -209,7 +209,7 @@ TEST(VeltranaVoices, ArpeggiatorValueChangesMoveTheSoundingVoicesCopies)
     plugin.processEvents(note.events());
     EXPECT_FALSE(renderSilent(plugin)) << "the note sounds";
 
-    VoiceTable_c* table = plugin.getVoiceTable();
+    VoiceTable_c* table = &plugin.noteRouter().voiceTable();
     ASSERT_NE(table, nullptr);
     int key = 0;
     const int v = table->firstOfPart(0, &key);

@@ -76,8 +76,8 @@ TEST(SynthConstruction, AHostCallbackSetsTheHostFlagsAndANullOneBuildsEverything
     ConstructionSynth alone(nullptr);
     EXPECT_EQ(alone.getAeffect()->flags & kHostFlags, 0);
     EXPECT_EQ(alone.getHostKind(), Synth::kHostOther);
-    ASSERT_NE(alone.getVoiceTable(), nullptr);
-    EXPECT_EQ(alone.getVoiceTable()->voiceCount(), 32);
+    ASSERT_EQ(&alone.noteRouter().voiceTable(), alone.moduleHost().getVoiceTable());
+    EXPECT_EQ(alone.noteRouter().voiceTable().voiceCount(), 32);
     EXPECT_NE(alone.getMidiLearnMap(), nullptr);
     EXPECT_NE(alone.getSystemSettings(), nullptr);
     EXPECT_NE(alone.getSynthSettings(), nullptr);

@@ -88,10 +88,10 @@ TEST(SynthMidiInput, SystemResetStopsAllSoundAndSysexStateFollowsItsBytes)
     synth.play(0xF7, 0, 0);
     EXPECT_FALSE(synth.midiInput().isSysexActive());
     synth.play(0xF0, 0, 0);
-    ASSERT_EQ(synth.getVoiceTable()->voicesHeld(), 2);
+    ASSERT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 2);
 
     synth.play(0xFF, 0, 0);
-    EXPECT_EQ(synth.getVoiceTable()->voicesInUse(), 0);
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesInUse(), 0);
     EXPECT_EQ(synth.instrument(0).getVoicesInUse(), 0);
     EXPECT_EQ(synth.instrument(1).getVoicesInUse(), 0);
     EXPECT_FALSE(synth.midiInput().isSysexActive());
@@ -242,7 +242,7 @@ TEST(SynthMidiInput, EditorNotesArriveOnTheAudioSide)
     note.velocity = 57;
     note.channel = 0;
     synth.midiInput().queueGuiNote(0, note, true);
-    EXPECT_EQ(synth.getVoiceTable()->voicesInUse(), 0) << "waits for the next block";
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesInUse(), 0) << "waits for the next block";
     synth.render();
     ASSERT_EQ(synth.voice(0).starts.size(), 1u);
     EXPECT_EQ(synth.voice(0).starts[0].velocity, 127);

@@ -25,7 +25,7 @@ int cutOffVoices(PartsSynth& synth)
 {
     int n = 0;
     for (int e = 0; e < synth.getVoiceCount(); ++e)
-        n += synth.getVoiceTable()->state(e) == VoiceTable_c::kCutOff;
+        n += synth.noteRouter().voiceTable().state(e) == VoiceTable_c::kCutOff;
     return n;
 }
 
@@ -59,9 +59,10 @@ TEST(SynthMidiRouting, ChokeModesCutTheirTargetParts)
         synth.play(0x91, 64, 100);
         std::vector<int> cut;
         for (int p = 0; p < 3; ++p)
-            if (synth.getVoiceTable()->state(p) == VoiceTable_c::kCutOff) cut.push_back(p);
+            if (synth.noteRouter().voiceTable().state(p) == VoiceTable_c::kCutOff) cut.push_back(p);
         EXPECT_EQ(cut, c.cutParts) << "choke " << c.chokeOfPart1;
-        EXPECT_EQ(synth.getVoiceTable()->state(3), VoiceTable_c::kHeld) << "the new note plays";
+        EXPECT_EQ(synth.noteRouter().voiceTable().state(3), VoiceTable_c::kHeld)
+            << "the new note plays";
         for (int p : c.cutParts)
             EXPECT_EQ(synth.voice(p).cutOffs, 1);
     }
@@ -76,7 +77,7 @@ TEST(SynthMidiRouting, ASinglePartChokingItsNeighbourKeepsItsNotes)
         synth.setPart(0, SynGloIns_c::kChoke, choke);
         synth.play(0x90, 60, 100);
         synth.play(0x90, 64, 100);
-        EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 2) << "choke " << choke;
+        EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 2) << "choke " << choke;
         EXPECT_EQ(cutOffVoices(synth), 0);
     }
 }
@@ -94,14 +95,14 @@ TEST(SynthMidiRouting, MutedPartsPlayNothingAndAllNotesOffReleasesByPart)
     synth.play(0x90, 62, 100);
     synth.play(0x91, 64, 100);
     EXPECT_EQ(synth.part(0, SynGloIns_c::kNotesOn), 2);
-    synth.allNotesOff(0);
-    EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 1);
+    synth.noteRouter().allNotesOff(0);
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 1);
     EXPECT_EQ(synth.voice(0).offs, std::vector<int>{60});
     EXPECT_EQ(synth.voice(1).offs, std::vector<int>{62});
-    synth.allNotesOff(Synth::kAllParts);
-    EXPECT_EQ(synth.getVoiceTable()->voicesHeld(), 0);
+    synth.noteRouter().allNotesOff(NoteRouter::kAllParts);
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesHeld(), 0);
     EXPECT_EQ(synth.voice(2).offs, std::vector<int>{64});
-    EXPECT_EQ(synth.getVoiceTable()->voicesInUse(), 3) << "released voices still sound";
+    EXPECT_EQ(synth.noteRouter().voiceTable().voicesInUse(), 3) << "released voices still sound";
 }
 
 TEST(SynthMidiRouting, SwitchingMidiOffLetsThePartsVoicesGo)

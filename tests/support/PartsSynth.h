@@ -177,7 +177,7 @@ public:
         int n = 0;
         for (int e = 0; e < getVoiceCount(); ++e)
         {
-            const VoiceTable_c::Entry& entry = getVoiceTable()->entry(e);
+            const VoiceTable_c::Entry& entry = noteRouter().voiceTable().entry(e);
             n += entry.part == p && entry.state != VoiceTable_c::kFree;
         }
         return n;
