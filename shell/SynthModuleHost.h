@@ -2,7 +2,8 @@
 // (InstrumentHost, with ModuleHost below it), answered in one place: each
 // call goes to the component of Synth that owns the answer, or to the
 // Synth hook a product overrides. Modules hold a pointer to this object,
-// never to the Synth, so the interface is all they can reach.
+// never to the Synth; the few that need the plug-in object itself reach it
+// through PartGroup_c::getSynth, which goes through synth() below.
 //
 // Threads: the caller's. Note routing, outputs, bar position and the sample
 // clock come from the audio thread; notifications, commands and settings
@@ -20,7 +21,7 @@ public:
     SynthModuleHost(const SynthModuleHost&) = delete;
     SynthModuleHost& operator=(const SynthModuleHost&) = delete;
 
-    // The plug-in object behind it (for the framework's tests).
+    // The plug-in object behind it.
     Synth& synth() const { return synth_; }
 
     // ModuleHost
