@@ -4,6 +4,7 @@
 // second of work). The master bus cases use EffectRig (the buses around one
 // object) and a lambda that renders one sub-block; the slot effects' cases
 // switch their effect on as a slot's chosen effect.
+#include "core/ConstantBlocks.h"
 #include "effects/Chorus6_c.h"
 #include "effects/Compressor6_c.h"
 #include "effects/Crush6_c.h"
@@ -381,8 +382,8 @@ void tenSecondsOfNoise(benchmark::State& state, Fx& fx,
 {
     constexpr int samples = kSeconds * kRate;
     InBuffer2_c in, out;
-    in.init("in", kBlock, 2, Synth::silenceBlock(), false, true);
-    out.init("out", kBlock, 2, Synth::silenceBlock(), false, true);
+    in.init("in", kBlock, 2, silenceBlock(), false, true);
+    out.init("out", kBlock, 2, silenceBlock(), false, true);
     ParaSet_c* set = nullptr;
     fx.declareParameters(set, 1);
     fx.setPendingInput(&in);

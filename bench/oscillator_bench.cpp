@@ -5,6 +5,7 @@
 // six spread voices each, the filter curve, LP+24 and resonance. Reports the
 // real-time factor (seconds of audio per second of CPU) of one voice; the
 // goal is 32 heavy voices plus the effects on one core.
+#include "core/ConstantBlocks.h"
 #include "engine/GenVeltrana_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "instrument/InBuffer2_c.h"
@@ -40,7 +41,7 @@ struct Voice
         }
         for (int b = 0; b < G::kBuses; ++b)
         {
-            buses[b].init("bus", 2 * block, 2, Synth::silenceBlock(), false, true);
+            buses[b].init("bus", 2 * block, 2, silenceBlock(), false, true);
             busPointers[b] = &buses[b];
         }
         gen.declareParameters(holder, 1);

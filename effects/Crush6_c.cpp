@@ -2,13 +2,13 @@
 // arrays hold one pass of at most 64 samples; a longer call runs as several
 // passes. Float-to-integer conversions saturate, so extreme levels and
 // resolutions stay defined.
+#include "core/ConstantBlocks.h"
 #include "effects/Crush6_c.h"
 
 #include "services/SafeDivide.h"
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
-#include "shell/Synth.h"
 
 #include <algorithm>
 #include <climits>
@@ -215,7 +215,7 @@ void Crush6_c::quantise(const Settings& s, const float* inL, const float* inR, i
 {
     const float d = s.dither ? 0.5f : 0.0f;
     const float* bitInput = getSavedInput(1);
-    const bool bitBound = bitInput != Synth::silenceBlock();
+    const bool bitBound = bitInput != silenceBlock();
     float q = s.levels;
     float qi = 1.0f / q;
     Channel& l = left_;
@@ -247,7 +247,7 @@ void Crush6_c::quantiseAutoVolume(const Settings& s, const float* inL, const flo
 {
     const float d = s.dither ? 0.5f : 0.0f;
     const float* bitInput = getSavedInput(1);
-    const bool bitBound = bitInput != Synth::silenceBlock();
+    const bool bitBound = bitInput != silenceBlock();
     float q = s.levels;
     float qi = 1.0f / q;
     float envelope = envelope_;

@@ -8,6 +8,7 @@
 // its effect's input to the record's shared tick stream. Slots naming the
 // same effect parameter thus share one record, one auxiliary value per voice
 // and one stream.
+#include "core/ConstantBlocks.h"
 #include "engine/VeltranaMatrix_c.h"
 
 #include "instrument/Tone_c.h"
@@ -435,8 +436,8 @@ void VeltranaMatrix_c::unbind(FxBinding& binding)
     if (binding.module)
         binding.module->setModulationInput(binding.parameter,
                                            binding.module->isModulationAdditive(binding.parameter)
-                                               ? Synth::silenceBlock()
-                                               : Synth::unityBlock());
+                                               ? silenceBlock()
+                                               : unityBlock());
     binding = {};
 }
 

@@ -134,16 +134,6 @@ Synth::~Synth()
 
 static_assert(Synth::kSubBlockFrames == kConstantBlockFrames);
 
-const float* Synth::silenceBlock()
-{
-    return ::silenceBlock();
-}
-
-const float* Synth::unityBlock()
-{
-    return ::unityBlock();
-}
-
 void Synth::resetStaticBuffers()
 {
     // Both blocks are constants built on first use; touching them here makes

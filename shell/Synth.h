@@ -86,11 +86,7 @@ public:
         kHostOther = 20,
     };
 
-    static constexpr int kSubBlockFrames = 64; // frames of the shared constant blocks
-    // Shared, constant blocks of kSubBlockFrames floats: the source for clearing
-    // outputs and buses, and unity.
-    static const float* silenceBlock();
-    static const float* unityBlock();
+    static constexpr int kSubBlockFrames = 64; // frames of core's constant blocks
     static constexpr int kMidiChannels = 16;
 
     Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int effectProgramSlots,

@@ -3,6 +3,7 @@
 // inputs bound to constant streams, and whole signals rendered in sub-blocks.
 #pragma once
 
+#include "core/ConstantBlocks.h"
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VariatorInst_c.h"
 #include "core/ParaSet_c.h"
@@ -30,8 +31,8 @@ public:
     {
         fx_.setSynth(&testsupport::quietSynth()
                           .moduleHost()); // modulation inputs bind only with a plug-in object
-        in_.init("in", kBlock, 2, Synth::silenceBlock(), false, true);
-        out_.init("out", kBlock, 2, Synth::silenceBlock(), false, true);
+        in_.init("in", kBlock, 2, silenceBlock(), false, true);
+        out_.init("out", kBlock, 2, silenceBlock(), false, true);
         fx_.declareParameters(set_, 1);
         fx_.setPendingInput(&in_);
         fx_.setPendingSideBuffers(&out_, nullptr);

@@ -4,6 +4,7 @@
 // operation, then the module's kind-1 notification.
 #pragma once
 
+#include "core/ConstantBlocks.h"
 #include "instrument/InBuffer2_c.h"
 #include "core/ParaSet_c.h"
 #include "shell/Synth.h"
@@ -66,8 +67,8 @@ public:
         fx.setSampleRate(rateHz);
         fx.requestReset();
         fx.init();
-        in_.init("in", kBlock, 2, Synth::silenceBlock(), false, true);
-        out_.init("out", kBlock, 2, Synth::silenceBlock(), false, true);
+        in_.init("in", kBlock, 2, silenceBlock(), false, true);
+        out_.init("out", kBlock, 2, silenceBlock(), false, true);
         fx.setPendingInput(&in_);
         fx.setPendingSideBuffers(&out_, nullptr);
         for (auto& s : streams_)

@@ -6,6 +6,7 @@
 // frequency, with searches for its peaks and notches.
 #pragma once
 
+#include "core/ConstantBlocks.h"
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VariatorInst_c.h"
 #include "core/ParaSet_c.h"
@@ -50,8 +51,8 @@ public:
 
     explicit Rig(float rateHz)
     {
-        in_.init("in", kBlock, 2, Synth::silenceBlock(), false, true);
-        out_.init("out", kBlock, 2, Synth::silenceBlock(), false, true);
+        in_.init("in", kBlock, 2, silenceBlock(), false, true);
+        out_.init("out", kBlock, 2, silenceBlock(), false, true);
         fx.declareParameters(set_, 1);
         fx.setSampleRate(rateHz);
         fx.setPendingInput(&in_);

@@ -1,6 +1,7 @@
 // The harmonic oscillator measured on its rendered audio: pitch, band
 // limiting, spread voices, fixed note, start phase, the filter curve, LP+,
 // resonance, routing, cross-modulation and the failure paths.
+#include "core/ConstantBlocks.h"
 #include "engine/GenVeltrana_c.h"
 
 #include "engine/FilterCurveShaper.h"
@@ -66,7 +67,7 @@ public:
         }
         for (int b = 0; b < G::kBuses; ++b)
         {
-            buses[b].init("bus", 2 * kHostBlock, 2, Synth::silenceBlock(), false, true);
+            buses[b].init("bus", 2 * kHostBlock, 2, silenceBlock(), false, true);
             busPointers[b] = &buses[b];
         }
         gen.declareParameters(genHolder, 1);

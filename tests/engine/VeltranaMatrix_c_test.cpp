@@ -2,6 +2,7 @@
 // names, the effect rows of the rack and their re-pointing when an effect
 // type changes, effect destinations shared through one record and stream,
 // the cross-modulation flags, and "File IO".
+#include "core/ConstantBlocks.h"
 #include "engine/VeltranaMatrix_c.h"
 #include "engine/GenVeltrana_c.h"
 #include "engine/WaveROMVeltrana_c.h"
@@ -310,13 +311,13 @@ TEST_F(VeltranaMatrix, SlotsOnOneEffectParameterShareARecordAndStream)
 
     // Leaving an effect parameter hands its input back to a constant stream.
     matrix.setDestination(7, "Main     $Pan       ");
-    EXPECT_EQ(delay.getInput(0), Synth::unityBlock());
+    EXPECT_EQ(delay.getInput(0), unityBlock());
     EXPECT_EQ(delay.getInput(1), plugin.streams[0].data());
     matrix.setDestination(0, "- - -");
     EXPECT_EQ(delay.getInput(1), plugin.streams[0].data()); // slot 5 still holds it
     matrix.setInt(0, Matrix_c::kFirstSource + 5, -1);
     matrix.setDestination(5, "Osc 1    $Pitch     ");
-    EXPECT_EQ(delay.getInput(1), Synth::silenceBlock());
+    EXPECT_EQ(delay.getInput(1), silenceBlock());
     EXPECT_EQ(matrix.fxBinding(0).module, nullptr);
     EXPECT_STREQ(matrix.fxDestination(0).text, "");
 }
@@ -425,7 +426,7 @@ TEST_F(VeltranaMatrix, PasteBringsBackTheSlotsWithTheirBindingsAndFlags)
     matrix.setInt(0, Matrix_c::kFileIo, VeltranaMatrix_c::kCopy);
     matrix.setDestination(0, "- - -");
     matrix.setDestination(1, "- - -");
-    EXPECT_EQ(delay.getInput(1), Synth::silenceBlock());
+    EXPECT_EQ(delay.getInput(1), silenceBlock());
     EXPECT_EQ(plugin.crossMod[8], 0);
 
     matrix.setInt(0, Matrix_c::kFileIo, VeltranaMatrix_c::kPaste);

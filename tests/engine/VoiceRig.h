@@ -5,6 +5,7 @@
 // values are plain floats the test sets.
 #pragma once
 
+#include "core/ConstantBlocks.h"
 #include "engine/VeltranaInst_c.h"
 #include "engine/VeltranaTone_c.h"
 #include "engine/VoiceHost_c.h"
@@ -184,7 +185,7 @@ public:
     {
         tuning.declareGlobalParameters();
         for (auto& b : buses)
-            b.init("DS Buf", 2 * kMaxBlock, 2, Synth::silenceBlock(), false, true);
+            b.init("DS Buf", 2 * kMaxBlock, 2, silenceBlock(), false, true);
         instrument.init(this, &global);
         instrument.setSampleRate(kRateHz);
         for (int v = 0; v < voiceCount; ++v)

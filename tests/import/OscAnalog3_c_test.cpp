@@ -1,5 +1,6 @@
 // The analog oscillator measured on its rendered output: pitch, waveform,
 // pulse width, sub octave, spread, sync and the modulation inputs.
+#include "core/ConstantBlocks.h"
 #include "import/OscAnalog3_c.h"
 
 #include "instrument/InBuffer2_c.h"
@@ -39,8 +40,8 @@ struct AnalogRig
         osc.useTuning(&tuning);
         osc.attach(nullptr, level.data(), pitch.data(), width.data());
         osc.setSampleRate(rateHz);
-        out.init("out", kBlock, 1, Synth::silenceBlock(), false, true);
-        in.init("in", kBlock, 1, Synth::silenceBlock(), false, true);
+        out.init("out", kBlock, 1, silenceBlock(), false, true);
+        in.init("in", kBlock, 1, silenceBlock(), false, true);
         osc.setPendingOutput(&out);
         osc.setPendingInput(&in);
         streams(1.0f, 0.0f, 0.0f);

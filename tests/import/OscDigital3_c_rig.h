@@ -3,6 +3,7 @@
 // bus carrying a constant.
 #pragma once
 
+#include "core/ConstantBlocks.h"
 #include "import/OscDigital3_c.h"
 #include "import/WaveROM3C_c.h"
 #include "instrument/InBuffer2_c.h"
@@ -40,8 +41,8 @@ struct OscillatorRig
         waves.setSampleRate(kRate);
         waves.setInt(0, WaveROM3C_c::kWave1, wave);
         waves.setInt(0, WaveROM3C_c::kBalance, 0);
-        out.init("out", kMaxBlock, 1, Synth::silenceBlock(), false, true);
-        in.init("in", kMaxBlock, 1, Synth::silenceBlock(), false, true);
+        out.init("out", kMaxBlock, 1, silenceBlock(), false, true);
+        in.init("in", kMaxBlock, 1, silenceBlock(), false, true);
         osc.declareParameters(oscHolder, 1);
         osc.useTuning(&tuning);
         osc.attach(nullptr, &waves, level.data(), pitch.data(), width.data());

@@ -1,3 +1,4 @@
+#include "core/ConstantBlocks.h"
 #include "import/OscDigital3_c.h"
 
 #include "DeclaredParameter.h"
@@ -316,7 +317,7 @@ TEST(OscDigital3, ExtremeNotesAndMissingPiecesStayQuiet)
         osc.attach(nullptr, &waves, level, pitch, width);
         osc.setSampleRate(44100.0f);
         InBuffer2_c out;
-        out.init("out", 64, 1, Synth::silenceBlock(), false, true);
+        out.init("out", 64, 1, silenceBlock(), false, true);
         osc.setPendingOutput(&out);
         Note_c note;
         note.setKeyVelocity(60, 100);

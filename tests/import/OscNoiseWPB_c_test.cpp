@@ -1,4 +1,5 @@
 // The noise generator measured on its rendered output.
+#include "core/ConstantBlocks.h"
 #include "import/OscNoiseWPB_c.h"
 
 #include "instrument/InBuffer2_c.h"
@@ -33,8 +34,8 @@ struct NoiseRig
         noise.declareParameters(holder, 1);
         noise.attach(nullptr, level.data());
         noise.setSampleRate(rateHz);
-        out.init("out", kBlock, 1, Synth::silenceBlock(), false, true);
-        in.init("in", kBlock, 1, Synth::silenceBlock(), false, true);
+        out.init("out", kBlock, 1, silenceBlock(), false, true);
+        in.init("in", kBlock, 1, silenceBlock(), false, true);
         noise.setPendingOutput(&out);
         noise.setPendingInput(&in);
         level.fill(1.0f);

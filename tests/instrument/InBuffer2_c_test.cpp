@@ -1,3 +1,4 @@
+#include "core/ConstantBlocks.h"
 #include "instrument/InBuffer2_c.h"
 
 #include "shell/Synth.h"
@@ -22,8 +23,8 @@ struct Bus : ::testing::Test
 
     void SetUp() override
     {
-        stereo.init("stereo", 128, 2, Synth::silenceBlock(), false, true);
-        six.init("six", 128, 6, Synth::silenceBlock(), false, true);
+        stereo.init("stereo", 128, 2, silenceBlock(), false, true);
+        six.init("six", 128, 6, silenceBlock(), false, true);
         for (int i = 0; i < kN; ++i)
             ramp[i] = 0.01f * static_cast<float>(i + 1);
         stereo.beginBlock(kN);
@@ -120,7 +121,7 @@ TEST_F(Bus, BeginBlockClearsEveryArrayTheContentUsed)
 TEST_F(Bus, MixFromFollowsTheSourceLayoutWithGains)
 {
     InBuffer2_c source;
-    source.init("source", 128, 2, Synth::silenceBlock(), true, false);
+    source.init("source", 128, 2, silenceBlock(), true, false);
     source.beginBlock(kN);
     source.writeMono(ramp.data(), kN);
     std::vector<float> gains(kN / 8, 2.0f);
@@ -134,10 +135,10 @@ TEST_F(Bus, MixFromFollowsTheSourceLayoutWithGains)
     EXPECT_FLOAT_EQ(stereo.getArray(2)[8], 3.0f * ramp[8]);
 
     InBuffer2_c empty;
-    empty.init("empty", 128, 2, Synth::silenceBlock(), false, true);
+    empty.init("empty", 128, 2, silenceBlock(), false, true);
     empty.beginBlock(kN);
     InBuffer2_c target;
-    target.init("target", 128, 2, Synth::silenceBlock(), false, true);
+    target.init("target", 128, 2, silenceBlock(), false, true);
     target.beginBlock(kN);
     EXPECT_FALSE(target.mixFrom(empty, kN, false, nullptr));
     EXPECT_EQ(target.getLastAccess(), InBuffer2_c::kAccessNone);
@@ -175,7 +176,7 @@ TEST_F(Bus, MixingOntoAnEmptyBusAddsOntoZero)
     std::vector<float> left(kN, -0.0f), right(ramp);
     left[1] = -2.5f;
     InBuffer2_c source;
-    source.init("source", 128, 2, Synth::silenceBlock(), false, true);
+    source.init("source", 128, 2, silenceBlock(), false, true);
     source.beginBlock(kN);
     source.writeStereo(left.data(), right.data(), kN);
     ASSERT_TRUE(stereo.mixFrom(source, kN, false, nullptr));
@@ -208,7 +209,7 @@ TEST_F(Bus, PassedOnContentMovesOnlyWhereAddingItToZeroWouldChangeNoBit)
     stereo.writeStereo(half.data(), half.data(), kN);
     InBuffer2_c source, first;
     for (InBuffer2_c* b : {&source, &first})
-        b->init("chain", 128, 2, Synth::silenceBlock(), false, true);
+        b->init("chain", 128, 2, silenceBlock(), false, true);
     for (InBuffer2_c* b : {&source, &first, &stereo})
         b->beginBlock(kN);
     source.writeStereo(left.data(), ramp.data(), kN);
@@ -269,7 +270,7 @@ TEST_F(Bus, ContentAddedOntoContentMovesOnBitForBitAsAddingItOntoZero)
         InBuffer2_c source, added, next;
         for (InBuffer2_c* bus : {&source, &added, &next})
         {
-            bus->init("chain", 128, 2, Synth::silenceBlock(), false, true);
+            bus->init("chain", 128, 2, silenceBlock(), false, true);
             bus->beginBlock(kN);
         }
         source.writeStereo(b[0].data(), b[1].data(), kN);
@@ -330,7 +331,7 @@ TEST_F(Bus, CollapseAndExternalChannels)
     std::vector<float> hostL(kN), hostR(kN);
     float* channels[2] = {hostL.data(), hostR.data()};
     InBuffer2_c host;
-    host.initExternal("host", kN, 2, Synth::silenceBlock());
+    host.initExternal("host", kN, 2, silenceBlock());
     host.beginBlock(kN);
     float* w = nullptr;
     EXPECT_FALSE(host.getMonoWrite(&w, false)); // no channels given yet

@@ -1,3 +1,4 @@
+#include "core/ConstantBlocks.h"
 #include "instrument/VariatorBase_c.h"
 #include "instrument/VariatorInst_c.h"
 #include "instrument/VariatorTone_c.h"
@@ -65,8 +66,8 @@ TEST(VariatorTail, UnwrittenInputRunsOnlyTheTailAndBypassPassesAudio)
     CountingEffect fx;
     fx.setSampleRate(44100.0f);
     InBuffer2_c in, out;
-    in.init("in", kN, 2, Synth::silenceBlock(), false, true);
-    out.init("out", kN, 2, Synth::silenceBlock(), false, true);
+    in.init("in", kN, 2, silenceBlock(), false, true);
+    out.init("out", kN, 2, silenceBlock(), false, true);
     in.beginBlock(kN);
     out.beginBlock(kN);
     fx.setPendingInput(&in);
@@ -92,7 +93,7 @@ TEST(VariatorTail, UnwrittenInputRunsOnlyTheTailAndBypassPassesAudio)
     // A route handed over since goes to its new bus at once; a stopped
     // variator passes nothing.
     InBuffer2_c other;
-    other.init("other", kN, 2, Synth::silenceBlock(), false, true);
+    other.init("other", kN, 2, silenceBlock(), false, true);
     for (InBuffer2_c* bus : {&in, &out, &other})
         bus->beginBlock(kN);
     fx.setPendingSideBuffers(&other, nullptr);
@@ -113,12 +114,12 @@ TEST(VariatorInputs, ResetBindsIdleStreamsAndSetNeedsTheSynth)
     CountingEffect fx;
     fx.setInputCount(2);
     fx.resetInputs();
-    EXPECT_EQ(fx.getInput(0), Synth::silenceBlock());
-    EXPECT_EQ(fx.getInput(1), Synth::unityBlock());
-    EXPECT_EQ(fx.getSavedInput(1), Synth::unityBlock());
+    EXPECT_EQ(fx.getInput(0), silenceBlock());
+    EXPECT_EQ(fx.getInput(1), unityBlock());
+    EXPECT_EQ(fx.getSavedInput(1), unityBlock());
     const float stream[10] = {};
     fx.setModulationInput(0, stream); // no Synth yet: ignored
-    EXPECT_EQ(fx.getInput(0), Synth::silenceBlock());
+    EXPECT_EQ(fx.getInput(0), silenceBlock());
 }
 
 class PannedFilter : public VariatorTone_c
@@ -129,8 +130,8 @@ TEST(VariatorPanned, CentredPanGivesEqualGains)
 {
     PannedFilter f;
     InBuffer2_c in, out;
-    in.init("in", 256, 1, Synth::silenceBlock(), false, true);
-    out.init("out", 256, 2, Synth::silenceBlock(), false, true);
+    in.init("in", 256, 1, silenceBlock(), false, true);
+    out.init("out", 256, 2, silenceBlock(), false, true);
     f.setPendingInput(&in);
     f.setPendingSideBuffers(&out, nullptr);
     std::vector<float> x(kN, 1.0f), levels(kN / 8, 0.5f), pans(kN / 8, 0.0f);

@@ -7,6 +7,7 @@
 // into a cleared output bus.
 #pragma once
 
+#include "core/ConstantBlocks.h"
 #include "instrument/InBuffer2_c.h"
 #include "instrument/VariatorInst_c.h"
 #include "effects/Limiter_c.h"
@@ -47,8 +48,8 @@ public:
     ProcessorRig(VariatorInst_c& fx, Drive drive, float rateHz) : fx_(fx), drive_(drive)
     {
         const int inFrames = drive == Drive::decimator ? 2 * kSubBlock : kSubBlock;
-        in_.init("in", inFrames, 2, Synth::silenceBlock(), false, true);
-        out_.init("out", kSubBlock, 2, Synth::silenceBlock(), false, true);
+        in_.init("in", inFrames, 2, silenceBlock(), false, true);
+        out_.init("out", kSubBlock, 2, silenceBlock(), false, true);
         fx_.setSynth(&testsupport::quietSynth()
                           .moduleHost()); // modulation inputs bind only with a plug-in object
         fx_.declareParameters(set_, 1);
