@@ -193,7 +193,7 @@ void VeltranaTone_c::writeMovingStreams(int ticks)
     if (streams_ == nullptr) return;
     // Slots past the last take the last tick's values, as one tick after another would.
     const int slots = std::min(ticks, kTickStreamFloats - tick_);
-    float* const s = streams_ + tick_;
+    float* const s = ownStreams_.data() + tick_;
     auto write = [s, slots](int i, float x)
     {
         float* const to = s + i * kTickStreamFloats;
@@ -472,33 +472,36 @@ void VeltranaTone_c::writeSteadyStreams(int first, int slots)
     // routings; host blocks of 32 and 16 fill four and two slots per call,
     // each stream then one store rather than a loop.
     if (slots == kFullCallSlots)
-        fillSteadyStreams<kFullCallSlots>(streams_ + first, slots);
+        fillSteadyStreams<kFullCallSlots>(first, slots);
     else if (slots == 4)
-        fillSteadyStreams<4>(streams_ + first, slots);
+        fillSteadyStreams<4>(first, slots);
     else if (slots == 2)
-        fillSteadyStreams<2>(streams_ + first, slots);
+        fillSteadyStreams<2>(first, slots);
     else if (slots == 1)
-        fillSteadyStreams<1>(streams_ + first, slots);
+        fillSteadyStreams<1>(first, slots);
     else
-        fillSteadyStreams<0>(streams_ + first, slots);
+        fillSteadyStreams<0>(first, slots);
 }
 
 // kSlots: the slot count known at compile time, 0 when only `slots` has it.
 // A whole call's write leaves a pair's streams (or the effect streams) alone
 // that already hold their values in the call's slots: this voice wrote them
-// so in a whole-call write of at least as many slots, and no voice has
-// written steady streams since. Calls of every length take it: a host block
-// of 32 fills four slots per call, and rewriting them all each call cost as
-// much as the rest of the voice's control update.
-template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int slots)
+// so in a whole-call write of at least as many slots, and for the shared
+// effect streams no voice has written them since. Calls of every length
+// take it: a host block of 32 fills four slots per call, and rewriting them
+// all each call cost as much as the rest of the voice's control update.
+template <int kSlots> void VeltranaTone_c::fillSteadyStreams(int first, int slots)
 {
-    const bool whole = steadyTicks_ && s == streams_ && boundIndex_ >= 0;
+    const bool whole = steadyTicks_ && first == 0 && boundIndex_ >= 0;
     float& writer = streams_[kSteadyWriterStream * kTickStreamFloats];
     const float self = static_cast<float>(boundIndex_ + 1);
-    const unsigned held = whole && writer == self && steadySlots_ >= slots ? steadyRows_ : 0u;
-    auto fill = [s, slots](int i, float x)
+    // Only this voice writes its pairs' streams; the effect streams are
+    // trusted while the writer stream names it.
+    const unsigned trusted = writer == self ? steadyRows_ : steadyRows_ & ~kSteadyAuxRows;
+    const unsigned held = whole && steadySlots_ >= slots ? trusted : 0u;
+    auto fill = [own = ownStreams_.data() + first, shared = streams_ + first, slots](int i, float x)
     {
-        float* const to = s + i * kTickStreamFloats;
+        float* const to = (i < kGeneratorStreams ? own : shared) + i * kTickStreamFloats;
         if constexpr (kSlots == 1)
         {
             *to = x;
@@ -574,13 +577,14 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(float* const s, int
     if (whole)
     {
         // Rows written now hold `slots` slots, held rows at least as many.
-        writer = self;
+        if (leadVoice_ != 0) writer = self;
         steadyRows_ = held | written;
         steadySlots_ = slots;
     }
     else
     {
-        writer = 0.0f;
+        if (leadVoice_ != 0) writer = 0.0f;
+        steadyRows_ = 0;
     }
 }
 

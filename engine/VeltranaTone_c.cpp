@@ -136,8 +136,8 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
     InBuffer2_c* buses[VoiceHost_c::kVoiceBuses];
     for (int i = 0; i < VoiceHost_c::kVoiceBuses; ++i)
         buses[i] = plugin->voiceBus(i);
-    generator_.bindInputs(synth, waves, streams_, kTickStreamFloats, buses,
-                          plugin->crossModFlags());
+    generator_.bindInputs(synth, waves, streams_ != nullptr ? ownStreams_.data() : nullptr,
+                          kTickStreamFloats, buses, plugin->crossModFlags());
     glide_.bindPlugin(synth, &glideFraction_);
     for (int i = 0; i < kLfos; ++i)
         lfos_[i].bindRandomSource(i, instrument);

@@ -43,14 +43,15 @@ public:
     // lanes past the glide stay 0.
     static constexpr int kModulatorLanes = (kModulators + 3) / 4 * 4;
 
-    // Shared tick streams: 10 floats each (one per control tick of a render
-    // call); stream 19k + j is control input j of oscillator k, stream 76 the
-    // main level, streams 96..119 the effect destinations' records.
+    // Tick streams: 10 floats each (one per control tick of a render call).
+    // Streams 0..95 are the voice's own and feed its generator: stream 19k + j
+    // is control input j of oscillator k, stream 76 the main level. Streams
+    // 96..119 of the plug-in's shared set are the effect destinations' records.
     static constexpr int kTickStreams = 120;
     static constexpr int kGeneratorStreams = 96;
-    // Slot 0 of this unused generator stream names the voice whose whole-call
-    // steady write the steady streams still hold: its bound index + 1, or 0
-    // after a write of single ticks.
+    // Slot 0 of this stream, unused by the generator, names the voice whose
+    // whole-call write the effect streams still hold: its bound index + 1, or
+    // 0 after a write of single ticks. In the shared set.
     static constexpr int kSteadyWriterStream = kGeneratorStreams - 1;
     static constexpr int kTickStreamFloats = 10;
     static constexpr int kTickSamples = 8;
@@ -169,7 +170,8 @@ public:
     VeltranaTone_c();
     ~VeltranaTone_c() override;
 
-    // Before binding: 120 streams of 10 floats, consecutive, owned by the plug-in.
+    // Before binding: the plug-in's 120 shared streams of 10 floats,
+    // consecutive; the voice writes their effect streams (96..119).
     void setTickStreams(float* streams)
     {
         streams_ = streams;
@@ -210,7 +212,8 @@ public:
     float glidableValue(int i) const { return glidable_[clampIndex(i, kGlidables)]; }
     float unipolarVelocity() const { return unipolarVelocity_; }
     float pitchDrift(int k) const { return drift_.pitch[clampIndex(k, kOscillators)]; }
-    const float* tickStreams() const { return streams_; }
+    // The generator's streams (0..95), the voice's own.
+    const float* tickStreams() const { return ownStreams_.data(); }
     int subTickDebt() const { return subTickSamples_; }
 
 protected:
@@ -295,7 +298,7 @@ private:
     // The streams that read only the block pass's values, for tick slots
     // first..first+slots-1.
     void writeSteadyStreams(int first, int slots);
-    template <int kSlots> void fillSteadyStreams(float* first, int slots);
+    template <int kSlots> void fillSteadyStreams(int first, int slots);
     // Takes the working values the moving streams read (once per call
     // without tick routings, else every tick); then writes those streams,
     // which follow the modulators, for the current slot.
@@ -378,11 +381,14 @@ private:
     int boundIndex_ = -1; // the voice index given to bindVoice
     VeltranaInst_c* instrument_ = nullptr;
     Part_c* globalModule_ = nullptr;
-    float* streams_ = nullptr;
+    float* streams_ = nullptr; // the shared set
+    // The generator's streams: the voice's own, so steady values stay put
+    // from call to call while other voices render.
+    alignas(16) std::array<float, kGeneratorStreams * kTickStreamFloats> ownStreams_{};
     // The pairs (bit k) and effect streams (bit 4) whose steady streams hold
-    // this voice's last whole-call write in their first steadySlots_ slots,
-    // while the writer stream names this voice; the values written, by pair
-    // and for the effect streams.
+    // this voice's last whole-call write in their first steadySlots_ slots
+    // (for the effect streams while the shared writer stream names this
+    // voice); the values written, by pair and for the effect streams.
     static constexpr int kSteadyPairStreams = 16;
     static constexpr unsigned kSteadyAuxRows = 1u << kOscillators;
     unsigned steadyRows_ = 0;

@@ -200,13 +200,44 @@ TEST(VeltranaToneControl, OnlyTheLeadVoiceWritesEffectStreamsAndTheArpGate)
     }
 }
 
-TEST(VeltranaToneControl, VoicesSharingTheStreamsEachHandTheirGeneratorTheirOwnSteadyValues)
+TEST(VeltranaToneControl, LeadVoicesTakingTurnsEachLeaveTheirOwnEffectStreamValues)
+{
+    // The effect streams are the plug-in's, not the voice's: a lead voice
+    // whose last whole call wrote them writes them again once another lead
+    // voice has, even when its own values have not moved. Each voice calls
+    // under its own wheel position, so the two write different values.
+    VoiceRig rig(2);
+    const int effectStream = V::kGeneratorStreams;
+    const float wheel[2] = {0.25f, -0.5f};
+    float own[2] = {};
+    rig.matrix.route(0, V::kSrcPitchWheel, 0.5f, V::kDstFirstEffect);
+    for (int v = 0; v < 2; ++v)
+    {
+        rig.voice(v).registerAuxDestination(V::kDstFirstEffect, 0, true);
+        rig.start(v, 60 + v);
+        rig.controllers.setBend(wheel[v]);
+        rig.renderCall(v, 32);
+        own[v] = rig.stream(effectStream, 0);
+    }
+    ASSERT_NE(own[0], own[1]);
+    const int turns[][2] = {{0, 32}, {0, 32}, {1, 32}, {1, 16}, {0, 16}, {1, 64}, {0, 8}, {0, 64}};
+    for (const auto& [v, n] : turns)
+    {
+        rig.controllers.setBend(wheel[v]);
+        rig.renderCall(v, n);
+        for (int t = 0; t < (n + V::kTickSamples - 1) / V::kTickSamples; ++t)
+            ASSERT_EQ(rig.stream(effectStream, t), own[v])
+                << "voice " << v << ", " << n << "-sample call, slot " << t;
+    }
+}
+
+TEST(VeltranaToneControl, VoicesTakingTurnsEachHandTheirGeneratorTheirOwnSteadyValues)
 {
     // Each note draws its own resonance drift, so two voices hand different
-    // steady resonances through the one set of streams. Whole calls, short
-    // calls and calls of one voice in a row take turns: after each call the
-    // slots it filled hold the caller's own value, whatever the other voice
-    // or the caller's own short calls left there.
+    // steady resonances to their generators. Whole calls, short calls and
+    // calls of one voice in a row take turns: after each call the slots it
+    // filled hold the caller's own value, whatever the caller's own short
+    // calls left there.
     const int resonance = G::kInResonance;
     VoiceRig rig(2);
     rig.setGlobal(V::kGloExactness, 90);
@@ -215,7 +246,7 @@ TEST(VeltranaToneControl, VoicesSharingTheStreamsEachHandTheirGeneratorTheirOwnS
     {
         rig.start(v, 60 + v);
         rig.renderCall(v, 64, nullptr, v == 0);
-        own[v] = rig.stream(resonance, 0);
+        own[v] = rig.stream(resonance, 0, v);
     }
     ASSERT_NE(own[0], own[1]);
     // Short calls of one voice in a row: a longer one after a shorter fills
@@ -227,7 +258,7 @@ TEST(VeltranaToneControl, VoicesSharingTheStreamsEachHandTheirGeneratorTheirOwnS
     {
         rig.renderCall(v, n, nullptr, v == 0);
         for (int t = 0; t < (n + V::kTickSamples - 1) / V::kTickSamples; ++t)
-            ASSERT_EQ(rig.stream(resonance, t), own[v])
+            ASSERT_EQ(rig.stream(resonance, t, v), own[v])
                 << "voice " << v << ", " << n << "-sample call, slot " << t;
     }
 }

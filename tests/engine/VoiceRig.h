@@ -258,8 +258,14 @@ public:
             renderCall(v, std::min(block, samples - done), &out);
         return out;
     }
-    // Value that stream s holds for tick slot t.
-    float stream(int s, int t) const { return streams[s * VeltranaTone_c::kTickStreamFloats + t]; }
+    // Value that stream s holds for tick slot t: a generator stream of voice
+    // v's own, or an effect stream of the shared set.
+    float stream(int s, int t, int v = 0) const
+    {
+        const float* from =
+            s < VeltranaTone_c::kGeneratorStreams ? voices[v]->tickStreams() : streams.data();
+        return from[s * VeltranaTone_c::kTickStreamFloats + t];
+    }
 
     Controllers controllers;
     bool firstNote = true;
