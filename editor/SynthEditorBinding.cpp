@@ -291,7 +291,7 @@ void SynthEditor_c::bindingValueChanged(VSTGUI::CControl* control)
         if (auto* menu = dynamic_cast<VSTGUI::COptionMenu*>(control);
             menu && menu->getNbEntries() != 1)
         {
-            const int programs = synth->getProgramCount();
+            const int programs = synth->figures().getProgramCount();
             const float step = programs > 1 ? 1.0f / static_cast<float>(programs - 1) : 0.0f;
             synth->setParameterAutomated(tag, static_cast<float>(menu->getCurrent()) * step);
         }
@@ -392,7 +392,7 @@ void SynthEditor_c::bindingUpdateParameter(int tag, bool fromIdle)
         case BindingTagEntry::kProgramMenu:
             if (auto* menu = dynamic_cast<VSTGUI::COptionMenu*>(entry.secondary))
             {
-                const int last = std::max(synth->getProgramCount() - 1, 0);
+                const int last = std::max(synth->figures().getProgramCount() - 1, 0);
                 menu->setCurrent(std::clamp(static_cast<int>(x), 0, last));
             }
             break;

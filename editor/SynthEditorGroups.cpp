@@ -55,7 +55,7 @@ void SynthEditor_c::updateControlGroups(int parameter)
     }
     // This host needs the window redrawn whole after a group change, and
     // nothing more after a pass that changed nothing.
-    if (synth->getHostKind() == kFruityHost)
+    if (synth->hostIdentity().getHostKind() == kFruityHost)
     {
         if (anyChanged)
             refreshList.requestFull();

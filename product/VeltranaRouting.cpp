@@ -129,8 +129,9 @@ void Veltrana_c::buildAudioRouting()
         voiceBuses_[j].init("DS Buf 0..5/L", kVoiceBusFrames, 2, silence, false, false);
         effectBuses_[j].init("Fx Buf 0..5/L", kEffectBusFrames, 2, silence, false, true);
     }
-    hostOutputBus_.initExternal("Host Out Buf", std::max<int>(kHostOutputFrames, ownBlockSize), 2,
-                                silence);
+    hostOutputBus_.initExternal("Host Out Buf",
+                                std::max<int>(kHostOutputFrames, renderDriver().getOwnBlockSize()),
+                                2, silence);
     if (float** outputs = renderDriver().outputPointerTable())
         hostOutputBus_.setExternalChannels(outputs);
 

@@ -108,14 +108,14 @@ int Veltrana_c::setInstrumentProgramChunk(int part, const void* data, int size, 
     // in its old meaning; the log says it happened.
     if (!locked) gloLog().log("Veltrana::setInstrumentProgramChunk()", "program lock timeout");
     if (result > 0) upgradeOldPreset();
-    instrumentProgramsChanged(0, getPartCount());
+    instrumentProgramsChanged(0, figures().getPartCount());
     updateUsageIndicators();
     updateUsageSwitches();
     if (tmp_.getInt(0, VeltranaTmp_c::kGuiEditPage) == kSoundInfoPage) showSoundInfo();
     if (programStore().refreshesAfterRestore())
     {
         editorConnection().refreshEditor();
-        if (hostKind != kHostCubase) updateDisplayIfOpen();
+        if (hostIdentity().getHostKind() != HostIdentity::kHostCubase) updateDisplayIfOpen();
     }
     rack_.setMidiActive(true);
     if (locked) rack_.programLock().unlock();

@@ -36,7 +36,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
         system->setFactoryLibrary(
             FilePath_c::joinText(FilePath_c::joinText(getPlugInFolder(), "Veltrana"), "Library"));
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
-    for (int part = 0; part < getPartCount(); ++part)
+    for (int part = 0; part < figures().getPartCount(); ++part)
     {
         programStore().getProgramList(part)->setMasks(FileMaskList_c("fxp"), kListedEntries);
         programStore().getBankList(part)->setMasks(FileMaskList_c(), kListedEntries);
@@ -100,7 +100,7 @@ void Veltrana_c::open()
     noteRouter().allSoundOff();
     // Program loads reset every module of the part from here on.
     mainModule = &rack_;
-    initInstrumentRange(0, getPartCount());
+    initInstrumentRange(0, figures().getPartCount());
     // Nothing renders before open ends, so the wave objects stay running:
     // this reset renders their tables, once.
     initInstrumentAfterProgram(0);
@@ -177,7 +177,7 @@ void Veltrana_c::initInstrumentRange(int start, int end)
 {
     Synth::initInstrumentRange(start, end);
     static constexpr int kReleaseParameters[] = {6, 12, 18};
-    for (int part = std::max(start, 0); part < end && part < getPartCount(); ++part)
+    for (int part = std::max(start, 0); part < end && part < figures().getPartCount(); ++part)
         for (int k = 0; k < 4; ++k)
             for (int parameter : kReleaseParameters)
                 tones_[0].envelope(k).setNormalized(part, parameter, 1.0f);

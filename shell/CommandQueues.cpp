@@ -129,7 +129,7 @@ void CommandQueues::flushAudioQueue()
 
 bool CommandQueues::tryAudioCommand(const CmdEntry& e)
 {
-    const int partCount = synth.partCount;
+    const int partCount = synth.figures().getPartCount();
     Instrument_c* const* instruments = synth.instruments.get();
     int first = 0, end = 0;
     if ((e.type == 'Q' || e.type == 'X') && instruments && e.a >= 0 && e.a < partCount)
@@ -149,7 +149,7 @@ bool CommandQueues::tryAudioCommand(const CmdEntry& e)
 
 void CommandQueues::discardQueuedCommands()
 {
-    synth.hostProgramAnswer.store(-1, std::memory_order_relaxed);
+    synth.midiInput().clearHostProgramAnswer();
     CmdEntry e;
     while (audioQueue.pop(&e))
         freeOwnedPayload(e);

@@ -107,7 +107,8 @@ bool EditorConnection::allocateLinkTable(int entries)
 
 int EditorConnection::getParameterLink(int l, int place) const
 {
-    if (!linkTable || l < 0 || l >= synth.totalParameters || place < 0 || place >= kLinksPerEntry)
+    if (!linkTable || l < 0 || l >= synth.figures().getTotalParameters() || place < 0 ||
+        place >= kLinksPerEntry)
         return kNoLink;
     return linkTable[static_cast<size_t>(l) * kLinksPerEntry + static_cast<size_t>(place)];
 }
@@ -122,7 +123,8 @@ bool EditorConnection::hasFreeLinkPlace(int l) const
 void EditorConnection::addParameterLink(int a, int b)
 {
     // b = -1 asks for a full editor refresh whenever a changes.
-    if (!linkTable || a < 0 || b < -1 || a >= synth.totalParameters || b >= synth.totalParameters)
+    if (!linkTable || a < 0 || b < -1 || a >= synth.figures().getTotalParameters() ||
+        b >= synth.figures().getTotalParameters())
         return;
     int16_t* list = &linkTable[static_cast<size_t>(a) * kLinksPerEntry];
     for (int i = 0; i < kLinksPerEntry; ++i)
@@ -159,7 +161,7 @@ void EditorConnection::linkParameterList(const int* list)
 void EditorConnection::findLinkedParameters(Part_c* owner, int part, int parameterIndex, int l)
 {
     if (!synth.paramService.hasMap() || !linkTable) return;
-    for (int i = 0; i < synth.totalParameters; ++i)
+    for (int i = 0; i < synth.figures().getTotalParameters(); ++i)
     {
         const EPAS_c& entry = *synth.paramService.parameterMapEntry(i);
         if (i == l || entry.getOwner() != owner || entry.getPart() != part ||
@@ -191,7 +193,7 @@ void EditorConnection::notifyModuleParameters(Part_c* owner, int parameterIndex,
                                               bool immediate, bool withLinks)
 {
     if (!synth.paramService.hasMap()) return;
-    for (int i = 0; i < synth.totalParameters; ++i)
+    for (int i = 0; i < synth.figures().getTotalParameters(); ++i)
     {
         const EPAS_c& entry = *synth.paramService.parameterMapEntry(i);
         if (entry.getOwner() != owner || entry.getParamIndex() != parameterIndex) continue;
@@ -227,7 +229,7 @@ void EditorConnection::touchDisplayRange(int g)
 {
     if (displayRangeCount == 0) return;
     const ParameterService::MappedParameter mapped =
-        synth.paramService.mapGlobalParameter(g % synth.parameterStride);
+        synth.paramService.mapGlobalParameter(g % synth.figures().getStride());
     if (!mapped.owner) return;
     bool shown = false;
     for (int range = 0; range < displayRangeCount; ++range)

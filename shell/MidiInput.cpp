@@ -66,8 +66,8 @@ MidiInput::MidiInput(Synth& synth, ECS3_c& learnMap)
 
 bool MidiInput::listensOnChannel(int channel, int part) const
 {
-    if (synth.partCount <= 0 || !synth.partSettings) return false;
-    part = std::clamp(part, 0, synth.partCount - 1);
+    if (synth.figures().getPartCount() <= 0 || !synth.partSettings) return false;
+    part = std::clamp(part, 0, synth.figures().getPartCount() - 1);
     const int listening = synth.partSettings->getInt(part, SynGloIns_c::kInsChIdx);
     return listening == kOmniChannel || listening == clampChannel(channel);
 }
@@ -179,8 +179,10 @@ void MidiInput::handleSystemMessage(int status, int, int)
 bool MidiInput::hostProgramChangeHeldOff() const
 {
     const uint32_t now = os::milliseconds();
-    return now - synth.lastSetChunkTime < kAfterSetChunkMs ||
-           (synth.hostKind == Synth::kHostFruity && now - synth.openTime < kAfterOpenFruityMs);
+    const HostIdentity& host = synth.hostIdentity();
+    return now - host.getLastSetChunkTime() < kAfterSetChunkMs ||
+           (host.getHostKind() == HostIdentity::kHostFruity &&
+            now - host.getOpenTime() < kAfterOpenFruityMs);
 }
 
 void MidiInput::hostProgramChange(int program)
@@ -218,7 +220,7 @@ void MidiInput::queueGuiNote(int part, NoteC_c note, bool on)
 void MidiInput::playNote(NoteC_c note)
 {
     Instrument_c* instrument =
-        synth.instruments && synth.partCount > 0 ? synth.instruments[0] : nullptr;
+        synth.instruments && synth.figures().getPartCount() > 0 ? synth.instruments[0] : nullptr;
     if (!instrument) return;
     // The note's own start marks the part as sounding, on the audio side.
     note.channel = 0;
@@ -297,32 +299,34 @@ void MidiInput::sendAllLearnedValues()
 
 void MidiInput::setPartSolo(int part, bool alternative, bool on)
 {
-    if (!alternative && synth.partSettingsSet && part >= 0 && part < synth.partCount)
+    if (!alternative && synth.partSettingsSet && part >= 0 && part < synth.figures().getPartCount())
         synth.partSettingsSet->setInt(part, SynGloIns_c::kSolo, on ? 1 : 0);
 }
 
 void MidiInput::setPartMute(int part, bool alternative, bool on)
 {
-    if (!alternative && synth.partSettingsSet && part >= 0 && part < synth.partCount)
+    if (!alternative && synth.partSettingsSet && part >= 0 && part < synth.figures().getPartCount())
         synth.partSettingsSet->setInt(part, SynGloIns_c::kMute, on ? 1 : 0);
 }
 
 bool MidiInput::getPartSolo(int part, bool alternative)
 {
-    return !alternative && synth.partSettings && part >= 0 && part < synth.partCount &&
+    return !alternative && synth.partSettings && part >= 0 &&
+           part < synth.figures().getPartCount() &&
            synth.partSettings->isOn(part, SynGloIns_c::kSolo);
 }
 
 bool MidiInput::getPartMute(int part, bool alternative)
 {
-    return !alternative && synth.partSettings && part >= 0 && part < synth.partCount &&
+    return !alternative && synth.partSettings && part >= 0 &&
+           part < synth.figures().getPartCount() &&
            synth.partSettings->isOn(part, SynGloIns_c::kMute);
 }
 
 void MidiInput::applySoloMute(int part, bool soloChanged, int first, int last, bool alternative)
 {
-    if (!synth.isReady || first < 0 || last >= synth.partCount || part < first || part > last ||
-        !savedMutes)
+    if (!synth.isReady || first < 0 || last >= synth.figures().getPartCount() || part < first ||
+        part > last || !savedMutes)
         return;
     int& counter = alternative ? soloCountAlternative : soloCount;
     const int previous = counter;

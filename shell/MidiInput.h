@@ -10,7 +10,8 @@
 // from an audio command. The user-interface side (under the user-interface
 // lock) takes host program changes at the idle flush, queues the editor's
 // notes for the audio side and runs solo and mute from the settings'
-// reactions. The CC mode is an atomic any thread reads.
+// reactions. The CC mode and the program answered to the host are atomics
+// any thread reads.
 #pragma once
 
 #include "instrument/NoteC_c.h"
@@ -82,6 +83,20 @@ public:
     // host's setChunk, or early under one host).
     void hostProgramChange(int program);
     bool hostProgramChangeHeldOff() const;
+    // The program a host's setProgram asked for, answered to the host until
+    // the idle flush has carried the change out; -1 for none.
+    void setHostProgramAnswer(int program)
+    {
+        hostProgramAnswer.store(program, std::memory_order_relaxed);
+    }
+    int getHostProgramAnswer() const { return hostProgramAnswer.load(std::memory_order_relaxed); }
+    // The change to `program` was loaded or refused: the program is answered
+    // as it now stands, unless a later request is still queued.
+    void settleHostProgramAnswer(int program)
+    {
+        hostProgramAnswer.compare_exchange_strong(program, -1, std::memory_order_relaxed);
+    }
+    void clearHostProgramAnswer() { hostProgramAnswer.store(-1, std::memory_order_relaxed); }
 
     // MIDI out and the editor's notes.
     void sendMidiToHost(int channel, int controller, int value);
@@ -134,4 +149,7 @@ private:
 
     // shared: atomics
     std::atomic<int> midiCcMode{0};
+    // the host's setProgram and getProgram, the idle flush; relaxed: it only
+    // answers the host, the change itself travels in the idle queue
+    std::atomic<int> hostProgramAnswer{-1};
 };

@@ -128,7 +128,7 @@ FilePath_c ModuleManager_c::chooseFile(bool load, const char* name, const char* 
     if (folder)
         dialog.setStartFolder(*folder);
     else
-        dialog.setRememberKey((owner_->getProductName() + "_MOD_" + name).c_str());
+        dialog.setRememberKey((owner_->figures().getProductName() + "_MOD_" + name).c_str());
     dialog.mode = load ? FileDialog_c::kOpenFile : FileDialog_c::kSaveFile;
     return dialog.show();
 }

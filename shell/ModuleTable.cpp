@@ -99,9 +99,9 @@ void ModuleTable::initModuleRow(int row)
     if (!r.objects) return;
     int sets = 1;
     if (r.setCountKind == kSetsPerPart)
-        sets = synth_.instrumentProgramParts;
+        sets = synth_.figures().getInstrumentProgramParts();
     else if (r.setCountKind == kSetsPerEffectSlot)
-        sets = synth_.effectProgramSlots;
+        sets = synth_.figures().getEffectProgramSlots();
     for (int column = 0; column < r.count; ++column)
     {
         Part_c* object = r.objects[column];
@@ -109,7 +109,7 @@ void ModuleTable::initModuleRow(int row)
         object->setSynth(&synth_.moduleHost());
         object->declareParameters(r.sharedSet, sets);
         object->attach(&synth_.moduleHost(), synth_.tuningTable);
-        if (synth_.rateUsable) object->setSampleRate(synth_.ownSampleRate);
+        if (synth_.rateUsable) object->setSampleRate(synth_.renderDriver().getOwnSampleRate());
     }
     if (r.sharedSet) r.sharedSet->setOrder(r.order);
 }
@@ -173,7 +173,8 @@ bool ModuleTable::nextRowObjectOfPart(int part, Part_c** object, int row, int* p
 bool ModuleTable::forEachObjectOfSet(bool* firstCall, int part, const Part_c* key, Part_c** object,
                                      int* row, int* position) const
 {
-    if (!firstCall || !row || !position || part < 0 || part >= synth_.partCount) return false;
+    if (!firstCall || !row || !position || part < 0 || part >= synth_.figures().getPartCount())
+        return false;
     if (*firstCall)
     {
         *firstCall = false;

@@ -49,7 +49,7 @@ NoteRouter::NoteRouter(Synth& synth, int voices)
 
 void NoteRouter::routeNoteOn(int part, NoteC_c note, NoteC_c previous)
 {
-    const int partCount = synth_.partCount;
+    const int partCount = synth_.figures().getPartCount();
     if (partCount <= 0) return;
     part = clampPart(part, partCount);
     SynGloIns_c* partSettings = synth_.partSettings.get();
@@ -78,8 +78,8 @@ void NoteRouter::routeNoteOn(int part, NoteC_c note, NoteC_c previous)
 
 int NoteRouter::noteOnToVoices(int part, NoteC_c note, NoteC_c previous)
 {
-    if (synth_.partCount <= 0) return -1;
-    part = clampPart(part, synth_.partCount);
+    if (synth_.figures().getPartCount() <= 0) return -1;
+    part = clampPart(part, synth_.figures().getPartCount());
     SynGloIns_c* partSettings = synth_.partSettings.get();
     Instrument_c* instrument = synth_.getInstrument(part);
     if (!instrument || (partSettings && partSettings->isOn(part, SynGloIns_c::kMute)) ||
@@ -108,7 +108,8 @@ void NoteRouter::startPartVoice(int part, int entry, bool stolen, NoteC_c)
 
 int NoteRouter::noteOffToVoices(int part, NoteC_c note)
 {
-    Instrument_c* instrument = synth_.partCount > 0 ? synth_.getInstrument(part) : nullptr;
+    Instrument_c* instrument =
+        synth_.figures().getPartCount() > 0 ? synth_.getInstrument(part) : nullptr;
     int last = -1;
     for (int entry = voiceTable_.releaseNote(part, note); entry >= 0;
          entry = voiceTable_.releaseNote(part, note))
@@ -141,10 +142,10 @@ void NoteRouter::allNotesOff(int part)
 void NoteRouter::allSoundOff()
 {
     if (synth_.instruments)
-        for (int part = 0; part < synth_.partCount; ++part)
+        for (int part = 0; part < synth_.figures().getPartCount(); ++part)
             if (synth_.instruments[part]) synth_.instruments[part]->allSoundOff();
     if (synth_.effects)
-        for (int slot = 0; slot < synth_.effectSlotCount; ++slot)
+        for (int slot = 0; slot < synth_.figures().getEffectSlotCount(); ++slot)
             if (synth_.effects[slot]) synth_.effects[slot]->allNotesOff();
     allNotesOff(kAllParts);
     voiceTable_.clear(true);
@@ -165,7 +166,8 @@ void NoteRouter::noteFinished(int entry)
     const VoiceTable_c::Entry& e = voiceTable_.entry(entry);
     if (e.instrument)
     {
-        showNotesOn(synth_.partSettings.get(), clampPart(e.part, synth_.partCount), *e.instrument);
+        showNotesOn(synth_.partSettings.get(), clampPart(e.part, synth_.figures().getPartCount()),
+                    *e.instrument);
         synth_.refreshQuickParameters(e.part);
     }
     if (Tone_c* voice = synth_.getVoice(entry)) voice->allNotesOff();
@@ -180,11 +182,12 @@ void NoteRouter::retireVoice(int entry, bool ended)
     const int key = e.key;
     voiceTable_.setState(entry, ended ? VoiceTable_c::kEnded : VoiceTable_c::kFree, nullptr);
     instrument->voiceFreed(entry, key);
-    showNotesOn(synth_.partSettings.get(), clampPart(part, synth_.partCount), *instrument);
+    showNotesOn(synth_.partSettings.get(), clampPart(part, synth_.figures().getPartCount()),
+                *instrument);
     synth_.refreshQuickParameters(part);
     Instrument_c* const* instruments = synth_.instruments.get();
     bool anySounding = false;
-    for (int p = 0; instruments && p < synth_.partCount && !anySounding; ++p)
+    for (int p = 0; instruments && p < synth_.figures().getPartCount() && !anySounding; ++p)
         anySounding = instruments[p] && instruments[p]->getVoicesInUse() > 0;
     if (!anySounding) synth_.renderDriver().startReleaseTimer();
 }
@@ -214,7 +217,7 @@ float NoteRouter::arpSyncOffsetOfOtherParts(int part, int a)
 {
     Instrument_c* const* instruments = synth_.instruments.get();
     if (!instruments) return 0.0f;
-    for (int other = 0; other < synth_.partCount; ++other)
+    for (int other = 0; other < synth_.figures().getPartCount(); ++other)
     {
         if (other == part || !instruments[other]) continue;
         const float offset = instruments[other]->getSyncOffset(other < part ? 1 : 0, a);

@@ -137,7 +137,8 @@ ParameterService::~ParameterService() = default;
 
 bool ParameterService::allocateMap()
 {
-    parameterMap.reset(new (std::nothrow) EPAS_c[static_cast<size_t>(synth.totalParameters)]);
+    parameterMap.reset(new (std::nothrow)
+                           EPAS_c[static_cast<size_t>(synth.figures().getTotalParameters())]);
     return parameterMap && allocateHeldWrites();
 }
 
@@ -153,7 +154,7 @@ bool ParameterService::makingAudioSideWrite()
 
 EPAS_c* ParameterService::parameterMapEntry(int localIndex) const
 {
-    return parameterMap && localIndex >= 0 && localIndex < synth.totalParameters
+    return parameterMap && localIndex >= 0 && localIndex < synth.figures().getTotalParameters()
                ? &parameterMap[localIndex]
                : nullptr;
 }
@@ -259,8 +260,12 @@ void ParameterService::setParameterInt(int localIndex, int value)
 
 void ParameterService::setParameter(int index, float value)
 {
-    if (index < 0 || index % synth.parameterStride >= synth.automatableParameters) return;
-    if (synth.hostKind == Synth::kHostSamplitude && synth.render.nothingRendered()) return;
+    if (index < 0 ||
+        index % synth.figures().getStride() >= synth.figures().getAutomatableParameters())
+        return;
+    if (synth.hostIdentity().getHostKind() == HostIdentity::kHostSamplitude &&
+        synth.render.nothingRendered())
+        return;
     // Host calls write the same sets as the editor, the dispatcher and the
     // idle work, all under the user-interface lock. The audio thread only
     // tries it and holds the write for its next block.
@@ -284,7 +289,8 @@ void ParameterService::setParameter(int index, float value)
 bool ParameterService::allocateHeldWrites()
 {
     if (heldWrites) return true;
-    const int places = synth.totalParameters * std::max(1, synth.partCount);
+    const int places =
+        synth.figures().getTotalParameters() * std::max(1, synth.figures().getPartCount());
     heldWrites.reset(new (std::nothrow) HeldWrite[static_cast<size_t>(places)]());
     heldList.reset(new (std::nothrow) int[static_cast<size_t>(places)]);
     heldSpare.reset(new (std::nothrow) int[static_cast<size_t>(places)]);
@@ -302,8 +308,11 @@ bool ParameterService::allocateHeldWrites()
 
 int ParameterService::heldPlaceOf(int localIndex, int part) const
 {
-    if (!heldWrites || localIndex < 0 || localIndex >= synth.totalParameters) return -1;
-    return clampInto(part, std::max(1, synth.partCount)) * synth.totalParameters + localIndex;
+    if (!heldWrites || localIndex < 0 || localIndex >= synth.figures().getTotalParameters())
+        return -1;
+    return clampInto(part, std::max(1, synth.figures().getPartCount())) *
+               synth.figures().getTotalParameters() +
+           localIndex;
 }
 
 uint64_t ParameterService::drawWriteOrder()
@@ -325,17 +334,18 @@ void ParameterService::markMade(int place, uint64_t order)
 void ParameterService::markAllMade(uint64_t order, int part)
 {
     const int first = part < 0 ? 0 : heldPlaceOf(0, part);
-    const int end = part < 0 ? heldPlaces : first + synth.totalParameters;
+    const int end = part < 0 ? heldPlaces : first + synth.figures().getTotalParameters();
     for (int place = std::max(first, 0); place < end; ++place)
         markMade(place, order);
 }
 
 void ParameterService::holdHostWrite(int g, float value)
 {
-    const int localIndex = g % synth.parameterStride;
+    const int localIndex = g % synth.figures().getStride();
     const EPAS_c* entry = synth.isOpen ? parameterMapEntry(localIndex) : nullptr;
     if (!entry) return; // never made either
-    const int part = entry->getPart() == -1 ? clampInto(g / synth.parameterStride, synth.partCount)
+    const int part = entry->getPart() == -1 ? clampInto(g / synth.figures().getStride(),
+                                                        synth.figures().getPartCount())
                                             : entry->getPart();
     holdWrite(heldPlaceOf(localIndex, part),
               {value, nullptr, -1, drawWriteOrder(), true, true, false});
@@ -366,10 +376,11 @@ void ParameterService::makeHeldWrites()
         HeldWrite& held = heldWrites[place];
         held.listed = false;
         const HeldWrite w = held;
-        const int localIndex = place % synth.totalParameters;
-        const int part = place / synth.totalParameters;
+        const int localIndex = place % synth.figures().getTotalParameters();
+        const int part = place / synth.figures().getTotalParameters();
         if (w.hostCall)
-            setParameterOrdered(localIndex + synth.parameterStride * part, w.value, true, w.order);
+            setParameterOrdered(localIndex + synth.figures().getStride() * part, w.value, true,
+                                w.order);
         else
             writeParameter(localIndex, w.owner, part, w.parameterIndex, w.value, w.notifyLinks,
                            w.order);
@@ -417,11 +428,11 @@ void ParameterService::setParameterAutomated(int index, float value)
     Part_c* owner = nullptr;
     int parameterIndex = -1, part = -1;
     if (!mapGlobalParameter(index, &owner, &parameterIndex, &part)) return;
-    const int global = index + synth.parameterStride * part;
+    const int global = index + synth.figures().getStride() * part;
     if (isModule(owner, kPartSettingsTag) &&
         (parameterIndex == kPartSettingMute || parameterIndex == kPartSettingSolo))
         setParameterInternal(global, value, false);
-    else if (index >= synth.automatableParameters)
+    else if (index >= synth.figures().getAutomatableParameters())
         setParameterInternal(global, value, true);
     else
         synth.AudioEffectX::setParameterAutomated(global, value);
@@ -499,8 +510,8 @@ void ParameterService::setParameterInternal(int g, float value, bool record)
 void ParameterService::setParameterOrdered(int g, float value, bool record, uint64_t order)
 {
     if (!synth.isOpen || g < 0) return;
-    const int part = clampInto(g / synth.parameterStride, synth.partCount);
-    const int localIndex = g % synth.parameterStride;
+    const int part = clampInto(g / synth.figures().getStride(), synth.figures().getPartCount());
+    const int localIndex = g % synth.figures().getStride();
     const EPAS_c* entry = parameterMapEntry(localIndex);
     if (!entry || localIndex == changeMarkerParameter || entry->isReadOnly()) return;
     Part_c* owner = nullptr;
@@ -633,7 +644,8 @@ void ParameterService::afterParameterSet(int localIndex, Part_c* owner, int para
         else
             synth.onParameterChanged(part, owner, parameterIndex);
         synth.reportParameterChange(localIndex, true);
-        if (synth.hostKind == Synth::kHostLive) synth.updateDisplayIfOpen();
+        if (synth.hostIdentity().getHostKind() == HostIdentity::kHostLive)
+            synth.updateDisplayIfOpen();
     }
     const EPAS_c* entry = parameterMapEntry(localIndex);
     if (entry && !isModule(owner, kSynthSettingsTag) && !isModule(owner, kSystemSettingsTag) &&
@@ -699,14 +711,15 @@ void ParameterService::randomizeParameters(int part, const int* list)
 ParameterService::MappedParameter ParameterService::mapGlobalParameter(int l) const
 {
     MappedParameter mapped;
-    if (!parameterMap || l < 0 || l >= synth.totalParameters) return mapped;
+    if (!parameterMap || l < 0 || l >= synth.figures().getTotalParameters()) return mapped;
     const EPAS_c& entry = parameterMap[static_cast<size_t>(l)];
     if (entry.getIndex() != l || !entry.getOwner()) return mapped;
     mapped.owner = entry.getOwner();
     mapped.index = entry.getParamIndex();
     mapped.part = entry.getPart();
     if (mapped.part == -1)
-        mapped.part = std::clamp(synth.currentPart, 0, std::max(0, synth.partCount - 1));
+        mapped.part =
+            std::clamp(synth.currentPart, 0, std::max(0, synth.figures().getPartCount() - 1));
     mapped.display = entry.getDisplay();
     return mapped;
 }
@@ -722,8 +735,8 @@ void ParameterService::getParameterName(int index, char* text)
     }
     if (!parameterMap) return;
     Synth::HostBusyScope busy(synth);
-    const int l = index < 0 ? -1 : static_cast<int>(index % synth.parameterStride);
-    const char* name = l >= 0 && l < synth.totalParameters
+    const int l = index < 0 ? -1 : static_cast<int>(index % synth.figures().getStride());
+    const char* name = l >= 0 && l < synth.figures().getTotalParameters()
                            ? parameterMap[static_cast<size_t>(l)].getName()
                            : nullptr;
     if (!name || !*name || *name == '-') name = "hidden/reserved";
@@ -733,7 +746,7 @@ void ParameterService::getParameterName(int index, char* text)
 
 void ParameterService::parameterTouched(int l)
 {
-    if (l < 0 || l >= synth.totalParameters || !parameterMap) return;
+    if (l < 0 || l >= synth.figures().getTotalParameters() || !parameterMap) return;
     const int part = parameterMap[static_cast<size_t>(l)].getPart();
     if (synth.midiLearnMap.isLearning() && l != learnExcludedParameter)
         synth.midiLearnMap.paramTouched(part == -1 ? synth.currentPart : part, l);
@@ -743,7 +756,7 @@ void ParameterService::parameterTouched(int l)
 
 void ParameterService::parameterReleased(int l)
 {
-    if (l < 0 || l >= synth.totalParameters) return;
+    if (l < 0 || l >= synth.figures().getTotalParameters()) return;
     synth.editorConnection().shortenDisplayCountdown(EditorConnection::kDisplayTicks);
     touchedParameter = -1;
 }

@@ -227,8 +227,10 @@ void ProgramStore::tagText(uint32_t tag, char text[5])
 
 int ProgramStore::programMemoryCount(int kind) const
 {
-    if (kind == kInstrumentProgram) return instrumentPrograms_ ? synth_.instrumentProgramParts : 0;
-    if (kind == kEffectProgram) return effectPrograms_ ? synth_.effectProgramSlots : 0;
+    if (kind == kInstrumentProgram)
+        return instrumentPrograms_ ? synth_.figures().getInstrumentProgramParts() : 0;
+    if (kind == kEffectProgram)
+        return effectPrograms_ ? synth_.figures().getEffectProgramSlots() : 0;
     return 0;
 }
 
@@ -260,12 +262,14 @@ bool ProgramStore::isProgramMember(int row, int kind) const
 
 void ProgramStore::storeInstrumentProgram(int part)
 {
-    synth_.writePartChunk(clampInto(part, synth_.instrumentProgramParts), kInstrumentProgram);
+    synth_.writePartChunk(clampInto(part, synth_.figures().getInstrumentProgramParts()),
+                          kInstrumentProgram);
 }
 
 void ProgramStore::storeEffectProgram(int slot)
 {
-    synth_.writePartChunk(clampInto(slot, synth_.effectProgramSlots), kEffectProgram);
+    synth_.writePartChunk(clampInto(slot, synth_.figures().getEffectProgramSlots()),
+                          kEffectProgram);
 }
 
 void ProgramStore::writePartChunk(int index, int kind)
@@ -362,7 +366,7 @@ int ProgramStore::setInstrumentProgramChunk(int part, const void* data, int size
     (void)path;
     if (!data || size <= 0) return -1;
     if (part < 0 || part >= programMemoryCount(kInstrumentProgram) || !synth_.instruments ||
-        part >= synth_.partCount || !synth_.instrumentPresent(part))
+        part >= synth_.figures().getPartCount() || !synth_.instrumentPresent(part))
         return 0;
     Instrument_c* instrument = synth_.instruments[part];
     // The voice table changes under the queue lock, which rendering only tries.
@@ -395,7 +399,8 @@ int ProgramStore::setInstrumentProgramChunk(int part, const void* data, int size
 int ProgramStore::setEffectProgramChunk(int slot, const void* data, int size)
 {
     if (!data || size <= 0) return -1;
-    if (slot < 0 || slot >= synth_.effectSlotCount || !synth_.effects || !synth_.effects[slot])
+    if (slot < 0 || slot >= synth_.figures().getEffectSlotCount() || !synth_.effects ||
+        !synth_.effects[slot])
         return 0;
     Part_c* module = dynamic_cast<Part_c*>(synth_.effects[slot]);
     if (module) module->stopAndWait();
@@ -428,7 +433,8 @@ int ProgramStore::restorePartProgram(int index, int kind, const void* data, int 
     if (refreshAfterRestore_)
     {
         synth_.editorConnection().refreshEditor();
-        if (synth_.hostKind != Synth::kHostCubase) synth_.updateDisplayIfOpen();
+        if (synth_.hostIdentity().getHostKind() != HostIdentity::kHostCubase)
+            synth_.updateDisplayIfOpen();
     }
     synth_.updateReadyState();
     return size;
@@ -451,7 +457,8 @@ void ProgramStore::setParaFromPrg(int part)
 {
     gloLog().log("ProgramStore::setParaFromPrg()", "S");
     if (!synth_.instruments || !instrumentPrograms_) return;
-    part = clampInto(part, std::min(synth_.partCount, synth_.instrumentProgramParts));
+    part = clampInto(part, std::min(synth_.figures().getPartCount(),
+                                    synth_.figures().getInstrumentProgramParts()));
     if (!synth_.instrumentPresent(part)) return;
     Instrument_c* instrument = synth_.instruments[part];
     // Rendering skips the part while its program lock is held. When the
@@ -465,7 +472,7 @@ void ProgramStore::setParaFromPrg(int part)
 void ProgramStore::setEffectParaFromPrg(int slot)
 {
     if (!synth_.effects || !effectPrograms_) return;
-    readPartChunk(clampInto(slot, synth_.effectProgramSlots), kEffectProgram);
+    readPartChunk(clampInto(slot, synth_.figures().getEffectProgramSlots()), kEffectProgram);
 }
 
 void ProgramStore::resetMemberSets(int index, int kind)
@@ -559,7 +566,7 @@ void ProgramStore::beginSnapshot(int part)
 {
     if (const Part_c* settings = synth_.moduleTable().firstObjectOfTag(kPartSettingsTag))
     {
-        const int p = clampInto(part, synth_.partCount);
+        const int p = clampInto(part, synth_.figures().getPartCount());
         snapshotList_ = settings->getInt(p, SynGloIns_c::kBank);
         snapshotProgramNumber_ = settings->getInt(p, SynGloIns_c::kProgram);
     }
@@ -751,12 +758,12 @@ void ProgramStore::reselectPartAfterBank()
     const Part_c* partSettingsModule = synth_.moduleTable().firstObjectOfTag(kPartSettingsTag);
     const int part =
         clampInto(synthSettingsModule ? synthSettingsModule->getInt(0, SynGlo_c::kEditIns) : 0,
-                  synth_.partCount);
+                  synth_.figures().getPartCount());
     synth_.setCurrentPart(part);
     if (partSettingsModule)
         synth_.curProgram = partSettingsModule->getInt(part, SynGloIns_c::kProgram);
     int soloed = 0;
-    for (int p = 0; partSettingsModule && p < synth_.partCount; ++p)
+    for (int p = 0; partSettingsModule && p < synth_.figures().getPartCount(); ++p)
         soloed += partSettingsModule->isOn(p, SynGloIns_c::kSolo) ? 1 : 0;
     synth_.midiInput().setSoloCount(soloed);
     if (!wasLoading) synth_.endLoading();
@@ -766,8 +773,8 @@ void ProgramStore::reselectPartAfterBank()
 
 VstInt32 ProgramStore::getBankChunk(void** data)
 {
-    return synth_.writeBankChunk(data, 0, synth_.partCount - 1, 0, synth_.effectSlotCount - 1, true,
-                                 true, true);
+    return synth_.writeBankChunk(data, 0, synth_.figures().getPartCount() - 1, 0,
+                                 synth_.figures().getEffectSlotCount() - 1, true, true, true);
 }
 
 VstInt32 ProgramStore::setBankChunk(void* data, VstInt32 size)
@@ -784,20 +791,20 @@ VstInt32 ProgramStore::setBankChunk(void* data, VstInt32 size)
     synth_.paramService.markAllMade(loadOrder);
     synth_.renderDriver().forgetOutputConfiguration();
     Part_c* partSettingsModule = synth_.moduleTable().firstObjectOfTag(kPartSettingsTag);
-    for (int part = 0; part < synth_.partCount; ++part)
+    for (int part = 0; part < synth_.figures().getPartCount(); ++part)
     {
         if (partSettingsModule) partSettingsModule->setInt(part, SynGloIns_c::kNotesOn, 0);
         setUpPresetFolder(part);
     }
     synth_.stateEstablished = true;
-    synth_.instrumentProgramsChanged(0, synth_.partCount);
-    synth_.effectProgramsChanged(0, synth_.effectSlotCount);
+    synth_.instrumentProgramsChanged(0, synth_.figures().getPartCount());
+    synth_.effectProgramsChanged(0, synth_.figures().getEffectSlotCount());
     if (synth_.tuning)
     {
         synth_.tuning->validate();
         synth_.tuning->onParamChanged(0, -1);
     }
-    synth_.lastSetChunkTime = os::milliseconds();
+    synth_.hostIdentity().setLastSetChunkTime(os::milliseconds());
     return result;
 }
 
@@ -808,7 +815,7 @@ Part_c* ProgramStore::programSettings() const
 
 int ProgramStore::clampedPart(int part) const
 {
-    return std::clamp(part, 0, std::max(synth_.partCount - 1, 0));
+    return std::clamp(part, 0, std::max(synth_.figures().getPartCount() - 1, 0));
 }
 
 FileList_c* ProgramStore::getBankList(int part) const
@@ -882,7 +889,8 @@ int ProgramStore::readProgramFile(int part, const FilePath_c& path)
     const int got = std::max(file.read(header, kFxpHeaderBytes), 0);
     if (got >= kFxIdOffset + 4)
         lastFxIdRead_ = static_cast<int32_t>(ParaSet_c::getWord(header + kFxIdOffset));
-    if (got < kFxpHeaderBytes || !isAcceptedFxId(synth_.uniqueIdText.c_str(), lastFxIdRead_))
+    if (got < kFxpHeaderBytes ||
+        !isAcceptedFxId(synth_.figures().getUniqueIdText().c_str(), lastFxIdRead_))
         return 0;
 
     // The size word is weighed against what the file holds before anything
@@ -933,7 +941,7 @@ bool ProgramStore::isAcceptedFxId(const char* text, int32_t id) const
 
 void ProgramStore::loadStartupProgram()
 {
-    if (!synth_.startupProgramEnabled || !synth_.systemSettings)
+    if (!synth_.figures().isStartupProgramEnabled() || !synth_.systemSettings)
     {
         synth_.stateEstablished = true;
         return;
@@ -1009,8 +1017,8 @@ void ProgramStore::programListChanged(int part, int)
 bool ProgramStore::selectProgram(int part, int program)
 {
     Part_c* settings = programSettings();
-    if (part != synth_.currentPart || program < 0 || program >= synth_.programCount ||
-        !programLists_ || !settings)
+    if (part != synth_.currentPart || program < 0 ||
+        program >= synth_.figures().getProgramCount() || !programLists_ || !settings)
         return false;
     part = clampedPart(part);
     FileList_c& programs = programLists_[static_cast<size_t>(part)];
@@ -1023,7 +1031,8 @@ bool ProgramStore::selectProgram(int part, int program)
     if (part == synth_.currentPart) synth_.setProgramOfCurrentPart(program);
     synth_.onParameterChanged(part, settings, SynGloIns_c::kPresetLoadPath);
     refreshAfterRestore_ = refresh;
-    if (refresh && synth_.hostKind != Synth::kHostReaper) synth_.updateDisplayIfOpen();
+    if (refresh && synth_.hostIdentity().getHostKind() != HostIdentity::kHostReaper)
+        synth_.updateDisplayIfOpen();
     return true;
 }
 
@@ -1102,7 +1111,7 @@ void ProgramStore::initProgramLists(const FilePath_c& folder, bool keep)
 {
     synth_.midiInput().hostProgramChange(0);
     if (!programLists_) return;
-    for (int part = 0; part < synth_.partCount; ++part)
+    for (int part = 0; part < synth_.figures().getPartCount(); ++part)
     {
         FileList_c& programs = programLists_[static_cast<size_t>(part)];
         programs.setFolder(folder, false);
@@ -1128,7 +1137,7 @@ void ProgramStore::handlePresetFolder(const FilePath_c& folder)
 {
     FilePath_c first;
     findFirstKitFile(FilePath_c::join(synth_.getPlugInFolder(), folder), first,
-                     synth_.programCount);
+                     synth_.figures().getProgramCount());
     synth_.presetFolderHook(defaultPresetPath(first, true));
     synth_.stateEstablished = true;
 }

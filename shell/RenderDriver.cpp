@@ -281,6 +281,12 @@ void RenderDriver::measurePeak(VstInt32 frames)
     heldPeak.store(peak, std::memory_order_relaxed);
 }
 
+void RenderDriver::setOwnSampleRate(float rate)
+{
+    ownSampleRate = rate;
+    sampleRateReciprocal = safeDivide(1.0f, rate);
+}
+
 void RenderDriver::setOutputConfiguration(int pairs, int mono, int inputs)
 {
     stereoPairCount = pairs > 0 ? pairs : 0;
@@ -325,7 +331,8 @@ void RenderDriver::reportConfiguration()
 
 void RenderDriver::configureOutputs()
 {
-    if (synth.hostKind == Synth::kHostCubase || synth.hostKind == Synth::kHostLive)
+    const int hostKind = synth.hostIdentity().getHostKind();
+    if (hostKind == HostIdentity::kHostCubase || hostKind == HostIdentity::kHostLive)
     {
         outputsConfigured = true;
         return;
@@ -339,7 +346,7 @@ void RenderDriver::configureOutputs()
     if (2 * pairs + mono < 2) pairs = 1;
     setOutputConfiguration(pairs, mono, inputCount);
     SynGloIns_c* partSettings = synth.getPartSettings();
-    for (int part = 0; partSettings && part < synth.getPartCount(); ++part)
+    for (int part = 0; partSettings && part < synth.figures().getPartCount(); ++part)
         if (partSettings->getInt(part, SynGloIns_c::kOutputSelection) >= pairs + mono)
         {
             partSettings->setInt(part, SynGloIns_c::kOutputSelection, 0);
@@ -352,7 +359,7 @@ void RenderDriver::configureOutputs()
 void RenderDriver::applyOutputAssignment(int part)
 {
     SynGloIns_c* partSettings = synth.getPartSettings();
-    if (!partSettings || part < 0 || part >= synth.getPartCount()) return;
+    if (!partSettings || part < 0 || part >= synth.figures().getPartCount()) return;
     int out = partSettings->getInt(part, SynGloIns_c::kOutputSelection);
     if (out >= stereoPairCount + monoOutputCount)
     {
@@ -367,7 +374,7 @@ void RenderDriver::applyOutputAssignment(int part)
 bool RenderDriver::getOutputProperties(VstInt32 index, VstPinProperties* properties)
 {
     if (!properties) return false;
-    const char* name = synth.getProductName().c_str();
+    const char* name = synth.figures().getProductName().c_str();
     const int size = static_cast<int>(sizeof(properties->label));
     if (stereoPairCount == 1 && monoOutputCount == 0)
     {

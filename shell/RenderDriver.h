@@ -4,16 +4,18 @@
 // transport, has the held writes and the audio queue run, then renders the
 // instruments and effects with denormals flushed; it keeps the free-running
 // sample clock, the release timer, the rendered-frames counter, the bar
-// position and the peak meter, and the output configuration with its pin
-// probing and labels.
+// position and the peak meter, the output configuration with its pin
+// probing and labels, and the host's sample rate and block size.
 //
 // Threads: the host's audio thread runs the blocks; the user-interface side
 // configures the outputs (construction, the product's open), arms and reads
-// the peak meter, and waits here for blocks to end while it loads. Nothing
+// the peak meter, takes the host's rate and block size, and waits here for
+// blocks to end while it loads. Nothing
 // on the block path allocates, waits on a lock or does I/O.
 #pragma once
 
 #include "platform/vst/AudioEffectX.h"
+#include "core/ConstantBlocks.h"
 #include "core/Relaxed.h"
 
 #include <atomic>
@@ -112,6 +114,13 @@ public:
     float readPeakMeter();
     bool isPeakMeterArmed() const { return peakMeterArmed.load(); }
 
+    // The host's sample rate (-1 until it sets one) and block size, as its
+    // setSampleRate and setBlockSize calls gave them.
+    void setOwnSampleRate(float rate);
+    float getOwnSampleRate() const { return ownSampleRate; }
+    void setOwnBlockSize(VstInt32 frames) { ownBlockSize = frames; }
+    VstInt32 getOwnBlockSize() const { return ownBlockSize; }
+
 private:
     friend struct RenderDriverProbe; // tests stand in a clock or a measured peak
 
@@ -155,4 +164,10 @@ private:
     int outputCapacity = 0;
     std::unique_ptr<float*[]> outputPointers;
     std::unique_ptr<unsigned char[]> outputUnchanged;
+
+    // user-interface side: the host's setSampleRate and setBlockSize; read
+    // when module rows are set up and by the product's open, never by a block
+    float ownSampleRate = -1.0f;                  // Hz, -1 until the host sets one
+    float sampleRateReciprocal = 0.0f;            // s
+    VstInt32 ownBlockSize = kConstantBlockFrames; // frames
 };

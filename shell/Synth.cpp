@@ -10,7 +10,6 @@
 #include "platform/vst/AEffEditor.h"
 #include "services/FileList_c.h"
 #include "services/GloLog_c.h"
-#include "services/SafeDivide.h"
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "shell/EPAS_c.h"
@@ -32,15 +31,14 @@ namespace
 
 constexpr float kUsableRateAboveHz = 11000.0f;
 constexpr float kDefaultRateHz = 44100.0f;
-constexpr int kMaxParts = 440;
 const char* const kVendorName = "Korbeth";
 
 } // namespace
 
 // The members are built in their declaration order, which is the order
-// hosts and the product rely on; the figures are checked only after them,
-// so an object with rejected figures still has every member, but no parts,
-// no lists and no output configuration, and never opens.
+// hosts and the product rely on; the figures are checked first, but an
+// object with rejected figures still has every member, only no parts, no
+// lists and no output configuration, and never opens.
 Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int effectProgramSlots,
              int programs, int totalParameters, int automatableParameters, int stride, int parts,
              int voices, int effectSlots, int stereoPairs, int monoOutputs, int inputs,
@@ -48,6 +46,9 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
              bool synthFlag, bool startupProgramEnabled)
     : AudioEffectX(audioMaster, programs,
                    parts < 2 ? automatableParameters : stride * (parts + 1) - 1),
+      figures_(instrumentProgramParts, effectProgramSlots, programs, totalParameters,
+               automatableParameters, stride, parts, voices, effectSlots, productName, uniqueIdText,
+               versionText, startupProgramEnabled),
       systemSettings(
           std::make_unique<SysGlo_c>(productName ? productName : "", startupProgramEnabled)),
       synthSettings(std::make_unique<SynGlo_c>(stereoPairs + monoOutputs)),
@@ -55,32 +56,19 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
       midiLearnMap(&moduleHost_, productName ? productName : ""),
       tuning(std::make_unique<NoteFreqTable_c>()), notes_(*this, voices),
       moduleManager(this, ModuleManager_c::processClipboardA(),
-                    ModuleManager_c::processClipboardB()),
-      instrumentProgramParts(0), effectProgramSlots(0), programCount(0), totalParameters(0),
-      automatableParameters(0), parameterStride(stride > 0 ? stride : 1), partCount(0),
-      voiceCount(0), effectSlotCount(0), productName(productName ? productName : ""),
-      uniqueIdText(uniqueIdText ? uniqueIdText : ""), versionText(versionText ? versionText : ""),
-      startupProgramEnabled(startupProgramEnabled)
+                    ModuleManager_c::processClipboardB())
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     RenderDriver::resetSharedTempo();
     tuningTable = tuning.get();
-    if (totalParameters < automatableParameters || parts >= kMaxParts || parts < 0)
+    if (!figures_.passedChecks())
     {
         initialising = 0;
         return;
     }
-    this->instrumentProgramParts = instrumentProgramParts > 0 ? instrumentProgramParts : 0;
-    this->effectProgramSlots = effectProgramSlots > 0 ? effectProgramSlots : 0;
-    this->programCount = programs;
-    this->totalParameters = totalParameters;
-    this->automatableParameters = automatableParameters;
-    this->partCount = parts;
-    this->voiceCount = voices > 0 ? voices : 0;
-    this->effectSlotCount = effectSlots > 0 ? effectSlots : 0;
+    const int effectSlotCount = figures_.getEffectSlotCount();
     if (effectSlotCount > 0) effectSlotLocks.reset(new (std::nothrow) Lock_c[effectSlotCount]);
 
-    ownBlockSize = kSubBlockFrames;
     render.setOutputConfiguration(stereoPairs, monoOutputs, inputs);
 
     const size_t lists = static_cast<size_t>(parts > 0 ? parts : 1);
@@ -88,33 +76,25 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     const bool mutesMade = midiIn.allocateSavedMutes(lists);
     if (!listsMade || !mutesMade)
     {
-        forgetFigures();
+        // An object whose lists could not be made has no parts and no lists.
+        programStore_.releaseLists();
+        midiIn.releaseSavedMutes();
+        figures_.forget();
         initialising = 0;
         return;
     }
-    figuresAccepted = true;
+    figures_.accept();
     for (auto& table : paramService.parameterGroups)
         table.fill(-1);
 
-    hostKind = kHostOther;
     if (audioMaster)
     {
         programsAreChunks(true);
         canProcessReplacing(true);
         isSynth(synthFlag);
     }
-    detectHost();
+    host_.detectHost();
     initialising = 0;
-}
-
-// An object whose lists could not be made has no parts and no lists.
-void Synth::forgetFigures()
-{
-    programStore_.releaseLists();
-    midiIn.releaseSavedMutes();
-    instrumentProgramParts = effectProgramSlots = programCount = 0;
-    totalParameters = automatableParameters = 0;
-    partCount = voiceCount = effectSlotCount = 0;
 }
 
 // A class derived from Synth that may be destroyed while open closes in its
@@ -144,17 +124,19 @@ void Synth::resetStaticBuffers()
 
 bool Synth::allocateOpenTables()
 {
-    if (!figuresAccepted) return false;
+    const SynthFigures& f = figures_;
+    if (!f.areAccepted()) return false;
     if (!paramService.allocateMap()) return false;
-    if (!editorConnection_.allocateLinkTable(totalParameters)) return false;
+    if (!editorConnection_.allocateLinkTable(f.getTotalParameters())) return false;
 
-    if (!programStore_.allocateMemories(instrumentProgramParts, effectProgramSlots)) return false;
-    voices.reset(new (std::nothrow) Tone_c*[voiceCount + 1]());
-    instruments.reset(new (std::nothrow) Instrument_c*[partCount + 1]());
+    if (!programStore_.allocateMemories(f.getInstrumentProgramParts(), f.getEffectProgramSlots()))
+        return false;
+    voices.reset(new (std::nothrow) Tone_c*[f.getVoiceCount() + 1]());
+    instruments.reset(new (std::nothrow) Instrument_c*[f.getPartCount() + 1]());
     if (!voices || !instruments) return false;
-    if (effectSlotCount > 0)
+    if (f.getEffectSlotCount() > 0)
     {
-        effects.reset(new (std::nothrow) PartGroup_c*[effectSlotCount]());
+        effects.reset(new (std::nothrow) PartGroup_c*[f.getEffectSlotCount()]());
         if (!effects) return false;
     }
     return true;
@@ -186,7 +168,7 @@ void Synth::attachSettingsSets()
     if (!partSettingsSet)
     {
         partSettings->attach(&moduleHost_, nullptr);
-        partSettings->declareParameters(partSettingsSet, partCount > 0 ? partCount : 1);
+        partSettings->declareParameters(partSettingsSet, std::max(figures_.getPartCount(), 1));
     }
     for (ParaSet_c* set : {systemSettingsSet, synthSettingsSet, partSettingsSet})
     {
@@ -212,14 +194,14 @@ void Synth::open()
         initialising = 0;
         return;
     }
-    openTime = os::milliseconds();
+    host_.setOpenTime(os::milliseconds());
     registerSettingsRows();
     attachSettingsSets();
-    detectHost();
+    host_.detectHost();
     systemSettings->loadSettings(); // once per process run: a loaded set stays
     // The setup page shows which build this is; a stored block may hold the other build's text.
     if (ParaSet_c* set = systemSettings->getParaSet())
-        set->setText(0, SysGlo_c::kVersionStringToDisplay, versionText.c_str());
+        set->setText(0, SysGlo_c::kVersionStringToDisplay, figures_.getVersionText().c_str());
     commandQueues().startIdleTimer();
     initialising = 0;
 }
@@ -227,8 +209,8 @@ void Synth::open()
 bool Synth::hasResources() const
 {
     return paramService.hasMap() && editorConnection_.holdsLinkTable() &&
-           programStore_.hasMemories(effectProgramSlots) && instruments &&
-           (effectSlotCount == 0 || effects) && render.hasOutputTables();
+           programStore_.hasMemories(figures_.getEffectProgramSlots()) && instruments &&
+           (figures_.getEffectSlotCount() == 0 || effects) && render.hasOutputTables();
 }
 
 void Synth::freeResources()
@@ -256,11 +238,11 @@ void Synth::suspend()
 {
     if (!isOpen) return;
     HostBusyScope busy(*this);
-    for (int i = 0; effects && i < effectSlotCount; ++i)
+    for (int i = 0; effects && i < figures_.getEffectSlotCount(); ++i)
         if (effects[i]) effects[i]->suspend();
-    for (int i = 0; instruments && i < partCount; ++i)
+    for (int i = 0; instruments && i < figures_.getPartCount(); ++i)
         if (instruments[i]) instruments[i]->suspend();
-    for (int i = 0; voices && i < voiceCount; ++i)
+    for (int i = 0; voices && i < figures_.getVoiceCount(); ++i)
         if (voices[i]) voices[i]->suspend();
 }
 
@@ -301,14 +283,14 @@ void Synth::resume()
 
 void Synth::initVoicesInstrumentsEffects()
 {
-    for (int i = 0; voices && i < voiceCount; ++i)
+    for (int i = 0; voices && i < figures_.getVoiceCount(); ++i)
         if (voices[i]) voices[i]->init();
-    for (int part = 0; instruments && part < partCount; ++part)
+    for (int part = 0; instruments && part < figures_.getPartCount(); ++part)
     {
         if (partSettings) partSettings->setInt(part, SynGloIns_c::kNotesOn, 0);
         if (instruments[part]) instruments[part]->init();
     }
-    for (int i = 0; effects && i < effectSlotCount; ++i)
+    for (int i = 0; effects && i < figures_.getEffectSlotCount(); ++i)
         if (effects[i]) effects[i]->init();
 }
 
@@ -319,8 +301,7 @@ void Synth::setSampleRate(float rate)
     {
         HostBusyScope busy(*this);
         sampleRate = rate;
-        ownSampleRate = rate;
-        sampleRateReciprocal = safeDivide(1.0f, rate);
+        render.setOwnSampleRate(rate);
         rateUsable = rate > kUsableRateAboveHz;
     }
     updateReadyState();
@@ -331,7 +312,7 @@ void Synth::setSampleRate(float rate)
 void Synth::setBlockSize(VstInt32 frames)
 {
     blockSize = frames;
-    ownBlockSize = frames;
+    render.setOwnBlockSize(frames);
 }
 
 bool Synth::instrumentPresent(int part) const
@@ -342,9 +323,9 @@ bool Synth::instrumentPresent(int part) const
 void Synth::updateReadyState()
 {
     bool ready = !isLoading && render.outputsAreConfigured() && rateUsable;
-    for (int i = 0; ready && i < partCount; ++i)
+    for (int i = 0; ready && i < figures_.getPartCount(); ++i)
         ready = instrumentPresent(i);
-    for (int i = 0; ready && i < effectSlotCount; ++i)
+    for (int i = 0; ready && i < figures_.getEffectSlotCount(); ++i)
         ready = effects && effects[i] != nullptr;
     isReady = ready;
 }
@@ -358,8 +339,8 @@ void Synth::initModules()
         const ModuleTable::ModuleRow& r = *moduleTable_.getModuleRow(row);
         if (r.sharedSet && r.objects && r.objects[0]) r.objects[0]->prepareReset();
     }
-    initInstrumentRange(0, partCount);
-    initEffectRange(0, effectSlotCount);
+    initInstrumentRange(0, figures_.getPartCount());
+    initEffectRange(0, figures_.getEffectSlotCount());
 }
 
 void Synth::registerSettingsRows()
@@ -380,7 +361,8 @@ int Synth::partOfObject(const Part_c*) const
 
 void Synth::initInstrumentRange(int start, int end)
 {
-    for (int part = std::max(start, 0); partSettings && part < std::min(end, partCount); ++part)
+    for (int part = std::max(start, 0);
+         partSettings && part < std::min(end, figures_.getPartCount()); ++part)
     {
         partSettings->setInt(part, SynGloIns_c::kProgram, part);
         partSettings->setInt(part, SynGloIns_c::kEdited, part == 0 ? 1 : 0);
@@ -415,14 +397,14 @@ void Synth::setProgram(VstInt32 program)
     // for the idle flush; a change that will be refused is not announced.
     if (isOpen && systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram) &&
         !midiIn.hostProgramChangeHeldOff())
-        hostProgramAnswer.store(program, std::memory_order_relaxed);
+        midiIn.setHostProgramAnswer(program);
     commandQueues().postIdleCommand(73, 0, program, nullptr, nullptr,
                                     CommandQueues::kPushRemoveEqual);
 }
 
 VstInt32 Synth::getProgram()
 {
-    const int asked = hostProgramAnswer.load(std::memory_order_relaxed);
+    const int asked = midiIn.getHostProgramAnswer();
     return asked >= 0 ? asked : curProgram;
 }
 
@@ -431,7 +413,7 @@ void Synth::getProgramName(char* name)
     name[0] = '\0';
     if (!isOpen) return;
     HostBusyScope busy(*this);
-    if (hostKind == kHostKore) commandQueues().flushIdleQueue();
+    if (host_.getHostKind() == HostIdentity::kHostKore) commandQueues().flushIdleQueue();
     getProgramNameIndexed(0, getProgram(), name);
 }
 
@@ -444,14 +426,14 @@ void Synth::setProgramName(char* name)
 bool Synth::getEffectName(char* name)
 {
     if (!name) return false;
-    vstCopyText(name, productName.c_str(), kVstMaxEffectNameLen);
+    vstCopyText(name, figures_.getProductName().c_str(), kVstMaxEffectNameLen);
     return true;
 }
 
 bool Synth::getProductString(char* text)
 {
     if (!text) return false;
-    vstCopyText(text, productName.c_str(), kVstMaxProductStrLen);
+    vstCopyText(text, figures_.getProductName().c_str(), kVstMaxProductStrLen);
     return true;
 }
 
@@ -467,7 +449,7 @@ bool Synth::getVendorString(char* text)
 VstInt32 Synth::getVendorVersion()
 {
     VstInt32 value = 0;
-    for (const char c : versionText)
+    for (const char c : figures_.getVersionText())
     {
         if (c == ' ' || c == 'b' || value >= 1000) break;
         if (c >= '0' && c <= '9') value = value * 10 + (c - '0');

@@ -1,8 +1,8 @@
-// The plug-in object the host talks to. Synth keeps the figures it reports
-// (programs, parameters, outputs, identity), its life cycle (open, resume,
-// suspend, close), the output configuration with pin probing, host
-// detection, and the flags and counters that keep the host's user-interface
-// thread and audio thread apart. Its modules and instruments reach it only
+// The plug-in object the host talks to. Synth keeps its life cycle (open,
+// resume, suspend, close), the output configuration with pin probing, and
+// the flags and counters that keep the host's user-interface thread and
+// audio thread apart; its figures are a SynthFigures, what it knows of its
+// host a HostIdentity. Its modules and instruments reach it only
 // through its SynthModuleHost (InstrumentHost, ModuleHost). A product
 // derives from it and customises it through its virtual operations.
 #pragma once
@@ -18,6 +18,7 @@
 #include "shell/CommandQueues.h"
 #include "core/Lock_c.h"
 #include "shell/EditorConnection.h"
+#include "shell/HostIdentity.h"
 #include "shell/MidiInput.h"
 #include "shell/ModuleManager_c.h"
 #include "shell/ModuleTable.h"
@@ -25,6 +26,7 @@
 #include "shell/ParameterService.h"
 #include "shell/ProgramStore.h"
 #include "shell/RenderDriver.h"
+#include "shell/SynthFigures.h"
 #include "shell/SynthModuleHost.h"
 #include "shell/Timer_c.h"
 
@@ -58,34 +60,10 @@ struct CPoint;
 
 class Synth : public AudioEffectX, public FileDialogOwner
 {
-    friend class ParameterService; // reads the figures and calls the hooks of the set path
-    friend class EditorConnection; // reads the figures and the settings it writes the display into
+    friend class ParameterService; // calls the hooks of the set path
+    friend class EditorConnection; // reads the settings it writes the display into
 
 public:
-    // Host kinds found by detectHost; 20 until a host is detected.
-    enum HostKind : int
-    {
-        kHostCubase = 0,
-        kHostProTools = 1,
-        kHostLogic = 2,
-        kHostOrion = 4,
-        kHostLive = 5,
-        kHostFruity = 6,
-        kHostMakingWaves = 8,
-        kHostMultitrackStudio = 9,
-        kHostSingerSongWriter = 10,
-        kHostCakewalk = 11,
-        kHostSamplitude = 12,
-        kHostTracktion = 13,
-        kHostGarageBand = 14,
-        kHostReaper = 15,
-        kHostReceptor = 16,
-        kHostChainer = 17,
-        kHostFxTeleport = 18,
-        kHostKore = 19,
-        kHostOther = 20,
-    };
-
     static constexpr int kSubBlockFrames = 64; // frames of core's constant blocks
     static constexpr int kMidiChannels = 16;
 
@@ -129,7 +107,6 @@ public:
     virtual void freeResources();
     virtual bool hasResources() const;
     virtual void updateReadyState();
-    virtual void detectHost();
     virtual void resetStaticBuffers();
     virtual void updateDisplayIfOpen();
     virtual void initModules();
@@ -141,7 +118,6 @@ public:
     virtual void effectProgramsChanged(int start, int end);
     virtual void onRateOrTempoChanged() {}
     virtual void rebuildRouting() {}
-    virtual int getHostKind() const { return hostKind; }
 
     // What the modules, instruments and voices are handed to ask of this
     // object (SynthModuleHost answers from the owning components).
@@ -160,7 +136,7 @@ public:
     // changes, notes from the editor, MIDI out to the host, solo and mute.
     MidiInput& midiInput() { return midiIn; }
     const MidiInput& midiInput() const { return midiIn; }
-    friend class MidiInput; // reads the figures, the settings and the edited part
+    friend class MidiInput; // reads the settings and the edited part
     // The current part's program one up or down its program list
     // (SynthMidiInput.cpp).
     virtual void stepProgram(int part, bool up);
@@ -173,7 +149,7 @@ public:
     friend class NoteRouter; // reads the parts, their instruments and settings, the effects
     Tone_c* getVoice(int entry) const
     {
-        return voices && entry >= 0 && entry < voiceCount ? voices[entry] : nullptr;
+        return voices && entry >= 0 && entry < figures_.getVoiceCount() ? voices[entry] : nullptr;
     }
     // A product hook: while true, the part starts no voice.
     virtual bool isPartBlocked(int part) const
@@ -208,16 +184,11 @@ public:
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                          float opt) override;
 
-    // Figures.
-    int getPartCount() const { return partCount; }
-    int getVoiceCount() const { return voiceCount; }
-    int getStride() const { return parameterStride; }
-    int getTotalParameters() const { return totalParameters; }
-    const std::string& getProductName() const { return productName; }
-    const std::string& getVersionText() const { return versionText; }
-    const std::string& getHostProductText() const { return hostProductText; }
-    const std::string& getHostVendorText() const { return hostVendorText; }
-    float getOwnSampleRate() const { return ownSampleRate; }
+    // The figures the object was built with, checked by the constructor.
+    const SynthFigures& figures() const { return figures_; }
+    // The host's texts and kind, and when it opened the object and last set a chunk.
+    HostIdentity& hostIdentity() { return host_; }
+    const HostIdentity& hostIdentity() const { return host_; }
 
     // Module table: one row per kind of module, holding every object of
     // that kind and the parameter set they share, with the bus buffers and
@@ -266,7 +237,6 @@ public:
     void getParameterLabel(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
 
-    int getProgramCount() const { return programCount; }
     // The parameter a display text parameter shows (-1: none).
     virtual int displayTargetOf(int displayId, float value);
     void setCurrentPart(int part);
@@ -390,7 +360,9 @@ protected:
     // The object's own members, built by the constructor in this order and
     // torn down by the destructor in the reverse one. The tables of open come
     // later; they are null until open.
-    SynthModuleHost moduleHost_{*this}; // first: the members below are handed it
+    SynthFigures figures_; // first: checked before anything reads them
+    HostIdentity host_{*this};
+    SynthModuleHost moduleHost_{*this}; // the members below are handed it
     ProgramStore programStore_{*this};
     friend class ProgramStore; // reads the module table and settings, calls the hooks of a load
     std::unique_ptr<SysGlo_c> systemSettings;
@@ -405,7 +377,7 @@ protected:
     ParameterService paramService{*this};
     EditorConnection editorConnection_{*this};
     ModuleTable moduleTable_{*this};
-    friend class ModuleTable; // reads the figures and rate, calls partOfObject
+    friend class ModuleTable; // reads the tuning table, calls partOfObject
     // The idle timer uses the lock; it is stopped before anything goes.
     Lock_c uiLock;
     CommandQueues queues{*this};
@@ -452,35 +424,7 @@ protected:
     void standInForMissingInstruments() { standInInstruments = true; }
     bool instrumentPresent(int part) const;
 
-    // Figures.
-    int instrumentProgramParts;
-    int effectProgramSlots;
-    int programCount;
-    int totalParameters;
-    int automatableParameters;
-    int parameterStride;
-    int partCount;
-    int voiceCount;
-    int effectSlotCount;
-    std::string productName;
-    std::string uniqueIdText;
-    std::string versionText;
-    bool figuresAccepted = false;
-    bool startupProgramEnabled;
     bool moduleFolderBanksSuffix = true;
-
-    // Host.
-    int hostKind = kHostOther;
-    std::string hostProductText;   // at most 63 characters
-    std::string hostVendorText;    // at most 63 characters
-    uint32_t openTime = 0;         // ms clock
-    uint32_t lastSetChunkTime = 0; // ms clock
-    // The program a host's setProgram asked for, answered until the idle
-    // flush has carried the change out; -1 for none.
-    std::atomic<int> hostProgramAnswer{-1};
-    float ownSampleRate = -1.0f;       // Hz, -1 until the host sets one
-    float sampleRateReciprocal = 0.0f; // s
-    VstInt32 ownBlockSize = kSubBlockFrames;
 
     int currentPart = 0; // the edited part
 
@@ -517,7 +461,6 @@ protected:
     int currentBank = 0;
 
 private:
-    void forgetFigures();
     bool allocateOpenTables();
 
     // Places where modules of other subsystems join in once they exist.

@@ -96,7 +96,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         if ((index == SysGlo_c::kAcceptMidiVolCc7 || wholeSet) && instruments)
         {
             const bool on = owner->isOn(0, SysGlo_c::kAcceptMidiVolCc7);
-            for (int p = 0; p < partCount; ++p)
+            for (int p = 0; p < figures_.getPartCount(); ++p)
                 if (instruments[p]) instruments[p]->enableVolumeController(on);
         }
     }
@@ -134,10 +134,10 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         switch (index)
         {
         case SynGloIns_c::kSolo:
-            midiIn.applySoloMute(part, true, 0, partCount - 1, false);
+            midiIn.applySoloMute(part, true, 0, figures_.getPartCount() - 1, false);
             break;
         case SynGloIns_c::kMute:
-            midiIn.applySoloMute(part, false, 0, partCount - 1, false);
+            midiIn.applySoloMute(part, false, 0, figures_.getPartCount() - 1, false);
             break;
         case SynGloIns_c::kOutputSelection:
             render.applyOutputAssignment(part);

@@ -31,22 +31,22 @@ VstInt32 Synth::processEvents(VstEvents* events)
 
 void Synth::dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes)
 {
-    if (!instruments || !bytes || partCount <= 0) return;
+    if (!instruments || !bytes || figures_.getPartCount() <= 0) return;
     const int status = bytes[0];
     if (status >= 0xF0)
     {
         if (instruments[0]) instruments[0]->queueMidi(frameOffset, bytes[0], bytes[1], bytes[2]);
         return;
     }
-    for (int part = 0; part < partCount; ++part)
+    for (int part = 0; part < figures_.getPartCount(); ++part)
         if (instruments[part] && midiIn.listensOnChannel(status & 0x0F, part))
             instruments[part]->queueMidi(frameOffset, bytes[0], bytes[1], bytes[2]);
 }
 
 void Synth::stepProgram(int part, bool up)
 {
-    if (partCount <= 0) return;
-    part = std::clamp(part, 0, partCount - 1);
+    if (figures_.getPartCount() <= 0) return;
+    part = std::clamp(part, 0, figures_.getPartCount() - 1);
     const int p = programOfPart(part);
     const FileList_c* list = programStore_.getProgramList(part);
     const int n = list ? list->count() : 0;

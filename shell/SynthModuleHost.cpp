@@ -63,7 +63,7 @@ bool SynthModuleHost::onAudioThread() const
 
 int SynthModuleHost::getPartCount() const
 {
-    return synth_.getPartCount();
+    return synth_.figures().getPartCount();
 }
 
 SysGlo_c* SynthModuleHost::getSystemSettings() const

@@ -35,11 +35,12 @@ void Synth::ensureRegistryPath(const std::string& valueName, const FilePath_c& f
 void Synth::ensureModuleFolder(const char* name)
 {
     if (!name || !*name) return;
-    const std::string top = moduleFolderBanksSuffix ? productName + " Banks" : productName;
+    const std::string top =
+        moduleFolderBanksSuffix ? figures_.getProductName() + " Banks" : figures_.getProductName();
     FilePath_c folder = joinFolderText(getPlugInFolder(), top.c_str());
     folder = joinFolderText(folder, "Modules");
     folder = joinFolderText(folder, name);
-    ensureRegistryPath(productName + "_MOD_" + name, folder);
+    ensureRegistryPath(figures_.getProductName() + "_MOD_" + name, folder);
 }
 
 FilePath_c Synth::getDialogBaseFolder()

@@ -35,20 +35,22 @@ bool Synth::onAudioSide() const
 
 Instrument_c* Synth::getInstrument(int part) const
 {
-    return instruments ? instruments[clampInto(part, partCount)] : nullptr;
+    return instruments ? instruments[clampInto(part, figures_.getPartCount())] : nullptr;
 }
 
 int Synth::programOfPart(int part) const
 {
     const Part_c* settings = moduleTable().firstObjectOfTag(kPartSettingsTag);
-    return settings ? settings->getInt(clampInto(part, partCount), kPartSettingProgram) : 0;
+    return settings
+               ? settings->getInt(clampInto(part, figures_.getPartCount()), kPartSettingProgram)
+               : 0;
 }
 
 void Synth::setProgramOfCurrentPart(int program)
 {
     Part_c* settings = moduleTable().firstObjectOfTag(kPartSettingsTag);
     if (!settings) return;
-    const int part = clampInto(currentPart, partCount);
+    const int part = clampInto(currentPart, figures_.getPartCount());
     settings->setInt(part, kPartSettingProgram, program);
     curProgram = settings->getInt(part, kPartSettingProgram);
 }
@@ -72,13 +74,15 @@ void Synth::setParameterAutomated(VstInt32 index, float value)
 
 bool Synth::beginEdit(VstInt32 index)
 {
-    if (index < 0 || index % parameterStride >= automatableParameters) return false;
+    if (index < 0 || index % figures_.getStride() >= figures_.getAutomatableParameters())
+        return false;
     return AudioEffectX::beginEdit(index);
 }
 
 bool Synth::endEdit(VstInt32 index)
 {
-    if (index < 0 || index % parameterStride >= automatableParameters) return false;
+    if (index < 0 || index % figures_.getStride() >= figures_.getAutomatableParameters())
+        return false;
     return AudioEffectX::endEdit(index);
 }
 
@@ -108,13 +112,15 @@ Lock_c* Synth::paramSetLockOf(int moduleKind, int part)
 {
     if (moduleKind == kModuleKindInstrument)
     {
-        Instrument_c* instrument =
-            instruments && part >= 0 && part < partCount ? instruments[part] : nullptr;
+        Instrument_c* instrument = instruments && part >= 0 && part < figures_.getPartCount()
+                                       ? instruments[part]
+                                       : nullptr;
         return instrument ? &instrument->paramSetLock() : nullptr;
     }
     if (moduleKind == kModuleKindEffect)
-        return effectSlotLocks && part >= 0 && part < effectSlotCount ? &effectSlotLocks[part]
-                                                                      : nullptr;
+        return effectSlotLocks && part >= 0 && part < figures_.getEffectSlotCount()
+                   ? &effectSlotLocks[part]
+                   : nullptr;
     return nullptr;
 }
 
@@ -132,7 +138,7 @@ void Synth::onEffectParameterChanged(int, Part_c*, int) {}
 
 void Synth::setCurrentPart(int part)
 {
-    part = clampInto(part, partCount);
+    part = clampInto(part, figures_.getPartCount());
     if (part == currentPart) return;
     currentPart = part;
     Part_c* settings = moduleTable().firstObjectOfTag(kSynthSettingsTag);
@@ -142,7 +148,7 @@ void Synth::setCurrentPart(int part)
     if (partSettings)
     {
         curProgram = partSettings->getInt(part, kPartSettingProgram);
-        for (int p = 0; p < partCount; ++p)
+        for (int p = 0; p < figures_.getPartCount(); ++p)
             partSettings->setInt(p, kPartSettingEdited, p == part ? 1 : 0);
     }
     editorConnection().refreshEditor();

@@ -87,7 +87,7 @@ bool Synth::ignoreUnknownRecord(uint32_t, int)
 
 void Synth::initInstrumentAfterProgram(int part)
 {
-    part = clampInto(part, partCount);
+    part = clampInto(part, figures_.getPartCount());
     onParameterChanged(part, nullptr, kAllParameters);
     for (int row = 0; row < 2 && row < moduleTable_.getModuleRowCount(); ++row)
         if (const ModuleTable::ModuleRow* r = moduleTable_.getModuleRow(row);
@@ -106,7 +106,7 @@ void Synth::initEffectAfterProgram(int slot)
 {
     onEffectParameterChanged(slot, nullptr, kAllParameters);
     moduleTable().resetPartModules(slot, ModuleTable::kSetsPerEffectSlot);
-    if (effects && slot >= 0 && slot < effectSlotCount && effects[slot])
+    if (effects && slot >= 0 && slot < figures_.getEffectSlotCount() && effects[slot])
         effects[slot]->paramsChanged(slot);
     editorConnection().refreshEditor();
 }
@@ -117,7 +117,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset)
 {
     if (!isOpen || !data) return 0;
     HostBusyScope busy(*this);
-    if (hostKind == kHostKore) commandQueues().flushIdleQueue();
+    if (host_.getHostKind() == HostIdentity::kHostKore) commandQueues().flushIdleQueue();
     if (!isPreset) return programStore_.getBankChunk(data);
     const uint8_t* bytes = nullptr;
     const int size = programStore_.getInstrumentProgramChunk(currentPart, &bytes);
@@ -134,19 +134,20 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     const uint64_t loadOrder = paramService.drawWriteOrder();
     const int result = setInstrumentProgramChunk(currentPart, data, byteSize, nullptr);
     // A refused chunk changed nothing: automation held before it still holds.
-    if (result > 0) paramService.markAllMade(loadOrder, clampInto(currentPart, partCount));
+    if (result > 0)
+        paramService.markAllMade(loadOrder, clampInto(currentPart, figures_.getPartCount()));
     if (Part_c* settings = moduleTable().firstObjectOfTag(kPartSettingsTag))
-        settings->setInt(clampInto(currentPart, partCount), SynGloIns_c::kNotesOn, 0);
+        settings->setInt(clampInto(currentPart, figures_.getPartCount()), SynGloIns_c::kNotesOn, 0);
     instrumentProgramChanged(currentPart);
     // The host's own sound: the start-up program no longer loads over it.
     if (result > 0) stateEstablished = true;
-    lastSetChunkTime = os::milliseconds();
+    host_.setLastSetChunkTime(os::milliseconds());
     return result;
 }
 
 bool Synth::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
 {
-    if (!text || index < 0 || index >= programCount) return false;
+    if (!text || index < 0 || index >= figures_.getProgramCount()) return false;
     if (!isOpen) open();
     if (!stateEstablished)
     {

@@ -19,7 +19,7 @@ void Synth::executeAudioCommand(const CmdEntry& e)
         return;
     case 'Q':
     case 'X':
-        if (instruments && e.a >= 0 && e.a < partCount && instruments[e.a])
+        if (instruments && e.a >= 0 && e.a < figures_.getPartCount() && instruments[e.a])
             instruments[e.a]->doMidiEvent(e.midi[0], e.midi[1], e.midi[2], e.type == 'Q');
         return;
     case 'R':
@@ -66,10 +66,7 @@ void Synth::executeIdleCommand(const CmdEntry& e)
     {
         if (systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram))
             midiIn.hostProgramChange(e.b);
-        // Loaded or refused, the program is answered as it now stands,
-        // unless a later request is still queued.
-        int asked = e.b;
-        hostProgramAnswer.compare_exchange_strong(asked, -1, std::memory_order_relaxed);
+        midiIn.settleHostProgramAnswer(e.b);
         return;
     }
     case 74:

@@ -25,7 +25,7 @@ bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties)
 void Synth::renderInstrumentsAndEffects(VstInt32 frames)
 {
     if (instruments)
-        for (int i = 0; i < partCount; ++i)
+        for (int i = 0; i < figures_.getPartCount(); ++i)
             if (instruments[i]) instruments[i]->render(frames);
 }
 
@@ -33,7 +33,7 @@ void Synth::setTempo(double beatPeriod)
 {
     (void)beatPeriod;
     if (instruments)
-        for (int i = 0; i < partCount; ++i)
+        for (int i = 0; i < figures_.getPartCount(); ++i)
             if (instruments[i]) instruments[i]->notifyChange();
     // Rows whose modules follow the tempo (the synced effects) hear of it.
     for (int row = 0; row < moduleTable_.getModuleRowCount(); ++row)

@@ -7,6 +7,7 @@
 #include "editor/SynthEditor_c.h"
 #include "shell/EPAS_c.h"
 #include "support/FakeHost.h"
+#include "support/HostIdentityProbe.h"
 #include "support/ModuleFixture.h"
 #include "support/StandInSynth.h"
 
@@ -31,7 +32,7 @@ public:
     {
     }
     ~KindSynth() override { close(); }
-    int getHostKind() const override { return kind; }
+    void setHostKind(int kind) { HostIdentityProbe::setHostKind(hostIdentity(), kind); }
     bool isEditorOpenForTest() const { return editorConnection().editorIsOpen(); }
     void open() override
     {
@@ -45,7 +46,6 @@ public:
             .parameterMapEntry(kGroupParameter)
             ->set(kGroupParameter, "Group", true, -1, 0, &module, 1, false);
     }
-    int kind = 0;
 
 private:
     testsupport::FakeModule module{testsupport::typeCode("TST0")};

@@ -128,7 +128,7 @@ TEST(MeterInProduct, AnEffectsMeterLevelReachesItsDisplayParameterAtTheNextIdleF
     {
         Parameter_c* p = set->getParam(0, i);
         if (!p || p->getMax() - p->getMin() < 8) continue;
-        for (int l = 0; l < plugin.getTotalParameters(); ++l)
+        for (int l = 0; l < plugin.figures().getTotalParameters(); ++l)
             if (plugin.parameterService().getParameterObject(l) == p)
             {
                 index = i;

@@ -458,12 +458,12 @@ TEST_F(EditorTest, GroupTableHolds256AndFruityClearsAPendingRefresh)
     editor->updateControlGroups(-1); // settles the place
     for (int kind : {6, 20})
     {
-        synth.kind = kind;
+        synth.setHostKind(kind);
         editor->requestFullRefresh();
         editor->updateControlGroups(-1); // changes nothing
         EXPECT_EQ(editor->isFullRefreshPending(), kind != 6) << kind;
     }
-    synth.kind = 6;
+    synth.setHostKind(6);
     synth.parameterService().setParameterInt(p,
                                              synth.parameterService().getParameterInt(p) ==
                                                      synth.parameterService().getParameterMin(p)

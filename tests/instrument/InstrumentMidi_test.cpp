@@ -64,7 +64,7 @@ TEST(InstrumentMidi, MonoLegatoReturnsToTheOlderHeldKeyOnly)
     auto lastStartKey = [&]
     {
         int key = -1;
-        for (int v = 0; v < synth.getVoiceCount(); ++v)
+        for (int v = 0; v < synth.figures().getVoiceCount(); ++v)
             if (!synth.voice(v).starts.empty()) key = synth.voice(v).starts.back().key;
         return key;
     };
@@ -187,7 +187,7 @@ TEST(InstrumentMidi, SustainPedalKeepsNoteOffsUntilItGoesUp)
     }
     EXPECT_EQ(inst.getHeldNoteCount(), 8);
     int releasedAtOnce = 0;
-    for (int v = 0; v < synth.getVoiceCount(); ++v)
+    for (int v = 0; v < synth.figures().getVoiceCount(); ++v)
         for (int key : synth.voice(v).offs)
             releasedAtOnce += key == 48;
     EXPECT_EQ(releasedAtOnce, 1);

@@ -10,6 +10,7 @@
 #include "shell/ChunkRecordReader.h"
 #include "support/AudioAnalysis.h"
 #include "support/FakeHost.h"
+#include "support/HostIdentityProbe.h"
 #include "support/MidiMessage.h"
 #include "support/ModuleFixture.h"
 #include "support/ScopedEnv.h"
@@ -360,7 +361,7 @@ class FrameWatch : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
-    void setHostKind(int kind) { hostKind = kind; }
+    void setHostKind(int kind) { HostIdentityProbe::setHostKind(hostIdentity(), kind); }
     void instrumentProgramsChanged(int start, int end) override
     {
         Veltrana_c::instrumentProgramsChanged(start, end);
@@ -434,7 +435,7 @@ TEST_F(ProgramLoads, TheFrameKeepsTheEditorPageAndHoldsMidiOffWhileTheProgramCha
 TEST_F(ProgramLoads, ALoadThatReadsNothingUpgradesNothingButStillRefreshes)
 {
     const Bytes garbage = {0x40, 0x00, 0xFF, 0x01};
-    for (const int kind : {0, static_cast<int>(Synth::kHostOther)})
+    for (const int kind : {0, static_cast<int>(HostIdentity::kHostOther)})
     {
         FrameWatch p(FakeHost::callback());
         start(p);

@@ -35,7 +35,7 @@ TEST(VeltranaReady, ResumeWithoutARateSets44100AndBecomesReady)
     EXPECT_FALSE(plugin.isOpen);
     plugin.resume();
     EXPECT_TRUE(plugin.isOpen) << "resume opens on demand";
-    EXPECT_FLOAT_EQ(plugin.getOwnSampleRate(), 44100.0f);
+    EXPECT_FLOAT_EQ(plugin.renderDriver().getOwnSampleRate(), 44100.0f);
     EXPECT_FLOAT_EQ(plugin.getSampleRate(), 44100.0f);
     EXPECT_TRUE(renderSilent(plugin));
     EXPECT_TRUE(plugin.isReady);
@@ -69,7 +69,7 @@ TEST(VeltranaReady, ALowRateBeforeResumeIsReplacedBy44100)
     EXPECT_TRUE(renderSilent(plugin));
     EXPECT_FALSE(plugin.isReady);
     plugin.resume();
-    EXPECT_FLOAT_EQ(plugin.getOwnSampleRate(), 44100.0f);
+    EXPECT_FLOAT_EQ(plugin.renderDriver().getOwnSampleRate(), 44100.0f);
     EXPECT_TRUE(renderSilent(plugin));
     EXPECT_TRUE(plugin.isReady);
 }
@@ -81,7 +81,7 @@ TEST(VeltranaReady, AUsableRateBeforeResumeIsKept)
     plugin.setSampleRate(48000.0f);
     plugin.resume();
     plugin.resume();
-    EXPECT_FLOAT_EQ(plugin.getOwnSampleRate(), 48000.0f);
+    EXPECT_FLOAT_EQ(plugin.renderDriver().getOwnSampleRate(), 48000.0f);
     EXPECT_TRUE(renderSilent(plugin));
     EXPECT_TRUE(plugin.isReady);
 }
@@ -108,14 +108,14 @@ TEST(VeltranaFigures, ConstructionSetsTheProductsFigures)
 {
     FakeHost host;
     Veltrana_c plugin(FakeHost::callback());
-    EXPECT_EQ(plugin.getPartCount(), 1);
-    EXPECT_EQ(plugin.getVoiceCount(), 32);
-    EXPECT_EQ(plugin.getStride(), 4096);
-    EXPECT_EQ(plugin.getTotalParameters(), 2559);
+    EXPECT_EQ(plugin.figures().getPartCount(), 1);
+    EXPECT_EQ(plugin.figures().getVoiceCount(), 32);
+    EXPECT_EQ(plugin.figures().getStride(), 4096);
+    EXPECT_EQ(plugin.figures().getTotalParameters(), 2559);
     EXPECT_EQ(plugin.renderDriver().getStereoPairCount(), 1);
     EXPECT_EQ(plugin.renderDriver().getMonoOutputCount(), 0);
-    EXPECT_EQ(plugin.getProductName(), "Veltrana");
-    EXPECT_EQ(plugin.getVersionText(),
+    EXPECT_EQ(plugin.figures().getProductName(), "Veltrana");
+    EXPECT_EQ(plugin.figures().getVersionText(),
               sizeof(void*) == 8 ? std::string("1.1.1 64 bit") : std::string("1.1.1 32 bit"));
     EXPECT_EQ(plugin.getAeffect()->numOutputs, 2);
     EXPECT_EQ(plugin.getAeffect()->numInputs, 0);
@@ -125,7 +125,7 @@ TEST(VeltranaFigures, WithoutAHostTheFlagsStayClear)
 {
     Veltrana_c plugin(nullptr);
     EXPECT_EQ(plugin.getAeffect()->flags, 0);
-    EXPECT_EQ(plugin.getHostKind(), Synth::kHostOther);
+    EXPECT_EQ(plugin.hostIdentity().getHostKind(), HostIdentity::kHostOther);
     plugin.resume();
     EXPECT_TRUE(renderSilent(plugin));
 }
@@ -175,10 +175,10 @@ TEST(VeltranaHostDetection, TheLastMatchingPrefixWins)
         host.productText = c.product;
         host.vendorText = c.vendor;
         Veltrana_c plugin(FakeHost::callback());
-        EXPECT_EQ(plugin.getHostKind(), c.kind) << c.product << " / " << c.vendor;
+        EXPECT_EQ(plugin.hostIdentity().getHostKind(), c.kind) << c.product << " / " << c.vendor;
         plugin.open();
-        EXPECT_EQ(plugin.getHostKind(), c.kind) << c.product << " / " << c.vendor;
-        EXPECT_EQ(plugin.getHostProductText(), c.product);
+        EXPECT_EQ(plugin.hostIdentity().getHostKind(), c.kind) << c.product << " / " << c.vendor;
+        EXPECT_EQ(plugin.hostIdentity().getHostProductText(), c.product);
     }
 }
 

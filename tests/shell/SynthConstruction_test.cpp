@@ -41,9 +41,6 @@ public:
     void outputsChanged() override {}
 
     using Synth::currentPart;
-    using Synth::hostKind;
-    using Synth::ownBlockSize;
-    using Synth::ownSampleRate;
     int programReported() const { return curProgram; }
 };
 
@@ -63,7 +60,7 @@ TEST(SynthConstruction, TheHostSeesTheAutomatableCountForOnePartAndTheStridedRan
         ConstructionSynth synth(FakeHost::callback(), f);
         EXPECT_EQ(synth.getAeffect()->numParams, c.numParams) << c.parts << " parts";
         EXPECT_EQ(synth.getAeffect()->numPrograms, 160);
-        EXPECT_EQ(synth.getPartCount(), c.parts);
+        EXPECT_EQ(synth.figures().getPartCount(), c.parts);
     }
 }
 
@@ -75,7 +72,7 @@ TEST(SynthConstruction, AHostCallbackSetsTheHostFlagsAndANullOneBuildsEverything
 
     ConstructionSynth alone(nullptr);
     EXPECT_EQ(alone.getAeffect()->flags & kHostFlags, 0);
-    EXPECT_EQ(alone.getHostKind(), Synth::kHostOther);
+    EXPECT_EQ(alone.hostIdentity().getHostKind(), HostIdentity::kHostOther);
     ASSERT_EQ(&alone.noteRouter().voiceTable(), alone.moduleHost().getVoiceTable());
     EXPECT_EQ(alone.noteRouter().voiceTable().voiceCount(), 32);
     EXPECT_NE(alone.getMidiLearnMap(), nullptr);
@@ -97,8 +94,8 @@ TEST(SynthConstruction, StartingValues)
     EXPECT_FALSE(synth.isOpen);
     EXPECT_FALSE(synth.isReady);
     EXPECT_FALSE(synth.stateEstablished);
-    EXPECT_EQ(synth.ownSampleRate, -1.0f);
-    EXPECT_EQ(synth.ownBlockSize, 64);
+    EXPECT_EQ(synth.renderDriver().getOwnSampleRate(), -1.0f);
+    EXPECT_EQ(synth.renderDriver().getOwnBlockSize(), 64);
     EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1);
     EXPECT_EQ(synth.midiInput().getMidiCcMode(), 0);
     EXPECT_EQ(synth.getGlobalTuningOffset(), 0.0f);
@@ -132,12 +129,12 @@ TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHos
     {
         ConstructionSynth synth(FakeHost::callback(), f);
         EXPECT_EQ(synth.initialising, 0);
-        EXPECT_EQ(synth.getPartCount(), 0);
+        EXPECT_EQ(synth.figures().getPartCount(), 0);
         EXPECT_EQ(synth.programStore().getBankList(0), nullptr);
         EXPECT_EQ(synth.programStore().getProgramList(0), nullptr);
         EXPECT_FALSE(synth.midiInput().holdsSavedMutes());
         EXPECT_EQ(synth.getAeffect()->flags & kHostFlags, 0);
-        EXPECT_EQ(synth.getHostKind(), Synth::kHostOther);
+        EXPECT_EQ(synth.hostIdentity().getHostKind(), HostIdentity::kHostOther);
         EXPECT_NE(synth.getMidiLearnMap(), nullptr); // every member is still there
         EXPECT_NE(synth.getPartSettings(), nullptr);
         synth.open();
@@ -145,7 +142,7 @@ TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHos
         EXPECT_FALSE(synth.isOpen);
     }
     ConstructionSynth largest(FakeHost::callback(), justEnough);
-    EXPECT_EQ(largest.getPartCount(), 439);
+    EXPECT_EQ(largest.figures().getPartCount(), 439);
     EXPECT_EQ(largest.getAeffect()->flags & kHostFlags, kHostFlags);
 }
 

@@ -4,6 +4,7 @@
 // host program changes with their quiet times, program stepping and notes
 // played from the editor.
 #include "support/FakeHost.h"
+#include "support/HostIdentityProbe.h"
 #include "support/PartsSynth.h"
 
 #include "platform/os/Clock.h"
@@ -22,7 +23,7 @@ namespace
 std::vector<int> queueCounts(PartsSynth& synth)
 {
     std::vector<int> counts;
-    for (int p = 0; p < synth.getPartCount(); ++p)
+    for (int p = 0; p < synth.figures().getPartCount(); ++p)
         counts.push_back(synth.instrument(p).getQueueCount());
     return counts;
 }
@@ -199,17 +200,17 @@ TEST(SynthMidiInput, HostProgramChangesWaitForQuietTimes)
     FakeHost host;
     PartsSynth synth(FakeHost::callback(), 1);
     const uint32_t now = os::milliseconds();
-    synth.lastSetChunkTime = now;
+    synth.hostIdentity().setLastSetChunkTime(now);
     synth.midiInput().hostProgramChange(3);
     EXPECT_TRUE(synth.selected.empty()) << "within a second of a state load";
 
-    synth.lastSetChunkTime = now - 5000;
-    synth.hostKind = Synth::kHostFruity;
-    synth.openTime = now;
+    synth.hostIdentity().setLastSetChunkTime(now - 5000);
+    HostIdentityProbe::setHostKind(synth.hostIdentity(), HostIdentity::kHostFruity);
+    synth.hostIdentity().setOpenTime(now);
     synth.midiInput().hostProgramChange(3);
     EXPECT_TRUE(synth.selected.empty()) << "this host, soon after open";
 
-    synth.openTime = now - 5000;
+    synth.hostIdentity().setOpenTime(now - 5000);
     synth.midiInput().hostProgramChange(0); // the program it has
     synth.midiInput().hostProgramChange(3);
     EXPECT_EQ(synth.selected, (std::vector<std::pair<int, int>>{{0, 3}}));

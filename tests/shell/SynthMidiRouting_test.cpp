@@ -17,14 +17,14 @@ namespace
 // Parts 0..n-1 listen on channels 0..n-1.
 void listenOnOwnChannels(PartsSynth& synth)
 {
-    for (int p = 0; p < synth.getPartCount(); ++p)
+    for (int p = 0; p < synth.figures().getPartCount(); ++p)
         synth.setPart(p, SynGloIns_c::kInsChIdx, p);
 }
 
 int cutOffVoices(PartsSynth& synth)
 {
     int n = 0;
-    for (int e = 0; e < synth.getVoiceCount(); ++e)
+    for (int e = 0; e < synth.figures().getVoiceCount(); ++e)
         n += synth.noteRouter().voiceTable().state(e) == VoiceTable_c::kCutOff;
     return n;
 }

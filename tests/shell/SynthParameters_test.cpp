@@ -5,6 +5,7 @@
 #include "platform/os/Rand15.h"
 #include "core/Lock_c.h"
 #include "support/FakeHost.h"
+#include "support/HostIdentityProbe.h"
 #include "support/ModuleFixture.h"
 
 #include <gtest/gtest.h>
@@ -265,7 +266,7 @@ TEST_F(SynthParameters, TheEchoFollowsOnlyTheSetPathAndOnlyAfterTheFirstBlock)
 
 TEST_F(SynthParameters, SamplitudeIgnoresSetParameterUntilABlockRendered)
 {
-    synth.hostKind = Synth::kHostSamplitude;
+    HostIdentityProbe::setHostKind(synth.hostIdentity(), HostIdentity::kHostSamplitude);
     synth.setParameter(MapSynth::kPlain, 0.5f);
     EXPECT_EQ(value(synth.product, 0, MapSynth::kPlain), 0.0f);
     synth.renderOneBlock();

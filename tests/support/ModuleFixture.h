@@ -205,7 +205,7 @@ public:
         if (isOpen) return;
         Synth::open();
         if (!instruments) return;
-        for (int p = 0; p < getPartCount(); ++p)
+        for (int p = 0; p < figures().getPartCount(); ++p)
             instruments[p] = instrumentObjects[p].get();
         int row = -1;
         moduleTable().registerModuleRow(&row, &product, 2, 1, ModuleTable::kSetsPerPart,
@@ -276,7 +276,6 @@ public:
     FakeModule effect;
     std::vector<std::unique_ptr<Instrument_c>> instrumentObjects;
 
-    using Synth::hostKind;
     using Synth::paramSetLockOf;
 
 protected:

@@ -104,12 +104,12 @@ public:
         if (isOpen) return;
         Synth::open();
         if (!instruments || !voices) return;
-        for (int p = 0; p < getPartCount(); ++p)
+        for (int p = 0; p < figures().getPartCount(); ++p)
         {
             instruments[p] = parts_[p].get();
-            parts_[p]->init(&moduleHost(), p, getVoiceCount(), routeViaSynth);
+            parts_[p]->init(&moduleHost(), p, figures().getVoiceCount(), routeViaSynth);
         }
-        for (int v = 0; v < getVoiceCount(); ++v)
+        for (int v = 0; v < figures().getVoiceCount(); ++v)
             voices[v] = voices_[v].get();
         int row = -1;
         moduleTable().registerModuleRow(&row, &wide, 2, 1, ModuleTable::kSetsPerPart,
@@ -175,7 +175,7 @@ public:
     int voicesOfPart(int p) const
     {
         int n = 0;
-        for (int e = 0; e < getVoiceCount(); ++e)
+        for (int e = 0; e < figures().getVoiceCount(); ++e)
         {
             const VoiceTable_c::Entry& entry = noteRouter().voiceTable().entry(e);
             n += entry.part == p && entry.state != VoiceTable_c::kFree;
@@ -185,9 +185,6 @@ public:
 
     using Synth::currentBank;
     using Synth::currentPart;
-    using Synth::hostKind;
-    using Synth::lastSetChunkTime;
-    using Synth::openTime;
 
     std::vector<Assignment> learned;
     // The learned assignments answer in place of the map's.
