@@ -405,9 +405,10 @@ private:
     int lastQuickStep_ = -1;          // arpeggiator step refreshed last, -1 none
     VeltranaGlo_c glo_{this};
     VeltranaTmp_c tmp_{this};
-    // Shared by the voices, which render one after another: 96 streams the
-    // voice's control loop hands its generator, then 24 effect-destination
-    // streams; 10 values (one per control tick) each.
+    // Shared by the voices, which render one after another: the 24
+    // effect-destination streams after the first 96 (each voice hands its
+    // generator streams of its own; stream 95 here names the lead voice that
+    // wrote the effect streams last); 10 values (one per control tick) each.
     std::array<float, VeltranaTone_c::kTickStreams * VeltranaTone_c::kTickStreamFloats>
         tickStreams_{};
     // Oscillator x 4 + cross-modulation route: set while a matrix slot drives it.
