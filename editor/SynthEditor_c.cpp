@@ -103,9 +103,10 @@ bool SynthEditor_c::open(void* window)
     const bool result = openEditor(window);
     if (synth) synth->editorConnection().setEditorOpen(result);
     if (result) EditorPresenter::editorOpened(*this);
-    if (synth && synth->getSystemSettings())
+    if (synth && synth->settingsSets().systemSettings())
     {
-        const int size = synth->getSystemSettings()->getInt(0, SysGlo_c::kGuiResolution);
+        const int size =
+            synth->settingsSets().systemSettings()->getInt(0, SysGlo_c::kGuiResolution);
         if (size != getGuiSize()) setGuiSize(size);
     }
     return result;

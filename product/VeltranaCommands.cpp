@@ -63,7 +63,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
     {
     case 12:
         if (a != 0) break;
-        getMidiLearnMap()->deleteEntry(b);
+        settingsSets().midiLearnMap()->deleteEntry(b);
         editorConnection().editorUpdateControlEnables();
         editorConnection().refreshEditor();
         break;
@@ -94,7 +94,7 @@ bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
         editorConnection().refreshEditor();
         break;
     case 58:
-        if (SysGlo_c* settings = getSystemSettings())
+        if (SysGlo_c* settings = settingsSets().systemSettings())
             showInExplorer(settings->getLibraryPath().text().c_str());
         break;
     case 60:

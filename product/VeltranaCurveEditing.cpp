@@ -387,7 +387,7 @@ void Veltrana_c::openLoadPage(bool waveforms, bool blend, int osc)
         tmp_.setInt(0, kAbBothLoadMode, mix ? kLoadBoth : 0);
     }
     tmp_.setInt(0, VeltranaTmp_c::kLoadPageTitle, waveforms ? kWaveformsTitle : kFilterShapesTitle);
-    if (SysGlo_c* settings = getSystemSettings())
+    if (SysGlo_c* settings = settingsSets().systemSettings())
     {
         const FilePath_c folder = FilePath_c::joinText(settings->getLibraryPath().parent(),
                                                        waveforms ? "Waveforms" : "Filtershapes");

@@ -254,15 +254,15 @@ void Veltrana_c::fillEditorTags()
         case Owner::kEditorState:
             return &tmp_;
         case Owner::kSystem:
-            return getSystemSettings();
+            return settingsSets().systemSettings();
         case Owner::kSynthWide:
-            return getSynthSettings();
+            return settingsSets().synthSettings();
         case Owner::kInstrument:
-            return getPartSettings();
+            return settingsSets().partSettings();
         case Owner::kGlobal:
             return &glo_;
         case Owner::kLearnMap:
-            return getMidiLearnMap();
+            return settingsSets().midiLearnMap();
         case Owner::kFirstWave:
             return waveObject(0);
         case Owner::kArpeggiator:
@@ -270,7 +270,7 @@ void Veltrana_c::fillEditorTags()
         case Owner::kChordMemory:
             return &rack_.chordMemory();
         case Owner::kTuning:
-            return tuning.get();
+            return settingsSets().tuningTable();
         case Owner::kMatrix:
             return &matrix_;
         }
@@ -293,7 +293,7 @@ void Veltrana_c::fillEditorTags()
     {
         const int tag = kFirstLearnTag + kLearnRowTags * k;
         for (int offset = 0; offset < kLearnRowTags - 1; ++offset)
-            entry(tag + offset, getMidiLearnMap(),
+            entry(tag + offset, settingsSets().midiLearnMap(),
                   kFirstLearnRowParameter + kLearnRowParameters * k + kLearnRowOffsets[offset],
                   kFirst, false);
         entry(tag + kLearnRowTags - 1, nullptr, -1, kFirst, false);

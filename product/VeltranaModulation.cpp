@@ -81,7 +81,7 @@ bool Veltrana_c::applyLfoMode(int set, int index, int lfo, bool resetPhase)
 
 void Veltrana_c::updateUsageSwitches()
 {
-    SynGloIns_c* settings = getPartSettings();
+    SynGloIns_c* settings = settingsSets().partSettings();
     if (!settings) return;
     GenVeltrana_c& osc = tones_[0].generator();
     bool velocity = glo_.getInt(0, VeltranaGlo_c::kVelToVol) != 0;

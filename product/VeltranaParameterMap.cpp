@@ -414,7 +414,7 @@ void Veltrana_c::fillHostParameters()
             module = rack_.getSequencer(0);
             break;
         case Single::kSynthSettings:
-            module = getSynthSettings();
+            module = settingsSets().synthSettings();
             break;
         }
         Part_c* owner = bound(module);

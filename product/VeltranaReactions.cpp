@@ -189,7 +189,8 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     }
 
     if (deferredSteps && uiSide) reactInstrumentSettings(a, owner, n);
-    if (owner == getSynthSettings() && n == SynGlo_c::kLockArpToSongPosition) copyArpSongLock(a);
+    if (owner == settingsSets().synthSettings() && n == SynGlo_c::kLockArpToSongPosition)
+        copyArpSongLock(a);
 
     // Phase displays.
     GenVeltrana_c& osc = tones_[0].generator();
@@ -233,7 +234,7 @@ void Veltrana_c::onParameterChanged(int part, Part_c* owner, int parameterIndex)
 bool Veltrana_c::needsUserInterfaceSide(Part_c* owner, int n)
 {
     if (n < 0 || owner == &matrix_ || owner == &tones_[0].glide() || owner == &tmp_ ||
-        owner == getPartSettings() || owner == getSystemSettings())
+        owner == settingsSets().partSettings() || owner == settingsSets().systemSettings())
         return true;
     if (owner == &glo_ && n >= VeltranaGlo_c::kFirstGlideToOscPitch &&
         n < VeltranaGlo_c::kFirstGlideToFilCutoff + kOscillators)
@@ -285,13 +286,13 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
     const int target = editorState == VeltranaTmp_c::kFilterEditPage
                            ? -1
                            : (open ? values->getInt(0, VeltranaTmp_c::kShowWaveform) : 0);
-    SysGlo_c* system = getSystemSettings();
+    SysGlo_c* system = settingsSets().systemSettings();
     const bool switchEnvWithGen = system && system->isOn(0, SysGlo_c::kSwitchEnvWithGen);
     SynthEditorLink* link = editorConnection().getEditorLink();
 
     if (n == VeltranaTmp_c::kEcsEditorVisible)
     {
-        getMidiLearnMap()->saveSettings();
+        settingsSets().midiLearnMap()->saveSettings();
         selectEditPage(VeltranaTmp_c::kEcsEditorVisible);
         return;
     }
@@ -307,9 +308,9 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
     {
         const int tool = values->getInt(0, VeltranaTmp_c::kEcsTool);
         if (tool >= 0 && tool <= 2)
-            getMidiLearnMap()->sortEntries(tool);
+            settingsSets().midiLearnMap()->sortEntries(tool);
         else if (tool == 3)
-            getMidiLearnMap()->clearAllAsk();
+            settingsSets().midiLearnMap()->clearAllAsk();
         if (editorConnection().editorIsOpen()) editorConnection().editorUpdateControlEnables();
         editorConnection().refreshEditor();
         return;
@@ -382,7 +383,7 @@ void Veltrana_c::reactEditorState(int a, Part_c* owner, int n)
 
 void Veltrana_c::reactInstrumentSettings(int a, Part_c* owner, int n)
 {
-    SynGloIns_c* settings = getPartSettings();
+    SynGloIns_c* settings = settingsSets().partSettings();
     if (owner != settings && n >= 0) return;
     ParaSet_c* values = tmp_.getParaSet();
     if (values && values->getRow(0) && settings)
@@ -392,7 +393,7 @@ void Veltrana_c::reactInstrumentSettings(int a, Part_c* owner, int n)
             values->setInt(0, kSoundSelectorVisible, 1);
             selectEditPage(kSoundSelectorVisible);
         }
-        SysGlo_c* system = getSystemSettings();
+        SysGlo_c* system = settingsSets().systemSettings();
         if (n == SynGloIns_c::kProgram && values->isOn(0, kSoundSelectorVisible) && system &&
             system->isOn(0, SysGlo_c::kCloseOnPresetSelect))
         {
@@ -405,7 +406,7 @@ void Veltrana_c::reactInstrumentSettings(int a, Part_c* owner, int n)
 
 void Veltrana_c::copyArpSongLock(int a)
 {
-    SynGlo_c* synthWide = getSynthSettings();
+    SynGlo_c* synthWide = settingsSets().synthSettings();
     StepSeq2_c* arp = rack_.getSequencer(0);
     if (!synthWide || !arp) return;
     // The synth-wide set has one set; a part beyond it reads set 0.
@@ -415,7 +416,7 @@ void Veltrana_c::copyArpSongLock(int a)
 
 void Veltrana_c::reactStartupPreset(int a, Part_c* owner, int n)
 {
-    SysGlo_c* system = getSystemSettings();
+    SysGlo_c* system = settingsSets().systemSettings();
     if (!system || owner != system || n != SysGlo_c::kDefaultPresetPath) return;
     const FilePath_c path = system->getStartupPresetPath();
     if (!path.isEmpty()) loadProgramFile(a, path);

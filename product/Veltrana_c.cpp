@@ -32,7 +32,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     gloLog().setProductName(FilePath_c(), "Veltrana");
     gloLog().log(kTraceConstruct, "S");
     soundIds_.setFolder(FilePath_c::joinText(getPlugInFolder(), "Veltrana"));
-    if (SysGlo_c* system = getSystemSettings())
+    if (SysGlo_c* system = settingsSets().systemSettings())
         system->setFactoryLibrary(
             FilePath_c::joinText(FilePath_c::joinText(getPlugInFolder(), "Veltrana"), "Library"));
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
@@ -187,7 +187,8 @@ void Veltrana_c::instrumentProgramsChanged(int start, int end)
 {
     Synth::instrumentProgramsChanged(start, end);
     // One instrument: there is no other part to edit.
-    if (ParaSet_c* settings = synthSettingsSet) settings->setMax(0, SynGlo_c::kEditIns, 0);
+    if (ParaSet_c* settings = settingsSets().synthSettingsSet())
+        settings->setMax(0, SynGlo_c::kEditIns, 0);
     // The learn map's "Mode" keeps its last entry, "Edit": the editor's mode
     // menu opens the learn page through it, and a lower maximum would clamp
     // that choice onto "Save".

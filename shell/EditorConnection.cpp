@@ -85,8 +85,8 @@ void EditorConnection::editorSwapPages(int part)
 void EditorConnection::resizeEditorToSetting()
 {
     SynthEditorLink* editor = getEditorLink();
-    if (editor && synth.systemSettings)
-        editor->requestGuiSize(synth.systemSettings->getInt(0, SysGlo_c::kGuiResolution));
+    if (const SysGlo_c* system = synth.settingsSets().systemSettings(); editor && system)
+        editor->requestGuiSize(system->getInt(0, SysGlo_c::kGuiResolution));
 }
 
 void EditorConnection::tellEditorEditedPart(int part)
@@ -241,7 +241,8 @@ void EditorConnection::touchDisplayRange(int g)
     if (!shown) return;
     displayCountdown =
         g == synth.paramService.getTouchedParameter() ? kDisplayHeldTicks : kDisplayTicks;
-    if (synth.partSettingsSet) synth.partSettingsSet->setInt(0, SynGloIns_c::kGloDisplayActive, 1);
+    if (synth.settingsSets().partSettingsSet())
+        synth.settingsSets().partSettingsSet()->setInt(0, SynGloIns_c::kGloDisplayActive, 1);
     editorUpdateGroups();
 }
 
@@ -276,8 +277,9 @@ bool EditorConnection::buildRangeName(int range, int g)
     mapped.owner->getUnit(mapped.part, mapped.index, unit);
     const std::string text =
         composeDisplayText(r.format == 3 ? 3 : 2, visibleName, name, value, unit);
-    if (synth.partSettingsSet)
-        synth.partSettingsSet->setText(mapped.part, SynGloIns_c::kGlobalDisplay, text.c_str());
+    if (synth.settingsSets().partSettingsSet())
+        synth.settingsSets().partSettingsSet()->setText(mapped.part, SynGloIns_c::kGlobalDisplay,
+                                                        text.c_str());
     notifyParameterAndLinks(r.displayParameter, synth.hostBusyCount > 0, true);
     return true;
 }
@@ -296,8 +298,9 @@ bool EditorConnection::buildRangeNameAlt(int range, int g)
         char unit[ParaSet_c::kNameChars + 1] = {};
         mapped.owner->getUnit(part, mapped.index, unit);
         const std::string text = composeDisplayText(r.format, true, name, value, unit);
-        if (synth.partSettingsSet)
-            synth.partSettingsSet->setText(part, SynGloIns_c::kGlobalDisplay, text.c_str());
+        if (synth.settingsSets().partSettingsSet())
+            synth.settingsSets().partSettingsSet()->setText(part, SynGloIns_c::kGlobalDisplay,
+                                                            text.c_str());
     }
     refreshEditor();
     return true;
@@ -308,8 +311,8 @@ void EditorConnection::tickDisplayCountdown()
     if (displayCountdown > 0) --displayCountdown;
     if (displayCountdown == 0)
     {
-        if (synth.partSettingsSet)
-            synth.partSettingsSet->setInt(0, SynGloIns_c::kGloDisplayActive, 0);
+        if (synth.settingsSets().partSettingsSet())
+            synth.settingsSets().partSettingsSet()->setInt(0, SynGloIns_c::kGloDisplayActive, 0);
         editorUpdateGroups();
         displayCountdown = -1;
     }

@@ -66,9 +66,10 @@ MidiInput::MidiInput(Synth& synth, ECS3_c& learnMap)
 
 bool MidiInput::listensOnChannel(int channel, int part) const
 {
-    if (synth.figures().getPartCount() <= 0 || !synth.partSettings) return false;
+    const SynGloIns_c* settings = synth.settingsSets().partSettings();
+    if (synth.figures().getPartCount() <= 0 || !settings) return false;
     part = std::clamp(part, 0, synth.figures().getPartCount() - 1);
-    const int listening = synth.partSettings->getInt(part, SynGloIns_c::kInsChIdx);
+    const int listening = settings->getInt(part, SynGloIns_c::kInsChIdx);
     return listening == kOmniChannel || listening == clampChannel(channel);
 }
 
@@ -205,9 +206,8 @@ void MidiInput::queueGuiNote(int part, NoteC_c note, bool on)
     const int key = std::clamp(note.key, 0, 127);
     int velocity = std::clamp(note.velocity, 0, 127);
     const int channel = clampChannel(note.channel);
-    if (velocity > 0 && synth.systemSettings &&
-        !synth.systemSettings->isOn(0, SysGlo_c::kPadVelocity))
-        velocity = 127;
+    const SysGlo_c* system = synth.settingsSets().systemSettings();
+    if (velocity > 0 && system && !system->isOn(0, SysGlo_c::kPadVelocity)) velocity = 127;
     CmdEntry e;
     e.type = on ? 'Q' : 'X';
     e.a = part;
@@ -299,28 +299,30 @@ void MidiInput::sendAllLearnedValues()
 
 void MidiInput::setPartSolo(int part, bool alternative, bool on)
 {
-    if (!alternative && synth.partSettingsSet && part >= 0 && part < synth.figures().getPartCount())
-        synth.partSettingsSet->setInt(part, SynGloIns_c::kSolo, on ? 1 : 0);
+    ParaSet_c* set = synth.settingsSets().partSettingsSet();
+    if (!alternative && set && part >= 0 && part < synth.figures().getPartCount())
+        set->setInt(part, SynGloIns_c::kSolo, on ? 1 : 0);
 }
 
 void MidiInput::setPartMute(int part, bool alternative, bool on)
 {
-    if (!alternative && synth.partSettingsSet && part >= 0 && part < synth.figures().getPartCount())
-        synth.partSettingsSet->setInt(part, SynGloIns_c::kMute, on ? 1 : 0);
+    ParaSet_c* set = synth.settingsSets().partSettingsSet();
+    if (!alternative && set && part >= 0 && part < synth.figures().getPartCount())
+        set->setInt(part, SynGloIns_c::kMute, on ? 1 : 0);
 }
 
 bool MidiInput::getPartSolo(int part, bool alternative)
 {
-    return !alternative && synth.partSettings && part >= 0 &&
-           part < synth.figures().getPartCount() &&
-           synth.partSettings->isOn(part, SynGloIns_c::kSolo);
+    const SynGloIns_c* settings = synth.settingsSets().partSettings();
+    return !alternative && settings && part >= 0 && part < synth.figures().getPartCount() &&
+           settings->isOn(part, SynGloIns_c::kSolo);
 }
 
 bool MidiInput::getPartMute(int part, bool alternative)
 {
-    return !alternative && synth.partSettings && part >= 0 &&
-           part < synth.figures().getPartCount() &&
-           synth.partSettings->isOn(part, SynGloIns_c::kMute);
+    const SynGloIns_c* settings = synth.settingsSets().partSettings();
+    return !alternative && settings && part >= 0 && part < synth.figures().getPartCount() &&
+           settings->isOn(part, SynGloIns_c::kMute);
 }
 
 void MidiInput::applySoloMute(int part, bool soloChanged, int first, int last, bool alternative)

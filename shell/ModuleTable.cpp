@@ -108,7 +108,7 @@ void ModuleTable::initModuleRow(int row)
         if (!object) continue;
         object->setSynth(&synth_.moduleHost());
         object->declareParameters(r.sharedSet, sets);
-        object->attach(&synth_.moduleHost(), synth_.tuningTable);
+        object->attach(&synth_.moduleHost(), synth_.settingsSets().tuningTable());
         if (synth_.rateUsable) object->setSampleRate(synth_.renderDriver().getOwnSampleRate());
     }
     if (r.sharedSet) r.sharedSet->setOrder(r.order);

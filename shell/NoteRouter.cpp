@@ -52,7 +52,7 @@ void NoteRouter::routeNoteOn(int part, NoteC_c note, NoteC_c previous)
     const int partCount = synth_.figures().getPartCount();
     if (partCount <= 0) return;
     part = clampPart(part, partCount);
-    SynGloIns_c* partSettings = synth_.partSettings.get();
+    SynGloIns_c* partSettings = synth_.settingsSets().partSettings();
     const int mode = partSettings ? partSettings->getInt(part, SynGloIns_c::kChoke) : kChokeNone;
     if (mode == kChokeOwnPart)
     {
@@ -80,7 +80,7 @@ int NoteRouter::noteOnToVoices(int part, NoteC_c note, NoteC_c previous)
 {
     if (synth_.figures().getPartCount() <= 0) return -1;
     part = clampPart(part, synth_.figures().getPartCount());
-    SynGloIns_c* partSettings = synth_.partSettings.get();
+    SynGloIns_c* partSettings = synth_.settingsSets().partSettings();
     Instrument_c* instrument = synth_.getInstrument(part);
     if (!instrument || (partSettings && partSettings->isOn(part, SynGloIns_c::kMute)) ||
         synth_.isPartBlocked(part))
@@ -117,7 +117,7 @@ int NoteRouter::noteOffToVoices(int part, NoteC_c note)
         last = entry;
         if (instrument)
         {
-            showNotesOn(synth_.partSettings.get(), part, *instrument);
+            showNotesOn(synth_.settingsSets().partSettings(), part, *instrument);
             synth_.refreshQuickParameters(part);
         }
         if (Tone_c* voice = synth_.getVoice(entry)) voice->noteOff(part, note);
@@ -166,8 +166,8 @@ void NoteRouter::noteFinished(int entry)
     const VoiceTable_c::Entry& e = voiceTable_.entry(entry);
     if (e.instrument)
     {
-        showNotesOn(synth_.partSettings.get(), clampPart(e.part, synth_.figures().getPartCount()),
-                    *e.instrument);
+        showNotesOn(synth_.settingsSets().partSettings(),
+                    clampPart(e.part, synth_.figures().getPartCount()), *e.instrument);
         synth_.refreshQuickParameters(e.part);
     }
     if (Tone_c* voice = synth_.getVoice(entry)) voice->allNotesOff();
@@ -182,8 +182,8 @@ void NoteRouter::retireVoice(int entry, bool ended)
     const int key = e.key;
     voiceTable_.setState(entry, ended ? VoiceTable_c::kEnded : VoiceTable_c::kFree, nullptr);
     instrument->voiceFreed(entry, key);
-    showNotesOn(synth_.partSettings.get(), clampPart(part, synth_.figures().getPartCount()),
-                *instrument);
+    showNotesOn(synth_.settingsSets().partSettings(),
+                clampPart(part, synth_.figures().getPartCount()), *instrument);
     synth_.refreshQuickParameters(part);
     Instrument_c* const* instruments = synth_.instruments.get();
     bool anySounding = false;

@@ -748,8 +748,9 @@ void ParameterService::parameterTouched(int l)
 {
     if (l < 0 || l >= synth.figures().getTotalParameters() || !parameterMap) return;
     const int part = parameterMap[static_cast<size_t>(l)].getPart();
-    if (synth.midiLearnMap.isLearning() && l != learnExcludedParameter)
-        synth.midiLearnMap.paramTouched(part == -1 ? synth.currentPart : part, l);
+    ECS3_c* learnMap = synth.settingsSets().midiLearnMap();
+    if (learnMap->isLearning() && l != learnExcludedParameter)
+        learnMap->paramTouched(part == -1 ? synth.currentPart : part, l);
     if (undoRecording) paramHistory.markChanged();
     touchedParameter = l;
 }

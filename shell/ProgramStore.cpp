@@ -628,7 +628,7 @@ int ProgramStore::writeBankChunk(void** data, int firstPart, int lastPart, int f
 
     const ParaSet_c* synthSet = withSynthSettings ? settingsRowSet(0) : nullptr;
     const ParaSet_c* partSet = settingsRowSet(1);
-    const ParaSet_c* tuning = withTuning ? synth_.tuningSet : nullptr;
+    const ParaSet_c* tuning = withTuning ? synth_.settingsSets().tuningSet() : nullptr;
     int64_t total = 0;
     if (synthSet) total += synthSet->sizeOfSet(0);
     for (int part = firstPart; partSet && part <= lastPart; ++part)
@@ -713,9 +713,12 @@ int ProgramStore::readBankChunk(const void* data, int size, int partBase, int sl
                 record.data, record.size, clampToInt(int64_t{partBase} + record.order));
             break;
         case kTuningTag:
-            if (!synth_.tuningSet) return 0;
-            synth_.tuningSet->readSet(record.data, record.size, record.order);
+        {
+            ParaSet_c* tuning = synth_.settingsSets().tuningSet();
+            if (!tuning) return 0;
+            tuning->readSet(record.data, record.size, record.order);
             break;
+        }
         default:
             stopped = !readBankRecordIntoRows(record);
             break;
@@ -799,10 +802,10 @@ VstInt32 ProgramStore::setBankChunk(void* data, VstInt32 size)
     synth_.stateEstablished = true;
     synth_.instrumentProgramsChanged(0, synth_.figures().getPartCount());
     synth_.effectProgramsChanged(0, synth_.figures().getEffectSlotCount());
-    if (synth_.tuning)
+    if (NoteFreqTable_c* tuning = synth_.settingsSets().tuningTable())
     {
-        synth_.tuning->validate();
-        synth_.tuning->onParamChanged(0, -1);
+        tuning->validate();
+        tuning->onParamChanged(0, -1);
     }
     synth_.hostIdentity().setLastSetChunkTime(os::milliseconds());
     return result;
@@ -941,13 +944,13 @@ bool ProgramStore::isAcceptedFxId(const char* text, int32_t id) const
 
 void ProgramStore::loadStartupProgram()
 {
-    if (!synth_.figures().isStartupProgramEnabled() || !synth_.systemSettings)
+    SysGlo_c* system = synth_.settingsSets().systemSettings();
+    if (!synth_.figures().isStartupProgramEnabled() || !system)
     {
         synth_.stateEstablished = true;
         return;
     }
-    synth_.stateEstablished =
-        synth_.loadProgramFile(0, synth_.systemSettings->getStartupPresetPath()) > 0;
+    synth_.stateEstablished = synth_.loadProgramFile(0, system->getStartupPresetPath()) > 0;
 }
 
 // ------------------------------------------------------------------ lists
@@ -1070,8 +1073,9 @@ void ProgramStore::setProgramNameParameter(const char* name)
 
 void ProgramStore::rebaseOnLibraryFolder(FilePath_c& path)
 {
-    if (!synth_.systemSettings || path.isEmpty()) return;
-    const FilePath_c library = synth_.systemSettings->getLibraryPath();
+    SysGlo_c* system = synth_.settingsSets().systemSettings();
+    if (!system || path.isEmpty()) return;
+    const FilePath_c library = system->getLibraryPath();
     if (library.isEmpty()) return;
     path = FilePath_c::join(FilePath_c::join(library, path.parent().fileName()), path.fileName());
 }
@@ -1091,17 +1095,18 @@ FilePath_c ProgramStore::defaultPresetPath(const FilePath_c& path, bool keep)
 {
     DefaultPresetCache& cache = defaultPresetCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
-    if (!cache.read && synth_.systemSettingsSet)
+    const SettingsSets& settings = synth_.settingsSets();
+    if (!cache.read && settings.systemSettingsSet())
     {
         std::string stored;
-        synth_.systemSettingsSet->getString(0, SysGlo_c::kDefaultPresetPath, stored);
+        settings.systemSettingsSet()->getString(0, SysGlo_c::kDefaultPresetPath, stored);
         cache.path = FilePath_c(stored);
         cache.read = true;
     }
     if (cache.path.isEmpty() || !keep)
     {
-        if (synth_.systemSettings)
-            synth_.systemSettings->setPath(0, SysGlo_c::kDefaultPresetPath, path);
+        if (SysGlo_c* system = settings.systemSettings())
+            system->setPath(0, SysGlo_c::kDefaultPresetPath, path);
         cache.path = path;
     }
     return cache.path;
@@ -1126,8 +1131,8 @@ void ProgramStore::initProgramLists(const FilePath_c& folder, bool keep)
 
 void ProgramStore::setPresetPath(const FilePath_c& path, bool keep)
 {
-    if (synth_.systemSettings && !synth_.systemSettings->isLoaded())
-        synth_.systemSettings->loadSettings();
+    if (SysGlo_c* system = synth_.settingsSets().systemSettings(); system && !system->isLoaded())
+        system->loadSettings();
     initProgramLists(path.isAbsolute() ? path : FilePath_c::join(synth_.getPlugInFolder(), path),
                      keep);
     synth_.stateEstablished = true;

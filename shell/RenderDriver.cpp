@@ -345,8 +345,8 @@ void RenderDriver::configureOutputs()
         if (!synth.isOutputConnected(2 * pairs + j)) mono = j;
     if (2 * pairs + mono < 2) pairs = 1;
     setOutputConfiguration(pairs, mono, inputCount);
-    SynGloIns_c* partSettings = synth.getPartSettings();
-    for (int part = 0; partSettings && part < synth.figures().getPartCount(); ++part)
+    SynGloIns_c* partSettings = synth.settingsSets().partSettings();
+    for (int part = 0; partSettings && part < synth.getPartCount(); ++part)
         if (partSettings->getInt(part, SynGloIns_c::kOutputSelection) >= pairs + mono)
         {
             partSettings->setInt(part, SynGloIns_c::kOutputSelection, 0);
@@ -358,8 +358,8 @@ void RenderDriver::configureOutputs()
 // Outputs 0..pairs-1 are the stereo pairs, the mono outputs follow them.
 void RenderDriver::applyOutputAssignment(int part)
 {
-    SynGloIns_c* partSettings = synth.getPartSettings();
-    if (!partSettings || part < 0 || part >= synth.figures().getPartCount()) return;
+    SynGloIns_c* partSettings = synth.settingsSets().partSettings();
+    if (!partSettings || part < 0 || part >= synth.getPartCount()) return;
     int out = partSettings->getInt(part, SynGloIns_c::kOutputSelection);
     if (out >= stereoPairCount + monoOutputCount)
     {

@@ -5,7 +5,6 @@
 #include "instrument/ECS3_c.h"
 #include "instrument/Instrument_c.h"
 #include "core/ConstantBlocks.h"
-#include "core/NoteFreqTable_c.h"
 #include "platform/os/Clock.h"
 #include "platform/vst/AEffEditor.h"
 #include "services/FileList_c.h"
@@ -49,18 +48,13 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
       figures_(instrumentProgramParts, effectProgramSlots, programs, totalParameters,
                automatableParameters, stride, parts, voices, effectSlots, productName, uniqueIdText,
                versionText, startupProgramEnabled),
-      systemSettings(
-          std::make_unique<SysGlo_c>(productName ? productName : "", startupProgramEnabled)),
-      synthSettings(std::make_unique<SynGlo_c>(stereoPairs + monoOutputs)),
-      partSettings(std::make_unique<SynGloIns_c>(programs, stereoPairs, monoOutputs, programs)),
-      midiLearnMap(&moduleHost_, productName ? productName : ""),
-      tuning(std::make_unique<NoteFreqTable_c>()), notes_(*this, voices),
-      moduleManager(this, ModuleManager_c::processClipboardA(),
-                    ModuleManager_c::processClipboardB())
+      settingsSets_(moduleHost_, productName, startupProgramEnabled, programs, stereoPairs,
+                    monoOutputs),
+      notes_(*this, voices), moduleManager(this, ModuleManager_c::processClipboardA(),
+                                           ModuleManager_c::processClipboardB())
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     RenderDriver::resetSharedTempo();
-    tuningTable = tuning.get();
     if (!figures_.passedChecks())
     {
         initialising = 0;
@@ -142,48 +136,6 @@ bool Synth::allocateOpenTables()
     return true;
 }
 
-// The settings, the tuning table and the MIDI-learn map declare their sets
-// at the first open; later opens keep their values.
-void Synth::attachSettingsSets()
-{
-    if (!midiLearnSet)
-    {
-        midiLearnMap.attach(&moduleHost_, nullptr);
-        midiLearnMap.declareGlobalParameters(midiLearnSet);
-        if (midiLearnSet) midiLearnSet->setOrder(0);
-    }
-    if (!systemSettings || !synthSettings || !partSettings || systemSettingsSet)
-        return; // declared by an earlier open; the values stay
-    systemSettings->attach(&moduleHost_, nullptr);
-    systemSettings->declareGlobalParameters(systemSettingsSet);
-    // Registered as rows 0 and 1, the settings have declared their sets
-    // already; an object that registers other rows there declares them here.
-    synthSettingsSet = synthSettings->getParaSet();
-    if (!synthSettingsSet)
-    {
-        synthSettings->attach(&moduleHost_, nullptr);
-        synthSettings->declareParameters(synthSettingsSet, 1);
-    }
-    partSettingsSet = partSettings->getParaSet();
-    if (!partSettingsSet)
-    {
-        partSettings->attach(&moduleHost_, nullptr);
-        partSettings->declareParameters(partSettingsSet, std::max(figures_.getPartCount(), 1));
-    }
-    for (ParaSet_c* set : {systemSettingsSet, synthSettingsSet, partSettingsSet})
-    {
-        if (!set) continue;
-        set->setOrder(0);
-        set->resetAll();
-    }
-    if (tuning)
-    {
-        tuning->attach(&moduleHost_, nullptr);
-        tuning->declareGlobalParameters(tuningSet); // builds equal temperament
-        if (tuningSet) tuningSet->setOrder(0);
-    }
-}
-
 void Synth::open()
 {
     if (isOpen) return;
@@ -196,11 +148,12 @@ void Synth::open()
     }
     host_.setOpenTime(os::milliseconds());
     registerSettingsRows();
-    attachSettingsSets();
+    settingsSets_.attachSets(figures_.getPartCount());
     host_.detectHost();
-    systemSettings->loadSettings(); // once per process run: a loaded set stays
+    SysGlo_c* system = settingsSets_.systemSettings();
+    system->loadSettings(); // once per process run: a loaded set stays
     // The setup page shows which build this is; a stored block may hold the other build's text.
-    if (ParaSet_c* set = systemSettings->getParaSet())
+    if (ParaSet_c* set = system->getParaSet())
         set->setText(0, SysGlo_c::kVersionStringToDisplay, figures_.getVersionText().c_str());
     commandQueues().startIdleTimer();
     initialising = 0;
@@ -266,11 +219,12 @@ void Synth::resume()
     {
         HostBusyScope busy(*this);
         if (!rateUsable) setSampleRate(kDefaultRateHz);
-        systemSettings->loadSettings();
+        SysGlo_c* system = settingsSets_.systemSettings();
+        system->loadSettings();
         for (const int index : {SysGlo_c::kNoteDisplayType, SysGlo_c::kPadVelocity,
                                 SysGlo_c::kPanMode, SysGlo_c::kAcceptMidiVolCc7})
-            onParameterChanged(0, systemSettings.get(), index);
-        midiLearnMap.loadSettings();
+            onParameterChanged(0, system, index);
+        settingsSets_.midiLearnMap()->loadSettings();
         beginLoading();
         noteRouter().allSoundOff();
         initVoicesInstrumentsEffects();
@@ -285,6 +239,7 @@ void Synth::initVoicesInstrumentsEffects()
 {
     for (int i = 0; voices && i < figures_.getVoiceCount(); ++i)
         if (voices[i]) voices[i]->init();
+    SynGloIns_c* partSettings = settingsSets_.partSettings();
     for (int part = 0; instruments && part < figures_.getPartCount(); ++part)
     {
         if (partSettings) partSettings->setInt(part, SynGloIns_c::kNotesOn, 0);
@@ -346,11 +301,11 @@ void Synth::initModules()
 void Synth::registerSettingsRows()
 {
     int row = -1;
-    if (synthSettings)
-        moduleTable_.registerModuleRow(&row, synthSettings.get(), 0, 1, ModuleTable::kSetsPerPart,
+    if (SynGlo_c* synthSettings = settingsSets_.synthSettings())
+        moduleTable_.registerModuleRow(&row, synthSettings, 0, 1, ModuleTable::kSetsPerPart,
                                        ModuleTable::kNeverInPrograms);
-    if (partSettings)
-        moduleTable_.registerModuleRow(&row, partSettings.get(), 0, 1, ModuleTable::kSetsPerPart,
+    if (SynGloIns_c* partSettings = settingsSets_.partSettings())
+        moduleTable_.registerModuleRow(&row, partSettings, 0, 1, ModuleTable::kSetsPerPart,
                                        ModuleTable::kNeverInPrograms);
 }
 
@@ -361,6 +316,7 @@ int Synth::partOfObject(const Part_c*) const
 
 void Synth::initInstrumentRange(int start, int end)
 {
+    SynGloIns_c* partSettings = settingsSets_.partSettings();
     for (int part = std::max(start, 0);
          partSettings && part < std::min(end, figures_.getPartCount()); ++part)
     {
@@ -395,7 +351,8 @@ void Synth::setProgram(VstInt32 program)
 {
     // Hosts read the program and its name back at once, while the load waits
     // for the idle flush; a change that will be refused is not announced.
-    if (isOpen && systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram) &&
+    const SysGlo_c* system = settingsSets_.systemSettings();
+    if (isOpen && system && system->isOn(0, SysGlo_c::kAllowHostToSetProgram) &&
         !midiIn.hostProgramChangeHeldOff())
         midiIn.setHostProgramAnswer(program);
     commandQueues().postIdleCommand(73, 0, program, nullptr, nullptr,

@@ -7,7 +7,6 @@
 // derives from it and customises it through its virtual operations.
 #pragma once
 
-#include "instrument/ECS3_c.h"
 #include "instrument/NoteC_c.h"
 #include "platform/vst/AudioEffectX.h"
 #include "services/File_c.h"
@@ -26,6 +25,7 @@
 #include "shell/ParameterService.h"
 #include "shell/ProgramStore.h"
 #include "shell/RenderDriver.h"
+#include "shell/SettingsSets.h"
 #include "shell/SynthFigures.h"
 #include "shell/SynthModuleHost.h"
 #include "shell/Timer_c.h"
@@ -40,15 +40,10 @@
 class EPAS_c;
 class FileList_c;
 class InBuffer2_c;
-class NoteFreqTable_c;
 class Parameter_c;
 class Instrument_c;
 class MemC_c;
-class ParaSet_c;
 class Part_c;
-class SynGloIns_c;
-class SynGlo_c;
-class SysGlo_c;
 class SynthEditorLink;
 class PartGroup_c;
 class Tone_c;
@@ -276,28 +271,17 @@ public:
     virtual void onParameterChanged(int part, Part_c* owner, int parameterIndex);
     virtual void onEffectParameterChanged(int part, Part_c* owner, int parameterIndex);
     virtual void initInstrumentAfterProgram(int part);
-    // "Glo Tune" as an offset in units of four octaves read by the voices (0 at 440 Hz).
-    // The tuning table every module reads (null before open).
-    NoteFreqTable_c* getTuningTable() const { return tuningTable; }
-    float getGlobalTuningOffset() const
-    {
-        return globalTuningOffset.load(std::memory_order_relaxed);
-    }
 
     void getParameterName(VstInt32 index, char* text) override;
     int getCurrentPart() const { return currentPart; }
 
-    // The MIDI-learn map: learns while its "Mode" is Learn (the touched
-    // parameter becomes its target), reloaded from the registry at resume.
-    ECS3_c* getMidiLearnMap() { return &midiLearnMap; }
-    const ECS3_c* getMidiLearnMap() const { return &midiLearnMap; }
-    // Called by the map for its "Edit" entry; the product opens its assignment page.
+    // Settings sets (SettingsSets): system (registry), synth-wide and
+    // per-part (bank), the tuning table, the MIDI-learn map, their sets and
+    // the "Glo Tune" offset.
+    SettingsSets& settingsSets() { return settingsSets_; }
+    const SettingsSets& settingsSets() const { return settingsSets_; }
+    // Called by the MIDI-learn map for its "Edit" entry; the product opens its assignment page.
     virtual void learnHook() {}
-
-    // Settings sets: system (registry), synth-wide and per-part (bank).
-    SysGlo_c* getSystemSettings() const { return systemSettings.get(); }
-    SynGlo_c* getSynthSettings() const { return synthSettings.get(); }
-    SynGloIns_c* getPartSettings() const { return partSettings.get(); }
 
     // Module presets (SynthModulePresets.cpp): an editor command of
     // ModuleManager_c::Command for a module's set, named by the module's
@@ -365,13 +349,9 @@ protected:
     SynthModuleHost moduleHost_{*this}; // the members below are handed it
     ProgramStore programStore_{*this};
     friend class ProgramStore; // reads the module table and settings, calls the hooks of a load
-    std::unique_ptr<SysGlo_c> systemSettings;
-    std::unique_ptr<SynGlo_c> synthSettings;
-    std::unique_ptr<SynGloIns_c> partSettings;
-    ECS3_c midiLearnMap;
-    MidiInput midiIn{*this, midiLearnMap};
-    // The tuning table, handed to every module.
-    std::unique_ptr<NoteFreqTable_c> tuning;
+    // Before midiIn, which is handed its MIDI-learn map.
+    SettingsSets settingsSets_;
+    MidiInput midiIn{*this, *settingsSets_.midiLearnMap()};
     NoteRouter notes_;
     ModuleManager_c moduleManager;
     ParameterService paramService{*this};
@@ -395,7 +375,6 @@ protected:
 
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
-    NoteFreqTable_c* tuningTable = nullptr; // handed to every module at row initialisation
     // Rows 0 and 1: the synth-wide and the per-part settings.
     virtual void registerSettingsRows();
     // The instrument part a row object serves; every object serves part 0
@@ -428,18 +407,9 @@ protected:
 
     int currentPart = 0; // the edited part
 
-    // The settings' parameter sets (the modules own them).
-    ParaSet_c* systemSettingsSet = nullptr;
-    ParaSet_c* synthSettingsSet = nullptr;
-    ParaSet_c* partSettingsSet = nullptr;
-    ParaSet_c* tuningSet = nullptr;    // "TUN0", saved in the bank
-    ParaSet_c* midiLearnSet = nullptr; // the MIDI-learn map's
-
     // Editor commands and settings reactions (SynthCommands.cpp), and the
     // places where the editor joins them.
     static std::string shortenedPathText(const std::string& path);
-    std::atomic<float> globalTuningOffset{0.0f};
-    int rememberedLearnParameter = -1; // code 62's parameter; nothing sets it yet
 
     // Tables of open; null until open, released by close.
     std::unique_ptr<Tone_c*[]> voices;
@@ -462,7 +432,4 @@ protected:
 
 private:
     bool allocateOpenTables();
-
-    // Places where modules of other subsystems join in once they exist.
-    void attachSettingsSets();
 };

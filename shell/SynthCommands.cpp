@@ -15,7 +15,6 @@
 #include "core/SysGlo_c.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -35,12 +34,12 @@ bool Synth::handleEditorCommand(int code, int part, int value, void* note)
     case 5:
         return mapCommandType(static_cast<signed char>(value));
     case 13:
-        if (partSettings)
+        if (SynGloIns_c* partSettings = settingsSets_.partSettings())
         {
             FilePath_c path;
             paramService.getParameterPath(part, path);
             partSettings->setPath(currentPart, SynGloIns_c::kPresetLoadPath, path);
-            paramService.afterParameterSet(part, partSettings.get(), SynGloIns_c::kPresetLoadPath,
+            paramService.afterParameterSet(part, partSettings, SynGloIns_c::kPresetLoadPath,
                                            currentPart);
         }
         return true;
@@ -64,8 +63,8 @@ bool Synth::handleEditorCommand(int code, int part, int value, void* note)
         }
         return true;
     case 62:
-        if (rememberedLearnParameter != -1)
-            midiLearnMap.clearParam(currentPart, rememberedLearnParameter);
+        if (const int learned = settingsSets_.rememberedLearnParameter(); learned != -1)
+            settingsSets_.midiLearnMap()->clearParam(currentPart, learned);
         return true;
     case 91:
         return true;
@@ -88,7 +87,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
     // derived from the synth-wide set are computed again below.
     if (!owner && !wholeSet) return;
 
-    if (owner && owner == systemSettings.get() && isOpen)
+    if (owner && owner == settingsSets_.systemSettings() && isOpen)
     {
         if (index == SysGlo_c::kGuiResolution && editorConnection().editorIsOpen() &&
             editorConnection().editorGuiSize() != owner->getInt(0, SysGlo_c::kGuiResolution))
@@ -101,7 +100,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
         }
     }
 
-    SynGlo_c* synthWide = synthSettings.get();
+    SynGlo_c* synthWide = settingsSets_.synthSettings();
     if (owner && owner == synthWide && index == SynGlo_c::kEditIns)
     {
         const int v = owner->getInt(0, SynGlo_c::kEditIns);
@@ -112,13 +111,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
                                             CommandQueues::kPushRemoveEqual);
     }
     if (synthWide && ((owner == synthWide && index == SynGlo_c::kGloTune) || wholeSet))
-    {
-        // Tenths of a hertz to units of four octaves from 440 Hz, exactly 0 there.
-        const int v = synthWide->getInt(0, SynGlo_c::kGloTune);
-        if (v > 0)
-            globalTuningOffset.store(static_cast<float>(std::log(v / 4400.0) / std::log(16.0)),
-                                     std::memory_order_relaxed);
-    }
+        settingsSets_.takeGlobalTuning();
     if (synthWide && ((owner == synthWide && index == SynGlo_c::kMidiCcMode) || wholeSet))
     {
         const int mode = synthWide->getInt(0, SynGlo_c::kMidiCcMode);
@@ -129,7 +122,7 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
                                              CommandQueues::kPushUnlessQueued);
     }
 
-    if (owner && owner == partSettings.get())
+    if (owner && owner == settingsSets_.partSettings())
     {
         switch (index)
         {

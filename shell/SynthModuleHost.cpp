@@ -68,17 +68,17 @@ int SynthModuleHost::getPartCount() const
 
 SysGlo_c* SynthModuleHost::getSystemSettings() const
 {
-    return synth_.getSystemSettings();
+    return synth_.settingsSets().systemSettings();
 }
 
 SynGlo_c* SynthModuleHost::getSynthSettings() const
 {
-    return synth_.getSynthSettings();
+    return synth_.settingsSets().synthSettings();
 }
 
 SynGloIns_c* SynthModuleHost::getPartSettings() const
 {
-    return synth_.getPartSettings();
+    return synth_.settingsSets().partSettings();
 }
 
 bool SynthModuleHost::filterNoteChannel(int part, const NoteC_c& note) const

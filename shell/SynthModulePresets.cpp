@@ -45,5 +45,6 @@ void Synth::ensureModuleFolder(const char* name)
 
 FilePath_c Synth::getDialogBaseFolder()
 {
-    return systemSettings ? systemSettings->getLibraryPath() : FilePath_c();
+    SysGlo_c* system = settingsSets_.systemSettings();
+    return system ? system->getLibraryPath() : FilePath_c();
 }

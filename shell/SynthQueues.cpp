@@ -64,7 +64,8 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         return;
     case 73:
     {
-        if (systemSettings && systemSettings->isOn(0, SysGlo_c::kAllowHostToSetProgram))
+        if (const SysGlo_c* system = settingsSets_.systemSettings();
+            system && system->isOn(0, SysGlo_c::kAllowHostToSetProgram))
             midiIn.hostProgramChange(e.b);
         midiIn.settleHostProgramAnswer(e.b);
         return;

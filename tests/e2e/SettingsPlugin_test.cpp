@@ -131,7 +131,7 @@ protected:
     {
         Veltrana_c synth(FakeHost::callback());
         synth.resume();
-        synth.getSynthSettings()->setInt(0, SynGlo_c::kMidiCcMode, mode);
+        synth.settingsSets().synthSettings()->setInt(0, SynGlo_c::kMidiCcMode, mode);
         void* data = nullptr;
         const VstInt32 size = synth.getChunk(&data, false);
         return data && size > 0 ? std::vector<uint8_t>(static_cast<uint8_t*>(data),

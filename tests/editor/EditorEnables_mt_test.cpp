@@ -15,7 +15,8 @@ using EditorEnables = testsupport::ProductEditorRig;
 TEST_F(EditorEnables, EnablesAskedForOffTheInterfaceSideFollowAtTheNextIdle)
 {
     ASSERT_TRUE(plugin->getUiLock().lock());
-    ASSERT_EQ(plugin->getMidiLearnMap()->assign(0, 7, 0, VeltranaEditor_c::kMainVolumeTag, true),
+    ASSERT_EQ(plugin->settingsSets().midiLearnMap()->assign(0, 7, 0,
+                                                            VeltranaEditor_c::kMainVolumeTag, true),
               0);
     plugin->getUiLock().unlock();
     openEditor();
@@ -32,7 +33,7 @@ TEST_F(EditorEnables, EnablesAskedForOffTheInterfaceSideFollowAtTheNextIdle)
     std::thread(
         [this]
         {
-            plugin->getMidiLearnMap()->deleteEntry(0);
+            plugin->settingsSets().midiLearnMap()->deleteEntry(0);
             editor()->updateControlEnables();
         })
         .join();

@@ -167,9 +167,12 @@ TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
 TEST_F(EditorPages, TheControllerPageShowsEveryAssignmentRowAndLocksTheUnusedOnes)
 {
     ASSERT_TRUE(plugin->getUiLock().lock());
-    ASSERT_EQ(plugin->getMidiLearnMap()->assign(0, 7, 0, VeltranaEditor_c::kMainVolumeTag, true),
+    ASSERT_EQ(plugin->settingsSets().midiLearnMap()->assign(0, 7, 0,
+                                                            VeltranaEditor_c::kMainVolumeTag, true),
               0);
-    ASSERT_EQ(plugin->getMidiLearnMap()->assign(0, 1, 0, VeltranaEditor_c::kExactnessTag, true), 1);
+    ASSERT_EQ(plugin->settingsSets().midiLearnMap()->assign(0, 1, 0,
+                                                            VeltranaEditor_c::kExactnessTag, true),
+              1);
     plugin->getUiLock().unlock();
     openEditor();
     setTag(1242, 1); // as the learn menu's Edit entry opens the page

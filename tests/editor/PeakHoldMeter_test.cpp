@@ -121,7 +121,7 @@ TEST(MeterInProduct, AnEffectsMeterLevelReachesItsDisplayParameterAtTheNextIdleF
 
     // A display parameter: one of the settings' mapped parameters with a
     // range of at least 8 steps, found through the host-facing map.
-    ParaSet_c* set = plugin.getSynthSettings()->getParaSet();
+    ParaSet_c* set = plugin.settingsSets().synthSettings()->getParaSet();
     ASSERT_NE(set, nullptr);
     int index = -1, tag = -1;
     for (int i = 0; i < set->getParamsPerSet() && tag < 0; ++i)

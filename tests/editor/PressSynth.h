@@ -35,12 +35,12 @@ public:
     {
         parameterService()
             .parameterMapEntry(kPathParameter)
-            ->set(kPathParameter, "Path", false, 0, 0, getPartSettings(),
+            ->set(kPathParameter, "Path", false, 0, 0, settingsSets().partSettings(),
                   SynGloIns_c::kPresetSavePath, false);
     }
     void setPath(const std::string& text)
     {
-        getPartSettings()->setPath(0, SynGloIns_c::kPresetSavePath, FilePath_c(text));
+        settingsSets().partSettings()->setPath(0, SynGloIns_c::kPresetSavePath, FilePath_c(text));
     }
     bool handleEditorCommand(int type, int a, int b, void* note) override
     {

@@ -123,13 +123,13 @@ TEST_F(FilePages, SaveSoundWithAltShiftRunsItsCommandWithTheSavePath)
     openEditor();
     const FilePath_c saved((temp.path() / "my sounds" / "Pad.fxp").string());
     ASSERT_TRUE(plugin->getUiLock().lock());
-    plugin->getPartSettings()->setPath(0, SynGloIns_c::kPresetSavePath, saved);
+    plugin->settingsSets().partSettings()->setPath(0, SynGloIns_c::kPresetSavePath, saved);
     plugin->getUiLock().unlock();
     screen->press(804 + 5, 618 + 5, VSTGUI::kLButton | VSTGUI::kAlt | VSTGUI::kShift);
     screen->release(804 + 5, 618 + 5, VSTGUI::kLButton | VSTGUI::kAlt | VSTGUI::kShift);
     idle();
     FilePath_c loadPath;
-    plugin->getPartSettings()->getPath(0, SynGloIns_c::kPresetLoadPath, loadPath);
+    plugin->settingsSets().partSettings()->getPath(0, SynGloIns_c::kPresetLoadPath, loadPath);
     EXPECT_EQ(loadPath.text(), saved.text());
 }
 

@@ -83,10 +83,11 @@ public:
         parameterService().parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &module, 2,
                                                          false);
         parameterService().parameterMapEntry(kPattern)->set(kPattern, "Pattern", false, 0, 0,
-                                                            getPartSettings(),
+                                                            settingsSets().partSettings(),
                                                             SynGloIns_c::kGlobalDisplay, false);
-        parameterService().parameterMapEntry(kPath)->set(
-            kPath, "Path", false, 0, 0, getPartSettings(), SynGloIns_c::kPresetSavePath, false);
+        parameterService().parameterMapEntry(kPath)->set(kPath, "Path", false, 0, 0,
+                                                         settingsSets().partSettings(),
+                                                         SynGloIns_c::kPresetSavePath, false);
     }
     void executeIdleCommand(const CmdEntry& e) override
     {

@@ -79,7 +79,7 @@ TEST_F(EditorLinkTest, GuiResolutionChangeRebuildsAfterTheCountdown)
 {
     ASSERT_TRUE(editor->open(edtest::fakeWindow()));
     ASSERT_EQ(editor->getGuiSize(), 0);
-    SysGlo_c* settings = synth.getSystemSettings();
+    SysGlo_c* settings = synth.settingsSets().systemSettings();
     settings->setInt(0, SysGlo_c::kGuiResolution, 1);
     synth.onParameterChanged(0, settings, SysGlo_c::kGuiResolution);
     int idles = 0;

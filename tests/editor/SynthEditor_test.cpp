@@ -255,7 +255,7 @@ TEST_F(EditorTest, DestroyedWhileOpenClosesFirst)
 TEST_F(EditorTest, OpenRebuildsAtTheGuiResolutionSetting)
 {
     // The layout is rebuilt into the same kit frame at the size-2 art.
-    synth.getSystemSettings()->setInt(0, SysGlo_c::kGuiResolution, 2);
+    synth.settingsSets().systemSettings()->setInt(0, SysGlo_c::kGuiResolution, 2);
     openEditor();
     VSTGUI::CBitmap* big = editor->loadBitmap(1);
     ASSERT_NE(big, nullptr);
@@ -266,7 +266,7 @@ TEST_F(EditorTest, OpenRebuildsAtTheGuiResolutionSetting)
     EXPECT_EQ(editor->getMainEditFrame()->getBackground(), big);
     // The panel sits at the scaled place.
     EXPECT_EQ(editor->getView(TestEditor::kPanel)->getViewSize().left, 20);
-    synth.getSystemSettings()->setInt(0, SysGlo_c::kGuiResolution, 0);
+    synth.settingsSets().systemSettings()->setInt(0, SysGlo_c::kGuiResolution, 0);
 }
 
 // Bitmap cache.

@@ -247,9 +247,10 @@ TEST_F(DeclarationTables, EveryModuleSetAndHostParameterIsWellFormed)
                 }
     }
 
-    for (const Part_c* object : {static_cast<const Part_c*>(plugin->getSystemSettings()),
-                                 static_cast<const Part_c*>(plugin->getTuningTable()),
-                                 static_cast<const Part_c*>(plugin->getMidiLearnMap())})
+    for (const Part_c* object :
+         {static_cast<const Part_c*>(plugin->settingsSets().systemSettings()),
+          static_cast<const Part_c*>(plugin->settingsSets().tuningTable()),
+          static_cast<const Part_c*>(plugin->settingsSets().midiLearnMap())})
     {
         ASSERT_NE(object, nullptr);
         ASSERT_NE(object->getParaSet(), nullptr);

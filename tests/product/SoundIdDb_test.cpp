@@ -343,8 +343,10 @@ TEST_F(IdentityStamping, ASavedProgramFileCarriesANewIdentity)
     setGlo(VeltranaGlo_c::kSoundId, "0000000000012345");
     setGlo(VeltranaGlo_c::kSoundBankId, "3");
     const fs::path saved = temp.path() / "Saved.fxp";
-    plugin.getPartSettings()->setPath(0, SynGloIns_c::kPresetSavePath, programPath(saved));
-    plugin.onParameterChanged(0, plugin.getPartSettings(), SynGloIns_c::kPresetSavePath);
+    plugin.settingsSets().partSettings()->setPath(0, SynGloIns_c::kPresetSavePath,
+                                                  programPath(saved));
+    plugin.onParameterChanged(0, plugin.settingsSets().partSettings(),
+                              SynGloIns_c::kPresetSavePath);
     ASSERT_TRUE(fs::exists(saved));
 
     setGlo(VeltranaGlo_c::kSoundId, "x");

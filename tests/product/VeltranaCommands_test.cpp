@@ -112,7 +112,7 @@ protected:
 
 TEST_F(Commands, DeletingALearnRowMovesTheLaterRowsUp)
 {
-    ECS3_c& map = *plugin.getMidiLearnMap();
+    ECS3_c& map = *plugin.settingsSets().midiLearnMap();
     auto cc = [&map](int row)
     { return map.getInt(0, ECS3_c::kFirstEntryParam + ECS3_c::kEntryParams * row); };
     for (int row = 0; row < 4; ++row)
@@ -238,7 +238,7 @@ TEST_F(Commands, TheLevelCheckChangesNothingOnNoOnSilenceOrWithoutAFile)
     }
 
     // Without a file to save to, the volume changes but nothing steps away.
-    plugin.getPartSettings()->setPath(0, SynGloIns_c::kPresetLoadPath, FilePath_c());
+    plugin.settingsSets().partSettings()->setPath(0, SynGloIns_c::kPresetLoadPath, FilePath_c());
     presenter.shown.clear();
     command(48);
     plugin.setMeasuredPeak(std::pow(10.0f, -9.0f / 20.0f));
@@ -254,7 +254,7 @@ TEST_F(Commands, TheLevelCheckChangesNothingOnNoOnSilenceOrWithoutAFile)
 TEST_F(Commands, LearnRowsShowTheirLearnedParametersValue)
 {
     // Row 0 learned host parameter 2 ("Cent" of oscillator 1).
-    plugin.getMidiLearnMap()->setInt(0, ECS3_c::kFirstEntryParam + 1, 2);
+    plugin.settingsSets().midiLearnMap()->setInt(0, ECS3_c::kFirstEntryParam + 1, 2);
     ASSERT_EQ(plugin.parameterService().getParameterInt(1628), 2);
     std::string shown, expected;
     plugin.parameterService().getParameterDisplayString(1630, 0.75f, shown);
@@ -279,7 +279,7 @@ TEST_F(Commands, SteppingClosesTheCurveEditorAsOneUndoStep)
 
 TEST_F(Commands, TheLearnMapsEditEntryOpensTheLearnPage)
 {
-    ECS3_c& map = *plugin.getMidiLearnMap();
+    ECS3_c& map = *plugin.settingsSets().midiLearnMap();
     map.setInt(0, ECS3_c::kMode, ECS3_c::kModeEdit);
     EXPECT_EQ(editPage(), 2);
     EXPECT_TRUE(plugin.editorState().isOn(0, VeltranaTmp_c::kEcsEditorVisible));
@@ -289,8 +289,8 @@ TEST_F(Commands, ModulePresetsOfTheArpeggiatorAndTheLearnMapStartInTheirFolders)
 {
     const fs::path library = temp.path() / "Lib";
     fs::create_directories(library);
-    plugin.getSystemSettings()->setPath(0, SysGlo_c::kDefaultLibraryPath,
-                                        FilePath_c(*os::programPath(library.string())));
+    plugin.settingsSets().systemSettings()->setPath(0, SysGlo_c::kDefaultLibraryPath,
+                                                    FilePath_c(*os::programPath(library.string())));
     const struct
     {
         const char* name;
@@ -328,8 +328,8 @@ TEST_F(Commands, TheLibraryFolderIsShownInTheFileManager)
     const testsupport::ScopedEnv pathVariable("PATH", bin.string());
     const fs::path library = temp.path() / "My Library";
     fs::create_directories(library);
-    plugin.getSystemSettings()->setPath(0, SysGlo_c::kDefaultLibraryPath,
-                                        FilePath_c(*os::programPath(library.string())));
+    plugin.settingsSets().systemSettings()->setPath(0, SysGlo_c::kDefaultLibraryPath,
+                                                    FilePath_c(*os::programPath(library.string())));
 
     EXPECT_TRUE(command(58));
     // The file manager runs as a process of its own: its log appears whole, once.

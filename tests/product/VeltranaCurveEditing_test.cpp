@@ -97,7 +97,7 @@ protected:
         plugin.setBlockSize(256);
         plugin.resume();
         fs::create_directories(temp.path() / "Lib");
-        plugin.getSystemSettings()->setPath(
+        plugin.settingsSets().systemSettings()->setPath(
             0, SysGlo_c::kDefaultLibraryPath,
             FilePath_c(*os::programPath((temp.path() / "Lib").string())));
         // Editor edits arrive under the user-interface lock, as the

@@ -113,7 +113,7 @@ TEST_F(EditorTags, UnboundTagsTakeNothingAndFixedTagsOnlyTheProductsOwnWrites)
 
 TEST_F(EditorTags, NamedTagsShowTheirValueInTheGlobalDisplay)
 {
-    SynGloIns_c& settings = *plugin.getPartSettings();
+    SynGloIns_c& settings = *plugin.settingsSets().partSettings();
     plugin.setParameterAutomated(1437, 1.0f);
     std::string text;
     settings.getString(0, SynGloIns_c::kGlobalDisplay, text);

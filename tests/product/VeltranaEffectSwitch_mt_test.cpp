@@ -63,8 +63,9 @@ TEST_F(EffectSwitch, LearnedControllerInARenderedBlockSwitchesAtTheNextIdle)
     ASSERT_TRUE(plugin->isOpen);
     {
         testsupport::UiLockHeld held(*plugin); // as the editor's learn menu holds it
-        ASSERT_LT(plugin->getMidiLearnMap()->assign(0, kController, 0, kSlot0Type, false),
-                  ECS3_c::kEntries);
+        ASSERT_LT(
+            plugin->settingsSets().midiLearnMap()->assign(0, kController, 0, kSlot0Type, false),
+            ECS3_c::kEntries);
     }
     VariatorInst_c* before = slot0();
     ASSERT_NE(before, plugin->effectModule(kLastType, 0));
@@ -138,9 +139,10 @@ TEST_F(EffectSwitch, LearnedControllerOnAnEditorStateTagActsAtTheNextIdle)
     VeltranaTmp_c& state = plugin->editorState();
     {
         testsupport::UiLockHeld held(*plugin); // as the editor's pages hold it
-        plugin->getSystemSettings()->setBool(0, SysGlo_c::kSwitchEnvWithGen, true);
+        plugin->settingsSets().systemSettings()->setBool(0, SysGlo_c::kSwitchEnvWithGen, true);
         state.setInt(0, VeltranaTmp_c::kLeftModSelect, 7);
-        ASSERT_LT(plugin->getMidiLearnMap()->assign(0, kController, 0, kOscFilSelectTag, false),
+        ASSERT_LT(plugin->settingsSets().midiLearnMap()->assign(0, kController, 0, kOscFilSelectTag,
+                                                                false),
                   ECS3_c::kEntries);
     }
     render();

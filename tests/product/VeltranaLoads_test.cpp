@@ -103,7 +103,7 @@ Bytes withSettingsRecord(const Bytes& bank, bool cut)
 
 TEST_F(Plugin, ABankWithoutThePartSettingsRestoresTheirDefaults)
 {
-    Part_c* settings = plugin.getPartSettings();
+    Part_c* settings = plugin.settingsSets().partSettings();
     ASSERT_NE(settings, nullptr);
     const int changed[] = {SynGloIns_c::kChoke, SynGloIns_c::kInsChIdx,
                            SynGloIns_c::kPitchBendUpAmount, SynGloIns_c::kVeloHi};

@@ -40,7 +40,7 @@ protected:
     {
         matrix().setInt(0, Matrix_c::kFirstDestination + slot, destination);
     }
-    bool usage(int parameter) { return plugin->getPartSettings()->isOn(0, parameter); }
+    bool usage(int parameter) { return plugin->settingsSets().partSettings()->isOn(0, parameter); }
     void render(int blocks)
     {
         std::vector<float> left(kFrames), right(kFrames);

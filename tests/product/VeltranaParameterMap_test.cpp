@@ -84,7 +84,7 @@ TEST_F(HostParameters, EntriesReachTheirModules)
         {1078, glo, VeltranaGlo_c::kFirstFxRoute + 4 * 5, false},
         {1211, glo, VeltranaGlo_c::kMasterEqOn, false},
         {1225, glo, VeltranaGlo_c::kVoices, false},
-        {1228, plugin->getSynthSettings(), SynGlo_c::kSavedOrLoadedPresets, false},
+        {1228, plugin->settingsSets().synthSettings(), SynGlo_c::kSavedOrLoadedPresets, false},
     };
     for (const Case& c : cases)
     {

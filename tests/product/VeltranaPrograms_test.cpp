@@ -131,7 +131,7 @@ TEST_F(VeltranaPrograms, AHostProgramChangeSelectsAFileOfTheList)
 
 TEST_F(VeltranaPrograms, ALearnedControllerMovesItsParameterAndEchoesIt)
 {
-    ECS3_c& map = *plugin.getMidiLearnMap();
+    ECS3_c& map = *plugin.settingsSets().midiLearnMap();
     map.setInt(0, ECS3_c::kMode, ECS3_c::kModeLearn);
     plugin.parameterService().parameterTouched(kTarget);
     controller(3, 7, 90);

@@ -192,8 +192,8 @@ TEST_F(Reactions, UsageIndicatorsFollowTheMatrixSourcesAndTheGlide)
 TEST_F(Reactions, PageSwitchesFollowBankProgramAndSelectorChanges)
 {
     VeltranaTmp_c& state = plugin->editorState();
-    SynGloIns_c& settings = *plugin->getPartSettings();
-    SysGlo_c& system = *plugin->getSystemSettings();
+    SynGloIns_c& settings = *plugin->settingsSets().partSettings();
+    SysGlo_c& system = *plugin->settingsSets().systemSettings();
 
     // A bank change with the bank selector open opens the sound selector.
     state.setInt(0, 3, 1);
@@ -311,10 +311,10 @@ TEST_F(Reactions, AProgramChunkBringsVoicesAndEffectsToAFreshInstance)
     EXPECT_EQ(fresh->instrument().getCurrentEffect(0), fresh->effectModule(12, 0));
     EXPECT_TRUE(fresh->effectModule(12, 0)->isEnabled());
 
-    EXPECT_TRUE(fresh->getPartSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
+    EXPECT_TRUE(fresh->settingsSets().partSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
     target->setParameter(target, kVelToVolTag, 0.0f);
     dispatch(target, effIdle, 0, 0, nullptr);
-    EXPECT_FALSE(fresh->getPartSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
+    EXPECT_FALSE(fresh->settingsSets().partSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
     dispatch(target, effClose, 0, 0, nullptr); // deletes the object
 }
 

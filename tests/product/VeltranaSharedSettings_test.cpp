@@ -47,7 +47,7 @@ protected:
     // Touches the parameter in learn mode, moves the controller, leaves learn mode.
     static void learn(Veltrana_c& synth, VstInt32 tag, int number)
     {
-        ECS3_c& map = *synth.getMidiLearnMap();
+        ECS3_c& map = *synth.settingsSets().midiLearnMap();
         map.setInt(0, ECS3_c::kMode, ECS3_c::kModeLearn);
         synth.parameterService().parameterTouched(tag);
         controller(synth, number, 64);
@@ -64,15 +64,16 @@ TEST_F(SharedSettings, TwoInstancesKeepEachOthersStoredChanges)
 {
     auto a = instance();
     auto b = instance();
-    a->getSystemSettings()->setInt(0, SysGlo_c::kAcceptProgramChange, 0);
+    a->settingsSets().systemSettings()->setInt(0, SysGlo_c::kAcceptProgramChange, 0);
     learn(*a, kFirstTag, 21);
-    b->getSystemSettings()->setInt(0, SysGlo_c::kPadVelocity, 0);
+    b->settingsSets().systemSettings()->setInt(0, SysGlo_c::kPadVelocity, 0);
     learn(*b, kSecondTag, 22);
 
     auto c = instance();
-    EXPECT_FALSE(c->getSystemSettings()->isOn(0, SysGlo_c::kAcceptProgramChange));
-    EXPECT_FALSE(c->getSystemSettings()->isOn(0, SysGlo_c::kPadVelocity));
-    EXPECT_TRUE(c->getSystemSettings()->isOn(0, SysGlo_c::kAcceptMidiVolCc7)) << "untouched";
+    EXPECT_FALSE(c->settingsSets().systemSettings()->isOn(0, SysGlo_c::kAcceptProgramChange));
+    EXPECT_FALSE(c->settingsSets().systemSettings()->isOn(0, SysGlo_c::kPadVelocity));
+    EXPECT_TRUE(c->settingsSets().systemSettings()->isOn(0, SysGlo_c::kAcceptMidiVolCc7))
+        << "untouched";
 
     a->suspend();
     a->resume();

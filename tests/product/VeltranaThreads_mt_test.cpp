@@ -150,7 +150,7 @@ TEST_F(ProductThreads, ATuningFileLoadsWhileNotesStart)
         for (int note = 0; note < 128; ++note)
             out << "note " << note << "=" << note * 50 << "\n"; // quarter tones
     }
-    NoteFreqTable_c* table = plugin->getTuningTable();
+    NoteFreqTable_c* table = plugin->settingsSets().tuningTable();
     ASSERT_NE(table, nullptr);
     const float before = table->noteToFreq(72.0);
     startAudio();

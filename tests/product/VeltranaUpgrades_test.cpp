@@ -397,7 +397,7 @@ TEST_F(ProgramLoads, TheFrameKeepsTheEditorPageAndHoldsMidiOffWhileTheProgramCha
     p.editorState().setInt(0, VeltranaTmp_c::kGuiEditPage, 5);
     p.editorState().setInt(0, VeltranaTmp_c::kLoadPageTitle, 2);
     p.globalSet().setInt(0, VeltranaGlo_c::kDspVersion, 950);
-    p.getPartSettings()->setBool(0, SynGloIns_c::kUsageVelocity, false);
+    p.settingsSets().partSettings()->setBool(0, SynGloIns_c::kUsageVelocity, false);
     p.watching = true;
     // A note sent while the program changes is dropped.
     testsupport::MidiMessage note(0x90, 60, 100);
@@ -412,7 +412,7 @@ TEST_F(ProgramLoads, TheFrameKeepsTheEditorPageAndHoldsMidiOffWhileTheProgramCha
     EXPECT_TRUE(testsupport::lockFreeForOthers(p.instrument().programLock()));
     EXPECT_GE(p.indicatorRefreshes, 1); // the frame's own, and one per effect-type switch
     // The usage switches were worked out again for the loaded program.
-    EXPECT_TRUE(p.getPartSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
+    EXPECT_TRUE(p.settingsSets().partSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
 
     auto renderRms = [&p]
     {
@@ -442,11 +442,11 @@ TEST_F(ProgramLoads, ALoadThatReadsNothingUpgradesNothingButStillRefreshes)
         p.setHostKind(kind);
         p.globalSet().setInt(0, VeltranaGlo_c::kDspVersion, 950);
         p.editorState().setInt(0, VeltranaTmp_c::kGuiEditPage, 9);
-        p.getPartSettings()->setBool(0, SynGloIns_c::kUsageVelocity, false);
+        p.settingsSets().partSettings()->setBool(0, SynGloIns_c::kUsageVelocity, false);
         EXPECT_EQ(loadProgram(p, garbage), 0);
         EXPECT_EQ(dspVersion(p), 950);
         EXPECT_GE(p.indicatorRefreshes, 1);
-        EXPECT_TRUE(p.getPartSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
+        EXPECT_TRUE(p.settingsSets().partSettings()->isOn(0, SynGloIns_c::kUsageVelocity));
         EXPECT_EQ(p.soundInfoFills, 1);
         EXPECT_EQ(p.displayUpdates, kind == 0 ? 0 : 1) << "host kind " << kind;
         EXPECT_TRUE(p.instrument().isMidiActive());

@@ -38,10 +38,11 @@ protected:
     Bytes hostBank() { return synth.hostChunk(false); }
     VstIntPtr setHostBank(Bytes bytes) { return synth.setHostChunk(false, std::move(bytes)); }
 
-    float tuningEntry(int n) { return synth.tuning->entry(n); }
+    float tuningEntry(int n) { return synth.settingsSets().tuningTable()->entry(n); }
     void setTuningEntry(int n, float hz)
     {
-        synth.tuningSet->getParam(0, NoteFreqTable_c::kFrequencies)->setArrayValue(n, hz);
+        ParaSet_c* tuning = synth.settingsSets().tuningSet();
+        tuning->getParam(0, NoteFreqTable_c::kFrequencies)->setArrayValue(n, hz);
     }
 
     FakeHost host;

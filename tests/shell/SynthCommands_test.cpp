@@ -59,8 +59,8 @@ public:
     }
     void changePath(int part, int index, const std::string& text)
     {
-        getPartSettings()->setPath(part, index, FilePath_c(text));
-        onParameterChanged(part, getPartSettings(), index);
+        settingsSets().partSettings()->setPath(part, index, FilePath_c(text));
+        onParameterChanged(part, settingsSets().partSettings(), index);
     }
     void setPart(int part) { currentPart = part; }
     void map(int l, Part_c* owner, int part, int index)
@@ -68,7 +68,7 @@ public:
         parameterService().parameterMapEntry(l)->set(l, "Mapped", false, part, 0, owner, index,
                                                      false);
     }
-    void setRemembered(int l) { rememberedLearnParameter = l; }
+    void setRemembered(int l) { settingsSets().setRememberedLearnParameter(l); }
     int busyCount() const { return hostBusyCount; }
     void notInitialising() { initialising = 0; }
     void pretendRendered()
@@ -190,7 +190,7 @@ TEST(SynthCommandsNotes, PlayedNotesAreClampedAndStartInTheFirstPartAtTheNextBlo
 
 TEST_F(SynthCommands, TheLearnClearNeedsARememberedParameter)
 {
-    ECS3_c* map = synth.getMidiLearnMap();
+    ECS3_c* map = synth.settingsSets().midiLearnMap();
     ASSERT_NE(map, nullptr);
     synth.setPart(2);
     map->assign(0, 7, 2, 17, false);
@@ -207,29 +207,30 @@ TEST_F(SynthCommands, TheLearnClearNeedsARememberedParameter)
 
 TEST_F(SynthCommands, GlobalTuneGivesThePitchOffsetOfItsFrequency)
 {
-    SynGlo_c* settings = synth.getSynthSettings();
-    EXPECT_EQ(synth.getGlobalTuningOffset(), 0.0f);
+    SynGlo_c* settings = synth.settingsSets().synthSettings();
+    EXPECT_EQ(synth.settingsSets().globalTuningOffset(), 0.0f);
     for (const int tenthsHz : {4662, 4153, 4400})
     {
         synth.change(settings, 0, SynGlo_c::kGloTune, tenthsHz);
         // The offset is in units of four octaves: 16^offset is the frequency ratio.
-        EXPECT_NEAR(std::pow(16.0, synth.getGlobalTuningOffset()), tenthsHz / 4400.0, 1e-6)
+        EXPECT_NEAR(std::pow(16.0, synth.settingsSets().globalTuningOffset()), tenthsHz / 4400.0,
+                    1e-6)
             << tenthsHz;
     }
     synth.change(settings, 0, SynGlo_c::kGloTune, 4662);
-    EXPECT_NEAR(synth.getGlobalTuningOffset(), 0.020861, 1e-5);
+    EXPECT_NEAR(synth.settingsSets().globalTuningOffset(), 0.020861, 1e-5);
     synth.change(settings, 0, SynGlo_c::kGloTune, 4400);
-    EXPECT_EQ(synth.getGlobalTuningOffset(), 0.0f);
+    EXPECT_EQ(synth.settingsSets().globalTuningOffset(), 0.0f);
 
     // A whole-set change of any set recomputes it.
     settings->setInt(0, SynGlo_c::kGloTune, 4662);
-    synth.onParameterChanged(0, synth.getPartSettings(), -1);
-    EXPECT_NEAR(synth.getGlobalTuningOffset(), 0.020861, 1e-5);
+    synth.onParameterChanged(0, synth.settingsSets().partSettings(), -1);
+    EXPECT_NEAR(synth.settingsSets().globalTuningOffset(), 0.020861, 1e-5);
 }
 
 TEST_F(SynthCommands, ControllerEchoIsPostedOnceWhenSendingIsSwitchedOn)
 {
-    SynGlo_c* settings = synth.getSynthSettings();
+    SynGlo_c* settings = synth.settingsSets().synthSettings();
     synth.pretendRendered();
     synth.change(settings, 0, SynGlo_c::kMidiCcMode, 1);
     synth.change(settings, 0, SynGlo_c::kMidiCcMode, 1); // no rise: nothing more
@@ -248,7 +249,7 @@ TEST_F(SynthCommands, ControllerEchoIsPostedOnceWhenSendingIsSwitchedOn)
 
 TEST_F(SynthCommands, GuiResolutionStartsTheResizeCountdownOnlyForADifferentOpenEditor)
 {
-    SysGlo_c* system = synth.getSystemSettings();
+    SysGlo_c* system = synth.settingsSets().systemSettings();
     synth.change(system, 0, SysGlo_c::kGuiResolution, 2);
     EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1); // no editor
 
@@ -265,8 +266,8 @@ TEST_F(SynthCommands, GuiResolutionStartsTheResizeCountdownOnlyForADifferentOpen
 TEST_F(SynthCommands, PartSelectionsAreDeferredToTheIdleQueue)
 {
     synth.notInitialising();
-    SynGloIns_c* parts = synth.getPartSettings();
-    SynGlo_c* settings = synth.getSynthSettings();
+    SynGloIns_c* parts = synth.settingsSets().partSettings();
+    SynGlo_c* settings = synth.settingsSets().synthSettings();
 
     synth.setPart(2);
     synth.change(parts, 2, SynGloIns_c::kProgram, 5);
@@ -303,7 +304,7 @@ TEST_F(SynthCommands, FailedPresetLoadShowsTheShortenedPathAndSaveFailuresStayQu
     EXPECT_EQ(presenter.shown[0].text, "Could not load this preset!\n" + sixty.substr(0, 16) +
                                            "..." + sixty.substr(sixty.size() - 29));
     std::string kept;
-    synth.getPartSettings()->getString(0, SynGloIns_c::kPresetLoadPath, kept);
+    synth.settingsSets().partSettings()->getString(0, SynGloIns_c::kPresetLoadPath, kept);
     EXPECT_EQ(kept, sixty);
 
     // 48 characters are shown whole; a successful load and an empty path show nothing.
@@ -324,7 +325,7 @@ TEST_F(SynthCommands, FailedPresetLoadShowsTheShortenedPathAndSaveFailuresStayQu
 
 TEST_F(SynthCommands, ALoadPathCommandTakesAParametersPathForTheCurrentPart)
 {
-    SynGloIns_c* parts = synth.getPartSettings();
+    SynGloIns_c* parts = synth.settingsSets().partSettings();
     parts->setPath(0, SynGloIns_c::kPresetSavePath, FilePath_c("C:\\Banks\\Lead.vkp"));
     synth.map(5, parts, 0, SynGloIns_c::kPresetSavePath);
     synth.setPart(1);
@@ -340,7 +341,7 @@ TEST(SynthCommandsSolo, SoloAndMuteReactionsCoverEveryPart)
 {
     testsupport::FakeHost host;
     testsupport::PartsSynth synth(testsupport::FakeHost::callback(), 3);
-    SynGloIns_c* parts = synth.getPartSettings();
+    SynGloIns_c* parts = synth.settingsSets().partSettings();
     auto change = [&](int part, int index, int value)
     {
         synth.setPart(part, index, value);

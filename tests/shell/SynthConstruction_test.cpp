@@ -75,10 +75,10 @@ TEST(SynthConstruction, AHostCallbackSetsTheHostFlagsAndANullOneBuildsEverything
     EXPECT_EQ(alone.hostIdentity().getHostKind(), HostIdentity::kHostOther);
     ASSERT_EQ(&alone.noteRouter().voiceTable(), alone.moduleHost().getVoiceTable());
     EXPECT_EQ(alone.noteRouter().voiceTable().voiceCount(), 32);
-    EXPECT_NE(alone.getMidiLearnMap(), nullptr);
-    EXPECT_NE(alone.getSystemSettings(), nullptr);
-    EXPECT_NE(alone.getSynthSettings(), nullptr);
-    EXPECT_NE(alone.getPartSettings(), nullptr);
+    EXPECT_NE(alone.settingsSets().midiLearnMap(), nullptr);
+    EXPECT_NE(alone.settingsSets().systemSettings(), nullptr);
+    EXPECT_NE(alone.settingsSets().synthSettings(), nullptr);
+    EXPECT_NE(alone.settingsSets().partSettings(), nullptr);
     EXPECT_NE(alone.programStore().getBankList(0), nullptr);
     EXPECT_NE(alone.programStore().getProgramList(0), nullptr);
     EXPECT_TRUE(alone.midiInput().holdsSavedMutes());
@@ -98,7 +98,7 @@ TEST(SynthConstruction, StartingValues)
     EXPECT_EQ(synth.renderDriver().getOwnBlockSize(), 64);
     EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1);
     EXPECT_EQ(synth.midiInput().getMidiCcMode(), 0);
-    EXPECT_EQ(synth.getGlobalTuningOffset(), 0.0f);
+    EXPECT_EQ(synth.settingsSets().globalTuningOffset(), 0.0f);
     EXPECT_EQ(synth.currentPart, 0);
     EXPECT_EQ(synth.programReported(), 0);
     EXPECT_EQ(synth.parameterService().getTouchedParameter(), -1);
@@ -134,9 +134,9 @@ TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHos
         EXPECT_EQ(synth.programStore().getProgramList(0), nullptr);
         EXPECT_FALSE(synth.midiInput().holdsSavedMutes());
         EXPECT_EQ(synth.getAeffect()->flags & kHostFlags, 0);
-        EXPECT_EQ(synth.hostIdentity().getHostKind(), HostIdentity::kHostOther);
-        EXPECT_NE(synth.getMidiLearnMap(), nullptr); // every member is still there
-        EXPECT_NE(synth.getPartSettings(), nullptr);
+        EXPECT_EQ(synth.getHostKind(), Synth::kHostOther);
+        EXPECT_NE(synth.settingsSets().midiLearnMap(), nullptr); // every member is still there
+        EXPECT_NE(synth.settingsSets().partSettings(), nullptr);
         synth.open();
         synth.resume();
         EXPECT_FALSE(synth.isOpen);
@@ -161,7 +161,7 @@ TEST(SynthLifeCycle, ResumeStartsThePartsAfreshAndARangeInitialisationNumbersThe
 {
     FakeHost host;
     testsupport::PartsSynth synth(FakeHost::callback(), 2);
-    SynGloIns_c* parts = synth.getPartSettings();
+    SynGloIns_c* parts = synth.settingsSets().partSettings();
     parts->setInt(0, SynGloIns_c::kNotesOn, 3);
     parts->setInt(1, SynGloIns_c::kNotesOn, 2);
     synth.suspend();
@@ -181,7 +181,7 @@ TEST(SynthLifeCycle, PartsOnOutputsTheHostDidNotConnectMoveToTheFirstOutput)
     FakeHost host;
     host.pinConnected = [](VstInt32) { return false; };
     testsupport::PartsSynth synth(FakeHost::callback(), 3);
-    SynGloIns_c* parts = synth.getPartSettings();
+    SynGloIns_c* parts = synth.settingsSets().partSettings();
     synth.renderDriver().setOutputConfiguration(2, 2, 0); // outputs 0, 1: pairs; 2, 3: mono
     for (int p = 0; p < 2; ++p) // as a product with four outputs declares the setting
         parts->setMax(p, SynGloIns_c::kOutputSelection, 3);

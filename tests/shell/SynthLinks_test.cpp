@@ -48,14 +48,17 @@ public:
     std::string globalDisplay(int part) const
     {
         std::string text;
-        partSettingsSet->getString(part, SynGloIns_c::kGlobalDisplay, text);
+        settingsSets().partSettingsSet()->getString(part, SynGloIns_c::kGlobalDisplay, text);
         return text;
     }
     void partSettingsSetText(const char* text)
     {
-        partSettingsSet->setText(0, SynGloIns_c::kGlobalDisplay, text);
+        settingsSets().partSettingsSet()->setText(0, SynGloIns_c::kGlobalDisplay, text);
     }
-    bool displayActive() const { return partSettingsSet->isOn(0, SynGloIns_c::kGloDisplayActive); }
+    bool displayActive() const
+    {
+        return settingsSets().partSettingsSet()->isOn(0, SynGloIns_c::kGloDisplayActive);
+    }
     void setQuick(int baseA, int baseB, int stride, int single0)
     {
         parameterService().quickParameterBase = baseA;
@@ -149,7 +152,7 @@ TEST_F(SynthLinks, NotificationWalksTheLinks)
 
 TEST_F(SynthLinks, EntriesOfOneModuleParameterFindEachOther)
 {
-    Part_c* owner = synth.getSynthSettings();
+    Part_c* owner = synth.settingsSets().synthSettings();
     synth.map(30, "Tune A", false, 0, owner, SynGlo_c::kGloTune);
     synth.map(31, "Tune B", false, 0, owner, SynGlo_c::kGloTune);
     synth.map(32, "Tune C", false, -1, owner, SynGlo_c::kGloTune);
@@ -192,12 +195,13 @@ protected:
     {
         SynthLinks::SetUp();
         synth.editorConnection().addDisplayRange(kDisplay, 0, 1, 0, 3);
-        synth.map(kDisplay, "Display", false, -1, synth.getPartSettings(),
+        synth.map(kDisplay, "Display", false, -1, synth.settingsSets().partSettings(),
                   SynGloIns_c::kGlobalDisplay);
-        synth.map(kBendUp, "PB Up", true, 0, synth.getSynthSettings(),
+        synth.map(kBendUp, "PB Up", true, 0, synth.settingsSets().synthSettings(),
                   SynGlo_c::kPitchBendUpAmount);
-        synth.map(6, "   ", true, 0, synth.getSynthSettings(), SynGlo_c::kPitchBendUpAmount);
-        synth.map(7, "Hidden", false, 0, synth.getSynthSettings(), SynGlo_c::kGloTune);
+        synth.map(6, "   ", true, 0, synth.settingsSets().synthSettings(),
+                  SynGlo_c::kPitchBendUpAmount);
+        synth.map(7, "Hidden", false, 0, synth.settingsSets().synthSettings(), SynGlo_c::kGloTune);
     }
     void tick(int n)
     {

@@ -50,9 +50,9 @@ public:
         if (isOpen) return;
         MapSynth::open();
         entry(kSwitch, "Switch", -1, &switchModule, 0);
-        getMidiLearnMap()->setClock(&testClock);
+        settingsSets().midiLearnMap()->setClock(&testClock);
     }
-    ECS3_c& map() { return *getMidiLearnMap(); }
+    ECS3_c& map() { return *settingsSets().midiLearnMap(); }
     void setMode(int mode) { map().setInt(0, ECS3_c::kMode, mode); }
     // Touches the parameter in learn mode and moves a controller.
     void learn(int l, int channel, int controller, int value = 0)

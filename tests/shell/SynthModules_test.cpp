@@ -303,8 +303,8 @@ TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTh
         uint32_t tag;
         Part_c* module;
     };
-    for (const Expected& e : {Expected{0, typeCode("SYG0"), synth.getSynthSettings()},
-                              Expected{1, typeCode("SYG1"), synth.getPartSettings()}})
+    for (const Expected& e : {Expected{0, typeCode("SYG0"), synth.settingsSets().synthSettings()},
+                              Expected{1, typeCode("SYG1"), synth.settingsSets().partSettings()}})
     {
         const ModuleTable::ModuleRow* row = table.getModuleRow(e.row);
         ASSERT_NE(row, nullptr);
@@ -317,10 +317,10 @@ TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTh
         EXPECT_EQ(table.findRowOfObject(e.module), e.row);
     }
     // Lookups by tag reach the real settings.
-    synth.getPartSettings()->setInt(0, SynGloIns_c::kProgram, 7);
+    synth.settingsSets().partSettings()->setInt(0, SynGloIns_c::kProgram, 7);
     EXPECT_EQ(synth.programOfCurrentPart(), 7);
 
-    const ParaSet_c* before = synth.getPartSettings()->getParaSet();
+    const ParaSet_c* before = synth.settingsSets().partSettings()->getParaSet();
     synth.close();
     synth.open();
     ASSERT_TRUE(synth.isOpen);

@@ -85,8 +85,11 @@ public:
         const int size = programStore().getInstrumentProgramChunk(0, &data);
         return size > 0 ? Bytes(data, data + size) : Bytes{};
     }
-    int setting(int index) const { return partSettings->getInt(0, index); }
-    void setSetting(int index, int value) { partSettings->setInt(0, index, value); }
+    int setting(int index) const { return settingsSets().partSettings()->getInt(0, index); }
+    void setSetting(int index, int value)
+    {
+        settingsSets().partSettings()->setInt(0, index, value);
+    }
     std::vector<float> markerValues(const FakeHost& host) const
     {
         std::vector<float> values;
@@ -484,7 +487,7 @@ TEST_F(ProgramFiles, StoredPathsRebaseOntoTheLibrary)
     FilePath_c moved("D:\\Old\\Lib\\B\\x.fxp");
     synth.programStore().rebaseOnLibraryFolder(moved); // no library known
     EXPECT_EQ(moved.text(), "D:\\Old\\Lib\\B\\x.fxp");
-    synth.getSystemSettings()->setString(0, SysGlo_c::kDefaultLibraryPath, "E:\\New");
+    synth.settingsSets().systemSettings()->setString(0, SysGlo_c::kDefaultLibraryPath, "E:\\New");
     synth.programStore().rebaseOnLibraryFolder(moved);
     EXPECT_EQ(moved.text(), "E:\\New\\B\\x.fxp");
 }
@@ -527,7 +530,8 @@ TEST_F(ProgramFiles, BankLoadLooksProgramsUpBelowTheLibrary)
     ASSERT_GT(size, 0);
     const Bytes bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 
-    synth.getSystemSettings()->setString(0, SysGlo_c::kDefaultLibraryPath, path("Lib").text());
+    synth.settingsSets().systemSettings()->setString(0, SysGlo_c::kDefaultLibraryPath,
+                                                     path("Lib").text());
     synth.dispatcher(effSetChunk, 0, size, const_cast<uint8_t*>(bank.data()), 0.0f);
     EXPECT_EQ(synth.setting(SynGloIns_c::kBank), 1);
     EXPECT_EQ(synth.setting(SynGloIns_c::kProgram), 2);

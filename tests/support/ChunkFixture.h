@@ -120,9 +120,6 @@ public:
 
     std::vector<RecordHeader> extraRecords;
     int extraConsumes = 0;
-
-    using Synth::tuning;
-    using Synth::tuningSet;
 };
 
 } // namespace testsupport

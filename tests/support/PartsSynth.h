@@ -117,7 +117,7 @@ public:
         parameterService().parameterMapEntry(kWide)->set(kWide, "Wide", true, -1, 0, &wide, 1,
                                                          false);
         parameterService().parameterMapEntry(kOnOff)->set(
-            kOnOff, "Mute", true, -1, 0, getPartSettings(), SynGloIns_c::kMute, false);
+            kOnOff, "Mute", true, -1, 0, settingsSets().partSettings(), SynGloIns_c::kMute, false);
         isOpen = hasResources();
     }
     void setSampleRate(float rate) override
@@ -153,12 +153,15 @@ public:
     }
 
     // Settings.
-    void setPart(int part, int index, int value) { getPartSettings()->setInt(part, index, value); }
-    int part(int p, int index) const { return getPartSettings()->getInt(p, index); }
+    void setPart(int part, int index, int value)
+    {
+        settingsSets().partSettings()->setInt(part, index, value);
+    }
+    int part(int p, int index) const { return settingsSets().partSettings()->getInt(p, index); }
     // Without the reaction that would store the system settings away.
     void setSystem(int index, int value)
     {
-        getSystemSettings()->getParam(0, index)->setValue(value);
+        settingsSets().systemSettings()->getParam(0, index)->setValue(value);
     }
 
     Instrument_c& instrument(int p) { return *parts_[p]; }

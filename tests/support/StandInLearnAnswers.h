@@ -13,7 +13,7 @@ class StandInLearnAnswers : public MidiLearnAnswers
 {
 public:
     explicit StandInLearnAnswers(Synth& synth)
-        : MidiLearnAnswers(*synth.getMidiLearnMap()), synth(synth)
+        : MidiLearnAnswers(*synth.settingsSets().midiLearnMap()), synth(synth)
     {
         synth.midiInput().setLearnAnswers(this);
     }
