@@ -65,7 +65,8 @@ void ImportSourceModel::writeMapperLog(const char* message) const
 {
     if (!plugin || !message) return;
     const int seconds = static_cast<int32_t>(os::millisecondsSinceBoot()) / 1000;
-    const FilePath_c path = FilePath_c::joinText(plugin->getPlugInFolder(), kLogFileName);
+    const FilePath_c path =
+        FilePath_c::joinText(plugin->modulePresets().getPlugInFolder(), kLogFileName);
     const std::optional<std::string> native = os::nativeWritePath(path.c_str());
     if (!native) return;
     const int fd = os::openRegularFile(native->c_str(), O_WRONLY | O_APPEND | O_CREAT);

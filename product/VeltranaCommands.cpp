@@ -211,10 +211,10 @@ bool Veltrana_c::moduleCommand(Part_c* module, int set, int command, const char*
     else if (std::strcmp(name, "ECS") == 0)
         folderName = "ECS MIDI Learn";
     if (folderName == nullptr)
-        return moduleManager.moduleCommand(module, set, command, name, nullptr);
+        return modulePresets().manager().moduleCommand(module, set, command, name, nullptr);
     const FilePath_c folder =
         FilePath_c::joinText(FilePath_c::joinText(FilePath_c(".."), "Modules"), folderName);
-    return moduleManager.moduleCommand(module, set, command, name, &folder);
+    return modulePresets().manager().moduleCommand(module, set, command, name, &folder);
 }
 
 // A learn row's controls show their values in the format of the row's

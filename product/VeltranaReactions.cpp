@@ -631,7 +631,7 @@ void Veltrana_c::runFileIoAction(int n)
     const int slot = n - kFirstFxFileIo;
     if (action == kFilePaste)
     {
-        const uint32_t code = moduleManager.clipboardACode();
+        const uint32_t code = modulePresets().manager().clipboardACode();
         if (code != 0) setEffectTypeByCode(slot, code);
     }
     if (VariatorInst_c* effect = rack_.getCurrentEffect(slot))

@@ -53,7 +53,8 @@ void Veltrana_c::programFileTitle(std::string& title) const
 
 FilePath_c Veltrana_c::exportRoot() const
 {
-    return FilePath_c::joinText(FilePath_c::joinText(getPlugInFolder(), "Veltrana"), "Export");
+    return FilePath_c::joinText(FilePath_c::joinText(modulePresets().getPlugInFolder(), "Veltrana"),
+                                "Export");
 }
 
 // Saves the current program back into its own file, unstamped, through the

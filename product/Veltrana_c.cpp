@@ -31,10 +31,10 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     ++initialising;
     gloLog().setProductName(FilePath_c(), "Veltrana");
     gloLog().log(kTraceConstruct, "S");
-    soundIds_.setFolder(FilePath_c::joinText(getPlugInFolder(), "Veltrana"));
+    soundIds_.setFolder(FilePath_c::joinText(modulePresets().getPlugInFolder(), "Veltrana"));
     if (SysGlo_c* system = settingsSets().systemSettings())
-        system->setFactoryLibrary(
-            FilePath_c::joinText(FilePath_c::joinText(getPlugInFolder(), "Veltrana"), "Library"));
+        system->setFactoryLibrary(FilePath_c::joinText(
+            FilePath_c::joinText(modulePresets().getPlugInFolder(), "Veltrana"), "Library"));
     setUniqueID(vstFourCC('K', 'V', 'T', '9'));
     for (int part = 0; part < figures().getPartCount(); ++part)
     {
@@ -45,7 +45,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     filterFiles_.setMasks(filterMasks_, kListedShapeFiles);
     for (auto& wave : waves_)
         wave = std::make_unique<WaveROMVeltrana_c>();
-    moduleFolderBanksSuffix = false;
+    modulePresets().setModuleFolderBanksSuffix(false);
     programStore().setCompressPrograms(true);
     parameterService().undoRecording = true;
     renderDriver().setOutputConfiguration(1, 0, 0);

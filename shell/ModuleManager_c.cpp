@@ -85,7 +85,7 @@ bool ModuleManager_c::moduleCommand(Part_c* module, int set, int command, const 
     case kLoad:
     case kSave:
     {
-        if (!folder) owner_->ensureModuleFolder(name);
+        if (!folder) owner_->modulePresets().ensureModuleFolder(name);
         const bool load = command == kLoad;
         const FilePath_c path = chooseFile(load, name, "*.mod", folder);
         if (!load) return saveModuleFile(module, path, set);
@@ -352,7 +352,7 @@ bool ModuleManager_c::resetGroup(Part_c* const* modules, int set)
 
 bool ModuleManager_c::saveGroup(Part_c* const* modules, int set, const char* name)
 {
-    owner_->ensureModuleFolder(name);
+    owner_->modulePresets().ensureModuleFolder(name);
     const FilePath_c path = chooseFile(false, name, "*.mgp", nullptr);
     if (path.isEmpty()) return false;
     std::vector<uint8_t> bytes;
@@ -370,7 +370,7 @@ bool ModuleManager_c::saveGroup(Part_c* const* modules, int set, const char* nam
 
 bool ModuleManager_c::loadGroup(Part_c* const* modules, int set, const char* name)
 {
-    owner_->ensureModuleFolder(name);
+    owner_->modulePresets().ensureModuleFolder(name);
     const FilePath_c path = chooseFile(true, name, "*.mgp", nullptr);
     Instrument_c* instrument = owner_->getInstrument(set);
     const int64_t fileBytes = path.isEmpty() ? -1 : fileSize(path);

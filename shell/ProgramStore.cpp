@@ -1133,15 +1133,16 @@ void ProgramStore::setPresetPath(const FilePath_c& path, bool keep)
 {
     if (SysGlo_c* system = synth_.settingsSets().systemSettings(); system && !system->isLoaded())
         system->loadSettings();
-    initProgramLists(path.isAbsolute() ? path : FilePath_c::join(synth_.getPlugInFolder(), path),
-                     keep);
+    initProgramLists(
+        path.isAbsolute() ? path : FilePath_c::join(synth_.modulePresets().getPlugInFolder(), path),
+        keep);
     synth_.stateEstablished = true;
 }
 
 void ProgramStore::handlePresetFolder(const FilePath_c& folder)
 {
     FilePath_c first;
-    findFirstKitFile(FilePath_c::join(synth_.getPlugInFolder(), folder), first,
+    findFirstKitFile(FilePath_c::join(synth_.modulePresets().getPlugInFolder(), folder), first,
                      synth_.figures().getProgramCount());
     synth_.presetFolderHook(defaultPresetPath(first, true));
     synth_.stateEstablished = true;

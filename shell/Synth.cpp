@@ -50,8 +50,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
                versionText, startupProgramEnabled),
       settingsSets_(moduleHost_, productName, startupProgramEnabled, programs, stereoPairs,
                     monoOutputs),
-      notes_(*this, voices), moduleManager(this, ModuleManager_c::processClipboardA(),
-                                           ModuleManager_c::processClipboardB())
+      notes_(*this, voices)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     RenderDriver::resetSharedTempo();

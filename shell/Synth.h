@@ -19,7 +19,7 @@
 #include "shell/EditorConnection.h"
 #include "shell/HostIdentity.h"
 #include "shell/MidiInput.h"
-#include "shell/ModuleManager_c.h"
+#include "shell/ModulePresets.h"
 #include "shell/ModuleTable.h"
 #include "shell/NoteRouter.h"
 #include "shell/ParameterService.h"
@@ -283,16 +283,13 @@ public:
     // Called by the MIDI-learn map for its "Edit" entry; the product opens its assignment page.
     virtual void learnHook() {}
 
-    // Module presets (SynthModulePresets.cpp): an editor command of
-    // ModuleManager_c::Command for a module's set, named by the module's
-    // kind ("Envelope"). True when the command did its work.
+    // Module presets and the plug-in's folder (ModulePresets).
+    ModulePresets& modulePresets() { return modulePresets_; }
+    const ModulePresets& modulePresets() const { return modulePresets_; }
+    // An editor command of ModuleManager_c::Command for a module's set, named
+    // by the module's kind ("Envelope"); a product may start the dialog in a
+    // folder of its own. True when the command did its work.
     virtual bool moduleCommand(Part_c* module, int set, int command, const char* name);
-    // Seeds "<product>_MOD_<name>" with the kind's folder below the plug-in's
-    // folder when the store holds no such value.
-    void ensureModuleFolder(const char* name);
-    void ensureRegistryPath(const std::string& valueName, const FilePath_c& folder);
-    static FilePath_c joinFolderText(const FilePath_c& folder, const char* text);
-    FilePath_c getPlugInFolder() const;
     // The system settings' library folder.
     FilePath_c getDialogBaseFolder() override;
 
@@ -353,7 +350,7 @@ protected:
     SettingsSets settingsSets_;
     MidiInput midiIn{*this, *settingsSets_.midiLearnMap()};
     NoteRouter notes_;
-    ModuleManager_c moduleManager;
+    ModulePresets modulePresets_{*this};
     ParameterService paramService{*this};
     EditorConnection editorConnection_{*this};
     ModuleTable moduleTable_{*this};
@@ -361,7 +358,6 @@ protected:
     // The idle timer uses the lock; it is stopped before anything goes.
     Lock_c uiLock;
     CommandQueues queues{*this};
-    mutable FilePath_c plugInFolder; // empty until first asked for
 
     // Raises loading and clears readiness, then waits until no block or event
     // delivery of this object runs (one running on the calling thread itself,
@@ -402,8 +398,6 @@ protected:
     // reached while no real instrument is installed.
     void standInForMissingInstruments() { standInInstruments = true; }
     bool instrumentPresent(int part) const;
-
-    bool moduleFolderBanksSuffix = true;
 
     int currentPart = 0; // the edited part
 

@@ -3,6 +3,7 @@
 // parameter), so whatever selects programs or parts is posted to the idle
 // queue and the controller echo to the audio queue; the file operations of
 // the text settings run where those settings change, the user-interface side.
+// Also the module presets' hook and the base folder of the file dialogs.
 #include "shell/Synth.h"
 
 #include "instrument/ECS3_c.h"
@@ -164,4 +165,15 @@ void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
             break;
         }
     }
+}
+
+bool Synth::moduleCommand(Part_c* module, int set, int command, const char* name)
+{
+    return modulePresets_.manager().moduleCommand(module, set, command, name, nullptr);
+}
+
+FilePath_c Synth::getDialogBaseFolder()
+{
+    SysGlo_c* system = settingsSets_.systemSettings();
+    return system ? system->getLibraryPath() : FilePath_c();
 }

@@ -115,7 +115,7 @@ inline VstIntPtr loadProgram(Veltrana_c& p, const Bytes& records)
 inline std::vector<std::string> logLinesOf(Veltrana_c& p, const std::string& soundName)
 {
     std::vector<std::string> lines;
-    const FilePath_c path = FilePath_c::joinText(p.getPlugInFolder(), "Mapper.log");
+    const FilePath_c path = FilePath_c::joinText(p.modulePresets().getPlugInFolder(), "Mapper.log");
     const auto native = os::nativeReadPath(path.c_str());
     if (!native) return lines;
     std::ifstream in(*native);

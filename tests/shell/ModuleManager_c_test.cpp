@@ -87,7 +87,6 @@ public:
                            !testsupport::lockFreeForOthers(instrument->programLock())});
     }
 
-    using Synth::moduleFolderBanksSuffix;
     std::vector<Changed> changed;
 };
 
@@ -113,7 +112,7 @@ std::string programPath(const fs::path& native)
     return os::programPath(native.string()).value_or("?");
 }
 
-class ModulePresets : public ::testing::Test
+class ModulePresetCommands : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -149,7 +148,7 @@ protected:
 
 } // namespace
 
-TEST_F(ModulePresets, AFileSavedFromOneEnvelopeLoadsIntoAnother)
+TEST_F(ModulePresetCommands, AFileSavedFromOneEnvelopeLoadsIntoAnother)
 {
     const fs::path file = temp.path() / "soft.mod";
     presenter.choose(file.string());
@@ -189,7 +188,7 @@ TEST_F(ModulePresets, AFileSavedFromOneEnvelopeLoadsIntoAnother)
     EXPECT_TRUE(synth.getInstrument(0)->isMidiActive());
 }
 
-TEST_F(ModulePresets, FilesOfAnotherKindOrWithABadSizeAreRefused)
+TEST_F(ModulePresetCommands, FilesOfAnotherKindOrWithABadSizeAreRefused)
 {
     const fs::path lfoFile = temp.path() / "lfo.mod";
     presenter.choose(lfoFile.string());
@@ -238,7 +237,7 @@ TEST_F(ModulePresets, FilesOfAnotherKindOrWithABadSizeAreRefused)
     EXPECT_EQ(values(envelope1), before);
 }
 
-TEST_F(ModulePresets, ClipboardsAreSharedByTheProcessAndKeptApart)
+TEST_F(ModulePresetCommands, ClipboardsAreSharedByTheProcessAndKeptApart)
 {
     ASSERT_TRUE(command(&envelope1, ModuleManager_c::kCopyA));
     ASSERT_TRUE(command(&lfo, ModuleManager_c::kCopyB));
@@ -268,7 +267,7 @@ TEST_F(ModulePresets, ClipboardsAreSharedByTheProcessAndKeptApart)
     second.close();
 }
 
-TEST_F(ModulePresets, APastedSizeWordStaysInsideTheClipboard)
+TEST_F(ModulePresetCommands, APastedSizeWordStaysInsideTheClipboard)
 {
     ASSERT_TRUE(command(&envelope1, ModuleManager_c::kCopyA));
     uint8_t* clipboard = ModuleManager_c::processClipboardA();
@@ -277,7 +276,7 @@ TEST_F(ModulePresets, APastedSizeWordStaysInsideTheClipboard)
     EXPECT_EQ(values(envelope3), values(envelope1));
 }
 
-TEST_F(ModulePresets, ABlockOfTheClipboardsSizeIsNotCopied)
+TEST_F(ModulePresetCommands, ABlockOfTheClipboardsSizeIsNotCopied)
 {
     ModuleManager_c manager(&synth, ModuleManager_c::processClipboardA(),
                             ModuleManager_c::processClipboardB());
@@ -291,7 +290,7 @@ TEST_F(ModulePresets, ABlockOfTheClipboardsSizeIsNotCopied)
     EXPECT_EQ(ParaSet_c::getWord(clipboard.data()), fits.getTypeId());
 }
 
-TEST_F(ModulePresets, ResetReturnsTheSetToItsDefaults)
+TEST_F(ModulePresetCommands, ResetReturnsTheSetToItsDefaults)
 {
     ASSERT_TRUE(command(&envelope1, ModuleManager_c::kReset));
     for (int i = 1; i < FakeModule::kColumns; ++i)
@@ -299,7 +298,7 @@ TEST_F(ModulePresets, ResetReturnsTheSetToItsDefaults)
     EXPECT_EQ(envelope1.notifications.back().kind, ModuleHost::kNotifyBlockReplaced);
 }
 
-TEST_F(ModulePresets, TheFirstUseSeedsTheModuleFolder)
+TEST_F(ModulePresetCommands, TheFirstUseSeedsTheModuleFolder)
 {
     const std::string plugin = programPath(os::pluginFolder());
     struct Case
@@ -311,7 +310,7 @@ TEST_F(ModulePresets, TheFirstUseSeedsTheModuleFolder)
     for (const Case& c : {Case{false, "Envelope", "\\MapSynth\\Modules\\Envelope"},
                           Case{true, "LFO", "\\MapSynth Banks\\Modules\\LFO"}})
     {
-        synth.moduleFolderBanksSuffix = c.banksSuffix;
+        synth.modulePresets().setModuleFolderBanksSuffix(c.banksSuffix);
         command(&envelope1, ModuleManager_c::kLoad, c.name); // cancelled
         std::string value;
         ASSERT_TRUE(readRegistryString(std::string("MapSynth_MOD_") + c.name, value));
@@ -327,7 +326,7 @@ TEST_F(ModulePresets, TheFirstUseSeedsTheModuleFolder)
     EXPECT_EQ(value, "D:\\Mine");
 }
 
-TEST_F(ModulePresets, GroupsTravelAsBlocksInListOrder)
+TEST_F(ModulePresetCommands, GroupsTravelAsBlocksInListOrder)
 {
     ModuleManager_c manager(&synth, ModuleManager_c::processClipboardA(),
                             ModuleManager_c::processClipboardB());

@@ -150,10 +150,10 @@ TEST(SynthConstruction, ThePlugInFolderIsFoundOnFirstUseAndKept)
 {
     FakeHost host;
     ConstructionSynth synth(FakeHost::callback());
-    const FilePath_c first = synth.getPlugInFolder();
+    const FilePath_c first = synth.modulePresets().getPlugInFolder();
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(first.text(), os::programPath(os::pluginFolder()).value_or(""));
-    EXPECT_EQ(synth.getPlugInFolder().text(), first.text());
+    EXPECT_EQ(synth.modulePresets().getPlugInFolder().text(), first.text());
 }
 
 // Open, resume and suspend reach the parts, their settings and the voices.
