@@ -178,7 +178,8 @@ void Veltrana_c::exportSoundBank()
         else
         {
             showErrorString("Korbeth Load Error",
-                            "Could not load this preset!\n" + shortenedPathText(file.text()));
+                            "Could not load this preset!\n" +
+                                EditorCommands::shortenedPathText(file.text()));
         }
         FilePath_c next;
         findNeighbourFile(true, file, next, masks, kExportListing);

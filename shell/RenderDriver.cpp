@@ -346,7 +346,7 @@ void RenderDriver::configureOutputs()
     if (2 * pairs + mono < 2) pairs = 1;
     setOutputConfiguration(pairs, mono, inputCount);
     SynGloIns_c* partSettings = synth.settingsSets().partSettings();
-    for (int part = 0; partSettings && part < synth.getPartCount(); ++part)
+    for (int part = 0; partSettings && part < synth.figures().getPartCount(); ++part)
         if (partSettings->getInt(part, SynGloIns_c::kOutputSelection) >= pairs + mono)
         {
             partSettings->setInt(part, SynGloIns_c::kOutputSelection, 0);
@@ -359,7 +359,7 @@ void RenderDriver::configureOutputs()
 void RenderDriver::applyOutputAssignment(int part)
 {
     SynGloIns_c* partSettings = synth.settingsSets().partSettings();
-    if (!partSettings || part < 0 || part >= synth.getPartCount()) return;
+    if (!partSettings || part < 0 || part >= synth.figures().getPartCount()) return;
     int out = partSettings->getInt(part, SynGloIns_c::kOutputSelection);
     if (out >= stereoPairCount + monoOutputCount)
     {

@@ -16,6 +16,7 @@
 #include "shell/CmdBuffer_c.h"
 #include "shell/CommandQueues.h"
 #include "core/Lock_c.h"
+#include "shell/EditorCommands.h"
 #include "shell/EditorConnection.h"
 #include "shell/HostIdentity.h"
 #include "shell/MidiInput.h"
@@ -169,9 +170,12 @@ public:
     // command found the queue full.
     virtual void takeIdleHandOvers() {}
     virtual void executeAudioCommand(const CmdEntry& record);
-    virtual bool mapCommandType(int type);
-    // Numbered editor commands (SynthCommands.cpp): part -1 is the current
-    // part; note (code 61) points at {key, velocity}. True when handled.
+    // Numbered editor commands and the settings reactions (EditorCommands);
+    // the hooks handleEditorCommand and onParameterChanged call it.
+    EditorCommands& editorCommands() { return editorCommands_; }
+    friend class EditorCommands; // reads the settings' state, sets the host's program number
+    // Part -1 is the current part; note (code 61) points at {key, velocity}.
+    // True when handled.
     virtual bool handleEditorCommand(int code, int part, int value, void* note);
     // The user-interface lock: held around every dispatcher call that does
     // not come from the audio thread, and by the idle timer's callbacks.
@@ -358,6 +362,7 @@ protected:
     // The idle timer uses the lock; it is stopped before anything goes.
     Lock_c uiLock;
     CommandQueues queues{*this};
+    EditorCommands editorCommands_{*this};
 
     // Raises loading and clears readiness, then waits until no block or event
     // delivery of this object runs (one running on the calling thread itself,
@@ -401,23 +406,12 @@ protected:
 
     int currentPart = 0; // the edited part
 
-    // Editor commands and settings reactions (SynthCommands.cpp), and the
-    // places where the editor joins them.
-    static std::string shortenedPathText(const std::string& path);
-
     // Tables of open; null until open, released by close.
     std::unique_ptr<Tone_c*[]> voices;
     std::unique_ptr<Instrument_c*[]> instruments;
     std::unique_ptr<PartGroup_c*[]> effects;
     std::unique_ptr<Lock_c[]> effectSlotLocks; // parameter-set lock of each effect slot
     bool standInInstruments = false;
-
-    // Idle command 28: row `row`, parameter `parameter` of the module-table
-    // set `set` := the 64-bit level at `valueAddress`; the editor hears of it.
-    void setModuleValueFromMeter(void* set, int row, int parameter, const char* valueAddress);
-    // Idle command 29: parameter localIndex := value, its reaction and the
-    // editor refresh with its links.
-    void setGlobalParameterFromIdle(int localIndex, int value);
 
     PartGroup_c* mainModule = nullptr; // named by the product's open
 

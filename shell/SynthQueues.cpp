@@ -5,11 +5,8 @@
 
 #include "instrument/Instrument_c.h"
 #include "services/MessageBoxes.h"
-#include "core/ParaSet_c.h"
 #include "core/Part_c.h"
 #include "core/SysGlo_c.h"
-
-#include <cstring>
 
 void Synth::executeAudioCommand(const CmdEntry& e)
 {
@@ -57,10 +54,10 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         editorConnection().refreshEditor();
         return;
     case 28:
-        setModuleValueFromMeter(e.data, e.a, e.b, e.text);
+        editorCommands_.setModuleValueFromMeter(e.data, e.a, e.b, e.text);
         return;
     case 29:
-        setGlobalParameterFromIdle(e.a, e.b);
+        editorCommands_.setGlobalParameterFromIdle(e.a, e.b);
         return;
     case 73:
     {
@@ -92,51 +89,6 @@ void Synth::executeIdleCommand(const CmdEntry& e)
         handleEditorCommand(static_cast<int>(e.type), e.a, e.b, e.data);
         return;
     }
-}
-
-void Synth::setModuleValueFromMeter(void* set, int row, int parameter, const char* valueAddress)
-{
-    if (!set || !valueAddress) return;
-    // Only a set of the module table is written; its row names the module
-    // the editor is told about.
-    Part_c* module = nullptr;
-    for (int r = 0; r < moduleTable_.getModuleRowCount() && !module; ++r)
-    {
-        const ModuleTable::ModuleRow& m = *moduleTable_.getModuleRow(r);
-        if (!m.objects || !m.objects[0]) continue;
-        if (m.sharedSet == set || m.objects[0]->getParaSet() == set) module = m.objects[0];
-    }
-    if (!module) return;
-    auto* paraSet = static_cast<ParaSet_c*>(set);
-    if (!paraSet->isValidSet(row) || parameter < 0 || parameter >= paraSet->getParamsPerSet())
-        return;
-    double level = 0.0;
-    std::memcpy(&level, valueAddress, sizeof level);
-    // Written by the audio thread while this runs: keep a torn value in range.
-    if (!(level >= 0.0)) level = 0.0;
-    if (level > 1.0) level = 1.0;
-    paraSet->setNormalized(row, parameter, static_cast<float>(level));
-    editorConnection().notifyModuleParameters(module, parameter, row, false, true);
-}
-
-void Synth::setGlobalParameterFromIdle(int localIndex, int value)
-{
-    const ParameterService::MappedParameter mapped = paramService.mapGlobalParameter(localIndex);
-    if (!mapped.owner) return;
-    mapped.owner->setInt(mapped.part, mapped.index, value);
-    onParameterChanged(mapped.part, mapped.owner, mapped.index);
-    editorConnection().notifyParameterAndLinks(localIndex, false, true);
-}
-
-bool Synth::mapCommandType(int type)
-{
-    if (type == 11 || type == 12)
-        handleEditorCommand(16, 0, 0, nullptr);
-    else if (type == 13 || type == 14)
-        handleEditorCommand(15, 0, 0, nullptr);
-    else
-        return false;
-    return true;
 }
 
 VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

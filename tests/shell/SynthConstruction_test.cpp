@@ -134,7 +134,7 @@ TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHos
         EXPECT_EQ(synth.programStore().getProgramList(0), nullptr);
         EXPECT_FALSE(synth.midiInput().holdsSavedMutes());
         EXPECT_EQ(synth.getAeffect()->flags & kHostFlags, 0);
-        EXPECT_EQ(synth.getHostKind(), Synth::kHostOther);
+        EXPECT_EQ(synth.hostIdentity().getHostKind(), HostIdentity::kHostOther);
         EXPECT_NE(synth.settingsSets().midiLearnMap(), nullptr); // every member is still there
         EXPECT_NE(synth.settingsSets().partSettings(), nullptr);
         synth.open();

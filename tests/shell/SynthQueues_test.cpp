@@ -28,12 +28,12 @@ public:
     bool handleEditorCommand(int type, int a, int b, void* data) override
     {
         (void)data;
-        editorCommands.push_back({type, a, b});
+        commandsRun.push_back({type, a, b});
         if (type == kNestedFlushCommand)
         {
             // As the editor's idle call would from inside a command.
             commandQueues().flushIdleQueue();
-            commandsAfterNestedFlush = static_cast<int>(editorCommands.size());
+            commandsAfterNestedFlush = static_cast<int>(commandsRun.size());
         }
         return true;
     }
@@ -49,7 +49,7 @@ public:
         int type, a, b;
         bool operator==(const Command&) const = default;
     };
-    std::vector<Command> editorCommands;
+    std::vector<Command> commandsRun;
     std::vector<Command> feedback;
     // The learned-value echoes ask the map for the parameter's assignments
     // (none here), or for its first assignment.
@@ -140,8 +140,8 @@ TEST(SynthQueues, ANestedFlushReturnsAtOnceAndTheOuterOneFinishes)
                                           CommandQueues::kPushAppend);
     synth.commandQueues().postIdleCommand(41, 2, 0, nullptr, nullptr, CommandQueues::kPushAppend);
     synth.commandQueues().flushIdleQueue();
-    EXPECT_EQ(synth.editorCommands, (std::vector<QueueSynth::Command>{
-                                        {QueueSynth::kNestedFlushCommand, 1, 0}, {41, 2, 0}}));
+    EXPECT_EQ(synth.commandsRun, (std::vector<QueueSynth::Command>{
+                                     {QueueSynth::kNestedFlushCommand, 1, 0}, {41, 2, 0}}));
     EXPECT_EQ(synth.commandsAfterNestedFlush, 1); // the nested flush ran nothing
 }
 
@@ -151,10 +151,10 @@ TEST(SynthQueues, EditorCommandsAndTheMappedCommandTypes)
     QueueSynth synth(FakeHost::callback());
     synth.commandQueues().postIdleCommand(11, 0, 0, nullptr, nullptr, CommandQueues::kPushAppend);
     synth.commandQueues().flushIdleQueue();
-    EXPECT_TRUE(synth.mapCommandType(11));
-    EXPECT_TRUE(synth.mapCommandType(14));
-    EXPECT_FALSE(synth.mapCommandType(15));
-    EXPECT_EQ(synth.editorCommands,
+    EXPECT_TRUE(synth.editorCommands().mapCommandType(11));
+    EXPECT_TRUE(synth.editorCommands().mapCommandType(14));
+    EXPECT_FALSE(synth.editorCommands().mapCommandType(15));
+    EXPECT_EQ(synth.commandsRun,
               (std::vector<QueueSynth::Command>{{11, 0, 0}, {16, 0, 0}, {15, 0, 0}}));
 }
 
@@ -199,7 +199,7 @@ TEST(SynthQueues, AFullQueueRefusesAndFreesAMessageCommand)
     synth.commandQueues().postIdleCommand(CommandQueues::kCmdMessageBox, 0, 0, ownedText("lost"),
                                           "Title", CommandQueues::kPushAppend);
     synth.commandQueues().flushIdleQueue();
-    EXPECT_EQ(synth.editorCommands.size(), static_cast<size_t>(CommandQueues::kCommandPlaces - 1));
+    EXPECT_EQ(synth.commandsRun.size(), static_cast<size_t>(CommandQueues::kCommandPlaces - 1));
     EXPECT_TRUE(presenter.shown.empty());
 }
 
@@ -219,7 +219,7 @@ TEST(SynthQueues, CommandsLeftAtCloseAreDiscardedNotRunAfterReopening)
     synth.resume();
     render(synth);
     synth.commandQueues().flushIdleQueue();
-    EXPECT_TRUE(synth.editorCommands.empty());
+    EXPECT_TRUE(synth.commandsRun.empty());
     EXPECT_TRUE(presenter.shown.empty());
     EXPECT_TRUE(synth.programs.empty());
 }
