@@ -10,12 +10,12 @@
 // fields; a load reaches the renderer through the modules' parameter sets
 // and the program lock that rendering only tries.
 //
-// Several operations are the work behind a virtual hook of Synth that a
-// product or a test may override (writePartChunk, writeBankChunk,
-// setInstrumentProgramChunk, saveProgramFile, loadProgramFile, selectBank,
-// selectProgram, clearSnapshot):
-// they are called through the Synth, whose default comes here, so the
-// override always runs. The store calls the Synth's hooks the same way.
+// Several operations are the work behind a hook of the plug-in object's
+// ProgramHooks that a product or a test may override (writePartChunk,
+// writeBankChunk, setInstrumentProgramChunk, saveProgramFile, loadProgramFile,
+// selectBank, selectProgram, clearSnapshot): they are called through the
+// Synth, whose default comes here, so the override always runs. The store
+// calls the other hooks the same way.
 #pragma once
 
 #include "platform/vst/VstAbi.h"

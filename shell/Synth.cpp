@@ -45,6 +45,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
              bool synthFlag, bool startupProgramEnabled)
     : AudioEffectX(audioMaster, programs,
                    parts < 2 ? automatableParameters : stride * (parts + 1) - 1),
+      ProgramHooks(programStore_),
       figures_(instrumentProgramParts, effectProgramSlots, programs, totalParameters,
                automatableParameters, stride, parts, voices, effectSlots, productName, uniqueIdText,
                versionText, startupProgramEnabled),

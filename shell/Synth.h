@@ -24,6 +24,7 @@
 #include "shell/ModuleTable.h"
 #include "shell/NoteRouter.h"
 #include "shell/ParameterService.h"
+#include "shell/ProgramHooks.h"
 #include "shell/ProgramStore.h"
 #include "shell/RenderDriver.h"
 #include "shell/SettingsSets.h"
@@ -54,7 +55,7 @@ class CControl;
 struct CPoint;
 } // namespace VSTGUI
 
-class Synth : public AudioEffectX, public FileDialogOwner
+class Synth : public AudioEffectX, public FileDialogOwner, public ProgramHooks
 {
     friend class ParameterService; // calls the hooks of the set path
     friend class EditorConnection; // reads the settings it writes the display into
@@ -210,15 +211,10 @@ public:
     void setProgramOfCurrentPart(int program);
 
     // Programs, banks, program files and lists, the compare snapshot: the
-    // program store's (user-interface side). The hooks below are the
-    // product's places in them; their defaults do the store's work.
+    // program store's (user-interface side). The product's places in them
+    // are the ProgramHooks this object derives from.
     ProgramStore& programStore() { return programStore_; }
     const ProgramStore& programStore() const { return programStore_; }
-    virtual void saveProgramFile(int part, const FilePath_c& path);
-    virtual int loadProgramFile(int part, const FilePath_c& path);
-    virtual bool selectBank(int part, int bank);
-    virtual bool selectProgram(int part, int program);
-    virtual void presetFolderHook(const FilePath_c& path) { (void)path; }
 
     void setParameter(VstInt32 index, float value) override;
     // True while the calling thread renders a block of this object or makes a
@@ -243,33 +239,7 @@ public:
     // Program chunks (SynthPrograms.cpp; the work is the program store's).
     VstInt32 getChunk(void** data, bool isPreset) override;
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
-    // Stores a part's program (kind: ProgramStore::ProgramKind).
-    virtual void writePartChunk(int index, int kind);
-    // Loads a program as it enters the plug-in into a part (path: the
-    // program file it came from, or null); ProgramStore has the answers.
-    virtual int setInstrumentProgramChunk(int part, const void* data, int size, const char* path);
-    // Product hooks of the reader: the current tag of an old one; the bytes
-    // a block that no row takes was read as (-1: not read); blocks of
-    // obsolete tags that are skipped silently.
-    virtual uint32_t upgradeModuleTypeId(uint32_t tag) { return tag; }
-    virtual int readExtraRecord(uint32_t tag, int order, const uint8_t* record, int size,
-                                int index);
-    virtual bool ignoreUnknownRecord(uint32_t tag, int order);
-    virtual bool mayStoreInstrumentProgram(int part)
-    {
-        (void)part;
-        return true;
-    }
     virtual void initEffectAfterProgram(int slot);
-    virtual void afterInstrumentReload(int part, Part_c* module, int parameterIndex)
-    {
-        (void)part, (void)module, (void)parameterIndex;
-    }
-    virtual void clearSnapshot(int part);
-    // The bank chunk of these parts and slots; ProgramStore has the answers.
-    virtual int writeBankChunk(void** data, int firstPart, int lastPart, int firstSlot,
-                               int lastSlot, bool withSynthSettings, bool withGlobalRows,
-                               bool withTuning);
 
     // Reactions to a set parameter, for the product.
     virtual void onParameterChanged(int part, Part_c* owner, int parameterIndex);

@@ -1,6 +1,6 @@
 // Synth's program operations: the host's chunk and program-name calls and
-// the hooks a product overrides around the program store, whose defaults do
-// the store's work; the reactions of the modules after a program load.
+// the reactions of the modules after a program load (the hooks around the
+// program store are its ProgramHooks).
 #include "shell/Synth.h"
 
 #include "instrument/Instrument_c.h"
@@ -28,60 +28,6 @@ int clampInto(int value, int count)
 }
 
 } // namespace
-
-// ------------------------------------------------------------------ hooks
-
-void Synth::writePartChunk(int index, int kind)
-{
-    programStore_.writePartChunk(index, kind);
-}
-
-int Synth::writeBankChunk(void** data, int firstPart, int lastPart, int firstSlot, int lastSlot,
-                          bool withSynthSettings, bool withGlobalRows, bool withTuning)
-{
-    return programStore_.writeBankChunk(data, firstPart, lastPart, firstSlot, lastSlot,
-                                        withSynthSettings, withGlobalRows, withTuning);
-}
-
-int Synth::setInstrumentProgramChunk(int part, const void* data, int size, const char* path)
-{
-    return programStore_.setInstrumentProgramChunk(part, data, size, path);
-}
-
-void Synth::saveProgramFile(int part, const FilePath_c& path)
-{
-    programStore_.saveProgramFile(part, path);
-}
-
-int Synth::loadProgramFile(int part, const FilePath_c& path)
-{
-    return programStore_.loadProgramFile(part, path);
-}
-
-bool Synth::selectBank(int part, int bank)
-{
-    return programStore_.selectBank(part, bank);
-}
-
-bool Synth::selectProgram(int part, int program)
-{
-    return programStore_.selectProgram(part, program);
-}
-
-void Synth::clearSnapshot(int part)
-{
-    programStore_.clearSnapshot(part);
-}
-
-int Synth::readExtraRecord(uint32_t, int, const uint8_t*, int, int)
-{
-    return -1;
-}
-
-bool Synth::ignoreUnknownRecord(uint32_t, int)
-{
-    return false;
-}
 
 // ------------------------------------------------------ after a program load
 
