@@ -14,10 +14,11 @@
 // file operations of the text settings run where those settings change, the
 // user-interface side. This class holds no state of its own.
 //
-// Synth::handleEditorCommand and Synth::onParameterChanged are the hooks a
-// product overrides; their defaults come here. What this class asks of the
-// object's hooks (program steps, part selection, program files, the reaction
-// after an idle write) it asks through the Synth, so an override always runs.
+// Synth::handleEditorCommand and ParameterHooks::onParameterChanged are the
+// hooks a product overrides; their defaults come here. What this class asks
+// of the object's hooks (program steps, part selection, program files, the
+// reaction after an idle write) it asks through the Synth, so an override
+// always runs.
 #pragma once
 
 #include <string>
@@ -38,7 +39,7 @@ public:
     // Key commands 11 and 12 step the program down, 13 and 14 up (part 0).
     // True when the type is one of them.
     bool mapCommandType(int type);
-    // The work behind Synth::onParameterChanged for the settings sets.
+    // The work behind ParameterHooks::onParameterChanged for the settings sets.
     void onParameterChanged(int part, Part_c* owner, int parameterIndex);
 
     // Idle command 28: row `row`, parameter `parameter` of the module-table

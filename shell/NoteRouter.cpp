@@ -82,9 +82,7 @@ int NoteRouter::noteOnToVoices(int part, NoteC_c note, NoteC_c previous)
     part = clampPart(part, synth_.figures().getPartCount());
     SynGloIns_c* partSettings = synth_.settingsSets().partSettings();
     Instrument_c* instrument = synth_.getInstrument(part);
-    if (!instrument || (partSettings && partSettings->isOn(part, SynGloIns_c::kMute)) ||
-        synth_.isPartBlocked(part))
-        return -1;
+    if (!instrument || (partSettings && partSettings->isOn(part, SynGloIns_c::kMute))) return -1;
     bool reused = false;
     const int entry = voiceTable_.allocate(part, instrument, note, &reused, voiceReuseMode_);
     if (entry < 0) return -1;

@@ -13,12 +13,14 @@
 #include "shell/ParameterService.h"
 
 #include "instrument/Instrument_c.h"
+#include "instrument/Tone_c.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/Rand15.h"
 #include "shell/EPAS_c.h"
 #include "core/Lock_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
+#include "core/PartGroup_c.h"
 #include "core/Part_c.h"
 #include "shell/Synth.h"
 
@@ -32,6 +34,7 @@ namespace
 constexpr uint32_t kSynthSettingsTag = Part_c::makeTypeCode("SYG0");
 constexpr uint32_t kPartSettingsTag = Part_c::makeTypeCode("SYG1");
 constexpr uint32_t kSystemSettingsTag = Part_c::makeTypeCode("SYPS");
+constexpr int kAllParameters = -1;
 
 // Synth-wide settings (read in set 0).
 constexpr int kSettingGenerationRange = 16; // "Generation Range", percent
@@ -543,7 +546,7 @@ void ParameterService::writeParameter(int localIndex, Part_c* owner, int part, i
     const int place = heldPlaceOf(localIndex, part);
     {
         CoreScope scope(&synth);
-        Lock_c* lock = kind == Synth::kModuleKindInstrument || kind == Synth::kModuleKindEffect
+        Lock_c* lock = kind == ModuleTable::kSetsPerPart || kind == ModuleTable::kSetsPerEffectSlot
                            ? synth.paramSetLockOf(kind, part)
                            : nullptr;
         // The audio thread (a learned controller, host automation) never
@@ -573,9 +576,8 @@ void ParameterService::writeParameter(int localIndex, Part_c* owner, int part, i
         markMade(place, order);
         synth.moduleTable().notifyObjectsOfParameter(ModuleHost::kNotifyChange, part, localIndex,
                                                      parameterIndex);
-        if (kind == Synth::kModuleKindEffect)
-            synth.onEffectParameterChanged(part, owner, parameterIndex);
-        else
+        // Only a write of an instrument module or the settings has a reaction.
+        if (kind != ModuleTable::kSetsPerEffectSlot)
             synth.onParameterChanged(part, owner, parameterIndex);
     }
     synth.reportParameterChange(localIndex, notifyLinks);
@@ -638,10 +640,8 @@ void ParameterService::afterParameterSet(int localIndex, Part_c* owner, int para
     {
         synth.moduleTable().notifyObjectsOfParameter(ModuleHost::kNotifyChange, part, localIndex,
                                                      parameterIndex);
-        if (synth.moduleTable().getModuleKindOfParaSet(owner->getParaSet()) ==
-            Synth::kModuleKindEffect)
-            synth.onEffectParameterChanged(part, owner, parameterIndex);
-        else
+        if (synth.moduleTable().getModuleKindOfParaSet(owner->getParaSet()) !=
+            ModuleTable::kSetsPerEffectSlot)
             synth.onParameterChanged(part, owner, parameterIndex);
         synth.reportParameterChange(localIndex, true);
         if (synth.hostIdentity().getHostKind() == HostIdentity::kHostLive)
@@ -706,6 +706,48 @@ void ParameterService::randomizeParameters(int part, const int* list)
         }
     }
     synth.initInstrumentAfterProgram(part);
+}
+
+Lock_c* ParameterService::paramSetLockOf(int setCountKind, int part) const
+{
+    if (setCountKind == ModuleTable::kSetsPerPart)
+    {
+        Instrument_c* instrument =
+            synth.instruments && part >= 0 && part < synth.figures().getPartCount()
+                ? synth.instruments[part]
+                : nullptr;
+        return instrument ? &instrument->paramSetLock() : nullptr;
+    }
+    if (setCountKind == ModuleTable::kSetsPerEffectSlot)
+        return synth.effectSlotLocks && part >= 0 && part < synth.figures().getEffectSlotCount()
+                   ? &synth.effectSlotLocks[part]
+                   : nullptr;
+    return nullptr;
+}
+
+void ParameterService::initInstrumentAfterProgram(int part)
+{
+    part = clampInto(part, synth.figures().getPartCount());
+    synth.onParameterChanged(part, nullptr, kAllParameters);
+    const ModuleTable& table = synth.moduleTable();
+    for (int row = 0; row < 2 && row < table.getModuleRowCount(); ++row)
+        if (const ModuleTable::ModuleRow* r = table.getModuleRow(row); r->objects && r->objects[0])
+            r->objects[0]->onParamChanged(part, kAllParameters);
+    if (!synth.mainModule) return;
+    synth.moduleTable().resetPartModules(part, ModuleTable::kSetsPerPart);
+    if (synth.voices && synth.voices[0]) synth.voices[0]->paramsChanged(part);
+    if (synth.instruments && synth.instruments[part]) synth.instruments[part]->paramsChanged(part);
+    synth.moduleTable().evaluatePatchRoutes(part);
+    synth.editorConnection().refreshEditor();
+}
+
+void ParameterService::initEffectAfterProgram(int slot)
+{
+    synth.moduleTable().resetPartModules(slot, ModuleTable::kSetsPerEffectSlot);
+    if (synth.effects && slot >= 0 && slot < synth.figures().getEffectSlotCount() &&
+        synth.effects[slot])
+        synth.effects[slot]->paramsChanged(slot);
+    synth.editorConnection().refreshEditor();
 }
 
 ParameterService::MappedParameter ParameterService::mapGlobalParameter(int l) const

@@ -8,7 +8,7 @@
 // binds its index to the module that owns the value and the index in that
 // module's set. Every write ends in writeParameter, which takes the part's
 // parameter-set mutex and then reports through the plug-in object's hooks
-// (onParameterChanged, reportParameterChange ...).
+// (ParameterHooks: onParameterChanged, reportParameterChange ...).
 //
 // Threads: the host's user-interface thread and the idle timer (under the
 // user-interface lock) call everything; the audio thread calls the set path
@@ -31,6 +31,7 @@
 
 class EPAS_c;
 class FilePath_c;
+class Lock_c;
 class Parameter_c;
 class Part_c;
 class Synth;
@@ -113,6 +114,17 @@ public:
     // True while this thread makes a parameter write for the audio side
     // (host automation on the audio thread, a held write).
     static bool makingAudioSideWrite();
+    // The work behind Synth::paramSetLockOf: the lock of the part's
+    // instrument or of the effect slot, by the set-count kind of the written
+    // set (ModuleTable::SetCountKind).
+    Lock_c* paramSetLockOf(int setCountKind, int part) const;
+
+    // Every parameter of a part or slot changed at once (a program load,
+    // randomised parameters): the reactions, the modules told, the editor
+    // refreshed. User-interface side.
+    // The work behind Synth::initInstrumentAfterProgram.
+    void initInstrumentAfterProgram(int part);
+    void initEffectAfterProgram(int slot);
 
     // Write order. A load that replaces parameters draws a number when it
     // begins, and every parameter (of one part, or of all for -1) counts as

@@ -56,12 +56,3 @@ bool ProgramHooks::ignoreUnknownRecord(uint32_t, int)
 {
     return false;
 }
-
-bool ProgramHooks::mayStoreInstrumentProgram(int)
-{
-    return true;
-}
-
-void ProgramHooks::afterInstrumentReload(int, Part_c*, int) {}
-
-void ProgramHooks::presetFolderHook(const FilePath_c&) {}

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 class FilePath_c;
-class Part_c;
 class ProgramStore;
 
 class ProgramHooks
@@ -42,11 +41,6 @@ public:
     virtual int readExtraRecord(uint32_t tag, int order, const uint8_t* record, int size,
                                 int index);
     virtual bool ignoreUnknownRecord(uint32_t tag, int order);
-    virtual bool mayStoreInstrumentProgram(int part);
-    // A module of a reloaded part whose parameter (-1: all) the program set.
-    virtual void afterInstrumentReload(int part, Part_c* module, int parameterIndex);
-    // The first program of a preset folder the store found.
-    virtual void presetFolderHook(const FilePath_c& path);
 
 protected:
     // The store is a member of the derived object: it is only kept here, and

@@ -277,7 +277,6 @@ void ProgramStore::writePartChunk(int index, int kind)
     std::unique_ptr<MemC_c>* slot = programMemorySlot(index, kind);
     if (!slot) return;
     slot->reset();
-    if (kind == kInstrumentProgram && !synth_.mayStoreInstrumentProgram(index)) return;
 
     // A row without a set (a module that declares no parameters, or a row
     // whose columns are not all filled yet) has nothing to store; it does not
@@ -427,7 +426,7 @@ int ProgramStore::restorePartProgram(int index, int kind, const void* data, int 
     else
     {
         setEffectParaFromPrg(index);
-        synth_.initEffectAfterProgram(index);
+        synth_.parameterService().initEffectAfterProgram(index);
         synth_.effectProgramChanged(index);
     }
     if (refreshAfterRestore_)
@@ -1144,6 +1143,8 @@ void ProgramStore::handlePresetFolder(const FilePath_c& folder)
     FilePath_c first;
     findFirstKitFile(FilePath_c::join(synth_.modulePresets().getPlugInFolder(), folder), first,
                      synth_.figures().getProgramCount());
-    synth_.presetFolderHook(defaultPresetPath(first, true));
+    // The folder's first program becomes the default program path while
+    // none is set.
+    defaultPresetPath(first, true);
     synth_.stateEstablished = true;
 }

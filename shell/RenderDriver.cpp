@@ -284,7 +284,6 @@ void RenderDriver::measurePeak(VstInt32 frames)
 void RenderDriver::setOwnSampleRate(float rate)
 {
     ownSampleRate = rate;
-    sampleRateReciprocal = safeDivide(1.0f, rate);
 }
 
 void RenderDriver::setOutputConfiguration(int pairs, int mono, int inputs)

@@ -168,6 +168,5 @@ private:
     // user-interface side: the host's setSampleRate and setBlockSize; read
     // when module rows are set up and by the product's open, never by a block
     float ownSampleRate = -1.0f;                  // Hz, -1 until the host sets one
-    float sampleRateReciprocal = 0.0f;            // s
     VstInt32 ownBlockSize = kConstantBlockFrames; // frames
 };

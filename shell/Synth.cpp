@@ -16,7 +16,6 @@
 #include "core/ParaSet_c.h"
 #include "core/Part_c.h"
 #include "core/SynGloIns_c.h"
-#include "core/SynGlo_c.h"
 #include "core/SysGlo_c.h"
 
 #include <algorithm>
@@ -46,6 +45,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     : AudioEffectX(audioMaster, programs,
                    parts < 2 ? automatableParameters : stride * (parts + 1) - 1),
       ProgramHooks(programStore_),
+      ParameterHooks(paramService, editorConnection_, editorCommands_, settingsSets_, moduleTable_),
       figures_(instrumentProgramParts, effectProgramSlots, programs, totalParameters,
                automatableParameters, stride, parts, voices, effectSlots, productName, uniqueIdText,
                versionText, startupProgramEnabled),
@@ -296,22 +296,6 @@ void Synth::initModules()
     }
     initInstrumentRange(0, figures_.getPartCount());
     initEffectRange(0, figures_.getEffectSlotCount());
-}
-
-void Synth::registerSettingsRows()
-{
-    int row = -1;
-    if (SynGlo_c* synthSettings = settingsSets_.synthSettings())
-        moduleTable_.registerModuleRow(&row, synthSettings, 0, 1, ModuleTable::kSetsPerPart,
-                                       ModuleTable::kNeverInPrograms);
-    if (SynGloIns_c* partSettings = settingsSets_.partSettings())
-        moduleTable_.registerModuleRow(&row, partSettings, 0, 1, ModuleTable::kSetsPerPart,
-                                       ModuleTable::kNeverInPrograms);
-}
-
-int Synth::partOfObject(const Part_c*) const
-{
-    return 0;
 }
 
 void Synth::initInstrumentRange(int start, int end)

@@ -23,6 +23,7 @@
 #include "shell/ModulePresets.h"
 #include "shell/ModuleTable.h"
 #include "shell/NoteRouter.h"
+#include "shell/ParameterHooks.h"
 #include "shell/ParameterService.h"
 #include "shell/ProgramHooks.h"
 #include "shell/ProgramStore.h"
@@ -55,7 +56,10 @@ class CControl;
 struct CPoint;
 } // namespace VSTGUI
 
-class Synth : public AudioEffectX, public FileDialogOwner, public ProgramHooks
+class Synth : public AudioEffectX,
+              public FileDialogOwner,
+              public ProgramHooks,
+              public ParameterHooks
 {
     friend class ParameterService; // calls the hooks of the set path
     friend class EditorConnection; // reads the settings it writes the display into
@@ -148,12 +152,6 @@ public:
     {
         return voices && entry >= 0 && entry < figures_.getVoiceCount() ? voices[entry] : nullptr;
     }
-    // A product hook: while true, the part starts no voice.
-    virtual bool isPartBlocked(int part) const
-    {
-        (void)part;
-        return false;
-    }
 
     // What the render driver reports: this instance's new tempo (its modules
     // follow it) and the host's transport starting and stopping.
@@ -195,14 +193,11 @@ public:
     // the patch bay's routes over the rows.
     ModuleTable& moduleTable() { return moduleTable_; }
     const ModuleTable& moduleTable() const { return moduleTable_; }
-    void emptyHook() {}
 
     // Parameter operations: a global index g addresses part g / stride and
     // local entry g % stride; the host sees local entries 0..automatable-1.
-    static constexpr int kModuleKindInstrument = 0;
-    static constexpr int kModuleKindEffect = 1;
-    static constexpr int kModuleKindOther = 2;
-    // The map, its lookups and the set path (ParameterService.h).
+    // The map, its lookups and the set path (ParameterService.h); the hooks
+    // it calls are the ParameterHooks this object derives from.
     ParameterService& parameterService() { return paramService; }
     const ParameterService& parameterService() const { return paramService; }
     Instrument_c* getInstrument(int part) const;
@@ -222,9 +217,6 @@ public:
     // thread, a held write): work that belongs to the user-interface side is
     // handed over then, even where the write holds the user-interface lock.
     bool onAudioSide() const;
-    // On the audio thread, holding the part's set lock, before a stretch of
-    // sub-blocks: the product takes the state other threads handed over.
-    virtual void takeHandOvers(int part) { (void)part; }
     float getParameter(VstInt32 index) override;
     void setParameterAutomated(VstInt32 index, float value) override;
     bool beginEdit(VstInt32 index) override;
@@ -232,19 +224,11 @@ public:
     void getParameterLabel(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
 
-    // The parameter a display text parameter shows (-1: none).
-    virtual int displayTargetOf(int displayId, float value);
     void setCurrentPart(int part);
 
     // Program chunks (SynthPrograms.cpp; the work is the program store's).
     VstInt32 getChunk(void** data, bool isPreset) override;
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
-    virtual void initEffectAfterProgram(int slot);
-
-    // Reactions to a set parameter, for the product.
-    virtual void onParameterChanged(int part, Part_c* owner, int parameterIndex);
-    virtual void onEffectParameterChanged(int part, Part_c* owner, int parameterIndex);
-    virtual void initInstrumentAfterProgram(int part);
 
     void getParameterName(VstInt32 index, char* text) override;
     int getCurrentPart() const { return currentPart; }
@@ -346,21 +330,6 @@ protected:
 
     // Where resume re-initialises voices, instruments and effects, and where
     // an admitted block renders the parts, until those modules exist.
-    // Rows 0 and 1: the synth-wide and the per-part settings.
-    virtual void registerSettingsRows();
-    // The instrument part a row object serves; every object serves part 0
-    // until the product's parts tell their objects apart.
-    virtual int partOfObject(const Part_c* object) const;
-    // The parameter-set mutex that guards a module of this kind (instrument
-    // or effect) for part; null when nothing renders it.
-    virtual Lock_c* paramSetLockOf(int moduleKind, int part);
-    // What the set path reports after a write: the editor, with or without
-    // the parameter's links.
-    virtual void reportParameterChange(int localIndex, bool withLinks);
-
-    // The undo step of a set operation (when undo is recorded).
-    virtual void recordUndo(int g, Part_c* owner, int parameterIndex, float value);
-
     // Resume's fresh start of every voice, instrument and effect object.
     virtual void initVoicesInstrumentsEffects();
     // Every instrument renders the block. The effect-object table holds

@@ -1,7 +1,7 @@
-// The plug-in object's hooks for the editor's commands and the settings
-// reactions, which a product overrides; their defaults hand the work to its
-// EditorCommands. Also the module presets' hook and the base folder of the
-// file dialogs.
+// The plug-in object's hook for the editor's commands, which a product
+// overrides; its default hands the work to its EditorCommands (the settings
+// reactions are its ParameterHooks). Also the module presets' hook and the
+// base folder of the file dialogs.
 #include "shell/Synth.h"
 
 #include "core/SysGlo_c.h"
@@ -9,11 +9,6 @@
 bool Synth::handleEditorCommand(int code, int part, int value, void* note)
 {
     return editorCommands_.handleEditorCommand(code, part, value, note);
-}
-
-void Synth::onParameterChanged(int part, Part_c* owner, int parameterIndex)
-{
-    editorCommands_.onParameterChanged(part, owner, parameterIndex);
 }
 
 bool Synth::moduleCommand(Part_c* module, int set, int command, const char* name)

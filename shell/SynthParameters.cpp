@@ -1,11 +1,9 @@
 // The plug-in object's side of its parameters: the host's parameter calls,
-// handed to the parameter service (ParameterService.h), the hooks the
-// service's set path calls (the parameter-set lock of a part, the undo step,
-// the report to the editor, the display target) and the edited part.
+// handed to the parameter service (ParameterService.h), and the edited part.
+// The hooks the service calls are the object's ParameterHooks.
 #include "shell/Synth.h"
 
 #include "instrument/Instrument_c.h"
-#include "core/Lock_c.h"
 #include "core/Part_c.h"
 
 namespace
@@ -100,41 +98,6 @@ void Synth::getParameterName(VstInt32 index, char* text)
 {
     paramService.getParameterName(index, text);
 }
-
-// Hooks of the set path.
-
-int Synth::displayTargetOf(int, float)
-{
-    return -1;
-}
-
-Lock_c* Synth::paramSetLockOf(int moduleKind, int part)
-{
-    if (moduleKind == kModuleKindInstrument)
-    {
-        Instrument_c* instrument = instruments && part >= 0 && part < figures_.getPartCount()
-                                       ? instruments[part]
-                                       : nullptr;
-        return instrument ? &instrument->paramSetLock() : nullptr;
-    }
-    if (moduleKind == kModuleKindEffect)
-        return effectSlotLocks && part >= 0 && part < figures_.getEffectSlotCount()
-                   ? &effectSlotLocks[part]
-                   : nullptr;
-    return nullptr;
-}
-
-void Synth::recordUndo(int g, Part_c* owner, int parameterIndex, float value)
-{
-    paramService.getParamHistory().recordValue(g, owner, parameterIndex, value);
-}
-
-void Synth::reportParameterChange(int localIndex, bool withLinks)
-{
-    editorConnection().notifyParameterAndLinks(localIndex, true, withLinks);
-}
-
-void Synth::onEffectParameterChanged(int, Part_c*, int) {}
 
 void Synth::setCurrentPart(int part)
 {

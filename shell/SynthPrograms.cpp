@@ -1,10 +1,7 @@
-// Synth's program operations: the host's chunk and program-name calls and
-// the reactions of the modules after a program load (the hooks around the
-// program store are its ProgramHooks).
+// Synth's program operations: the host's chunk and program-name calls (the
+// hooks around the program store are its ProgramHooks).
 #include "shell/Synth.h"
 
-#include "instrument/Instrument_c.h"
-#include "instrument/Tone_c.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Utf16.h"
 #include "services/FileList_c.h"
@@ -18,7 +15,6 @@ namespace
 {
 
 constexpr uint32_t kPartSettingsTag = Part_c::makeTypeCode("SYG1");
-constexpr int kAllParameters = -1;
 constexpr int kHostNameChars = kVstMaxProgNameLen - 1;
 const char* const kUnknownName = "unknown";
 
@@ -28,34 +24,6 @@ int clampInto(int value, int count)
 }
 
 } // namespace
-
-// ------------------------------------------------------ after a program load
-
-void Synth::initInstrumentAfterProgram(int part)
-{
-    part = clampInto(part, figures_.getPartCount());
-    onParameterChanged(part, nullptr, kAllParameters);
-    for (int row = 0; row < 2 && row < moduleTable_.getModuleRowCount(); ++row)
-        if (const ModuleTable::ModuleRow* r = moduleTable_.getModuleRow(row);
-            r->objects && r->objects[0])
-            r->objects[0]->onParamChanged(part, kAllParameters);
-    if (!mainModule) return;
-    moduleTable().resetPartModules(part, ModuleTable::kSetsPerPart);
-    if (voices && voices[0]) voices[0]->paramsChanged(part);
-    if (instruments && instruments[part]) instruments[part]->paramsChanged(part);
-    afterInstrumentReload(part, nullptr, kAllParameters);
-    moduleTable().evaluatePatchRoutes(part);
-    editorConnection().refreshEditor();
-}
-
-void Synth::initEffectAfterProgram(int slot)
-{
-    onEffectParameterChanged(slot, nullptr, kAllParameters);
-    moduleTable().resetPartModules(slot, ModuleTable::kSetsPerEffectSlot);
-    if (effects && slot >= 0 && slot < figures_.getEffectSlotCount() && effects[slot])
-        effects[slot]->paramsChanged(slot);
-    editorConnection().refreshEditor();
-}
 
 // ------------------------------------------------------------- host calls
 
