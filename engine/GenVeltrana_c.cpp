@@ -22,8 +22,6 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <emmintrin.h>
-#include <immintrin.h>
 #include <iterator>
 #include <type_traits>
 
@@ -212,16 +210,15 @@ bool GenVeltrana_c::ticksHold(int k, int tick, int ticks, Expected expected) con
     if (tick + 4 <= stride_)
     {
         // Four ticks of a stream in one load, each compared bit for bit.
-        __m128i same = _mm_set1_epi32(-1);
+        Ints4 same = ints4(-1);
 #pragma GCC unroll 16
         for (int i = 0; i < kTickInputCount; ++i)
         {
-            const __m128i v = _mm_castps_si128(_mm_loadu_ps(in[kTickInputs[i]] + tick));
-            same =
-                _mm_and_si128(same, _mm_cmpeq_epi32(v, _mm_castps_si128(_mm_set1_ps(expected(i)))));
+            const Ints4 v = bitsOf(loadFloats4(in[kTickInputs[i]] + tick));
+            same = same & equal(v, bitsOf(floats4(expected(i))));
         }
         const int lanes = (1 << ticks) - 1;
-        return (_mm_movemask_ps(_mm_castsi128_ps(same)) & lanes) == lanes;
+        return (laneMask(same) & lanes) == lanes;
     }
     for (int t = 0; t < ticks; ++t)
     {
@@ -338,9 +335,9 @@ void GenVeltrana_c::stepMainLevel(float* levels, int from, int to)
     {
         // x + 0 is x but for -0, once: the held value fills whole groups of four.
         mainLevel += step;
-        const __m128 held = _mm_set1_ps(mainLevel);
+        const Floats4 held = floats4(mainLevel);
         for (int j = from; j < to; j += 4)
-            _mm_storeu_ps(levels + j, held);
+            store(levels + j, held);
     }
     else
     {
@@ -562,7 +559,7 @@ GenVeltrana_c::pitchLanes(int k, int t0, int end, double pitchStep, double pitch
         w.stepFractions[j] = fraction;
     }
     for (int j = pitchEnd; j < end; j += 4)
-        _mm_storeu_ps(w.stepFractions + j, _mm_set1_ps(fraction));
+        store(w.stepFractions + j, floats4(fraction));
 }
 
 // A held tick: its ramps and phase offset still, and every value it carries
@@ -601,13 +598,13 @@ GenVeltrana_c::renderTick(int k, int t0, int n, TickContext& c, const PassTerms&
     const double detuneStep = p.detuneRate * increment;
 
     bool rampsHeld;
-    const __m128 values = rampLanes<kSpread>(
-        w, t0, end, terms.amFactor, stereoWidth,
-        _mm_setr_ps(p.amplitudeStep, p.gainStep, p.filterAmplitudeStep, p.panStep),
-        _mm_setr_ps(r.amplitude, r.gain, r.filterAmplitude, r.panValue), rampsHeld);
+    const Floats4 values =
+        rampLanes<kSpread>(w, t0, end, terms.amFactor, stereoWidth,
+                           floats4(p.amplitudeStep, p.gainStep, p.filterAmplitudeStep, p.panStep),
+                           floats4(r.amplitude, r.gain, r.filterAmplitude, r.panValue), rampsHeld);
     {
         alignas(16) float last[4];
-        _mm_store_ps(last, values);
+        storeAligned(last, values);
         r.amplitude = last[0];
         r.gain = last[1];
         r.filterAmplitude = last[2];
