@@ -4,16 +4,18 @@
 // waves and of both pitch steps. Included by the generator alone.
 #pragma once
 
+#include "engine/FloatVectors.h"
 #include "engine/OscPhaseKernel.h"
 #include "engine/WavetableSet_c.h"
 
 #include <cstdint>
-#include <emmintrin.h>
 
 namespace osc
 {
 namespace
 {
+
+using namespace simd;
 
 inline float readTable(const float* table, int i0, int i1, float r)
 {
@@ -25,73 +27,67 @@ inline float readTable(const float* table, int i0, int i1, float r)
 // plain memory and i1 = i0 + 1 in every lane, so each lane's two samples come
 // in one 64-bit load.
 template <bool kPlain>
-inline __m128 gather(const float* table, const int* i0, const int* i1, __m128 r, __m128 oneMinusR)
+inline Floats4 gather(const float* table, const int* i0, const int* i1, Floats4 r,
+                      Floats4 oneMinusR)
 {
     if constexpr (kPlain)
     {
         // Masked indices are never negative: as unsigned they need no sign
         // extension before the address.
-        auto pair = [table](int i)
-        { return reinterpret_cast<const __m64*>(table + static_cast<uint32_t>(i)); };
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 v01 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(i0[0])), pair(i0[1]));
-        const __m128 v23 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(i0[2])), pair(i0[3]));
-        const __m128 lo = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 hi = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
-        return _mm_add_ps(_mm_mul_ps(r, hi), _mm_mul_ps(oneMinusR, lo));
+        auto pair = [table](int i) { return table + static_cast<uint32_t>(i); };
+        const Floats4 v01 = loadPairs(pair(i0[0]), pair(i0[1]));
+        const Floats4 v23 = loadPairs(pair(i0[2]), pair(i0[3]));
+        const Floats4 lo = evenLanes(v01, v23);
+        const Floats4 hi = oddLanes(v01, v23);
+        return r * hi + oneMinusR * lo;
     }
-    const __m128 lo = _mm_setr_ps(
+    const Floats4 lo = floats4(
         WavetableSet_c::readSample(table + i0[0]), WavetableSet_c::readSample(table + i0[1]),
         WavetableSet_c::readSample(table + i0[2]), WavetableSet_c::readSample(table + i0[3]));
-    const __m128 hi = _mm_setr_ps(
+    const Floats4 hi = floats4(
         WavetableSet_c::readSample(table + i1[0]), WavetableSet_c::readSample(table + i1[1]),
         WavetableSet_c::readSample(table + i1[2]), WavetableSet_c::readSample(table + i1[3]));
-    return _mm_add_ps(_mm_mul_ps(r, hi), _mm_mul_ps(oneMinusR, lo));
+    return r * hi + oneMinusR * lo;
 }
 
 // x - trunc(x) for two values; lanes beyond the integer range take the
 // library's trunc.
-inline __m128d fraction2(__m128d x)
+inline Doubles2 fraction2(Doubles2 x)
 {
-    const __m128d limit = _mm_set1_pd(2147483648.0);
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
-    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, limit)) == 3)
-        return _mm_sub_pd(x, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)));
+    const Doubles2 limit = doubles2(2147483648.0);
+    if (allSet(less(abs(x), limit))) return x - toDoubles(truncate(x));
     alignas(16) double v[2];
-    _mm_store_pd(v, x);
-    return _mm_setr_pd(fraction(v[0]), fraction(v[1]));
+    storeAligned(v, x);
+    return doubles2(fraction(v[0]), fraction(v[1]));
 }
 
 // (x - trunc(x)) x 2048 of four values as floats, with one range check for
 // all four.
-inline __m128 cyclePosition4(__m128d x0, __m128d x1)
+inline Floats4 cyclePosition4(Doubles2 x0, Doubles2 x1)
 {
-    const __m128d limit = _mm_set1_pd(2147483648.0);
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d tableLength = _mm_set1_pd(2048.0);
-    const __m128d inRange = _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x0), limit),
-                                       _mm_cmplt_pd(_mm_andnot_pd(sign, x1), limit));
-    __m128d f0, f1;
-    if (_mm_movemask_pd(inRange) == 3)
+    const Doubles2 limit = doubles2(2147483648.0);
+    const Doubles2 tableLength = doubles2(2048.0);
+    const Doubles2 inRange = both(less(abs(x0), limit), less(abs(x1), limit));
+    Doubles2 f0, f1;
+    if (allSet(inRange))
     {
-        f0 = _mm_sub_pd(x0, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x0)));
-        f1 = _mm_sub_pd(x1, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x1)));
+        f0 = x0 - toDoubles(truncate(x0));
+        f1 = x1 - toDoubles(truncate(x1));
     }
     else
     {
         f0 = fraction2(x0);
         f1 = fraction2(x1);
     }
-    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(f0, tableLength)),
-                         _mm_cvtpd_ps(_mm_mul_pd(f1, tableLength)));
+    return lowHalves(toFloats(f0 * tableLength), toFloats(f1 * tableLength));
 }
 
 // What turns a cycle position into table indices, fixed for a call: the
 // symmetry's two slopes and the mip level's step factor and mask.
 struct IndexShape
 {
-    __m128 split, slopeHigh, slopeLow, half, stepFactor, one;
-    __m128i mask, oneInt;
+    Floats4 split, slopeHigh, slopeLow, half, stepFactor, one;
+    Ints4 mask, oneInt;
     bool symmetric; // the plain shape: both halves map a position to itself
     bool scaled;    // a step factor other than one
 };
@@ -102,61 +98,55 @@ struct TableIndex4
 {
     alignas(16) int i0[4];
     alignas(16) int i1[4];
-    __m128 r, oneMinusR;
+    Floats4 r, oneMinusR;
     bool adjacent;
 };
 
 template <bool kPlain>
-[[gnu::always_inline]] inline void tableIndex4(__m128 h, const IndexShape& s, TableIndex4& t)
+[[gnu::always_inline]] inline void tableIndex4(Floats4 h, const IndexShape& s, TableIndex4& t)
 {
-    __m128 qs = h;
+    Floats4 qs = h;
     if (!s.symmetric)
     {
-        const __m128 above = _mm_cmpge_ps(h, s.split);
-        qs = _mm_or_ps(
-            _mm_and_ps(above, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, s.split), s.slopeHigh), s.half)),
-            _mm_andnot_ps(above, _mm_mul_ps(h, s.slopeLow)));
+        qs = select(atLeast(h, s.split), (h - s.split) * s.slopeHigh + s.half, h * s.slopeLow);
     }
-    if (s.scaled) qs = _mm_mul_ps(qs, s.stepFactor);
-    const __m128i i = _mm_cvttps_epi32(qs);
-    t.r = _mm_sub_ps(qs, _mm_cvtepi32_ps(i));
-    t.oneMinusR = _mm_sub_ps(s.one, t.r);
-    const __m128i first = _mm_and_si128(i, s.mask);
-    _mm_store_si128(reinterpret_cast<__m128i*>(t.i0), first);
-    _mm_store_si128(reinterpret_cast<__m128i*>(t.i1),
-                    _mm_and_si128(_mm_add_epi32(i, s.oneInt), s.mask));
+    if (s.scaled) qs *= s.stepFactor;
+    const Ints4 i = truncate(qs);
+    t.r = qs - toFloats(i);
+    t.oneMinusR = s.one - t.r;
+    const Ints4 first = i & s.mask;
+    storeAligned(t.i0, first);
+    storeAligned(t.i1, addInts(i, s.oneInt) & s.mask);
     // A lane at the table's last sample wraps to its first.
-    t.adjacent = kPlain && _mm_movemask_epi8(_mm_cmpeq_epi32(first, s.mask)) == 0;
+    t.adjacent = kPlain && !anyEqual(first, s.mask);
 }
 
-[[gnu::always_inline]] inline __m128 read4(const float* table, const TableIndex4& t)
+[[gnu::always_inline]] inline Floats4 read4(const float* table, const TableIndex4& t)
 {
     return t.adjacent ? gather<true>(table, t.i0, t.i1, t.r, t.oneMinusR)
                       : gather<false>(table, t.i0, t.i1, t.r, t.oneMinusR);
 }
 
 // The unfiltered sample: Wave A and Wave B blended, times the level.
-[[gnu::always_inline]] inline __m128 unfiltered4(const float* const* tables, const TableIndex4& t,
-                                                 __m128 a, __m128 oneMinusA, __m128 level)
+[[gnu::always_inline]] inline Floats4 unfiltered4(const float* const* tables, const TableIndex4& t,
+                                                  Floats4 a, Floats4 oneMinusA, Floats4 level)
 {
-    return _mm_mul_ps(
-        _mm_add_ps(_mm_mul_ps(a, read4(tables[0], t)), _mm_mul_ps(oneMinusA, read4(tables[1], t))),
-        level);
+    return (a * read4(tables[0], t) + oneMinusA * read4(tables[1], t)) * level;
 }
 
 // The filtered sample: each wave between its two pitch steps' tables by f,
 // then blended, times the level.
-[[gnu::always_inline]] inline __m128 filtered4(const float* const* tables, const TableIndex4& t,
-                                               __m128 a, __m128 oneMinusA, __m128 f,
-                                               __m128 oneMinusF, __m128 level)
+[[gnu::always_inline]] inline Floats4 filtered4(const float* const* tables, const TableIndex4& t,
+                                                Floats4 a, Floats4 oneMinusA, Floats4 f,
+                                                Floats4 oneMinusF, Floats4 level)
 {
-    const __m128 ab = read4(tables[2], t);
-    const __m128 ac = tables[3] == tables[2] ? ab : read4(tables[3], t);
-    const __m128 bb = read4(tables[4], t);
-    const __m128 bc = tables[5] == tables[4] ? bb : read4(tables[5], t);
-    const __m128 waveA = _mm_add_ps(_mm_mul_ps(f, ac), _mm_mul_ps(oneMinusF, ab));
-    const __m128 waveB = _mm_add_ps(_mm_mul_ps(f, bc), _mm_mul_ps(oneMinusF, bb));
-    return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, waveA), _mm_mul_ps(oneMinusA, waveB)), level);
+    const Floats4 ab = read4(tables[2], t);
+    const Floats4 ac = tables[3] == tables[2] ? ab : read4(tables[3], t);
+    const Floats4 bb = read4(tables[4], t);
+    const Floats4 bc = tables[5] == tables[4] ? bb : read4(tables[5], t);
+    const Floats4 waveA = f * ac + oneMinusF * ab;
+    const Floats4 waveB = f * bc + oneMinusF * bb;
+    return (a * waveA + oneMinusA * waveB) * level;
 }
 
 // What the spread reads of one call hold fixed, and their lanes.
@@ -285,16 +275,11 @@ voicesSample(const VoiceSample& v, const float* const* tables, double detunePhas
 inline IndexShape indexShape(bool symmetric, bool scaled, float splitPoint, float slopeLow,
                              float slopeHigh, float stepFactor, int mask)
 {
-    return IndexShape{_mm_set1_ps(splitPoint),
-                      _mm_set1_ps(slopeHigh),
-                      _mm_set1_ps(slopeLow),
-                      _mm_set1_ps(1024.0f),
-                      _mm_set1_ps(stepFactor),
-                      _mm_set1_ps(1.0f),
-                      _mm_set1_epi32(mask),
-                      _mm_set1_epi32(1),
-                      symmetric,
-                      scaled};
+    return IndexShape{floats4(splitPoint), floats4(slopeHigh),
+                      floats4(slopeLow),   floats4(1024.0f),
+                      floats4(stepFactor), floats4(1.0f),
+                      ints4(mask),         ints4(1),
+                      symmetric,           scaled};
 }
 
 // One voice's reads four samples at a time from sample j to to: the
@@ -307,9 +292,9 @@ template <bool kFilterOn, bool kPlain, bool kHeld>
 [[gnu::always_inline]] inline void readOneVoice4(const OneVoiceReads& reads,
                                                  const IndexShape& shape, int j, int to)
 {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
-    const __m128d d = _mm_set1_pd(reads.detune);
+    const Floats4 one = floats4(1.0f);
+    const Doubles2 scale = doubles2(1.0 / 2048.0);
+    const Doubles2 d = doubles2(reads.detune);
     const bool detuned = reads.detuned;
     const int eFrom = reads.eFrom;
     const float* const tableOf[6] = {reads.tables[0], reads.tables[1], reads.tables[2],
@@ -326,41 +311,41 @@ template <bool kFilterOn, bool kPlain, bool kHeld>
     auto lanes = [](const float* of, int at)
     {
         if constexpr (kHeld)
-            return _mm_set1_ps(*of);
+            return floats4(*of);
         else
-            return _mm_loadu_ps(of + at);
+            return loadFloats4(of + at);
     };
     for (; j < to; j += 4)
     {
-        __m128d x0 = _mm_loadu_pd(phaseBase + j);
-        __m128d x1 = _mm_loadu_pd(phaseBase + j + 2);
+        Doubles2 x0 = loadDoubles2(phaseBase + j);
+        Doubles2 x1 = loadDoubles2(phaseBase + j + 2);
         if (detuned)
         {
-            x0 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j), d), x0);
-            x1 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(detunePhases + j + 2), d), x1);
+            x0 = loadDoubles2(detunePhases + j) * d + x0;
+            x1 = loadDoubles2(detunePhases + j + 2) * d + x1;
         }
-        const __m128 h = cyclePosition4(_mm_mul_pd(x0, scale), _mm_mul_pd(x1, scale));
+        const Floats4 h = cyclePosition4(x0 * scale, x1 * scale);
         TableIndex4 t;
         tableIndex4<kPlain>(h, shape, t);
-        const __m128 a = lanes(weightAOf, j);
-        const __m128 oneMinusA = _mm_sub_ps(one, a);
-        const __m128 level = lanes(levelOf, j);
-        __m128 e = _mm_setzero_ps();
+        const Floats4 a = lanes(weightAOf, j);
+        const Floats4 oneMinusA = one - a;
+        const Floats4 level = lanes(levelOf, j);
+        Floats4 e = floats4(0.0f);
         if (j >= eFrom) e = unfiltered4(tableOf, t, a, oneMinusA, level);
-        __m128 s;
+        Floats4 s;
         if constexpr (kFilterOn)
         {
-            const __m128 f = lanes(stepFractions, j);
-            s = filtered4(tableOf, t, a, oneMinusA, f, _mm_sub_ps(one, f), level);
+            const Floats4 f = lanes(stepFractions, j);
+            s = filtered4(tableOf, t, a, oneMinusA, f, one - f, level);
         }
         else
         {
             s = e;
         }
-        s = _mm_mul_ps(s, lanes(gainOf, j));
-        _mm_storeu_ps(s0Of + j, s);
-        _mm_storeu_ps(e0Of + j, e);
-        _mm_storeu_ps(leftOf + j, s);
+        s *= lanes(gainOf, j);
+        store(s0Of + j, s);
+        store(e0Of + j, e);
+        store(leftOf + j, s);
     }
 }
 
@@ -371,9 +356,9 @@ template <bool kFilterOn, bool kPlain>
 [[gnu::always_inline]] inline void readSpread4(const SpreadReads& reads, const IndexShape& shape,
                                                int j, int to)
 {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128d scale = _mm_set1_pd(1.0 / 2048.0);
-    const __m128d tableLength = _mm_set1_pd(2048.0);
+    const Floats4 one = floats4(1.0f);
+    const Doubles2 scale = doubles2(1.0 / 2048.0);
+    const Doubles2 tableLength = doubles2(2048.0);
     const float* const* tables = reads.tables;
     const bool needOsc = reads.needOsc;
     const bool oscAtEnd = reads.oscAtEnd;
@@ -395,53 +380,50 @@ template <bool kFilterOn, bool kPlain>
     float* e0Of = reads.e0;
     for (; j < to; j += 4)
     {
-        __m128 left = _mm_setzero_ps();
-        __m128 right = _mm_setzero_ps();
-        const __m128 a = _mm_loadu_ps(weightAOf + j);
-        const __m128 oneMinusA = _mm_sub_ps(one, a);
-        const __m128 level = _mm_loadu_ps(levelOf + j);
-        const __m128 gain = _mm_loadu_ps(gainOf + j);
-        const __m128 f = _mm_loadu_ps(stepFractions + j);
-        const __m128 oneMinusF = _mm_sub_ps(one, f);
-        const __m128d base0 = _mm_loadu_pd(phaseBase + j);
-        const __m128d base1 = _mm_loadu_pd(phaseBase + j + 2);
-        const __m128d detune0 = _mm_loadu_pd(detunePhases + j);
-        const __m128d detune1 = _mm_loadu_pd(detunePhases + j + 2);
+        Floats4 left = floats4(0.0f);
+        Floats4 right = floats4(0.0f);
+        const Floats4 a = loadFloats4(weightAOf + j);
+        const Floats4 oneMinusA = one - a;
+        const Floats4 level = loadFloats4(levelOf + j);
+        const Floats4 gain = loadFloats4(gainOf + j);
+        const Floats4 f = loadFloats4(stepFractions + j);
+        const Floats4 oneMinusF = one - f;
+        const Doubles2 base0 = loadDoubles2(phaseBase + j);
+        const Doubles2 base1 = loadDoubles2(phaseBase + j + 2);
+        const Doubles2 detune0 = loadDoubles2(detunePhases + j);
+        const Doubles2 detune1 = loadDoubles2(detunePhases + j + 2);
         for (int l = count - 1; l >= 0; --l)
         {
-            const __m128d d = _mm_set1_pd(detune[l]);
-            const __m128d x0 = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(detune0, d), base0), scale);
-            const __m128d x1 = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(detune1, d), base1), scale);
-            const __m128 h = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(fraction2(x0), tableLength)),
-                                           _mm_cvtpd_ps(_mm_mul_pd(fraction2(x1), tableLength)));
+            const Doubles2 d = doubles2(detune[l]);
+            const Doubles2 x0 = (detune0 * d + base0) * scale;
+            const Doubles2 x1 = (detune1 * d + base1) * scale;
+            const Floats4 h = lowHalves(toFloats(fraction2(x0) * tableLength),
+                                        toFloats(fraction2(x1) * tableLength));
             TableIndex4 t;
             tableIndex4<kPlain>(h, shape, t);
-            __m128 e = _mm_setzero_ps();
+            Floats4 e = floats4(0.0f);
             if (!kFilterOn || (l == 0 && (needOsc || (oscAtEnd && to - j <= 4))))
                 e = unfiltered4(tables, t, a, oneMinusA, level);
-            __m128 s;
+            Floats4 s;
             if constexpr (kFilterOn)
                 s = filtered4(tables, t, a, oneMinusA, f, oneMinusF, level);
             else
                 s = e;
-            s = _mm_mul_ps(s, gain);
+            s *= gain;
             if (l == 0)
             {
-                _mm_storeu_ps(s0Of + j, s);
-                _mm_storeu_ps(e0Of + j, e);
+                store(s0Of + j, s);
+                store(e0Of + j, e);
             }
-            const __m128 pos =
-                _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(panSpanOf + j), _mm_set1_ps(panPattern[l])),
-                           _mm_loadu_ps(panOf + j));
-            const __m128 spreadVolume = _mm_loadu_ps(spreadVolumeOf + j);
-            const __m128 lv = _mm_mul_ps(
-                s, l == 0 ? _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(1.12766f), spreadVolume))
-                          : spreadVolume);
-            left = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(one, pos), lv));
-            right = _mm_add_ps(right, _mm_mul_ps(_mm_add_ps(one, pos), lv));
+            const Floats4 pos =
+                loadFloats4(panSpanOf + j) * floats4(panPattern[l]) + loadFloats4(panOf + j);
+            const Floats4 spreadVolume = loadFloats4(spreadVolumeOf + j);
+            const Floats4 lv = s * (l == 0 ? one - floats4(1.12766f) * spreadVolume : spreadVolume);
+            left += (one - pos) * lv;
+            right += (one + pos) * lv;
         }
-        _mm_storeu_ps(leftOf + j, left);
-        _mm_storeu_ps(rightOf + j, right);
+        store(leftOf + j, left);
+        store(rightOf + j, right);
     }
 }
 
