@@ -4,15 +4,17 @@
 // spread pairs' chains side by side. Included by the generator alone.
 #pragma once
 
+#include "engine/FloatVectors.h"
 #include "engine/GenVeltrana_c.h"
 
 #include <algorithm>
-#include <emmintrin.h>
 
 namespace osc
 {
 namespace
 {
+
+using namespace simd;
 
 // The resonant stage's saturator.
 inline double saturate(double x)
@@ -38,9 +40,9 @@ template <bool kSpread> struct OutputState
 // its serial chain needs no conversion back.
 template <> struct OutputState<true>
 {
-    __m128 lp[4];
-    __m128d band;
-    __m128 low;
+    Floats4 lp[4];
+    Doubles2 band;
+    Floats4 low;
     float* out[4];
 };
 
@@ -50,15 +52,15 @@ template <bool kSpread, class P> inline OutputState<kSpread> loadOutputState(con
     for (int i = 0; i < 4; ++i)
     {
         if constexpr (kSpread)
-            st.lp[i] = _mm_setr_ps(p.lpLeft[i], p.lpRight[i], 0.0f, 0.0f);
+            st.lp[i] = floats4(p.lpLeft[i], p.lpRight[i], 0.0f, 0.0f);
         else
             st.lpLeft[i] = p.lpLeft[i];
         st.out[i] = p.out[i];
     }
     if constexpr (kSpread)
     {
-        st.band = _mm_setr_pd(p.bandLeft, p.bandRight);
-        st.low = _mm_setr_ps(p.lowLeft, p.lowRight, 0.0f, 0.0f);
+        st.band = doubles2(p.bandLeft, p.bandRight);
+        st.low = floats4(p.lowLeft, p.lowRight, 0.0f, 0.0f);
     }
     else
     {
@@ -75,7 +77,7 @@ template <bool kSpread, class P> inline void storeOutputState(P& p, const Output
         if constexpr (kSpread)
         {
             alignas(16) float v[4];
-            _mm_store_ps(v, st.lp[i]);
+            storeAligned(v, st.lp[i]);
             p.lpLeft[i] = v[0];
             p.lpRight[i] = v[1];
         }
@@ -89,8 +91,8 @@ template <bool kSpread, class P> inline void storeOutputState(P& p, const Output
     {
         alignas(16) double band[2];
         alignas(16) float low[4];
-        _mm_store_pd(band, st.band);
-        _mm_store_ps(low, st.low);
+        storeAligned(band, st.band);
+        storeAligned(low, st.low);
         p.bandLeft = static_cast<float>(band[0]);
         p.bandRight = static_cast<float>(band[1]);
         p.lowLeft = low[0];
@@ -123,11 +125,10 @@ struct OutputSettings
 };
 
 // The resonant stage's saturator on both lanes: (1 / (0.38 x x + 1.11111111111) + 0.1) x.
-inline __m128d saturate2(__m128d x)
+inline Doubles2 saturate2(Doubles2 x)
 {
-    const __m128d y =
-        _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.38), x), x), _mm_set1_pd(1.11111111111));
-    return _mm_mul_pd(_mm_add_pd(_mm_div_pd(_mm_set1_pd(1.0), y), _mm_set1_pd(0.1)), x);
+    const Doubles2 y = doubles2(0.38) * x * x + doubles2(1.11111111111);
+    return (doubles2(1.0) / y + doubles2(0.1)) * x;
 }
 
 // LP+ stages, resonant stage, pan and the two route buses for one sample of
@@ -144,15 +145,15 @@ template <bool kSpread>
     float filterOut = s0;
     if constexpr (kSpread)
     {
-        __m128 x = _mm_unpacklo_ps(_mm_set_ss(t), _mm_set_ss(u));
+        Floats4 x = floats2(t, u);
         if (s.lpRuns)
         {
             // Stages by constant index, entered at the first that runs, so
             // the states stay in registers across a stretch.
-            const __m128 c = _mm_set1_ps(s.c);
+            const Floats4 c = floats4(s.c);
             auto stage = [&](int i)
             {
-                st.lp[i] = _mm_add_ps(st.lp[i], _mm_mul_ps(_mm_sub_ps(x, st.lp[i]), c));
+                st.lp[i] += (x - st.lp[i]) * c;
                 x = st.lp[i];
             };
             switch (s.firstStage)
@@ -170,34 +171,32 @@ template <bool kSpread>
                 stage(3);
             }
         }
-        const __m128 gain = _mm_set1_ps(g);
-        __m128 out = _mm_mul_ps(x, gain);
+        const Floats4 gain = floats4(g);
+        Floats4 out = x * gain;
         if (s.resonant)
         {
             const double e = static_cast<double>(e0) * s.oscVolumeWide;
             const double cut = std::clamp(s.hWide - 0.0032 * e, 0.0, 1.0);
-            const __m128d fc = _mm_set1_pd(s.resonantTable[static_cast<size_t>(cut * 2047.45)]);
-            const __m128d q = _mm_set1_pd(s.qBase + 0.15 * e);
+            const Doubles2 fc = doubles2(s.resonantTable[static_cast<size_t>(cut * 2047.45)]);
+            const Doubles2 q = doubles2(s.qBase + 0.15 * e);
             // The left input less the low state in double, the right one in
             // float, widened after.
-            const __m128d lowWide = _mm_cvtps_pd(st.low);
-            const __m128d inLow = _mm_move_sd(_mm_cvtps_pd(_mm_sub_ps(x, st.low)),
-                                              _mm_sub_pd(_mm_cvtps_pd(x), lowWide));
-            const __m128d hp = _mm_sub_pd(inLow, _mm_mul_pd(st.band, q));
-            const __m128 band = _mm_cvtpd_ps(saturate2(_mm_add_pd(_mm_mul_pd(hp, fc), st.band)));
-            st.band = _mm_cvtps_pd(band);
-            st.low = _mm_cvtpd_ps(_mm_add_pd(lowWide, _mm_mul_pd(st.band, fc)));
+            const Doubles2 lowWide = toDoubles(st.low);
+            const Doubles2 inLow = withFirstLane(toDoubles(x - st.low), toDoubles(x) - lowWide);
+            const Doubles2 hp = inLow - st.band * q;
+            const Floats4 band = toFloats(saturate2(hp * fc + st.band));
+            st.band = toDoubles(band);
+            st.low = toFloats(lowWide + st.band * fc);
             // 1 - pan as 1 + (-pan): the same value.
-            const __m128 pan =
-                _mm_add_ps(_mm_set1_ps(1.0f), _mm_setr_ps(-panValue, panValue, 0.0f, 0.0f));
-            const __m128 b = _mm_mul_ps(band, _mm_set1_ps(s.resonanceAmount));
-            out = _mm_add_ps(out, _mm_mul_ps(_mm_mul_ps(b, pan), gain));
+            const Floats4 pan = floats4(1.0f) + floats4(-panValue, panValue, 0.0f, 0.0f);
+            const Floats4 b = band * floats4(s.resonanceAmount);
+            out += b * pan * gain;
             alignas(16) float lanes[4];
-            _mm_store_ps(lanes, b);
+            storeAligned(lanes, b);
             filterOut = lanes[0] + lanes[1] + s0;
         }
-        outLeft = _mm_cvtss_f32(out);
-        outRight = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+        outLeft = firstLane(out);
+        outRight = secondLane(out);
     }
     else
     {
@@ -332,8 +331,7 @@ template <bool kSpread>
         if (lane.settings.resonant)
         {
             alignas(16) float b[4];
-            _mm_store_ps(b, _mm_mul_ps(_mm_cvtpd_ps(states[i].band),
-                                       _mm_set1_ps(lane.settings.resonanceAmount)));
+            storeAligned(b, toFloats(states[i].band) * floats4(lane.settings.resonanceAmount));
             out = b[0] + b[1] + lane.s0[to - 1];
         }
         lanes[i].lastFilter = out;
