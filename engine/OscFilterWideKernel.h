@@ -4,10 +4,10 @@
 // alone, called after the CPU check.
 #pragma once
 
+#include "engine/FloatVectors.h"
 #include "engine/OscFilterKernel.h"
 #include "engine/OscWide.h"
 
-#include <immintrin.h>
 #include <type_traits>
 
 namespace osc
@@ -15,46 +15,40 @@ namespace osc
 namespace
 {
 
+using namespace simd;
+
 #ifdef VELTRANA_WIDE_READS
 
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256d joinPd(__m128d a, __m128d b)
-{
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
-}
-
 // A setting of the four pairs in their left and right lanes.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 pairLanes(const OutputSettings* s,
-                                                             float OutputSettings::*field)
+[[gnu::always_inline]] VELTRANA_WIDE inline Floats8 pairLanes(const OutputSettings* s,
+                                                              float OutputSettings::*field)
 {
     const float a = s[0].*field, b = s[1].*field, c = s[2].*field, d = s[3].*field;
-    return _mm256_setr_ps(a, a, b, b, c, c, d, d);
+    return floats8(a, a, b, b, c, c, d, d);
 }
 
 // Four floats from a in the low half, four from b in the high half.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 halves(const float* a, const float* b)
+[[gnu::always_inline]] VELTRANA_WIDE inline Floats8 halves(const float* a, const float* b)
 {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
+    return join(loadFloats4(a), loadFloats4(b));
 }
 
 // The resonant stage of two pairs (left and right of each): inLow is the
 // input less the low state, the left lanes in double, the right lanes in
 // float and widened after; the low state as floats, as OutputState holds it.
-[[gnu::always_inline]] VELTRANA_WIDE inline __m256 resonantTwo(__m128 x, __m256d& band, __m128& low,
-                                                               __m256d fc, __m256d q)
+[[gnu::always_inline]] VELTRANA_WIDE inline Floats4
+resonantTwo(Floats4 x, Doubles4& band, Floats4& low, Doubles4 fc, Doubles4 q)
 {
-    const __m256d lowWide = _mm256_cvtps_pd(low);
-    const __m256d inLow = _mm256_blend_pd(_mm256_sub_pd(_mm256_cvtps_pd(x), lowWide),
-                                          _mm256_cvtps_pd(_mm_sub_ps(x, low)), 0xA);
-    const __m256d hp = _mm256_sub_pd(inLow, _mm256_mul_pd(band, q));
-    const __m256d v = _mm256_add_pd(_mm256_mul_pd(hp, fc), band);
-    const __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.38), v), v),
-                                    _mm256_set1_pd(1.11111111111));
-    const __m256d sat =
-        _mm256_mul_pd(_mm256_add_pd(_mm256_div_pd(_mm256_set1_pd(1.0), y), _mm256_set1_pd(0.1)), v);
-    const __m128 bandFloat = _mm256_cvtpd_ps(sat);
-    band = _mm256_cvtps_pd(bandFloat);
-    low = _mm256_cvtpd_ps(_mm256_add_pd(lowWide, _mm256_mul_pd(band, fc)));
-    return _mm256_castps128_ps256(bandFloat);
+    const Doubles4 lowWide = toDoubles4(low);
+    const Doubles4 inLow = evenOdd(toDoubles4(x) - lowWide, toDoubles4(x - low));
+    const Doubles4 hp = inLow - band * q;
+    const Doubles4 v = hp * fc + band;
+    const Doubles4 y = doubles4(0.38) * v * v + doubles4(1.11111111111);
+    const Doubles4 sat = (doubles4(1.0) / y + doubles4(0.1)) * v;
+    const Floats4 bandFloat = toFloats(sat);
+    band = toDoubles4(bandFloat);
+    low = toFloats(lowWide + band * fc);
+    return bandFloat;
 }
 
 // The rows of a pass's four-pair stage: what no filter state feeds, worked
@@ -81,7 +75,7 @@ struct FourRowInputs
     const OutputSettings (*settings)[4];
     const float* levels;
     int from, n;
-    __m256 volume02, volume13, one, leftSign;
+    Floats8 volume02, volume13, one, leftSign;
 };
 
 // Rows i..i + 3, or those from i to the end. This and the bus writes are
@@ -103,8 +97,8 @@ struct FourRowInputs
     const float* levels = in.levels;
     const int from = in.from;
     const int n = in.n;
-    const __m256 volume02 = in.volume02, volume13 = in.volume13, one = in.one,
-                 leftSign = in.leftSign;
+    const Floats8 volume02 = in.volume02, volume13 = in.volume13, one = in.one,
+                  leftSign = in.leftSign;
     if (i + 4 > n)
     {
         for (; i < n; ++i)
@@ -133,71 +127,61 @@ struct FourRowInputs
     const int j = from + i;
     // Pairs 0 and 2 in the low and high half of one register, 1 and 3 of another.
     {
-        const __m256 l02 = halves(lanes[0].left + j, lanes[2].left + j);
-        const __m256 r02 = halves(lanes[0].right + j, lanes[2].right + j);
-        const __m256 l13 = halves(lanes[1].left + j, lanes[3].left + j);
-        const __m256 r13 = halves(lanes[1].right + j, lanes[3].right + j);
-        const __m256 lo02 = _mm256_unpacklo_ps(l02, r02), hi02 = _mm256_unpackhi_ps(l02, r02);
-        const __m256 lo13 = _mm256_unpacklo_ps(l13, r13), hi13 = _mm256_unpackhi_ps(l13, r13);
-        _mm256_store_ps(inputs[i], _mm256_shuffle_ps(lo02, lo13, _MM_SHUFFLE(1, 0, 1, 0)));
-        _mm256_store_ps(inputs[i + 1], _mm256_shuffle_ps(lo02, lo13, _MM_SHUFFLE(3, 2, 3, 2)));
-        _mm256_store_ps(inputs[i + 2], _mm256_shuffle_ps(hi02, hi13, _MM_SHUFFLE(1, 0, 1, 0)));
-        _mm256_store_ps(inputs[i + 3], _mm256_shuffle_ps(hi02, hi13, _MM_SHUFFLE(3, 2, 3, 2)));
+        const Floats8 l02 = halves(lanes[0].left + j, lanes[2].left + j);
+        const Floats8 r02 = halves(lanes[0].right + j, lanes[2].right + j);
+        const Floats8 l13 = halves(lanes[1].left + j, lanes[3].left + j);
+        const Floats8 r13 = halves(lanes[1].right + j, lanes[3].right + j);
+        const Floats8 lo02 = interleaveLow(l02, r02), hi02 = interleaveHigh(l02, r02);
+        const Floats8 lo13 = interleaveLow(l13, r13), hi13 = interleaveHigh(l13, r13);
+        storeAligned(inputs[i], lowHalves(lo02, lo13));
+        storeAligned(inputs[i + 1], highHalves(lo02, lo13));
+        storeAligned(inputs[i + 2], lowHalves(hi02, hi13));
+        storeAligned(inputs[i + 3], highHalves(hi02, hi13));
     }
     {
-        const __m256 level = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(levels + j));
-        const __m256 g02 =
-            _mm256_mul_ps(_mm256_mul_ps(volume02, level),
-                          halves(lanes[0].filterAmplitude + j, lanes[2].filterAmplitude + j));
-        const __m256 g13 =
-            _mm256_mul_ps(_mm256_mul_ps(volume13, level),
-                          halves(lanes[1].filterAmplitude + j, lanes[3].filterAmplitude + j));
-        const __m256 lo = _mm256_unpacklo_ps(g02, g13), hi = _mm256_unpackhi_ps(g02, g13);
-        _mm256_store_ps(gains[i], _mm256_permute_ps(lo, _MM_SHUFFLE(1, 1, 0, 0)));
-        _mm256_store_ps(gains[i + 1], _mm256_permute_ps(lo, _MM_SHUFFLE(3, 3, 2, 2)));
-        _mm256_store_ps(gains[i + 2], _mm256_permute_ps(hi, _MM_SHUFFLE(1, 1, 0, 0)));
-        _mm256_store_ps(gains[i + 3], _mm256_permute_ps(hi, _MM_SHUFFLE(3, 3, 2, 2)));
+        const Floats8 level = broadcastFour(levels + j);
+        const Floats8 g02 =
+            volume02 * level * halves(lanes[0].filterAmplitude + j, lanes[2].filterAmplitude + j);
+        const Floats8 g13 =
+            volume13 * level * halves(lanes[1].filterAmplitude + j, lanes[3].filterAmplitude + j);
+        const Floats8 lo = interleaveLow(g02, g13), hi = interleaveHigh(g02, g13);
+        storeAligned(gains[i], eachTwiceLow(lo));
+        storeAligned(gains[i + 1], eachTwiceHigh(lo));
+        storeAligned(gains[i + 2], eachTwiceLow(hi));
+        storeAligned(gains[i + 3], eachTwiceHigh(hi));
     }
     {
-        const __m256 p02 = halves(lanes[0].pan + j, lanes[2].pan + j);
-        const __m256 p13 = halves(lanes[1].pan + j, lanes[3].pan + j);
-        const __m256 lo = _mm256_unpacklo_ps(p02, p13), hi = _mm256_unpackhi_ps(p02, p13);
+        const Floats8 p02 = halves(lanes[0].pan + j, lanes[2].pan + j);
+        const Floats8 p13 = halves(lanes[1].pan + j, lanes[3].pan + j);
+        const Floats8 lo = interleaveLow(p02, p13), hi = interleaveHigh(p02, p13);
         // 1 - pan as 1 + (-pan): the same value.
-        auto weights = [&](__m256 v) VELTRANA_WIDE
-        { return _mm256_add_ps(one, _mm256_xor_ps(v, leftSign)); };
-        _mm256_store_ps(panWeights[i], weights(_mm256_permute_ps(lo, _MM_SHUFFLE(1, 1, 0, 0))));
-        _mm256_store_ps(panWeights[i + 1], weights(_mm256_permute_ps(lo, _MM_SHUFFLE(3, 3, 2, 2))));
-        _mm256_store_ps(panWeights[i + 2], weights(_mm256_permute_ps(hi, _MM_SHUFFLE(1, 1, 0, 0))));
-        _mm256_store_ps(panWeights[i + 3], weights(_mm256_permute_ps(hi, _MM_SHUFFLE(3, 3, 2, 2))));
+        auto weights = [&](Floats8 v) VELTRANA_WIDE { return one + flipSigns(v, leftSign); };
+        storeAligned(panWeights[i], weights(eachTwiceLow(lo)));
+        storeAligned(panWeights[i + 1], weights(eachTwiceHigh(lo)));
+        storeAligned(panWeights[i + 2], weights(eachTwiceLow(hi)));
+        storeAligned(panWeights[i + 3], weights(eachTwiceHigh(hi)));
     }
-    __m256d fc[4], q[4];
+    Doubles4 fc[4], q[4];
     for (int p = 0; p < 4; ++p)
     {
         const OutputSettings& s = settings[j / kTick][p];
-        const __m256d e = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(lanes[p].e0 + j)),
-                                        _mm256_set1_pd(s.oscVolumeWide));
+        const Doubles4 e = toDoubles4(loadFloats4(lanes[p].e0 + j)) * doubles4(s.oscVolumeWide);
         // Clamped to 0..1 as std::clamp does (a -0 gives the same index).
-        const __m256d cut =
-            _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(s.hWide),
-                                                      _mm256_mul_pd(_mm256_set1_pd(0.0032), e)),
-                                        _mm256_setzero_pd()),
-                          _mm256_set1_pd(1.0));
-        const __m128i index = _mm256_cvttpd_epi32(_mm256_mul_pd(cut, _mm256_set1_pd(2047.45)));
-        fc[p] = _mm256_cvtps_pd(_mm_mask_i32gather_ps(_mm_setzero_ps(), s.resonantTable, index,
-                                                      _mm_castsi128_ps(_mm_set1_epi32(-1)), 4));
-        q[p] = _mm256_add_pd(_mm256_set1_pd(s.qBase), _mm256_mul_pd(_mm256_set1_pd(0.15), e));
+        const Doubles4 cut =
+            min(max(doubles4(s.hWide) - doubles4(0.0032) * e, doubles4(0.0)), doubles4(1.0));
+        const Ints4 index = truncate(cut * doubles4(2047.45));
+        fc[p] = toDoubles4(gatherFloats(s.resonantTable, index));
+        q[p] = doubles4(s.qBase) + doubles4(0.15) * e;
     }
     // Samples 0 and 2 of the group from the low lanes, 1 and 3 from the high ones.
-    auto pairRows = [&](const __m256d* v, int a, double(*out)[4]) VELTRANA_WIDE
+    auto pairRows = [&](const Doubles4* v, int a, double(*out)[4]) VELTRANA_WIDE
     {
-        const __m256d evenA = _mm256_unpacklo_pd(v[a], v[a]),
-                      evenB = _mm256_unpacklo_pd(v[a + 1], v[a + 1]);
-        const __m256d oddA = _mm256_unpackhi_pd(v[a], v[a]),
-                      oddB = _mm256_unpackhi_pd(v[a + 1], v[a + 1]);
-        _mm256_store_pd(out[i], _mm256_permute2f128_pd(evenA, evenB, 0x20));
-        _mm256_store_pd(out[i + 1], _mm256_permute2f128_pd(oddA, oddB, 0x20));
-        _mm256_store_pd(out[i + 2], _mm256_permute2f128_pd(evenA, evenB, 0x31));
-        _mm256_store_pd(out[i + 3], _mm256_permute2f128_pd(oddA, oddB, 0x31));
+        const Doubles4 evenA = interleaveLow(v[a], v[a]), evenB = interleaveLow(v[a + 1], v[a + 1]);
+        const Doubles4 oddA = interleaveHigh(v[a], v[a]), oddB = interleaveHigh(v[a + 1], v[a + 1]);
+        storeAligned(out[i], joinLows(evenA, evenB));
+        storeAligned(out[i + 1], joinLows(oddA, oddB));
+        storeAligned(out[i + 2], joinHighs(evenA, evenB));
+        storeAligned(out[i + 3], joinHighs(oddA, oddB));
     };
     pairRows(fc, 0, fc01);
     pairRows(fc, 2, fc23);
@@ -230,57 +214,57 @@ struct FourRowInputs
             }
         return;
     }
-    __m128 left[4], right[4];
+    Floats4 left[4], right[4];
     for (int half = 0; half < 2; ++half)
     {
-        const __m128 r0 =
-            half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i]), 1) : _mm_load_ps(mixed[i]);
-        const __m128 r1 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 1]), 1)
-                               : _mm_load_ps(mixed[i + 1]);
-        const __m128 r2 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 2]), 1)
-                               : _mm_load_ps(mixed[i + 2]);
-        const __m128 r3 = half ? _mm256_extractf128_ps(_mm256_load_ps(mixed[i + 3]), 1)
-                               : _mm_load_ps(mixed[i + 3]);
-        const __m128 lo01 = _mm_unpacklo_ps(r0, r1), lo23 = _mm_unpacklo_ps(r2, r3);
-        const __m128 hi01 = _mm_unpackhi_ps(r0, r1), hi23 = _mm_unpackhi_ps(r2, r3);
-        left[2 * half] = _mm_movelh_ps(lo01, lo23);
-        right[2 * half] = _mm_movehl_ps(lo23, lo01);
-        left[2 * half + 1] = _mm_movelh_ps(hi01, hi23);
-        right[2 * half + 1] = _mm_movehl_ps(hi23, hi01);
+        const Floats4 r0 =
+            half ? highHalf(loadAlignedFloats8(mixed[i])) : loadAlignedFloats4(mixed[i]);
+        const Floats4 r1 =
+            half ? highHalf(loadAlignedFloats8(mixed[i + 1])) : loadAlignedFloats4(mixed[i + 1]);
+        const Floats4 r2 =
+            half ? highHalf(loadAlignedFloats8(mixed[i + 2])) : loadAlignedFloats4(mixed[i + 2]);
+        const Floats4 r3 =
+            half ? highHalf(loadAlignedFloats8(mixed[i + 3])) : loadAlignedFloats4(mixed[i + 3]);
+        const Floats4 lo01 = interleaveLow(r0, r1), lo23 = interleaveLow(r2, r3);
+        const Floats4 hi01 = interleaveHigh(r0, r1), hi23 = interleaveHigh(r2, r3);
+        left[2 * half] = lowHalves(lo01, lo23);
+        right[2 * half] = highHalves(lo01, lo23);
+        left[2 * half + 1] = lowHalves(hi01, hi23);
+        right[2 * half + 1] = highHalves(hi01, hi23);
     }
     for (int p = 0; p < 4; ++p)
     {
-        const __m128 w2 = _mm_loadu_ps(lanes[p].balance + from + i);
-        const __m128 w1 = _mm_sub_ps(_mm_set1_ps(2.0f), w2);
+        const Floats4 w2 = loadFloats4(lanes[p].balance + from + i);
+        const Floats4 w1 = floats4(2.0f) - w2;
         float* const* bus = states[p].out;
-        _mm_storeu_ps(bus[0] + i, _mm_add_ps(_mm_loadu_ps(bus[0] + i), _mm_mul_ps(w1, left[p])));
-        _mm_storeu_ps(bus[1] + i, _mm_add_ps(_mm_loadu_ps(bus[1] + i), _mm_mul_ps(w1, right[p])));
-        _mm_storeu_ps(bus[2] + i, _mm_add_ps(_mm_loadu_ps(bus[2] + i), _mm_mul_ps(w2, left[p])));
-        _mm_storeu_ps(bus[3] + i, _mm_add_ps(_mm_loadu_ps(bus[3] + i), _mm_mul_ps(w2, right[p])));
+        store(bus[0] + i, loadFloats4(bus[0] + i) + w1 * left[p]);
+        store(bus[1] + i, loadFloats4(bus[1] + i) + w1 * right[p]);
+        store(bus[2] + i, loadFloats4(bus[2] + i) + w2 * left[p]);
+        store(bus[3] + i, loadFloats4(bus[3] + i) + w2 * right[p]);
     }
 }
 
 // The four pairs' filter states back from the joint registers.
 [[gnu::always_inline]] VELTRANA_WIDE inline void storeFourStates(OutputState<true>* states,
-                                                                 const __m256 (&lp)[4],
-                                                                 __m256d band01, __m256d band23,
-                                                                 __m128 low01, __m128 low23)
+                                                                 const Floats8 (&lp)[4],
+                                                                 Doubles4 band01, Doubles4 band23,
+                                                                 Floats4 low01, Floats4 low23)
 {
     for (int i = 0; i < 4; ++i)
     {
-        states[0].lp[i] = _mm_movelh_ps(_mm256_castps256_ps128(lp[i]), _mm_setzero_ps());
-        states[1].lp[i] = _mm_movehl_ps(_mm_setzero_ps(), _mm256_castps256_ps128(lp[i]));
-        states[2].lp[i] = _mm_movelh_ps(_mm256_extractf128_ps(lp[i], 1), _mm_setzero_ps());
-        states[3].lp[i] = _mm_movehl_ps(_mm_setzero_ps(), _mm256_extractf128_ps(lp[i], 1));
+        states[0].lp[i] = lowHalves(lowHalf(lp[i]), floats4(0.0f));
+        states[1].lp[i] = highHalves(lowHalf(lp[i]), floats4(0.0f));
+        states[2].lp[i] = lowHalves(highHalf(lp[i]), floats4(0.0f));
+        states[3].lp[i] = highHalves(highHalf(lp[i]), floats4(0.0f));
     }
-    states[0].band = _mm256_castpd256_pd128(band01);
-    states[1].band = _mm256_extractf128_pd(band01, 1);
-    states[2].band = _mm256_castpd256_pd128(band23);
-    states[3].band = _mm256_extractf128_pd(band23, 1);
-    states[0].low = _mm_movelh_ps(low01, _mm_setzero_ps());
-    states[1].low = _mm_movehl_ps(_mm_setzero_ps(), low01);
-    states[2].low = _mm_movelh_ps(low23, _mm_setzero_ps());
-    states[3].low = _mm_movehl_ps(_mm_setzero_ps(), low23);
+    states[0].band = lowHalf(band01);
+    states[1].band = highHalf(band01);
+    states[2].band = lowHalf(band23);
+    states[3].band = highHalf(band23);
+    states[0].low = lowHalves(low01, floats4(0.0f));
+    states[1].low = highHalves(low01, floats4(0.0f));
+    states[2].low = lowHalves(low23, floats4(0.0f));
+    states[3].low = highHalves(low23, floats4(0.0f));
 }
 
 // Samples from..to of the pass, whole ticks or the end of the pass; the
@@ -295,18 +279,17 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
 {
     // LP+ stage i of all four pairs in one register (pairs 0, 1 low, 2, 3
     // high); band and low of pairs 0, 1 and of pairs 2, 3.
-    __m256 lp[4];
+    Floats8 lp[4];
     for (int i = 0; i < 4; ++i)
-        lp[i] = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(_mm_movelh_ps(states[0].lp[i], states[1].lp[i])),
-            _mm_movelh_ps(states[2].lp[i], states[3].lp[i]), 1);
-    __m256d band01 = joinPd(states[0].band, states[1].band);
-    __m256d band23 = joinPd(states[2].band, states[3].band);
-    __m128 low01 = _mm_movelh_ps(states[0].low, states[1].low);
-    __m128 low23 = _mm_movelh_ps(states[2].low, states[3].low);
+        lp[i] = join(lowHalves(states[0].lp[i], states[1].lp[i]),
+                     lowHalves(states[2].lp[i], states[3].lp[i]));
+    Doubles4 band01 = join(states[0].band, states[1].band);
+    Doubles4 band23 = join(states[2].band, states[3].band);
+    Floats4 low01 = lowHalves(states[0].low, states[1].low);
+    Floats4 low23 = lowHalves(states[2].low, states[3].low);
     constexpr int kTick = GenVeltrana_c::kTickSamples;
-    const __m256 one = _mm256_set1_ps(1.0f);
-    __m256 bandLast = _mm256_setzero_ps();
+    const Floats8 one = floats8(1.0f);
+    Floats8 bandLast = floats8(0.0f);
     const int n = to - from;
     FourRows rows;
     auto& inputs = rows.inputs;
@@ -320,12 +303,12 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     auto perPair = [lanes](float FilterLane::*field, int a, int b) VELTRANA_WIDE
     {
         const float x = lanes[a].*field, y = lanes[b].*field;
-        return _mm256_setr_ps(x, x, x, x, y, y, y, y);
+        return floats8(x, x, x, x, y, y, y, y);
     };
-    const __m256 volume02 = perPair(&FilterLane::filterVolume, 0, 2);
-    const __m256 volume13 = perPair(&FilterLane::filterVolume, 1, 3);
+    const Floats8 volume02 = perPair(&FilterLane::filterVolume, 0, 2);
+    const Floats8 volume13 = perPair(&FilterLane::filterVolume, 1, 3);
     // Lane pattern: the left lanes take -pan.
-    const __m256 leftSign = _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
+    const Floats8 leftSign = floats8(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
     const FourRowInputs rowInputs{lanes,    settings, levels, from,    n,
                                   volume02, volume13, one,    leftSign};
     auto prepare = [&](int i) VELTRANA_WIDE __attribute__((always_inline))
@@ -346,8 +329,8 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     {
         const OutputSettings* s = settings[(from + tickStart) / kTick];
         const int tickEnd = std::min(n, tickStart + kTick - (from + tickStart) % kTick);
-        const __m256 c = pairLanes(s, &OutputSettings::c);
-        const __m256 resonance = pairLanes(s, &OutputSettings::resonanceAmount);
+        const Floats8 c = pairLanes(s, &OutputSettings::c);
+        const Floats8 resonance = pairLanes(s, &OutputSettings::resonanceAmount);
         // The stages that run, entered at the first by constant index so
         // that the states stay in registers.
         auto chain = [&](auto firstStage) VELTRANA_WIDE
@@ -355,30 +338,28 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
             for (int r = tickStart; r < tickEnd; ++r)
             {
                 if ((r & 3) == 0 && r + 4 < n) prepare(r + 4);
-                __m256 x = _mm256_load_ps(inputs[r]);
+                Floats8 x = loadAlignedFloats8(inputs[r]);
                 auto stage = [&](int k) VELTRANA_WIDE
                 {
-                    lp[k] = _mm256_add_ps(lp[k], _mm256_mul_ps(_mm256_sub_ps(x, lp[k]), c));
+                    lp[k] += (x - lp[k]) * c;
                     x = lp[k];
                 };
                 if constexpr (decltype(firstStage)::value <= 0) stage(0);
                 if constexpr (decltype(firstStage)::value <= 1) stage(1);
                 if constexpr (decltype(firstStage)::value <= 2) stage(2);
                 if constexpr (decltype(firstStage)::value <= 3) stage(3);
-                const __m256 gain = _mm256_load_ps(gains[r]);
-                __m256 o = _mm256_mul_ps(x, gain);
-                const __m128 b01 = _mm256_castps256_ps128(
-                    resonantTwo(_mm256_castps256_ps128(x), band01, low01, _mm256_load_pd(fc01[r]),
-                                _mm256_load_pd(q01[r])));
-                const __m128 b23 = _mm256_castps256_ps128(
-                    resonantTwo(_mm256_extractf128_ps(x, 1), band23, low23, _mm256_load_pd(fc23[r]),
-                                _mm256_load_pd(q23[r])));
-                const __m256 bands = _mm256_mul_ps(
-                    _mm256_insertf128_ps(_mm256_castps128_ps256(b01), b23, 1), resonance);
+                const Floats8 gain = loadAlignedFloats8(gains[r]);
+                Floats8 o = x * gain;
+                const Floats4 b01 =
+                    resonantTwo(lowHalf(x), band01, low01, loadAlignedDoubles4(fc01[r]),
+                                loadAlignedDoubles4(q01[r]));
+                const Floats4 b23 =
+                    resonantTwo(highHalf(x), band23, low23, loadAlignedDoubles4(fc23[r]),
+                                loadAlignedDoubles4(q23[r]));
+                const Floats8 bands = join(b01, b23) * resonance;
                 bandLast = bands;
-                o = _mm256_add_ps(
-                    o, _mm256_mul_ps(_mm256_mul_ps(bands, _mm256_load_ps(panWeights[r])), gain));
-                _mm256_store_ps(mixed[r], o);
+                o += bands * loadAlignedFloats8(panWeights[r]) * gain;
+                storeAligned(mixed[r], o);
                 if ((r & 3) == 3 && r >= 7)
                 {
                     write(written);
@@ -406,7 +387,7 @@ VELTRANA_WIDE void fourSpreadLanesWide(FilterLane* lanes, const OutputSettings (
     storeFourStates(states, lp, band01, band23, low01, low23);
     // The filter output the routes take, of the last sample.
     alignas(32) float b[8];
-    _mm256_store_ps(b, bandLast);
+    storeAligned(b, bandLast);
     for (int p = 0; p < 4; ++p)
         lanes[p].lastFilter = b[2 * p] + b[2 * p + 1] + lanes[p].s0[to - 1];
 }

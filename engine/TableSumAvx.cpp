@@ -12,7 +12,7 @@ namespace tablesum
 void sumStepsAvx(float* const* steps, const Plan* plans, int count, float* peaks)
 {
     sumStepsWith<simd::Avx, 4>(steps, plans, count, peaks);
-    _mm256_zeroupper();
+    simd::Avx::leave();
 }
 
 } // namespace tablesum
