@@ -220,6 +220,6 @@ void VeltranaInst_c::moveVoiceArpValue(int voice, int index, float delta)
     const int source = VeltranaTone_c::kGlideArpVelocity + index;
     Synth* synth = getSynth();
     if (source >= VeltranaTone_c::kGlidables || !synth) return;
-    if (auto* tone = dynamic_cast<VeltranaTone_c*>(synth->getVoice(voice)))
+    if (auto* tone = dynamic_cast<VeltranaTone_c*>(synth->openTables().getVoice(voice)))
         tone->addToSource(source, delta);
 }

@@ -49,7 +49,7 @@ void Veltrana_c::rebuildRouting()
         VeltranaTone_c& tone = tones_[static_cast<size_t>(v)];
         tone.setTickStreams(tickStreams_.data());
         tone.bindVoice(this, &glo_, v);
-        voices[v] = &tone;
+        openTables().voices()[v] = &tone;
     }
     buildAudioRouting();
     InBuffer2_c* voiceBuses[kBuses];

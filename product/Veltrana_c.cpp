@@ -82,6 +82,7 @@ void Veltrana_c::open()
 {
     if (isOpen) return;
     Synth::open();
+    Instrument_c** instruments = openTables().instruments();
     if (!instruments) return; // the framework could not allocate its tables
     ++initialising;
     parameterService().changeMarkerParameter = kChangeMarkerParameter;
@@ -99,7 +100,7 @@ void Veltrana_c::open()
     addUndoExclusions();
     noteRouter().allSoundOff();
     // Program loads reset every module of the part from here on.
-    mainModule = &rack_;
+    openTables().setMainModule(&rack_);
     initInstrumentRange(0, figures().getPartCount());
     // Nothing renders before open ends, so the wave objects stay running:
     // this reset renders their tables, once.

@@ -130,7 +130,7 @@ void CommandQueues::flushAudioQueue()
 bool CommandQueues::tryAudioCommand(const CmdEntry& e)
 {
     const int partCount = synth.figures().getPartCount();
-    Instrument_c* const* instruments = synth.instruments.get();
+    Instrument_c* const* instruments = synth.openTables().instruments();
     int first = 0, end = 0;
     if ((e.type == 'Q' || e.type == 'X') && instruments && e.a >= 0 && e.a < partCount)
         first = e.a, end = e.a + 1;

@@ -117,7 +117,7 @@ void EditorCommands::onParameterChanged(int part, Part_c* owner, int parameterIn
         {
             const bool on = owner->isOn(0, SysGlo_c::kAcceptMidiVolCc7);
             for (int p = 0; p < partCount; ++p)
-                if (Instrument_c* instrument = synth.getInstrument(p))
+                if (Instrument_c* instrument = synth.openTables().getInstrument(p))
                     instrument->enableVolumeController(on);
         }
     }

@@ -219,8 +219,9 @@ void MidiInput::queueGuiNote(int part, NoteC_c note, bool on)
 
 void MidiInput::playNote(NoteC_c note)
 {
+    Instrument_c* const* instruments = synth.openTables().instruments();
     Instrument_c* instrument =
-        synth.instruments && synth.figures().getPartCount() > 0 ? synth.instruments[0] : nullptr;
+        instruments && synth.figures().getPartCount() > 0 ? instruments[0] : nullptr;
     if (!instrument) return;
     // The note's own start marks the part as sounding, on the audio side.
     note.channel = 0;

@@ -101,7 +101,7 @@ bool ModuleManager_c::moduleCommand(Part_c* module, int set, int command, const 
         break;
     case kReset:
     {
-        HeldLock program(programLockOf(owner_->getInstrument(set)));
+        HeldLock program(programLockOf(owner_->openTables().getInstrument(set)));
         if (!program) return false;
         module->resetParamSets(set, set + 1);
         done = true;
@@ -185,7 +185,7 @@ void ModuleManager_c::applyBlock(Part_c* module, int set, const std::vector<uint
 bool ModuleManager_c::loadModuleFile(Part_c* module, const FilePath_c& path, int set)
 {
     if (!module || !owner_ || path.isEmpty()) return false;
-    Instrument_c* instrument = owner_->getInstrument(set);
+    Instrument_c* instrument = owner_->openTables().getInstrument(set);
     if (!instrument) return false;
     std::vector<uint8_t> block;
     if (!readModuleFile(path, module->getTypeId(), block)) return false;
@@ -243,7 +243,7 @@ bool ModuleManager_c::pasteFrom(Part_c* module, int set, const uint8_t* clipboar
     if (ParaSet_c::getWord(block) != module->getTypeId()) return false;
     const int64_t size = std::clamp<int64_t>(
         static_cast<int32_t>(ParaSet_c::getWord(block + kWordBytes)), 0, kClipboardBytes);
-    HeldLock program(programLockOf(owner_->getInstrument(set)));
+    HeldLock program(programLockOf(owner_->openTables().getInstrument(set)));
     if (!program) return false;
     parameters->readSet(block, size, set);
     owner_->instrumentProgramChanged(set);
@@ -298,7 +298,7 @@ bool ModuleManager_c::pasteGroup(Part_c* const* modules, int set)
     }
     bool pasted = true;
     {
-        HeldLock program(programLockOf(owner_->getInstrument(set)));
+        HeldLock program(programLockOf(owner_->openTables().getInstrument(set)));
         if (!program) return false;
         int64_t position = 0;
         for (Part_c* const* m = modules; *m; ++m)
@@ -333,7 +333,7 @@ bool ModuleManager_c::resetGroup(Part_c* const* modules, int set)
 {
     bool reset = true;
     {
-        HeldLock program(programLockOf(owner_->getInstrument(set)));
+        HeldLock program(programLockOf(owner_->openTables().getInstrument(set)));
         if (!program) return false;
         for (Part_c* const* m = modules; *m; ++m)
         {
@@ -372,7 +372,7 @@ bool ModuleManager_c::loadGroup(Part_c* const* modules, int set, const char* nam
 {
     owner_->modulePresets().ensureModuleFolder(name);
     const FilePath_c path = chooseFile(true, name, "*.mgp", nullptr);
-    Instrument_c* instrument = owner_->getInstrument(set);
+    Instrument_c* instrument = owner_->openTables().getInstrument(set);
     const int64_t fileBytes = path.isEmpty() ? -1 : fileSize(path);
     File_c file;
     if (!instrument || fileBytes <= 0 || !file.openForReading(path.c_str())) return false;

@@ -81,7 +81,7 @@ int NoteRouter::noteOnToVoices(int part, NoteC_c note, NoteC_c previous)
     if (synth_.figures().getPartCount() <= 0) return -1;
     part = clampPart(part, synth_.figures().getPartCount());
     SynGloIns_c* partSettings = synth_.settingsSets().partSettings();
-    Instrument_c* instrument = synth_.getInstrument(part);
+    Instrument_c* instrument = synth_.openTables().getInstrument(part);
     if (!instrument || (partSettings && partSettings->isOn(part, SynGloIns_c::kMute))) return -1;
     bool reused = false;
     const int entry = voiceTable_.allocate(part, instrument, note, &reused, voiceReuseMode_);
@@ -89,15 +89,15 @@ int NoteRouter::noteOnToVoices(int part, NoteC_c note, NoteC_c previous)
     showNotesOn(partSettings, part, *instrument);
     synth_.refreshQuickParameters(part);
     startPartVoice(part, entry, reused, previous);
-    instrument->setChannelVoice(note.channel, synth_.getVoice(entry), entry);
+    instrument->setChannelVoice(note.channel, synth_.openTables().getVoice(entry), entry);
     instrument->setChannelKey(note.channel, note.key);
     return entry;
 }
 
 void NoteRouter::startPartVoice(int part, int entry, bool stolen, NoteC_c)
 {
-    Instrument_c* instrument = synth_.getInstrument(part);
-    Tone_c* voice = synth_.getVoice(entry);
+    Instrument_c* instrument = synth_.openTables().getInstrument(part);
+    Tone_c* voice = synth_.openTables().getVoice(entry);
     if (!instrument || !voice) return;
     const bool legato = instrument->getPolyphony() < 2 && instrument->isLegato() &&
                         instrument->tookHeldVoice() && stolen;
@@ -107,7 +107,7 @@ void NoteRouter::startPartVoice(int part, int entry, bool stolen, NoteC_c)
 int NoteRouter::noteOffToVoices(int part, NoteC_c note)
 {
     Instrument_c* instrument =
-        synth_.figures().getPartCount() > 0 ? synth_.getInstrument(part) : nullptr;
+        synth_.figures().getPartCount() > 0 ? synth_.openTables().getInstrument(part) : nullptr;
     int last = -1;
     for (int entry = voiceTable_.releaseNote(part, note); entry >= 0;
          entry = voiceTable_.releaseNote(part, note))
@@ -118,7 +118,7 @@ int NoteRouter::noteOffToVoices(int part, NoteC_c note)
             showNotesOn(synth_.settingsSets().partSettings(), part, *instrument);
             synth_.refreshQuickParameters(part);
         }
-        if (Tone_c* voice = synth_.getVoice(entry)) voice->noteOff(part, note);
+        if (Tone_c* voice = synth_.openTables().getVoice(entry)) voice->noteOff(part, note);
     }
     return last;
 }
@@ -139,12 +139,12 @@ void NoteRouter::allNotesOff(int part)
 
 void NoteRouter::allSoundOff()
 {
-    if (synth_.instruments)
+    if (Instrument_c* const* instruments = synth_.openTables().instruments())
         for (int part = 0; part < synth_.figures().getPartCount(); ++part)
-            if (synth_.instruments[part]) synth_.instruments[part]->allSoundOff();
-    if (synth_.effects)
+            if (instruments[part]) instruments[part]->allSoundOff();
+    if (PartGroup_c* const* effects = synth_.openTables().effects())
         for (int slot = 0; slot < synth_.figures().getEffectSlotCount(); ++slot)
-            if (synth_.effects[slot]) synth_.effects[slot]->allNotesOff();
+            if (effects[slot]) effects[slot]->allNotesOff();
     allNotesOff(kAllParts);
     voiceTable_.clear(true);
     synth_.commandQueues().cancelQueuedNotes();
@@ -168,7 +168,7 @@ void NoteRouter::noteFinished(int entry)
                     clampPart(e.part, synth_.figures().getPartCount()), *e.instrument);
         synth_.refreshQuickParameters(e.part);
     }
-    if (Tone_c* voice = synth_.getVoice(entry)) voice->allNotesOff();
+    if (Tone_c* voice = synth_.openTables().getVoice(entry)) voice->allNotesOff();
 }
 
 void NoteRouter::retireVoice(int entry, bool ended)
@@ -183,7 +183,7 @@ void NoteRouter::retireVoice(int entry, bool ended)
     showNotesOn(synth_.settingsSets().partSettings(),
                 clampPart(part, synth_.figures().getPartCount()), *instrument);
     synth_.refreshQuickParameters(part);
-    Instrument_c* const* instruments = synth_.instruments.get();
+    Instrument_c* const* instruments = synth_.openTables().instruments();
     bool anySounding = false;
     for (int p = 0; instruments && p < synth_.figures().getPartCount() && !anySounding; ++p)
         anySounding = instruments[p] && instruments[p]->getVoicesInUse() > 0;
@@ -213,7 +213,7 @@ void NoteRouter::releasePartVoices(int part)
 
 float NoteRouter::arpSyncOffsetOfOtherParts(int part, int a)
 {
-    Instrument_c* const* instruments = synth_.instruments.get();
+    Instrument_c* const* instruments = synth_.openTables().instruments();
     if (!instruments) return 0.0f;
     for (int other = 0; other < synth_.figures().getPartCount(); ++other)
     {

@@ -15,7 +15,7 @@
 //
 // The instruments reach these operations through InstrumentHost, which the
 // plug-in object implements by handing the calls on to this router. The voice
-// pointer table stays the plug-in object's (filled by the product's open).
+// and instrument tables are the plug-in object's OpenTables.
 #pragma once
 
 #include "instrument/NoteC_c.h"

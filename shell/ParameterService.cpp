@@ -710,18 +710,16 @@ void ParameterService::randomizeParameters(int part, const int* list)
 
 Lock_c* ParameterService::paramSetLockOf(int setCountKind, int part) const
 {
+    OpenTables& tables = synth.openTables();
     if (setCountKind == ModuleTable::kSetsPerPart)
     {
-        Instrument_c* instrument =
-            synth.instruments && part >= 0 && part < synth.figures().getPartCount()
-                ? synth.instruments[part]
-                : nullptr;
+        Instrument_c* const* instruments = tables.instruments();
+        Instrument_c* instrument = instruments && part >= 0 && part < synth.figures().getPartCount()
+                                       ? instruments[part]
+                                       : nullptr;
         return instrument ? &instrument->paramSetLock() : nullptr;
     }
-    if (setCountKind == ModuleTable::kSetsPerEffectSlot)
-        return synth.effectSlotLocks && part >= 0 && part < synth.figures().getEffectSlotCount()
-                   ? &synth.effectSlotLocks[part]
-                   : nullptr;
+    if (setCountKind == ModuleTable::kSetsPerEffectSlot) return tables.effectSlotLock(part);
     return nullptr;
 }
 
@@ -733,10 +731,11 @@ void ParameterService::initInstrumentAfterProgram(int part)
     for (int row = 0; row < 2 && row < table.getModuleRowCount(); ++row)
         if (const ModuleTable::ModuleRow* r = table.getModuleRow(row); r->objects && r->objects[0])
             r->objects[0]->onParamChanged(part, kAllParameters);
-    if (!synth.mainModule) return;
+    const OpenTables& tables = synth.openTables();
+    if (!tables.mainModule()) return;
     synth.moduleTable().resetPartModules(part, ModuleTable::kSetsPerPart);
-    if (synth.voices && synth.voices[0]) synth.voices[0]->paramsChanged(part);
-    if (synth.instruments && synth.instruments[part]) synth.instruments[part]->paramsChanged(part);
+    if (Tone_c* voice = tables.getVoice(0)) voice->paramsChanged(part);
+    if (Instrument_c* instrument = tables.getInstrument(part)) instrument->paramsChanged(part);
     synth.moduleTable().evaluatePatchRoutes(part);
     synth.editorConnection().refreshEditor();
 }
@@ -744,9 +743,9 @@ void ParameterService::initInstrumentAfterProgram(int part)
 void ParameterService::initEffectAfterProgram(int slot)
 {
     synth.moduleTable().resetPartModules(slot, ModuleTable::kSetsPerEffectSlot);
-    if (synth.effects && slot >= 0 && slot < synth.figures().getEffectSlotCount() &&
-        synth.effects[slot])
-        synth.effects[slot]->paramsChanged(slot);
+    PartGroup_c* const* effects = synth.openTables().effects();
+    if (effects && slot >= 0 && slot < synth.figures().getEffectSlotCount() && effects[slot])
+        effects[slot]->paramsChanged(slot);
     synth.editorConnection().refreshEditor();
 }
 

@@ -364,10 +364,11 @@ int ProgramStore::setInstrumentProgramChunk(int part, const void* data, int size
 {
     (void)path;
     if (!data || size <= 0) return -1;
-    if (part < 0 || part >= programMemoryCount(kInstrumentProgram) || !synth_.instruments ||
-        part >= synth_.figures().getPartCount() || !synth_.instrumentPresent(part))
+    const OpenTables& tables = synth_.openTables();
+    if (part < 0 || part >= programMemoryCount(kInstrumentProgram) || !tables.instruments() ||
+        part >= synth_.figures().getPartCount() || !tables.instrumentPresent(part))
         return 0;
-    Instrument_c* instrument = synth_.instruments[part];
+    Instrument_c* instrument = tables.instruments()[part];
     // The voice table changes under the queue lock, which rendering only tries.
     const bool queueHeld = instrument && instrument->midiQueueLock().lock();
     if (instrument) instrument->setMidiActive(false);
@@ -398,10 +399,10 @@ int ProgramStore::setInstrumentProgramChunk(int part, const void* data, int size
 int ProgramStore::setEffectProgramChunk(int slot, const void* data, int size)
 {
     if (!data || size <= 0) return -1;
-    if (slot < 0 || slot >= synth_.figures().getEffectSlotCount() || !synth_.effects ||
-        !synth_.effects[slot])
+    PartGroup_c* const* effects = synth_.openTables().effects();
+    if (slot < 0 || slot >= synth_.figures().getEffectSlotCount() || !effects || !effects[slot])
         return 0;
-    Part_c* module = dynamic_cast<Part_c*>(synth_.effects[slot]);
+    Part_c* module = dynamic_cast<Part_c*>(effects[slot]);
     if (module) module->stopAndWait();
     const int result = restorePartProgram(slot, kEffectProgram, data, size);
     if (module) module->requestReset();
@@ -455,11 +456,12 @@ void ProgramStore::dropPartProgram(int index, int kind)
 void ProgramStore::setParaFromPrg(int part)
 {
     gloLog().log("ProgramStore::setParaFromPrg()", "S");
-    if (!synth_.instruments || !instrumentPrograms_) return;
+    const OpenTables& tables = synth_.openTables();
+    if (!tables.instruments() || !instrumentPrograms_) return;
     part = clampInto(part, std::min(synth_.figures().getPartCount(),
                                     synth_.figures().getInstrumentProgramParts()));
-    if (!synth_.instrumentPresent(part)) return;
-    Instrument_c* instrument = synth_.instruments[part];
+    if (!tables.instrumentPresent(part)) return;
+    Instrument_c* instrument = tables.instruments()[part];
     // Rendering skips the part while its program lock is held. When the
     // lock cannot be had the memory stays for a later read.
     if (instrument && !instrument->programLock().lock()) return;
@@ -470,7 +472,7 @@ void ProgramStore::setParaFromPrg(int part)
 
 void ProgramStore::setEffectParaFromPrg(int slot)
 {
-    if (!synth_.effects || !effectPrograms_) return;
+    if (!synth_.openTables().effects() || !effectPrograms_) return;
     readPartChunk(clampInto(slot, synth_.figures().getEffectProgramSlots()), kEffectProgram);
 }
 

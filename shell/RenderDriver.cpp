@@ -365,9 +365,10 @@ void RenderDriver::applyOutputAssignment(int part)
         partSettings->setInt(part, SynGloIns_c::kOutputSelection, 0);
         out = 0;
     }
-    if (synth.instruments && synth.instruments[part])
-        synth.instruments[part]->setOutputChannel(out < stereoPairCount ? 2 * out
-                                                                        : stereoPairCount + out);
+    Instrument_c* const* instruments = synth.openTables().instruments();
+    if (instruments && instruments[part])
+        instruments[part]->setOutputChannel(out < stereoPairCount ? 2 * out
+                                                                  : stereoPairCount + out);
 }
 
 bool RenderDriver::getOutputProperties(VstInt32 index, VstPinProperties* properties)

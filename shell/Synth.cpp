@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 
 namespace
 {
@@ -60,9 +59,6 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
         initialising = 0;
         return;
     }
-    const int effectSlotCount = figures_.getEffectSlotCount();
-    if (effectSlotCount > 0) effectSlotLocks.reset(new (std::nothrow) Lock_c[effectSlotCount]);
-
     render.setOutputConfiguration(stereoPairs, monoOutputs, inputs);
 
     const size_t lists = static_cast<size_t>(parts > 0 ? parts : 1);
@@ -116,32 +112,16 @@ void Synth::resetStaticBuffers()
     (void)unityBlock();
 }
 
-bool Synth::allocateOpenTables()
-{
-    const SynthFigures& f = figures_;
-    if (!f.areAccepted()) return false;
-    if (!paramService.allocateMap()) return false;
-    if (!editorConnection_.allocateLinkTable(f.getTotalParameters())) return false;
-
-    if (!programStore_.allocateMemories(f.getInstrumentProgramParts(), f.getEffectProgramSlots()))
-        return false;
-    voices.reset(new (std::nothrow) Tone_c*[f.getVoiceCount() + 1]());
-    instruments.reset(new (std::nothrow) Instrument_c*[f.getPartCount() + 1]());
-    if (!voices || !instruments) return false;
-    if (f.getEffectSlotCount() > 0)
-    {
-        effects.reset(new (std::nothrow) PartGroup_c*[f.getEffectSlotCount()]());
-        if (!effects) return false;
-    }
-    return true;
-}
-
 void Synth::open()
 {
     if (isOpen) return;
     initialising = 1;
     resetStaticBuffers();
-    if (!allocateOpenTables())
+    const SynthFigures& f = figures_;
+    if (!f.areAccepted() || !paramService.allocateMap() ||
+        !editorConnection_.allocateLinkTable(f.getTotalParameters()) ||
+        !programStore_.allocateMemories(f.getInstrumentProgramParts(), f.getEffectProgramSlots()) ||
+        !openTables_.allocate())
     {
         initialising = 0;
         return;
@@ -162,8 +142,10 @@ void Synth::open()
 bool Synth::hasResources() const
 {
     return paramService.hasMap() && editorConnection_.holdsLinkTable() &&
-           programStore_.hasMemories(figures_.getEffectProgramSlots()) && instruments &&
-           (figures_.getEffectSlotCount() == 0 || effects) && render.hasOutputTables();
+           programStore_.hasMemories(figures_.getEffectProgramSlots()) &&
+           openTables_.instruments() &&
+           (figures_.getEffectSlotCount() == 0 || openTables_.effects()) &&
+           render.hasOutputTables();
 }
 
 void Synth::freeResources()
@@ -172,10 +154,7 @@ void Synth::freeResources()
     commandQueues().stopIdleTimer();
     moduleTable().clearModuleTable();
     programStore_.releaseMemories();
-    voices.reset();
-    instruments.reset();
-    effects.reset();
-    standInInstruments = false;
+    openTables_.release();
     paramService.freeMap();
     editorConnection_.releaseLinkTable();
     isOpen = false;
@@ -191,6 +170,9 @@ void Synth::suspend()
 {
     if (!isOpen) return;
     HostBusyScope busy(*this);
+    PartGroup_c* const* effects = openTables_.effects();
+    Instrument_c* const* instruments = openTables_.instruments();
+    Tone_c* const* voices = openTables_.voices();
     for (int i = 0; effects && i < figures_.getEffectSlotCount(); ++i)
         if (effects[i]) effects[i]->suspend();
     for (int i = 0; instruments && i < figures_.getPartCount(); ++i)
@@ -237,6 +219,9 @@ void Synth::resume()
 
 void Synth::initVoicesInstrumentsEffects()
 {
+    Tone_c* const* voices = openTables_.voices();
+    Instrument_c* const* instruments = openTables_.instruments();
+    PartGroup_c* const* effects = openTables_.effects();
     for (int i = 0; voices && i < figures_.getVoiceCount(); ++i)
         if (voices[i]) voices[i]->init();
     SynGloIns_c* partSettings = settingsSets_.partSettings();
@@ -270,18 +255,13 @@ void Synth::setBlockSize(VstInt32 frames)
     render.setOwnBlockSize(frames);
 }
 
-bool Synth::instrumentPresent(int part) const
-{
-    return instruments && (instruments[part] != nullptr || standInInstruments);
-}
-
 void Synth::updateReadyState()
 {
     bool ready = !isLoading && render.outputsAreConfigured() && rateUsable;
     for (int i = 0; ready && i < figures_.getPartCount(); ++i)
-        ready = instrumentPresent(i);
+        ready = openTables_.instrumentPresent(i);
     for (int i = 0; ready && i < figures_.getEffectSlotCount(); ++i)
-        ready = effects && effects[i] != nullptr;
+        ready = openTables_.effects() && openTables_.effects()[i] != nullptr;
     isReady = ready;
 }
 

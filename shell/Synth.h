@@ -23,6 +23,7 @@
 #include "shell/ModulePresets.h"
 #include "shell/ModuleTable.h"
 #include "shell/NoteRouter.h"
+#include "shell/OpenTables.h"
 #include "shell/ParameterHooks.h"
 #include "shell/ParameterService.h"
 #include "shell/ProgramHooks.h"
@@ -44,12 +45,9 @@ class EPAS_c;
 class FileList_c;
 class InBuffer2_c;
 class Parameter_c;
-class Instrument_c;
 class MemC_c;
 class Part_c;
 class SynthEditorLink;
-class PartGroup_c;
-class Tone_c;
 namespace VSTGUI
 {
 class CControl;
@@ -147,11 +145,6 @@ public:
     // calls on to it.
     NoteRouter& noteRouter() { return notes_; }
     const NoteRouter& noteRouter() const { return notes_; }
-    friend class NoteRouter; // reads the parts, their instruments and settings, the effects
-    Tone_c* getVoice(int entry) const
-    {
-        return voices && entry >= 0 && entry < figures_.getVoiceCount() ? voices[entry] : nullptr;
-    }
 
     // What the render driver reports: this instance's new tempo (its modules
     // follow it) and the host's transport starting and stopping.
@@ -162,7 +155,6 @@ public:
     // Command queues between the threads and the idle timer (CommandQueues);
     // what each command does is the object's own (SynthQueues.cpp).
     CommandQueues& commandQueues() { return queues; }
-    friend class CommandQueues; // runs the hooks below and reads the parts' instruments
     virtual void executeIdleCommand(const CmdEntry& record);
     // After an idle flush has run the queued commands: the product takes
     // what the audio side marked for the user-interface side and whose
@@ -193,6 +185,11 @@ public:
     // the patch bay's routes over the rows.
     ModuleTable& moduleTable() { return moduleTable_; }
     const ModuleTable& moduleTable() const { return moduleTable_; }
+    // The tables of open (OpenTables): the voices, the parts' instruments,
+    // the effect slots with their locks and the main module; written on the
+    // user-interface side while no block runs, read by the audio thread.
+    OpenTables& openTables() { return openTables_; }
+    const OpenTables& openTables() const { return openTables_; }
 
     // Parameter operations: a global index g addresses part g / stride and
     // local entry g % stride; the host sees local entries 0..automatable-1.
@@ -200,7 +197,6 @@ public:
     // it calls are the ParameterHooks this object derives from.
     ParameterService& parameterService() { return paramService; }
     const ParameterService& parameterService() const { return paramService; }
-    Instrument_c* getInstrument(int part) const;
     int programOfPart(int part) const;
     int programOfCurrentPart() const { return programOfPart(currentPart); }
     void setProgramOfCurrentPart(int program);
@@ -337,26 +333,12 @@ protected:
     // has none), so nothing follows the instruments.
     virtual void renderInstrumentsAndEffects(VstInt32 frames);
 
-    // For the framework's own tests and fuzzers, which run it without a
-    // product: every instrument slot counts as filled, so readiness can be
-    // reached while no real instrument is installed.
-    void standInForMissingInstruments() { standInInstruments = true; }
-    bool instrumentPresent(int part) const;
-
     int currentPart = 0; // the edited part
 
-    // Tables of open; null until open, released by close.
-    std::unique_ptr<Tone_c*[]> voices;
-    std::unique_ptr<Instrument_c*[]> instruments;
-    std::unique_ptr<PartGroup_c*[]> effects;
-    std::unique_ptr<Lock_c[]> effectSlotLocks; // parameter-set lock of each effect slot
-    bool standInInstruments = false;
-
-    PartGroup_c* mainModule = nullptr; // named by the product's open
+    // The voice, instrument and effect tables, null until open and released
+    // by close; the effect-slot locks, made here.
+    OpenTables openTables_{figures_};
 
     // The bank list entry last selected for the current part.
     int currentBank = 0;
-
-private:
-    bool allocateOpenTables();
 };

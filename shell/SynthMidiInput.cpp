@@ -31,6 +31,7 @@ VstInt32 Synth::processEvents(VstEvents* events)
 
 void Synth::dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes)
 {
+    Instrument_c* const* instruments = openTables_.instruments();
     if (!instruments || !bytes || figures_.getPartCount() <= 0) return;
     const int status = bytes[0];
     if (status >= 0xF0)

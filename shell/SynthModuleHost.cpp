@@ -118,7 +118,7 @@ VoiceTable_c* SynthModuleHost::getVoiceTable()
 
 Tone_c* SynthModuleHost::getVoice(int entry) const
 {
-    return synth_.getVoice(entry);
+    return synth_.openTables().getVoice(entry);
 }
 
 void SynthModuleHost::noteFinished(int entry)
@@ -143,7 +143,7 @@ void SynthModuleHost::releasePartVoices(int part)
 
 Instrument_c* SynthModuleHost::getInstrument(int part) const
 {
-    return synth_.getInstrument(part);
+    return synth_.openTables().getInstrument(part);
 }
 
 float** SynthModuleHost::currentOutputs()

@@ -31,11 +31,6 @@ bool Synth::onAudioSide() const
     return ParameterService::makingAudioSideWrite() || render.rendersOnThisThread();
 }
 
-Instrument_c* Synth::getInstrument(int part) const
-{
-    return instruments ? instruments[clampInto(part, figures_.getPartCount())] : nullptr;
-}
-
 int Synth::programOfPart(int part) const
 {
     const Part_c* settings = moduleTable().firstObjectOfTag(kPartSettingsTag);

@@ -16,7 +16,8 @@ void Synth::executeAudioCommand(const CmdEntry& e)
         return;
     case 'Q':
     case 'X':
-        if (instruments && e.a >= 0 && e.a < figures_.getPartCount() && instruments[e.a])
+        if (Instrument_c* const* instruments = openTables_.instruments();
+            instruments && e.a >= 0 && e.a < figures_.getPartCount() && instruments[e.a])
             instruments[e.a]->doMidiEvent(e.midi[0], e.midi[1], e.midi[2], e.type == 'Q');
         return;
     case 'R':

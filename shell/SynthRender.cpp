@@ -24,7 +24,7 @@ bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties)
 
 void Synth::renderInstrumentsAndEffects(VstInt32 frames)
 {
-    if (instruments)
+    if (Instrument_c* const* instruments = openTables_.instruments())
         for (int i = 0; i < figures_.getPartCount(); ++i)
             if (instruments[i]) instruments[i]->render(frames);
 }
@@ -32,7 +32,7 @@ void Synth::renderInstrumentsAndEffects(VstInt32 frames)
 void Synth::setTempo(double beatPeriod)
 {
     (void)beatPeriod;
-    if (instruments)
+    if (Instrument_c* const* instruments = openTables_.instruments())
         for (int i = 0; i < figures_.getPartCount(); ++i)
             if (instruments[i]) instruments[i]->notifyChange();
     // Rows whose modules follow the tempo (the synced effects) hear of it.

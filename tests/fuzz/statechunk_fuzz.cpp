@@ -61,14 +61,14 @@ public:
     void open() override
     {
         Synth::open();
-        if (!instruments) return;
-        standInForMissingInstruments();
+        if (!openTables().instruments()) return;
+        openTables().standInForMissingInstruments();
         int row = -1;
         moduleTable().registerModuleRow(&row, &first, 2, 1, ModuleTable::kSetsPerPart,
                                         ModuleTable::kStoredInPrograms);
         moduleTable().registerModuleRow(&row, &second, 3, 1, ModuleTable::kSetsPerPart,
                                         ModuleTable::kStoredInPrograms);
-        mainModule = &first;
+        openTables().setMainModule(&first);
         isOpen = hasResources();
     }
     void outputsChanged() override {}

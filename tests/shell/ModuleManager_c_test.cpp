@@ -82,7 +82,7 @@ public:
     };
     void instrumentProgramChanged(int part) override
     {
-        Instrument_c* instrument = getInstrument(part);
+        Instrument_c* instrument = openTables().getInstrument(part);
         changed.push_back({instrument->isMidiActive(),
                            !testsupport::lockFreeForOthers(instrument->programLock())});
     }
@@ -185,7 +185,7 @@ TEST_F(ModulePresetCommands, AFileSavedFromOneEnvelopeLoadsIntoAnother)
     ASSERT_EQ(synth.changed.size(), 1u);
     EXPECT_FALSE(synth.changed[0].midiActive);
     EXPECT_TRUE(synth.changed[0].programLockHeld);
-    EXPECT_TRUE(synth.getInstrument(0)->isMidiActive());
+    EXPECT_TRUE(synth.openTables().getInstrument(0)->isMidiActive());
 }
 
 TEST_F(ModulePresetCommands, FilesOfAnotherKindOrWithABadSizeAreRefused)
@@ -229,7 +229,7 @@ TEST_F(ModulePresetCommands, FilesOfAnotherKindOrWithABadSizeAreRefused)
         EXPECT_TRUE(block.empty()) << c.what;
     }
     EXPECT_TRUE(synth.changed.empty());
-    EXPECT_TRUE(synth.getInstrument(0)->isMidiActive());
+    EXPECT_TRUE(synth.openTables().getInstrument(0)->isMidiActive());
 
     // Cancelled dialogs change nothing.
     EXPECT_FALSE(command(&envelope1, ModuleManager_c::kLoad));
@@ -354,7 +354,7 @@ TEST_F(ModulePresetCommands, GroupsTravelAsBlocksInListOrder)
     ASSERT_TRUE(manager.groupCommand(copies, 0, ModuleManager_c::kLoad, "Voice"));
     EXPECT_EQ(values(envelopeCopy), values(envelope1));
     EXPECT_EQ(values(lfoCopy), values(lfo));
-    EXPECT_TRUE(synth.getInstrument(0)->isMidiActive());
+    EXPECT_TRUE(synth.openTables().getInstrument(0)->isMidiActive());
 
     // A truncated group file stops at the block that does not fit.
     std::vector<uint8_t> bytes = fileBytes(file);

@@ -47,7 +47,7 @@ public:
     void open() override
     {
         Synth::open();
-        if (instruments) standInForMissingInstruments();
+        if (openTables().instruments()) openTables().standInForMissingInstruments();
         isOpen = hasResources();
     }
     void outputsChanged() override {}

@@ -29,7 +29,7 @@ public:
     {
         if (isOpen) return;
         Synth::open();
-        if (instruments) standInForMissingInstruments();
+        if (openTables().instruments()) openTables().standInForMissingInstruments();
         isOpen = hasResources();
     }
     ~WatchedSynth() override { close(); }

@@ -169,7 +169,7 @@ TEST_F(SynthParameters, ExtremeIndicesAreSafeInEveryOperation)
         synth.setCurrentPart(g);
         EXPECT_EQ(synth.getCurrentPart(), 0);
         EXPECT_EQ(synth.programOfPart(g), 0);
-        EXPECT_EQ(synth.getInstrument(g), synth.instrumentObjects[0].get());
+        EXPECT_EQ(synth.openTables().getInstrument(g), synth.instrumentObjects[0].get());
     }
     // Only 1,000,000 lands on a mapped entry (576 of part 0).
     EXPECT_EQ(value(synth.product, 0, 11), 0.5f);

@@ -128,7 +128,7 @@ TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)
         synth.product.storeInt(0, i, 7);
         synth.longText.storeInt(0, i, 7);
     }
-    synth.getInstrument(0)->setMidiActive(true);
+    synth.openTables().getInstrument(0)->setMidiActive(true);
     synth.parameterService().getParamHistory().recordValue(MapSynth::kPlain, &synth.product, 5,
                                                            0.5f);
     ASSERT_TRUE(synth.parameterService().getParamHistory().canUndo());
@@ -142,7 +142,7 @@ TEST_F(ProgramChunk, TheHostsProgramRoundTripsCompressedAndRestoresEveryValue)
     EXPECT_FALSE(synth.parameterService()
                      .getParamHistory()
                      .canUndo()); // a loaded program clears the history
-    EXPECT_TRUE(synth.getInstrument(0)->isMidiActive());
+    EXPECT_TRUE(synth.openTables().getInstrument(0)->isMidiActive());
     EXPECT_EQ(synth.initialisedAfterProgram, std::vector<int>{0});
     EXPECT_TRUE(boxesShown().empty());
 }
@@ -248,7 +248,7 @@ TEST_F(ProgramChunk, AChunkThatDoesNotExpandChangesNothingAndThreeZeroBytesReset
     const Bytes broken = {0x05, 0x00, 0xFF}; // a pattern token without its operands
     EXPECT_EQ(setHostProgram(broken), 0);
     EXPECT_EQ(synth.product.getInt(0, 1), 61);
-    EXPECT_TRUE(synth.getInstrument(0)->isMidiActive());
+    EXPECT_TRUE(synth.openTables().getInstrument(0)->isMidiActive());
 
     ChunkPacker packer;
     const uint8_t zeros[3] = {};

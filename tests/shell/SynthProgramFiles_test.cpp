@@ -60,6 +60,7 @@ public:
     {
         if (isOpen) return;
         Synth::open();
+        Instrument_c** instruments = openTables().instruments();
         if (!instruments) return;
         instruments[0] = &instrument;
         int row = -1;

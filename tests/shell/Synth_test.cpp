@@ -31,7 +31,7 @@ public:
     {
         if (isOpen) return;
         Synth::open();
-        if (instruments) standInForMissingInstruments();
+        if (openTables().instruments()) openTables().standInForMissingInstruments();
         isOpen = hasResources();
     }
     ~TestSynth() override

@@ -204,6 +204,7 @@ public:
     {
         if (isOpen) return;
         Synth::open();
+        Instrument_c** instruments = openTables().instruments();
         if (!instruments) return;
         for (int p = 0; p < figures().getPartCount(); ++p)
             instruments[p] = instrumentObjects[p].get();

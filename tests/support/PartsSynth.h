@@ -103,6 +103,8 @@ public:
     {
         if (isOpen) return;
         Synth::open();
+        Instrument_c** instruments = openTables().instruments();
+        Tone_c** voices = openTables().voices();
         if (!instruments || !voices) return;
         for (int p = 0; p < figures().getPartCount(); ++p)
         {

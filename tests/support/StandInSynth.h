@@ -35,7 +35,7 @@ public:
     {
         if (isOpen) return;
         Synth::open();
-        if (instruments) standInForMissingInstruments();
+        if (openTables().instruments()) openTables().standInForMissingInstruments();
         isOpen = hasResources();
     }
     void outputsChanged() override {}
