@@ -475,7 +475,7 @@ CMenuFreq::CMenuFreq(const CRect& size, CControlListener* listener, CBitmap* bac
 bool CMenuFreq::isOff() const
 {
     if (!owner) return true;
-    Synth::HostBusyScope busy(*owner);
+    LifeCycle::HostBusyScope busy(owner->lifeCycle());
     return owner->parameterService().getParameterRaw(tag) == 0.0f;
 }
 
@@ -484,7 +484,7 @@ std::string CMenuFreq::faceText() const
     std::string text;
     if (!owner) return text;
     const bool off = isOff();
-    Synth::HostBusyScope busy(*owner);
+    LifeCycle::HostBusyScope busy(owner->lifeCycle());
     owner->parameterService().getParameterText(off ? companion : tag, text);
     return text;
 }

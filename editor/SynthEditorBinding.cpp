@@ -60,7 +60,7 @@ void Edit::attach(VSTGUI::CViewContainer* container, CControlKb* newControl)
     control = newControl;
     float x = 0.0f;
     {
-        Synth::HostBusyScope busy(*synth);
+        LifeCycle::HostBusyScope busy(synth->lifeCycle());
         control->setDefaultValue(synth->parameterService().getParameterDefaultNormalized(parameter),
                                  0);
         x = synth->parameterService().getParameterRaw(parameter);
@@ -79,7 +79,7 @@ void Edit::addLabel(VSTGUI::CViewContainer* container, int x, int y, int w, int 
         new CLabelKb(rect, this, 0, -1, font ? font : VSTGUI::kNormalFontSmall, colours, alignment);
     std::string text = kNoText;
     {
-        Synth::HostBusyScope busy(*synth);
+        LifeCycle::HostBusyScope busy(synth->lifeCycle());
         synth->parameterService().getParameterText(parameter, text);
     }
     label->setParaText(label->getParaIndex(0), text);
@@ -92,7 +92,7 @@ void Edit::update(float x)
     if (!synth) return;
     std::string text = kNoText;
     {
-        Synth::HostBusyScope busy(*synth);
+        LifeCycle::HostBusyScope busy(synth->lifeCycle());
         synth->parameterService().getParameterText(parameter, text);
     }
     if (label)
@@ -111,7 +111,7 @@ void Edit::update(float x)
 void Edit::apply(float x)
 {
     if (!synth) return;
-    Synth::HostBusyScope busy(*synth);
+    LifeCycle::HostBusyScope busy(synth->lifeCycle());
     if (control && control->stepUp)
         synth->parameterService().nudgeParameter(parameter, 1);
     else if (control && control->stepDown)
@@ -157,7 +157,7 @@ int SynthEditor_c::clampBelowCount(int tag) const
 
 void SynthEditor_c::giveDefault(CControlKb* control, int entry, int tag)
 {
-    Synth::HostBusyScope busy(*synth);
+    LifeCycle::HostBusyScope busy(synth->lifeCycle());
     control->setDefaultValue(synth->parameterService().getParameterDefaultNormalized(tag), entry);
 }
 
@@ -225,7 +225,7 @@ void SynthEditor_c::bindSecondaryControl(VSTGUI::CControl* control, int tag,
     tagTable[tag].primary = nullptr;
     tagTable[tag].secondary = control;
     {
-        Synth::HostBusyScope busy(*synth);
+        LifeCycle::HostBusyScope busy(synth->lifeCycle());
         control->setDefaultValue(synth->parameterService().getParameterDefaultNormalized(tag));
     }
     updateParameter(tag, false);
@@ -279,7 +279,7 @@ void SynthEditor_c::setDepthRange(int tag, int range)
 void SynthEditor_c::bindingValueChanged(VSTGUI::CControl* control)
 {
     if (!synth || !control) return;
-    Synth::HostBusyScope busy(*synth);
+    LifeCycle::HostBusyScope busy(synth->lifeCycle());
     const int tag = clampBelowCount(control->getTag());
     const BindingTagEntry& entry = tagTable[tag];
     switch (entry.type)
@@ -315,7 +315,7 @@ void SynthEditor_c::bindingValueChanged(VSTGUI::CControl* control)
 void SynthEditor_c::applyControlChanges(VSTGUI::CControl* control)
 {
     if (!synth || !control) return;
-    Synth::HostBusyScope busy(*synth);
+    LifeCycle::HostBusyScope busy(synth->lifeCycle());
     const int tag = control->getTag();
     CControlKb* kb = asKb(control);
     if (kb && kb->stepUp)
@@ -363,7 +363,7 @@ void SynthEditor_c::bindingUpdateParameter(int tag, bool fromIdle)
     if (!synth) return;
     tag = clampBelowCount(tag);
     if (fromIdle) updateControlGroups(tag);
-    Synth::HostBusyScope busy(*synth);
+    LifeCycle::HostBusyScope busy(synth->lifeCycle());
     Edit& edit = edits[tag];
     if (edit.getParameter() >= 0)
     {

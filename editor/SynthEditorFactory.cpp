@@ -114,7 +114,7 @@ COnOffButtonKb* SynthEditor_c::addStateButton(CViewContainer* container, int tag
     if (!synth || !container || !bitmap) return nullptr;
     int states = 0;
     {
-        Synth::HostBusyScope busy(*synth);
+        LifeCycle::HostBusyScope busy(synth->lifeCycle());
         states = synth->parameterService().getParameterMax(tag) -
                  synth->parameterService().getParameterMin(tag) + 1;
     }

@@ -187,7 +187,7 @@ CLabelKb* SynthEditor_c::addParameterLabel(CViewContainer* container, int tag, i
                                getFont(static_cast<int>(rect.height())), colours, kLeftText);
     std::string text;
     {
-        Synth::HostBusyScope busy(*synth);
+        LifeCycle::HostBusyScope busy(synth->lifeCycle());
         synth->parameterService().getParameterText(tag, text);
     }
     label->setParaText(label->getParaIndex(0), text);

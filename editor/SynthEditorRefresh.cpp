@@ -14,7 +14,7 @@ void SynthEditor_c::idle()
     Lock_c& uiLock = synth->getUiLock();
     if (!uiLock.lock()) return;
     {
-        Synth::HostBusyScope busy(*synth);
+        LifeCycle::HostBusyScope busy(synth->lifeCycle());
         EditorPresenter::editorIdles(*this);
         synth->commandQueues().flushIdleQueue();
         const int size = pendingGuiSize.exchange(-1, std::memory_order_acq_rel);

@@ -115,7 +115,7 @@ bool SynthEditor_c::open(void* window)
 bool SynthEditor_c::openEditor(void* window)
 {
     if (!synth || !editBitmap) return false;
-    Synth::HostBusyScope busy(*synth);
+    LifeCycle::HostBusyScope busy(synth->lifeCycle());
     if (window)
     {
         // Opened again without a close: the old window's views go first.

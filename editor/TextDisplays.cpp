@@ -36,7 +36,7 @@ CVarDisplay::CVarDisplay(const CRect& size, CControlListenerKb* listener, int32_
 {
     if (!owner) return;
     {
-        Synth::HostBusyScope busy(*owner);
+        LifeCycle::HostBusyScope busy(owner->lifeCycle());
         minimum = owner->parameterService().getParameterMin(tag);
         maximum = owner->parameterService().getParameterMax(tag);
         decimals = static_cast<int16_t>(owner->parameterService().getParameterWidth(tag));

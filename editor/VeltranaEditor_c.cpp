@@ -63,9 +63,9 @@ VSTGUI::CBitmap* VeltranaEditor_c::getImage(int id) const
 
 bool VeltranaEditor_c::openEditor(void* window)
 {
-    if (!product || !product->hasResources()) return false;
+    if (!product || !product->lifeCycle().hasResources()) return false;
     if (!SynthEditor_c::openEditor(window) || !frame) return false;
-    Synth::HostBusyScope busy(*product);
+    LifeCycle::HostBusyScope busy(product->lifeCycle());
     buildFrames();
     controlsBuilt = true;
     refreshExtraDisplays();

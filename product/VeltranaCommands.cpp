@@ -56,7 +56,7 @@ constexpr TestNote kPolyNotes[] = {{55, 100}, {60, 100}, {64, 100}};
 
 bool Veltrana_c::handleEditorCommand(int code, int part, int value, void* note)
 {
-    HostBusyScope guard(*this);
+    LifeCycle::HostBusyScope guard(lifeCycle());
     const int a = part, b = value;
     bool handled = true;
     switch (code)

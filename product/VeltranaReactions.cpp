@@ -129,7 +129,8 @@ bool Veltrana_c::onUserInterfaceSide()
     // Host automation on the audio thread holds the user-interface lock when
     // its try succeeded: it is still the audio side.
     if (onAudioSide()) return false;
-    return runningDeferred > 0 || getUiLock().isHeldByThisThread() || initialising.load() > 0;
+    return runningDeferred > 0 || getUiLock().isHeldByThisThread() ||
+           lifeCycle().initialising.load() > 0;
 }
 
 void Veltrana_c::runDeferredRecord(const CmdEntry& record)

@@ -174,7 +174,7 @@ VariatorInst_c* Veltrana_c::effectModule(int type, int slot)
 
 void Veltrana_c::setEffectType(int slot, int type)
 {
-    if (!hasResources()) return;
+    if (!lifeCycle().hasResources()) return;
     slot = std::clamp(slot, 0, kFxSlots - 1);
     type = std::clamp(type, 0, kFxTypes - 1);
     // On the audio side (host automation or a learned controller, even one
@@ -194,7 +194,7 @@ void Veltrana_c::setEffectType(int slot, int type)
 
 void Veltrana_c::runPendingEffectSwitches()
 {
-    if (!hasResources() || !onUserInterfaceSide()) return;
+    if (!lifeCycle().hasResources() || !onUserInterfaceSide()) return;
     for (int slot = 0; slot < kFxSlots; ++slot)
         if (switchPending_[static_cast<size_t>(slot)].exchange(false, std::memory_order_acq_rel))
             switchEffect(slot, matrixFxType(slot));
@@ -231,7 +231,7 @@ void Veltrana_c::executeIdleCommand(const CmdEntry& record)
     // The slot's type as it is now: later changes of a queued slot merged
     // into this one record. A chunk writer may have made it already.
     const int slot = std::clamp(static_cast<int>(record.a), 0, kFxSlots - 1);
-    if (!hasResources() ||
+    if (!lifeCycle().hasResources() ||
         !switchPending_[static_cast<size_t>(slot)].exchange(false, std::memory_order_acq_rel))
         return;
     switchEffect(slot, matrixFxType(slot));
@@ -270,7 +270,7 @@ void Veltrana_c::switchEffect(int slot, int type)
 
 void Veltrana_c::setEffectTypeByCode(int slot, uint32_t code)
 {
-    if (!hasResources()) return;
+    if (!lifeCycle().hasResources()) return;
     for (int type = 0; type < kFxTypes; ++type)
     {
         if (effectModule(type, 0)->getTypeId() != code) continue;

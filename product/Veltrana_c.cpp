@@ -28,7 +28,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     : Synth(audioMaster, 1, 0, kPrograms, kTotalParameters, kHostParameters, kParameterStride,
             kParts, kVoices, 0, 2, 0, 0, "Veltrana", "KVT9", versionText(), true, true)
 {
-    ++initialising;
+    ++lifeCycle().initialising;
     gloLog().setProductName(FilePath_c(), "Veltrana");
     gloLog().log(kTraceConstruct, "S");
     soundIds_.setFolder(FilePath_c::joinText(modulePresets().getPlugInFolder(), "Veltrana"));
@@ -53,7 +53,7 @@ Veltrana_c::Veltrana_c(audioMasterCallback audioMaster)
     if (ForeignSoundImportMaker make = getForeignSoundImportMaker()) importModel_ = make();
     // Last: the editor takes the images of its layout and registers itself.
     if (VeltranaEditorCreator create = getVeltranaEditorCreator()) create(*this);
-    initialising = 0;
+    lifeCycle().initialising = 0;
     gloLog().log(kTraceConstruct, "F");
 }
 
@@ -80,11 +80,11 @@ WaveROMVeltrana_c* Veltrana_c::waveObject(int k) const
 
 void Veltrana_c::open()
 {
-    if (isOpen) return;
+    if (lifeCycle().isOpen) return;
     Synth::open();
     Instrument_c** instruments = openTables().instruments();
     if (!instruments) return; // the framework could not allocate its tables
-    ++initialising;
+    ++lifeCycle().initialising;
     parameterService().changeMarkerParameter = kChangeMarkerParameter;
     parameterService().learnExcludedParameter = kLearnExcludedParameter;
     parameterService().quickParameterBase = kQuickParameterBase;
@@ -108,14 +108,14 @@ void Veltrana_c::open()
     for (auto& wave : waves_)
         wave->requestReset();
     suspend();
-    initialising = 0;
-    isOpen = hasResources();
+    lifeCycle().initialising = 0;
+    lifeCycle().isOpen = lifeCycle().hasResources();
 }
 
 void Veltrana_c::setSampleRate(float rate)
 {
     Synth::setSampleRate(rate);
-    if (!isOpen) return;
+    if (!lifeCycle().isOpen) return;
     for (VeltranaTone_c& tone : tones_)
         tone.setSampleRate(rate);
 }
@@ -127,9 +127,9 @@ void Veltrana_c::setBlockSize(VstInt32 frames)
     // block than the bus covers is made room for while no block renders.
     if (frames > hostOutputBus_.getCapacity() && hostOutputBus_.isValid())
     {
-        beginLoading();
+        lifeCycle().beginLoading();
         hostOutputBus_.setCapacity(frames);
-        endLoading();
+        lifeCycle().endLoading();
     }
 }
 

@@ -161,7 +161,7 @@ void CommandQueues::timerCallback(void* owner, uint32_t, uintptr_t, uint32_t)
 {
     if (auto* queues = static_cast<CommandQueues*>(owner))
     {
-        Synth::HostBusyScope busy(queues->synth);
+        LifeCycle::HostBusyScope busy(queues->synth.lifeCycle());
         queues->flushIdleQueueFromTimer();
     }
 }

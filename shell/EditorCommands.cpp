@@ -32,7 +32,7 @@ constexpr size_t kShortTail = 29;
 
 bool EditorCommands::handleEditorCommand(int code, int part, int value, void* note)
 {
-    Synth::HostBusyScope busy(synth_);
+    LifeCycle::HostBusyScope busy(synth_.lifeCycle());
     const int currentPart = synth_.getCurrentPart();
     const int target = part == -1 ? currentPart : part;
     switch (code)
@@ -107,7 +107,7 @@ void EditorCommands::onParameterChanged(int part, Part_c* owner, int parameterIn
 
     Synth& synth = synth_;
     const int partCount = synth.figures().getPartCount();
-    if (owner && owner == synth.settingsSets().systemSettings() && synth.isOpen)
+    if (owner && owner == synth.settingsSets().systemSettings() && synth.lifeCycle().isOpen)
     {
         EditorConnection& editor = synth.editorConnection();
         if (index == SysGlo_c::kGuiResolution && editor.editorIsOpen() &&
@@ -126,7 +126,7 @@ void EditorCommands::onParameterChanged(int part, Part_c* owner, int parameterIn
     if (owner && owner == synthWide && index == SynGlo_c::kEditIns)
     {
         const int v = owner->getInt(0, SynGlo_c::kEditIns);
-        if (synth.hostBusyCount > 0 || synth.initialising > 0)
+        if (synth.lifeCycle().hostBusyCount > 0 || synth.lifeCycle().initialising > 0)
             synth.setCurrentPart(v);
         else
             synth.commandQueues().postIdleCommand(79, v, 0, nullptr, nullptr,

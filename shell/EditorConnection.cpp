@@ -280,7 +280,7 @@ bool EditorConnection::buildRangeName(int range, int g)
     if (synth.settingsSets().partSettingsSet())
         synth.settingsSets().partSettingsSet()->setText(mapped.part, SynGloIns_c::kGlobalDisplay,
                                                         text.c_str());
-    notifyParameterAndLinks(r.displayParameter, synth.hostBusyCount > 0, true);
+    notifyParameterAndLinks(r.displayParameter, synth.lifeCycle().hostBusyCount > 0, true);
     return true;
 }
 

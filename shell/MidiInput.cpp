@@ -197,7 +197,7 @@ void MidiInput::hostProgramChange(int program)
         }
         return;
     }
-    if (synth.isOpen && program != synth.programOfCurrentPart())
+    if (synth.lifeCycle().isOpen && program != synth.programOfCurrentPart())
         synth.selectProgram(synth.currentPart, program);
 }
 
@@ -232,7 +232,7 @@ void MidiInput::playNote(NoteC_c note)
 
 void MidiInput::sendMidiToHost(int channel, int controller, int value)
 {
-    if (!synth.isOpen || midiCcMode.load() <= 0) return;
+    if (!synth.lifeCycle().isOpen || midiCcMode.load() <= 0) return;
     // A learned number above the plain controllers is an NRPN: it goes out as
     // its number (99, 98) and the value as data entry (6, 38), never as the
     // plain controller its low bits would name.
@@ -277,7 +277,7 @@ void MidiInput::sendMidiToHost(int channel, int controller, int value)
 
 void MidiInput::sendLearnedFeedback(int part, int localIndex)
 {
-    if (!synth.isOpen || midiCcMode.load() <= 0) return;
+    if (!synth.lifeCycle().isOpen || midiCcMode.load() <= 0) return;
     const float x = synth.parameterService().getParameterRaw(localIndex);
     int channel = 0, controller = 0, entry = 0;
     for (int n = 0; answers->mapFindByParam(part, localIndex, n, &channel, &controller, &entry);
@@ -287,7 +287,7 @@ void MidiInput::sendLearnedFeedback(int part, int localIndex)
 
 void MidiInput::sendAllLearnedValues()
 {
-    if (!synth.isOpen || midiCcMode.load() <= 0) return;
+    if (!synth.lifeCycle().isOpen || midiCcMode.load() <= 0) return;
     int channel = 0, controller = 0, part = 0, parameter = 0;
     for (int entry = 0; answers->mapEntryTarget(entry, &channel, &controller, &part, &parameter);
          ++entry)
@@ -328,8 +328,8 @@ bool MidiInput::getPartMute(int part, bool alternative)
 
 void MidiInput::applySoloMute(int part, bool soloChanged, int first, int last, bool alternative)
 {
-    if (!synth.isReady || first < 0 || last >= synth.figures().getPartCount() || part < first ||
-        part > last || !savedMutes)
+    if (!synth.lifeCycle().isReady || first < 0 || last >= synth.figures().getPartCount() ||
+        part < first || part > last || !savedMutes)
         return;
     int& counter = alternative ? soloCountAlternative : soloCount;
     const int previous = counter;

@@ -109,7 +109,8 @@ void ModuleTable::initModuleRow(int row)
         object->setSynth(&synth_.moduleHost());
         object->declareParameters(r.sharedSet, sets);
         object->attach(&synth_.moduleHost(), synth_.settingsSets().tuningTable());
-        if (synth_.rateUsable) object->setSampleRate(synth_.renderDriver().getOwnSampleRate());
+        if (synth_.lifeCycle().rateUsable)
+            object->setSampleRate(synth_.renderDriver().getOwnSampleRate());
     }
     if (r.sharedSet) r.sharedSet->setOrder(r.order);
 }

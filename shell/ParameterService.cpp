@@ -165,7 +165,7 @@ EPAS_c* ParameterService::parameterMapEntry(int localIndex) const
 bool ParameterService::mapGlobalParameter(int localIndex, Part_c** owner, int* parameterIndex,
                                           int* part) const
 {
-    if (!synth.isOpen) return false;
+    if (!synth.lifeCycle().isOpen) return false;
     const MappedParameter mapped = mapGlobalParameter(localIndex);
     if (owner) *owner = mapped.owner;
     if (parameterIndex) *parameterIndex = mapped.index;
@@ -345,7 +345,7 @@ void ParameterService::markAllMade(uint64_t order, int part)
 void ParameterService::holdHostWrite(int g, float value)
 {
     const int localIndex = g % synth.figures().getStride();
-    const EPAS_c* entry = synth.isOpen ? parameterMapEntry(localIndex) : nullptr;
+    const EPAS_c* entry = synth.lifeCycle().isOpen ? parameterMapEntry(localIndex) : nullptr;
     if (!entry) return; // never made either
     const int part = entry->getPart() == -1 ? clampInto(g / synth.figures().getStride(),
                                                         synth.figures().getPartCount())
@@ -395,10 +395,10 @@ float ParameterService::getParameter(int index)
 {
     // Hosts read values before effOpen and may set them back afterwards: they
     // must be the ones the open instance has, so open now as the text opcodes do.
-    if (!synth.isOpen) synth.open();
-    const EPAS_c* entry = synth.isOpen ? parameterMapEntry(index) : nullptr;
+    if (!synth.lifeCycle().isOpen) synth.open();
+    const EPAS_c* entry = synth.lifeCycle().isOpen ? parameterMapEntry(index) : nullptr;
     if (!entry || entry->getIndex() != index || !entry->getOwner()) return 0.0f;
-    Synth::HostBusyScope busy(synth);
+    LifeCycle::HostBusyScope busy(synth.lifeCycle());
     // Values are read whole without a lock; off the audio thread the lock
     // still keeps a read out of a set being replaced.
     const bool locked = !synth.render.onAudioThread() && synth.uiLock.lock();
@@ -413,7 +413,7 @@ float ParameterService::getParameterRaw(int g)
     Part_c* owner = nullptr;
     int index = -1, part = -1;
     if (!mapGlobalParameter(g, &owner, &index, &part)) return 0.0f;
-    Synth::HostBusyScope busy(synth);
+    LifeCycle::HostBusyScope busy(synth.lifeCycle());
     return owner->getNormalized(part, index);
 }
 
@@ -422,7 +422,7 @@ float ParameterService::getParameterDefaultNormalized(int g)
     Part_c* owner = nullptr;
     int index = -1, part = -1;
     if (!mapGlobalParameter(g, &owner, &index, &part)) return 0.0f;
-    Synth::HostBusyScope busy(synth);
+    LifeCycle::HostBusyScope busy(synth.lifeCycle());
     return std::clamp(owner->calcNormalized(part, index), 0.0f, 1.0f);
 }
 
@@ -449,13 +449,13 @@ void ParameterService::setParameterAutomated(int index, float value)
 void ParameterService::getParameterLabel(int index, char* text)
 {
     if (!text) return;
-    if (!synth.isOpen) synth.open();
-    if (!synth.isOpen)
+    if (!synth.lifeCycle().isOpen) synth.open();
+    if (!synth.lifeCycle().isOpen)
     {
         vstCopyText(text, kUnopenedLabel, kVstMaxLabelLen);
         return;
     }
-    Synth::HostBusyScope busy(synth);
+    LifeCycle::HostBusyScope busy(synth.lifeCycle());
     Part_c* owner = nullptr;
     int parameterIndex = -1, part = -1;
     if (!mapGlobalParameter(index, &owner, &parameterIndex, &part))
@@ -480,10 +480,10 @@ void ParameterService::getParameterDisplay(int index, char* text)
 void ParameterService::getParameterText(int g, std::string& text)
 {
     // A plug-in that cannot open leaves the caller's text, so a label keeps its placeholder.
-    if (!synth.isOpen) synth.open();
-    if (!synth.isOpen) return;
+    if (!synth.lifeCycle().isOpen) synth.open();
+    if (!synth.lifeCycle().isOpen) return;
     text.clear();
-    Synth::HostBusyScope busy(synth);
+    LifeCycle::HostBusyScope busy(synth.lifeCycle());
     Part_c* owner = nullptr;
     int index = -1, part = -1;
     if (mapGlobalParameter(g, &owner, &index, &part))
@@ -495,8 +495,8 @@ void ParameterService::getParameterText(int g, std::string& text)
 void ParameterService::getParameterDisplayString(int displayId, float value, std::string& text)
 {
     text.clear();
-    if (!synth.isOpen) return;
-    Synth::HostBusyScope busy(synth);
+    if (!synth.lifeCycle().isOpen) return;
+    LifeCycle::HostBusyScope busy(synth.lifeCycle());
     Part_c* owner = nullptr;
     int index = -1, part = -1;
     if (mapGlobalParameter(synth.displayTargetOf(displayId, value), &owner, &index, &part))
@@ -512,7 +512,7 @@ void ParameterService::setParameterInternal(int g, float value, bool record)
 
 void ParameterService::setParameterOrdered(int g, float value, bool record, uint64_t order)
 {
-    if (!synth.isOpen || g < 0) return;
+    if (!synth.lifeCycle().isOpen || g < 0) return;
     const int part = clampInto(g / synth.figures().getStride(), synth.figures().getPartCount());
     const int localIndex = g % synth.figures().getStride();
     const EPAS_c* entry = parameterMapEntry(localIndex);
@@ -520,7 +520,7 @@ void ParameterService::setParameterOrdered(int g, float value, bool record, uint
     Part_c* owner = nullptr;
     int index = -1, mappedPart = -1;
     if (!mapGlobalParameter(localIndex, &owner, &index, &mappedPart)) return;
-    Synth::HostBusyScope busy(synth);
+    LifeCycle::HostBusyScope busy(synth.lifeCycle());
     const int target = entry->getPart() == -1 ? part : entry->getPart();
     // The history belongs to the user-interface side: automation on the
     // audio thread records no step.
@@ -541,7 +541,7 @@ void ParameterService::setParameterFromControllerCore(int localIndex, Part_c* ow
 void ParameterService::writeParameter(int localIndex, Part_c* owner, int part, int parameterIndex,
                                       float value, bool notifyLinks, uint64_t order)
 {
-    if (!owner || !synth.isOpen) return;
+    if (!owner || !synth.lifeCycle().isOpen) return;
     const int kind = synth.moduleTable().getModuleKindOfParaSet(owner->getParaSet());
     const int place = heldPlaceOf(localIndex, part);
     {
@@ -768,14 +768,14 @@ ParameterService::MappedParameter ParameterService::mapGlobalParameter(int l) co
 void ParameterService::getParameterName(int index, char* text)
 {
     if (!text) return;
-    if (!synth.isOpen) synth.open();
-    if (!synth.isOpen)
+    if (!synth.lifeCycle().isOpen) synth.open();
+    if (!synth.lifeCycle().isOpen)
     {
         std::strcpy(text, "uninitialized");
         return;
     }
     if (!parameterMap) return;
-    Synth::HostBusyScope busy(synth);
+    LifeCycle::HostBusyScope busy(synth.lifeCycle());
     const int l = index < 0 ? -1 : static_cast<int>(index % synth.figures().getStride());
     const char* name = l >= 0 && l < synth.figures().getTotalParameters()
                            ? parameterMap[static_cast<size_t>(l)].getName()

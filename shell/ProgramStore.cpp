@@ -428,7 +428,7 @@ int ProgramStore::restorePartProgram(int index, int kind, const void* data, int 
     {
         setEffectParaFromPrg(index);
         synth_.parameterService().initEffectAfterProgram(index);
-        synth_.effectProgramChanged(index);
+        synth_.lifeCycle().effectProgramChanged(index);
     }
     if (refreshAfterRestore_)
     {
@@ -436,7 +436,7 @@ int ProgramStore::restorePartProgram(int index, int kind, const void* data, int 
         if (synth_.hostIdentity().getHostKind() != HostIdentity::kHostCubase)
             synth_.updateDisplayIfOpen();
     }
-    synth_.updateReadyState();
+    synth_.lifeCycle().updateReadyState();
     return size;
 }
 
@@ -450,7 +450,7 @@ void ProgramStore::dropPartProgram(int index, int kind)
     if (kind == kInstrumentProgram)
         synth_.instrumentProgramChanged(index);
     else
-        synth_.effectProgramChanged(index);
+        synth_.lifeCycle().effectProgramChanged(index);
 }
 
 void ProgramStore::setParaFromPrg(int part)
@@ -729,7 +729,7 @@ int ProgramStore::readBankChunk(const void* data, int size, int partBase, int sl
         reader.skip(record.size);
     }
     if (!stopped) reselectPartAfterBank();
-    synth_.updateReadyState();
+    synth_.lifeCycle().updateReadyState();
     return size;
 }
 
@@ -756,8 +756,8 @@ bool ProgramStore::readBankRecordIntoRows(const ChunkRecordReader::Record& recor
 // The wait keeps every block out while the current part changes.
 void ProgramStore::reselectPartAfterBank()
 {
-    const bool wasLoading = synth_.isLoading;
-    if (!wasLoading) synth_.beginLoading();
+    const bool wasLoading = synth_.lifeCycle().isLoading;
+    if (!wasLoading) synth_.lifeCycle().beginLoading();
     const Part_c* synthSettingsModule = synth_.moduleTable().firstObjectOfTag(kSynthSettingsTag);
     const Part_c* partSettingsModule = synth_.moduleTable().firstObjectOfTag(kPartSettingsTag);
     const int part =
@@ -770,7 +770,7 @@ void ProgramStore::reselectPartAfterBank()
     for (int p = 0; partSettingsModule && p < synth_.figures().getPartCount(); ++p)
         soloed += partSettingsModule->isOn(p, SynGloIns_c::kSolo) ? 1 : 0;
     synth_.midiInput().setSoloCount(soloed);
-    if (!wasLoading) synth_.endLoading();
+    if (!wasLoading) synth_.lifeCycle().endLoading();
 }
 
 // ------------------------------------------------------------- host chunks
@@ -786,11 +786,11 @@ VstInt32 ProgramStore::setBankChunk(void* data, VstInt32 size)
     // A bank cut short is refused before anything is reset, so the sound
     // stays as it was.
     if (!ChunkRecordReader::holdsWholeRecords(static_cast<const uint8_t*>(data), size)) return 0;
-    Synth::HostBusyScope busy(synth_);
+    LifeCycle::HostBusyScope busy(synth_.lifeCycle());
     synth_.commandQueues().flushIdleQueue();
     // Automation held before the load is older than the values it brings.
     const uint64_t loadOrder = synth_.paramService.drawWriteOrder();
-    synth_.initModules();
+    synth_.lifeCycle().initModules();
     const int result = readBankChunk(data, size, 0, 0, false);
     synth_.paramService.markAllMade(loadOrder);
     synth_.renderDriver().forgetOutputConfiguration();
@@ -800,9 +800,9 @@ VstInt32 ProgramStore::setBankChunk(void* data, VstInt32 size)
         if (partSettingsModule) partSettingsModule->setInt(part, SynGloIns_c::kNotesOn, 0);
         setUpPresetFolder(part);
     }
-    synth_.stateEstablished = true;
+    synth_.lifeCycle().stateEstablished = true;
     synth_.instrumentProgramsChanged(0, synth_.figures().getPartCount());
-    synth_.effectProgramsChanged(0, synth_.figures().getEffectSlotCount());
+    synth_.lifeCycle().effectProgramsChanged(0, synth_.figures().getEffectSlotCount());
     if (NoteFreqTable_c* tuning = synth_.settingsSets().tuningTable())
     {
         tuning->validate();
@@ -908,7 +908,7 @@ int ProgramStore::readProgramFile(int part, const FilePath_c& path)
     programFileRead_ = true;
     // A chosen program file (the host's program number, a load page) is the
     // sound from now on, also when it came before the first resume.
-    if (result > 0) synth_.stateEstablished = true;
+    if (result > 0) synth_.lifeCycle().stateEstablished = true;
     return result;
 }
 
@@ -948,10 +948,11 @@ void ProgramStore::loadStartupProgram()
     SysGlo_c* system = synth_.settingsSets().systemSettings();
     if (!synth_.figures().isStartupProgramEnabled() || !system)
     {
-        synth_.stateEstablished = true;
+        synth_.lifeCycle().stateEstablished = true;
         return;
     }
-    synth_.stateEstablished = synth_.loadProgramFile(0, system->getStartupPresetPath()) > 0;
+    synth_.lifeCycle().stateEstablished =
+        synth_.loadProgramFile(0, system->getStartupPresetPath()) > 0;
 }
 
 // ------------------------------------------------------------------ lists
@@ -1137,7 +1138,7 @@ void ProgramStore::setPresetPath(const FilePath_c& path, bool keep)
     initProgramLists(
         path.isAbsolute() ? path : FilePath_c::join(synth_.modulePresets().getPlugInFolder(), path),
         keep);
-    synth_.stateEstablished = true;
+    synth_.lifeCycle().stateEstablished = true;
 }
 
 void ProgramStore::handlePresetFolder(const FilePath_c& folder)
@@ -1148,5 +1149,5 @@ void ProgramStore::handlePresetFolder(const FilePath_c& folder)
     // The folder's first program becomes the default program path while
     // none is set.
     defaultPresetPath(first, true);
-    synth_.stateEstablished = true;
+    synth_.lifeCycle().stateEstablished = true;
 }

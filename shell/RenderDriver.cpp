@@ -76,7 +76,8 @@ RenderDriver::AudioBlockScope::AudioBlockScope(RenderDriver& driver, bool needsR
 {
     ++driver.audioBusyCount;
     driver.audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    isAdmitted = !driver.synth.isLoading && (!needsReady || driver.synth.isReady);
+    isAdmitted =
+        !driver.synth.lifeCycle().isLoading && (!needsReady || driver.synth.lifeCycle().isReady);
     // Only the admission needs full ordering; the thread mark is compared
     // by the thread that wrote it.
     if (isAdmitted)
@@ -155,11 +156,11 @@ void RenderDriver::detectOutputChange(float** outputs)
 void RenderDriver::renderBlock(VstInt32 frames)
 {
     if (frames <= 0) return;
-    if (!synth.isReady)
+    if (!synth.lifeCycle().isReady)
     {
         if (!outputsConfigured) configureOutputs();
-        synth.updateReadyState();
-        if (!synth.isReady) return;
+        synth.lifeCycle().updateReadyState();
+        if (!synth.lifeCycle().isReady) return;
     }
     AudioBlockScope block(*this, true);
     if (!block.admitted()) return;

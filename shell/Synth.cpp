@@ -56,7 +56,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
     RenderDriver::resetSharedTempo();
     if (!figures_.passedChecks())
     {
-        initialising = 0;
+        lifeCycle_.initialising = 0;
         return;
     }
     render.setOutputConfiguration(stereoPairs, monoOutputs, inputs);
@@ -70,7 +70,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
         programStore_.releaseLists();
         midiIn.releaseSavedMutes();
         figures_.forget();
-        initialising = 0;
+        lifeCycle_.initialising = 0;
         return;
     }
     figures_.accept();
@@ -84,7 +84,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
         isSynth(synthFlag);
     }
     host_.detectHost();
-    initialising = 0;
+    lifeCycle_.initialising = 0;
 }
 
 // A class derived from Synth that may be destroyed while open closes in its
@@ -104,26 +104,18 @@ Synth::~Synth()
 
 static_assert(Synth::kSubBlockFrames == kConstantBlockFrames);
 
-void Synth::resetStaticBuffers()
-{
-    // Both blocks are constants built on first use; touching them here makes
-    // sure that happens on the user-interface side, never in a block.
-    (void)silenceBlock();
-    (void)unityBlock();
-}
-
 void Synth::open()
 {
-    if (isOpen) return;
-    initialising = 1;
-    resetStaticBuffers();
+    if (lifeCycle_.isOpen) return;
+    lifeCycle_.initialising = 1;
+    lifeCycle_.resetStaticBuffers();
     const SynthFigures& f = figures_;
     if (!f.areAccepted() || !paramService.allocateMap() ||
         !editorConnection_.allocateLinkTable(f.getTotalParameters()) ||
         !programStore_.allocateMemories(f.getInstrumentProgramParts(), f.getEffectProgramSlots()) ||
         !openTables_.allocate())
     {
-        initialising = 0;
+        lifeCycle_.initialising = 0;
         return;
     }
     host_.setOpenTime(os::milliseconds());
@@ -136,40 +128,18 @@ void Synth::open()
     if (ParaSet_c* set = system->getParaSet())
         set->setText(0, SysGlo_c::kVersionStringToDisplay, figures_.getVersionText().c_str());
     commandQueues().startIdleTimer();
-    initialising = 0;
-}
-
-bool Synth::hasResources() const
-{
-    return paramService.hasMap() && editorConnection_.holdsLinkTable() &&
-           programStore_.hasMemories(figures_.getEffectProgramSlots()) &&
-           openTables_.instruments() &&
-           (figures_.getEffectSlotCount() == 0 || openTables_.effects()) &&
-           render.hasOutputTables();
-}
-
-void Synth::freeResources()
-{
-    beginLoading();
-    commandQueues().stopIdleTimer();
-    moduleTable().clearModuleTable();
-    programStore_.releaseMemories();
-    openTables_.release();
-    paramService.freeMap();
-    editorConnection_.releaseLinkTable();
-    isOpen = false;
-    endLoading();
+    lifeCycle_.initialising = 0;
 }
 
 void Synth::close()
 {
-    if (isOpen) freeResources();
+    if (lifeCycle_.isOpen) lifeCycle_.freeResources();
 }
 
 void Synth::suspend()
 {
-    if (!isOpen) return;
-    HostBusyScope busy(*this);
+    if (!lifeCycle_.isOpen) return;
+    LifeCycle::HostBusyScope busy(lifeCycle_);
     PartGroup_c* const* effects = openTables_.effects();
     Instrument_c* const* instruments = openTables_.instruments();
     Tone_c* const* voices = openTables_.voices();
@@ -181,37 +151,24 @@ void Synth::suspend()
         if (voices[i]) voices[i]->suspend();
 }
 
-void Synth::beginLoading()
-{
-    isLoading = true;
-    isReady = false;
-    render.waitForBlocks();
-}
-
-void Synth::endLoading()
-{
-    isLoading = false;
-    updateReadyState();
-}
-
 void Synth::resume()
 {
-    if (!isOpen) open();
-    if (!isOpen) return;
+    if (!lifeCycle_.isOpen) open();
+    if (!lifeCycle_.isOpen) return;
     {
-        HostBusyScope busy(*this);
-        if (!rateUsable) setSampleRate(kDefaultRateHz);
+        LifeCycle::HostBusyScope busy(lifeCycle_);
+        if (!lifeCycle_.rateUsable) setSampleRate(kDefaultRateHz);
         SysGlo_c* system = settingsSets_.systemSettings();
         system->loadSettings();
         for (const int index : {SysGlo_c::kNoteDisplayType, SysGlo_c::kPadVelocity,
                                 SysGlo_c::kPanMode, SysGlo_c::kAcceptMidiVolCc7})
             onParameterChanged(0, system, index);
         settingsSets_.midiLearnMap()->loadSettings();
-        beginLoading();
+        lifeCycle_.beginLoading();
         noteRouter().allSoundOff();
         initVoicesInstrumentsEffects();
-        endLoading();
-        if (!stateEstablished) programStore_.loadStartupProgram();
+        lifeCycle_.endLoading();
+        if (!lifeCycle_.stateEstablished) programStore_.loadStartupProgram();
         wantEvents(1);
     }
     AudioEffectX::resume();
@@ -236,15 +193,15 @@ void Synth::initVoicesInstrumentsEffects()
 
 void Synth::setSampleRate(float rate)
 {
-    if (!isOpen) open();
-    if (!isOpen) return;
+    if (!lifeCycle_.isOpen) open();
+    if (!lifeCycle_.isOpen) return;
     {
-        HostBusyScope busy(*this);
+        LifeCycle::HostBusyScope busy(lifeCycle_);
         sampleRate = rate;
         render.setOwnSampleRate(rate);
-        rateUsable = rate > kUsableRateAboveHz;
+        lifeCycle_.rateUsable = rate > kUsableRateAboveHz;
     }
-    updateReadyState();
+    lifeCycle_.updateReadyState();
     moduleTable().handRateToModuleRows(rate);
     onRateOrTempoChanged();
 }
@@ -253,29 +210,6 @@ void Synth::setBlockSize(VstInt32 frames)
 {
     blockSize = frames;
     render.setOwnBlockSize(frames);
-}
-
-void Synth::updateReadyState()
-{
-    bool ready = !isLoading && render.outputsAreConfigured() && rateUsable;
-    for (int i = 0; ready && i < figures_.getPartCount(); ++i)
-        ready = openTables_.instrumentPresent(i);
-    for (int i = 0; ready && i < figures_.getEffectSlotCount(); ++i)
-        ready = openTables_.effects() && openTables_.effects()[i] != nullptr;
-    isReady = ready;
-}
-
-void Synth::initModules()
-{
-    // Every set back to its defaults first, so what a bank leaves out (a
-    // missing record, parameters beyond a shorter block) reads as defaults.
-    for (int row = 0; row < moduleTable_.getModuleRowCount(); ++row)
-    {
-        const ModuleTable::ModuleRow& r = *moduleTable_.getModuleRow(row);
-        if (r.sharedSet && r.objects && r.objects[0]) r.objects[0]->prepareReset();
-    }
-    initInstrumentRange(0, figures_.getPartCount());
-    initEffectRange(0, figures_.getEffectSlotCount());
 }
 
 void Synth::initInstrumentRange(int start, int end)
@@ -290,11 +224,6 @@ void Synth::initInstrumentRange(int start, int end)
     instrumentProgramsChanged(start, end);
 }
 
-void Synth::initEffectRange(int start, int end)
-{
-    effectProgramsChanged(start, end);
-}
-
 void Synth::instrumentProgramChanged(int) {}
 
 void Synth::instrumentProgramsChanged(int start, int end)
@@ -303,20 +232,12 @@ void Synth::instrumentProgramsChanged(int start, int end)
         instrumentProgramChanged(part);
 }
 
-void Synth::effectProgramChanged(int) {}
-
-void Synth::effectProgramsChanged(int start, int end)
-{
-    for (int slot = start; slot < end; ++slot)
-        effectProgramChanged(slot);
-}
-
 void Synth::setProgram(VstInt32 program)
 {
     // Hosts read the program and its name back at once, while the load waits
     // for the idle flush; a change that will be refused is not announced.
     const SysGlo_c* system = settingsSets_.systemSettings();
-    if (isOpen && system && system->isOn(0, SysGlo_c::kAllowHostToSetProgram) &&
+    if (lifeCycle_.isOpen && system && system->isOn(0, SysGlo_c::kAllowHostToSetProgram) &&
         !midiIn.hostProgramChangeHeldOff())
         midiIn.setHostProgramAnswer(program);
     commandQueues().postIdleCommand(73, 0, program, nullptr, nullptr,
@@ -332,15 +253,15 @@ VstInt32 Synth::getProgram()
 void Synth::getProgramName(char* name)
 {
     name[0] = '\0';
-    if (!isOpen) return;
-    HostBusyScope busy(*this);
+    if (!lifeCycle_.isOpen) return;
+    LifeCycle::HostBusyScope busy(lifeCycle_);
     if (host_.getHostKind() == HostIdentity::kHostKore) commandQueues().flushIdleQueue();
     getProgramNameIndexed(0, getProgram(), name);
 }
 
 void Synth::setProgramName(char* name)
 {
-    HostBusyScope busy(*this);
+    LifeCycle::HostBusyScope busy(lifeCycle_);
     programStore_.setProgramNameParameter(name);
 }
 
@@ -394,14 +315,14 @@ VstInt32 Synth::canDo(char* text)
 
 VstInt32 Synth::fxIdle()
 {
-    HostBusyScope busy(*this);
+    LifeCycle::HostBusyScope busy(lifeCycle_);
     commandQueues().flushIdleQueue();
     return 1;
 }
 
 VstIntPtr Synth::vendorSpecific(VstInt32 index, VstIntPtr value, void*, float opt)
 {
-    HostBusyScope busy(*this);
+    LifeCycle::HostBusyScope busy(lifeCycle_);
     if (editor && index == vstFourCC('s', 't', 'C', 'A') && value == vstFourCC('W', 'h', 'e', 'e'))
         return editor->onWheel(opt) ? 1 : 0;
     return 0;

@@ -1,8 +1,8 @@
 // The plug-in object the host talks to. Synth keeps its life cycle (open,
-// resume, suspend, close), the output configuration with pin probing, and
+// resume, suspend, close) and the output configuration with pin probing;
 // the flags and counters that keep the host's user-interface thread and
-// audio thread apart; its figures are a SynthFigures, what it knows of its
-// host a HostIdentity. Its modules and instruments reach it only
+// audio thread apart are its LifeCycle, its figures a SynthFigures, what it
+// knows of its host a HostIdentity. Its modules and instruments reach it only
 // through its SynthModuleHost (InstrumentHost, ModuleHost). A product
 // derives from it and customises it through its virtual operations.
 #pragma once
@@ -19,6 +19,7 @@
 #include "shell/EditorCommands.h"
 #include "shell/EditorConnection.h"
 #include "shell/HostIdentity.h"
+#include "shell/LifeCycle.h"
 #include "shell/MidiInput.h"
 #include "shell/ModulePresets.h"
 #include "shell/ModuleTable.h"
@@ -102,19 +103,19 @@ public:
     VstInt32 fxIdle() override;
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
-    // Life cycle and readiness.
-    virtual void freeResources();
-    virtual bool hasResources() const;
-    virtual void updateReadyState();
-    virtual void resetStaticBuffers();
+    // Life cycle and readiness (LifeCycle): the flags the host's threads
+    // share, loading, and the life cycle's own work. The hooks below are
+    // the ones a product extends, on the user-interface side.
+    LifeCycle& lifeCycle() { return lifeCycle_; }
+    const LifeCycle& lifeCycle() const { return lifeCycle_; }
+    // The host's display, once a sound is established; also from a block
+    // that configures the outputs.
     virtual void updateDisplayIfOpen();
-    virtual void initModules();
+    // Each part's settings to its own program (part 0 the edited one), then
+    // the parts' programs announced.
     virtual void initInstrumentRange(int start, int end);
-    virtual void initEffectRange(int start, int end);
     virtual void instrumentProgramChanged(int part);
     virtual void instrumentProgramsChanged(int start, int end);
-    virtual void effectProgramChanged(int slot);
-    virtual void effectProgramsChanged(int start, int end);
     virtual void onRateOrTempoChanged() {}
     virtual void rebuildRouting() {}
 
@@ -265,37 +266,13 @@ public:
         (void)control, (void)point;
     }
 
-    // State shared by the host's threads. The flags are sequentially
-    // consistent atomics: resume raises isLoading and clears isReady before it
-    // waits for the render driver's blocks to end, and the driver's admission
-    // raises its busy count before it re-tests them, so no block can slip in
-    // between.
-    std::atomic<bool> isOpen{false};
-    std::atomic<int> initialising{1};
-    std::atomic<bool> isReady{false};
-    std::atomic<bool> isLoading{false};
-    std::atomic<bool> rateUsable{false};
-    std::atomic<bool> stateEstablished{false};
-    std::atomic<int> hostBusyCount{0};
-
-    // Raises hostBusyCount for the lifetime of the scope.
-    class HostBusyScope
-    {
-    public:
-        explicit HostBusyScope(Synth& synth) : synth(synth) { ++synth.hostBusyCount; }
-        ~HostBusyScope() { --synth.hostBusyCount; }
-        HostBusyScope(const HostBusyScope&) = delete;
-        HostBusyScope& operator=(const HostBusyScope&) = delete;
-
-    private:
-        Synth& synth;
-    };
-
 protected:
     // The object's own members, built by the constructor in this order and
     // torn down by the destructor in the reverse one. The tables of open come
     // later; they are null until open.
     SynthFigures figures_; // first: checked before anything reads them
+    // Next: its flags are read until the last member goes.
+    LifeCycle lifeCycle_{*this};
     HostIdentity host_{*this};
     SynthModuleHost moduleHost_{*this}; // the members below are handed it
     ProgramStore programStore_{*this};
@@ -313,13 +290,6 @@ protected:
     Lock_c uiLock;
     CommandQueues queues{*this};
     EditorCommands editorCommands_{*this};
-
-    // Raises loading and clears readiness, then waits until no block or event
-    // delivery of this object runs (one running on the calling thread itself,
-    // from inside a host callback, is not waited for).
-    void beginLoading();
-    // Clears loading and re-evaluates readiness.
-    void endLoading();
 
     // The audio side: admission, outputs, clocks, tempo, peak meter.
     RenderDriver render{*this};

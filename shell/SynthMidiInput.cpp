@@ -15,7 +15,7 @@
 
 VstInt32 Synth::processEvents(VstEvents* events)
 {
-    if (!events || events->numEvents <= 0 || isLoading) return 1;
+    if (!events || events->numEvents <= 0 || lifeCycle_.isLoading) return 1;
     RenderDriver::AudioBlockScope block(render, false);
     if (!block.admitted()) return 1;
     for (VstInt32 i = 0; i < events->numEvents; ++i)

@@ -110,5 +110,5 @@ void Synth::setCurrentPart(int part)
             partSettings->setInt(p, kPartSettingEdited, p == part ? 1 : 0);
     }
     editorConnection().refreshEditor();
-    if (!initialising) updateDisplayIfOpen();
+    if (!lifeCycle_.initialising) updateDisplayIfOpen();
 }

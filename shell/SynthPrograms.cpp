@@ -29,8 +29,8 @@ int clampInto(int value, int count)
 
 VstInt32 Synth::getChunk(void** data, bool isPreset)
 {
-    if (!isOpen || !data) return 0;
-    HostBusyScope busy(*this);
+    if (!lifeCycle_.isOpen || !data) return 0;
+    LifeCycle::HostBusyScope busy(lifeCycle_);
     if (host_.getHostKind() == HostIdentity::kHostKore) commandQueues().flushIdleQueue();
     if (!isPreset) return programStore_.getBankChunk(data);
     const uint8_t* bytes = nullptr;
@@ -43,7 +43,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset)
 VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
     if (!isPreset) return programStore_.setBankChunk(data, byteSize);
-    HostBusyScope busy(*this);
+    LifeCycle::HostBusyScope busy(lifeCycle_);
     commandQueues().flushIdleQueue();
     const uint64_t loadOrder = paramService.drawWriteOrder();
     const int result = setInstrumentProgramChunk(currentPart, data, byteSize, nullptr);
@@ -54,7 +54,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
         settings->setInt(clampInto(currentPart, figures_.getPartCount()), SynGloIns_c::kNotesOn, 0);
     instrumentProgramChanged(currentPart);
     // The host's own sound: the start-up program no longer loads over it.
-    if (result > 0) stateEstablished = true;
+    if (result > 0) lifeCycle_.stateEstablished = true;
     host_.setLastSetChunkTime(os::milliseconds());
     return result;
 }
@@ -62,10 +62,10 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 bool Synth::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
 {
     if (!text || index < 0 || index >= figures_.getProgramCount()) return false;
-    if (!isOpen) open();
-    if (!stateEstablished)
+    if (!lifeCycle_.isOpen) open();
+    if (!lifeCycle_.stateEstablished)
     {
-        HostBusyScope busy(*this);
+        LifeCycle::HostBusyScope busy(lifeCycle_);
         programStore_.setRefreshAfterRestore(false);
         programStore_.loadStartupProgram();
         programStore_.setRefreshAfterRestore(true);

@@ -113,13 +113,13 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
             if (held) lock.unlock();
         }
     } release{uiLock, locked};
-    if (opcode == effSetSampleRate && isOpen && !isLoading)
+    if (opcode == effSetSampleRate && lifeCycle_.isOpen && !lifeCycle_.isLoading)
     {
         // Every module and voice takes the new rate while no block renders,
         // as resume re-initialises them.
-        beginLoading();
+        lifeCycle_.beginLoading();
         const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-        endLoading();
+        lifeCycle_.endLoading();
         return result;
     }
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);

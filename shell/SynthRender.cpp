@@ -48,5 +48,5 @@ void Synth::setTempo(double beatPeriod)
 
 void Synth::updateDisplayIfOpen()
 {
-    if (stateEstablished) updateDisplay();
+    if (lifeCycle_.stateEstablished) updateDisplay();
 }

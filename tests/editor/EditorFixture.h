@@ -36,9 +36,9 @@ public:
     bool isEditorOpenForTest() const { return editorConnection().editorIsOpen(); }
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         StandInSynth::open();
-        if (!isOpen) return;
+        if (!lifeCycle().isOpen) return;
         int row = -1;
         moduleTable().registerModuleRow(&row, &module, 2, 1, ModuleTable::kSetsPerPart,
                                         ModuleTable::kStoredInPrograms);

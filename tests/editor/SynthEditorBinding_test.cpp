@@ -36,9 +36,9 @@ public:
     ~BindSynth() override { close(); }
     void open() override
     {
-        if (isOpen || neverOpens) return;
+        if (lifeCycle().isOpen || neverOpens) return;
         StandInSynth::open();
-        if (!isOpen) return;
+        if (!lifeCycle().isOpen) return;
         int row = -1;
         moduleTable().registerModuleRow(&row, &module, 2, 1, ModuleTable::kSetsPerPart,
                                         ModuleTable::kStoredInPrograms);
@@ -104,7 +104,7 @@ struct Binding : ::testing::Test
     void SetUp() override
     {
         synth.open();
-        ASSERT_TRUE(synth.isOpen);
+        ASSERT_TRUE(synth.lifeCycle().isOpen);
         editor = new BindEditor(&synth);
     }
     void TearDown() override

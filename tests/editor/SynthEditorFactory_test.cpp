@@ -71,9 +71,9 @@ public:
     ~FactorySynth() override { close(); }
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         StandInSynth::open();
-        if (!isOpen) return;
+        if (!lifeCycle().isOpen) return;
         int row = -1;
         moduleTable().registerModuleRow(&row, &module, 2, 1, ModuleTable::kSetsPerPart,
                                         ModuleTable::kStoredInPrograms);

@@ -170,7 +170,7 @@ TEST_F(EditorTest, KeysGoToThePluginFirst)
     EXPECT_FALSE(editor->onKeyUp(right)); // releases are not handled, nor does the closed kit
     VstKeyCode plain{'a', 0, 0};
     EXPECT_FALSE(editor->onKeyDown(plain));
-    EXPECT_EQ(synth.hostBusyCount, 0);
+    EXPECT_EQ(synth.lifeCycle().hostBusyCount, 0);
 }
 
 TEST_F(EditorTest, SwapMainFramesNeedsABackFrame)

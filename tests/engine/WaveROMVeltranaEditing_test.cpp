@@ -634,7 +634,7 @@ public:
     }
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         MapSynth::open();
         int row = -1;
         moduleTable().registerModuleRow(&row, &wave, 5, 1, ModuleTable::kSetsPerPart,
@@ -658,7 +658,7 @@ TEST(WaveUndo, ABlendIsOneStepAndItsDiscardAnother)
     testsupport::FakeHost host;
     UndoSynth synth;
     synth.open();
-    ASSERT_TRUE(synth.isOpen);
+    ASSERT_TRUE(synth.lifeCycle().isOpen);
     ParaSet_c editorState{Part_c::makeTypeCode("STG3"), 1, 81};
     editorState.finishDeclaration();
     EditedWave& wave = synth.wave;

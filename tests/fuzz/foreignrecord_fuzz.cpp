@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* p = new Veltrana_c(nullptr);
         p->getUiLock().lock(); // keeps the idle timer out; this thread is the host's
         p->open();
-        if (!p->isOpen) std::abort();
+        if (!p->lifeCycle().isOpen) std::abort();
         return p;
     }();
     if (size < 2) return 0;

@@ -69,7 +69,7 @@ public:
         moduleTable().registerModuleRow(&row, &second, 3, 1, ModuleTable::kSetsPerPart,
                                         ModuleTable::kStoredInPrograms);
         openTables().setMainModule(&first);
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     void outputsChanged() override {}
     uint32_t upgradeModuleTypeId(uint32_t tag) override
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* s = new FuzzSynth;
         s->getUiLock().lock(); // keeps the idle timer out; this thread is the host's
         s->open();
-        if (!s->isOpen) std::abort();
+        if (!s->lifeCycle().isOpen) std::abort();
         return s;
     }();
     if (size < 1) return 0;

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(EffectSwitch, LearnedControllerInARenderedBlockSwitchesAtTheNextIdle)
 {
-    ASSERT_TRUE(plugin->isOpen);
+    ASSERT_TRUE(plugin->lifeCycle().isOpen);
     {
         testsupport::UiLockHeld held(*plugin); // as the editor's learn menu holds it
         ASSERT_LT(

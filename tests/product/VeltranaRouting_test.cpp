@@ -62,7 +62,7 @@ protected:
 
 TEST_F(Routing, ProductRowsFollowTheSettingsInChunkOrder)
 {
-    ASSERT_TRUE(plugin->isOpen);
+    ASSERT_TRUE(plugin->lifeCycle().isOpen);
     int first = -1;
     for (int row = 0; row < plugin->moduleTable().getModuleRowCount() && first < 0; ++row)
         if (plugin->moduleTable().getModuleRow(row)->tag == Part_c::makeTypeCode("SYG3"))

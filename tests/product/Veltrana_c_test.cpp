@@ -32,13 +32,13 @@ TEST(VeltranaReady, ResumeWithoutARateSets44100AndBecomesReady)
 {
     FakeHost host;
     Veltrana_c plugin(FakeHost::callback());
-    EXPECT_FALSE(plugin.isOpen);
+    EXPECT_FALSE(plugin.lifeCycle().isOpen);
     plugin.resume();
-    EXPECT_TRUE(plugin.isOpen) << "resume opens on demand";
+    EXPECT_TRUE(plugin.lifeCycle().isOpen) << "resume opens on demand";
     EXPECT_FLOAT_EQ(plugin.renderDriver().getOwnSampleRate(), 44100.0f);
     EXPECT_FLOAT_EQ(plugin.getSampleRate(), 44100.0f);
     EXPECT_TRUE(renderSilent(plugin));
-    EXPECT_TRUE(plugin.isReady);
+    EXPECT_TRUE(plugin.lifeCycle().isReady);
 }
 
 TEST(VeltranaReady, ARateOf11000AfterResumeIsNeverReady)
@@ -47,17 +47,17 @@ TEST(VeltranaReady, ARateOf11000AfterResumeIsNeverReady)
     Veltrana_c plugin(FakeHost::callback());
     plugin.resume();
     EXPECT_TRUE(renderSilent(plugin));
-    ASSERT_TRUE(plugin.isReady);
+    ASSERT_TRUE(plugin.lifeCycle().isReady);
     plugin.setSampleRate(11000.0f);
-    EXPECT_FALSE(plugin.isReady);
+    EXPECT_FALSE(plugin.lifeCycle().isReady);
     for (int block = 0; block < 3; ++block)
     {
         EXPECT_TRUE(renderSilent(plugin));
-        EXPECT_FALSE(plugin.isReady);
+        EXPECT_FALSE(plugin.lifeCycle().isReady);
     }
     plugin.setSampleRate(11001.0f);
     EXPECT_TRUE(renderSilent(plugin));
-    EXPECT_TRUE(plugin.isReady);
+    EXPECT_TRUE(plugin.lifeCycle().isReady);
 }
 
 TEST(VeltranaReady, ALowRateBeforeResumeIsReplacedBy44100)
@@ -65,13 +65,13 @@ TEST(VeltranaReady, ALowRateBeforeResumeIsReplacedBy44100)
     FakeHost host;
     Veltrana_c plugin(FakeHost::callback());
     plugin.setSampleRate(8000.0f);
-    EXPECT_TRUE(plugin.isOpen) << "setSampleRate opens on demand";
+    EXPECT_TRUE(plugin.lifeCycle().isOpen) << "setSampleRate opens on demand";
     EXPECT_TRUE(renderSilent(plugin));
-    EXPECT_FALSE(plugin.isReady);
+    EXPECT_FALSE(plugin.lifeCycle().isReady);
     plugin.resume();
     EXPECT_FLOAT_EQ(plugin.renderDriver().getOwnSampleRate(), 44100.0f);
     EXPECT_TRUE(renderSilent(plugin));
-    EXPECT_TRUE(plugin.isReady);
+    EXPECT_TRUE(plugin.lifeCycle().isReady);
 }
 
 TEST(VeltranaReady, AUsableRateBeforeResumeIsKept)
@@ -83,7 +83,7 @@ TEST(VeltranaReady, AUsableRateBeforeResumeIsKept)
     plugin.resume();
     EXPECT_FLOAT_EQ(plugin.renderDriver().getOwnSampleRate(), 48000.0f);
     EXPECT_TRUE(renderSilent(plugin));
-    EXPECT_TRUE(plugin.isReady);
+    EXPECT_TRUE(plugin.lifeCycle().isReady);
 }
 
 TEST(VeltranaReady, CloseReturnsToTheStateBeforeOpen)
@@ -92,16 +92,16 @@ TEST(VeltranaReady, CloseReturnsToTheStateBeforeOpen)
     Veltrana_c plugin(FakeHost::callback());
     plugin.resume();
     EXPECT_TRUE(renderSilent(plugin));
-    ASSERT_TRUE(plugin.isReady);
+    ASSERT_TRUE(plugin.lifeCycle().isReady);
     plugin.close();
-    EXPECT_FALSE(plugin.isOpen);
-    EXPECT_FALSE(plugin.isReady);
+    EXPECT_FALSE(plugin.lifeCycle().isOpen);
+    EXPECT_FALSE(plugin.lifeCycle().isReady);
     EXPECT_TRUE(renderSilent(plugin));
-    EXPECT_FALSE(plugin.isReady);
+    EXPECT_FALSE(plugin.lifeCycle().isReady);
     plugin.open();
     plugin.resume();
     EXPECT_TRUE(renderSilent(plugin));
-    EXPECT_TRUE(plugin.isReady);
+    EXPECT_TRUE(plugin.lifeCycle().isReady);
 }
 
 TEST(VeltranaFigures, ConstructionSetsTheProductsFigures)
@@ -193,7 +193,7 @@ TEST(VeltranaHostDetection, CubaseAndLiveAreNotProbedForPins)
         plugin.resume();
         host.clearCalls();
         EXPECT_TRUE(renderSilent(plugin));
-        EXPECT_TRUE(plugin.isReady);
+        EXPECT_TRUE(plugin.lifeCycle().isReady);
         const bool probed = host.count(audioMasterPinConnected) > 0;
         EXPECT_EQ(probed, std::string(product) == "Ardour") << product;
         EXPECT_EQ(plugin.renderDriver().getOutputCount(), 2) << product;

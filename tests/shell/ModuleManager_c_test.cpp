@@ -117,7 +117,7 @@ class ModulePresetCommands : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(synth.isOpen);
+        ASSERT_TRUE(synth.lifeCycle().isOpen);
         for (int i = 1; i < FakeModule::kColumns; ++i)
             envelope1.store(0, i, float(i) / 100.0f);
     }

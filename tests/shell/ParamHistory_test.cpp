@@ -44,7 +44,7 @@ public:
 
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         MapSynth::open();
         int row = -1;
         moduleTable().registerModuleRow(&row, &text, 5, 1, ModuleTable::kSetsPerPart,
@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         synth.open();
-        ASSERT_TRUE(synth.isOpen);
+        ASSERT_TRUE(synth.lifeCycle().isOpen);
     }
 
     float plain() const { return synth.product.getNormalized(0, MapSynth::kPlain); }

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         synth.open();
-        ASSERT_TRUE(synth.isOpen);
+        ASSERT_TRUE(synth.lifeCycle().isOpen);
         synth.programStore().setCompressPrograms(true);
     }
 
@@ -102,7 +102,7 @@ TEST_F(BankChunk, RecordsComeInOrderAndTheBankRoundTripsByteForByte)
         EXPECT_EQ(synth.product.getInt(part, 3), 30 + part);
     }
     EXPECT_EQ(tuningEntry(69), 445.0f);
-    EXPECT_TRUE(synth.stateEstablished);
+    EXPECT_TRUE(synth.lifeCycle().stateEstablished);
     EXPECT_FALSE(synth.renderDriver().outputsAreConfigured());
     EXPECT_EQ(hostBank(), saved);
     EXPECT_TRUE(presenter.shown.empty());

@@ -48,7 +48,7 @@ public:
     {
         Synth::open();
         if (openTables().instruments()) openTables().standInForMissingInstruments();
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     void outputsChanged() override {}
 
@@ -69,8 +69,8 @@ public:
                                                      false);
     }
     void setRemembered(int l) { settingsSets().setRememberedLearnParameter(l); }
-    int busyCount() const { return hostBusyCount; }
-    void notInitialising() { initialising = 0; }
+    int busyCount() const { return lifeCycle().hostBusyCount; }
+    void notInitialising() { lifeCycle().initialising = 0; }
     void pretendRendered()
     {
         RenderDriverProbe::setRenderedSamples(renderDriver(), kSubBlockFrames);
@@ -79,7 +79,7 @@ public:
     void stepProgram(int part, bool up) override
     {
         steps.push_back({part, up ? 1 : -1});
-        busyDuringStep = hostBusyCount;
+        busyDuringStep = lifeCycle().hostBusyCount;
     }
     bool selectProgram(int part, int program) override
     {
@@ -285,7 +285,7 @@ TEST_F(SynthCommands, PartSelectionsAreDeferredToTheIdleQueue)
 
     // Inside a user-interface call the part changes at once.
     {
-        Synth::HostBusyScope busy(synth);
+        LifeCycle::HostBusyScope busy(synth.lifeCycle());
         synth.change(settings, 0, SynGlo_c::kEditIns, 1);
     }
     EXPECT_EQ(synth.getCurrentPart(), 1);

@@ -83,17 +83,17 @@ TEST(SynthConstruction, AHostCallbackSetsTheHostFlagsAndANullOneBuildsEverything
     EXPECT_NE(alone.programStore().getProgramList(0), nullptr);
     EXPECT_TRUE(alone.midiInput().holdsSavedMutes());
     alone.open();
-    EXPECT_TRUE(alone.hasResources());
+    EXPECT_TRUE(alone.lifeCycle().hasResources());
 }
 
 TEST(SynthConstruction, StartingValues)
 {
     FakeHost host;
     ConstructionSynth synth(FakeHost::callback());
-    EXPECT_EQ(synth.initialising, 0);
-    EXPECT_FALSE(synth.isOpen);
-    EXPECT_FALSE(synth.isReady);
-    EXPECT_FALSE(synth.stateEstablished);
+    EXPECT_EQ(synth.lifeCycle().initialising, 0);
+    EXPECT_FALSE(synth.lifeCycle().isOpen);
+    EXPECT_FALSE(synth.lifeCycle().isReady);
+    EXPECT_FALSE(synth.lifeCycle().stateEstablished);
     EXPECT_EQ(synth.renderDriver().getOwnSampleRate(), -1.0f);
     EXPECT_EQ(synth.renderDriver().getOwnBlockSize(), 64);
     EXPECT_EQ(synth.commandQueues().getEditorSizeCountdown(), -1);
@@ -128,7 +128,7 @@ TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHos
     for (const Figures& f : {tooFew, tooManyParts})
     {
         ConstructionSynth synth(FakeHost::callback(), f);
-        EXPECT_EQ(synth.initialising, 0);
+        EXPECT_EQ(synth.lifeCycle().initialising, 0);
         EXPECT_EQ(synth.figures().getPartCount(), 0);
         EXPECT_EQ(synth.programStore().getBankList(0), nullptr);
         EXPECT_EQ(synth.programStore().getProgramList(0), nullptr);
@@ -139,7 +139,7 @@ TEST(SynthConstruction, RejectedFiguresLeaveADefinedObjectWithoutPartsListsOrHos
         EXPECT_NE(synth.settingsSets().partSettings(), nullptr);
         synth.open();
         synth.resume();
-        EXPECT_FALSE(synth.isOpen);
+        EXPECT_FALSE(synth.lifeCycle().isOpen);
     }
     ConstructionSynth largest(FakeHost::callback(), justEnough);
     EXPECT_EQ(largest.figures().getPartCount(), 439);

@@ -36,7 +36,7 @@ public:
     void open() override
     {
         Synth::open();
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     void outputsChanged() override {}
 
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(SynthLinks, ListsHoldSixteenLinksAndIgnoreIndicesOutsideTheMap)
 {
-    ASSERT_TRUE(synth.isOpen);
+    ASSERT_TRUE(synth.lifeCycle().isOpen);
     for (int b = 100; b < 117; ++b)
         synth.editorConnection().addParameterLink(10, b);
     for (int place = 0; place < 16; ++place)

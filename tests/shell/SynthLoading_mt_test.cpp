@@ -27,10 +27,10 @@ public:
     }
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         Synth::open();
         if (openTables().instruments()) openTables().standInForMissingInstruments();
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     ~WatchedSynth() override { close(); }
     void outputsChanged() override {}
@@ -110,5 +110,5 @@ TEST(SynthLoading, ResumeNeverOverlapsABlockOrEventDelivery)
     EXPECT_EQ(synth.reinitialisations, 41);
     EXPECT_GT(synth.blocksRendered, 0);
     EXPECT_EQ(RenderDriverProbe::audioBusyCount(synth.renderDriver()), 0);
-    EXPECT_EQ(synth.hostBusyCount, 0);
+    EXPECT_EQ(synth.lifeCycle().hostBusyCount, 0);
 }

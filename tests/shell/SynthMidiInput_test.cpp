@@ -51,9 +51,9 @@ TEST(SynthMidiInput, EventDeliveryAnswersOneAndTakesOnlyMidiEvents)
     EXPECT_EQ(synth.instrument(0).getQueueCount(), 1)
         << "the null and the non-MIDI event are skipped";
 
-    synth.isLoading = true; // a state load is running
+    synth.lifeCycle().isLoading = true; // a state load is running
     EXPECT_EQ(synth.sendMidi(0x90, 62, 100), 1);
-    synth.isLoading = false;
+    synth.lifeCycle().isLoading = false;
     EXPECT_EQ(synth.instrument(0).getQueueCount(), 1);
 }
 

@@ -47,7 +47,7 @@ public:
     explicit LearnSynth(audioMasterCallback host) : MapSynth(host) {}
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         MapSynth::open();
         entry(kSwitch, "Switch", -1, &switchModule, 0);
         settingsSets().midiLearnMap()->setClock(&testClock);

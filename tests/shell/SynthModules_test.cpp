@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         synth.open();
-        ASSERT_TRUE(synth.isOpen);
+        ASSERT_TRUE(synth.lifeCycle().isOpen);
     }
 
     InBuffer2_c* buffer(int i) { return reinterpret_cast<InBuffer2_c*>(&bufferTokens[i]); }
@@ -295,7 +295,7 @@ TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTh
     FakeHost host;
     testsupport::StandInSynth synth(FakeHost::callback());
     synth.open();
-    ASSERT_TRUE(synth.isOpen);
+    ASSERT_TRUE(synth.lifeCycle().isOpen);
     const ModuleTable& table = synth.moduleTable();
     struct Expected
     {
@@ -323,7 +323,7 @@ TEST(SynthSettingsRows, OpenRegistersTheSettingsAsRowsZeroAndOneAndReopenKeepsTh
     const ParaSet_c* before = synth.settingsSets().partSettings()->getParaSet();
     synth.close();
     synth.open();
-    ASSERT_TRUE(synth.isOpen);
+    ASSERT_TRUE(synth.lifeCycle().isOpen);
     EXPECT_EQ(table.getModuleRow(1)->sharedSet, before);
     EXPECT_EQ(synth.programOfCurrentPart(), 7);
 }

@@ -33,7 +33,7 @@ public:
     explicit RowSynth(audioMasterCallback host) : StandInSynth(host) {}
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         StandInSynth::open();
         int row = -1;
         moduleTable().registerModuleRow(&row, &plain[0], 2, 3, ModuleTable::kSetsPerPart,

@@ -20,7 +20,7 @@ TEST(SynthParametersThreads, UserInterfaceAndLearnedControllerWritesAreSerialise
     FakeHost host;
     MapSynth synth(FakeHost::callback());
     synth.open();
-    ASSERT_TRUE(synth.isOpen);
+    ASSERT_TRUE(synth.lifeCycle().isOpen);
     // The first block renders on a thread of its own that lives on (a
     // finished thread's id may come back): the two writers below are not
     // the audio thread, so both wait for the lock.

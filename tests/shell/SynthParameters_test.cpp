@@ -29,7 +29,7 @@ protected:
     static void open(MapSynth& s)
     {
         s.open();
-        ASSERT_TRUE(s.isOpen);
+        ASSERT_TRUE(s.lifeCycle().isOpen);
     }
 
     float value(FakeModule& m, int part, int index) { return m.getNormalized(part, index); }
@@ -122,7 +122,7 @@ TEST_F(SynthParameters, AFailedOpenAnswersUninitialized)
 {
     MapSynth broken(FakeHost::callback(), 1, false);
     broken.open();
-    ASSERT_FALSE(broken.isOpen);
+    ASSERT_FALSE(broken.lifeCycle().isOpen);
     EXPECT_EQ(opcodeText(broken, effGetParamName, 0), "uninitialized");
     EXPECT_EQ(opcodeText(broken, effGetParamLabel, 0), "---");
     EXPECT_EQ(opcodeText(broken, effGetParamDisplay, 0), "");

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         synth.open();
-        ASSERT_TRUE(synth.isOpen);
+        ASSERT_TRUE(synth.lifeCycle().isOpen);
         // Rows after the fixture's: one stored while active, one never stored.
         synth.moduleTable().registerModuleRow(&row, &whileActive, 5, 1, ModuleTable::kSetsPerPart,
                                               ModuleTable::kStoredWhileActive);

@@ -58,7 +58,7 @@ public:
     }
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         Synth::open();
         Instrument_c** instruments = openTables().instruments();
         if (!instruments) return;
@@ -71,7 +71,7 @@ public:
         parameterService().changeMarkerParameter = kMarker;
         parameterService().parameterMapEntry(kMarker)->set(kMarker, "Marker", true, -1, 0, &module,
                                                            7, false);
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     void outputsChanged() override {}
     int setInstrumentProgramChunk(int part, const void* data, int size, const char* path) override
@@ -111,7 +111,6 @@ public:
     std::vector<Loaded> loaded;
     bool readPrograms = false;
     using Synth::currentBank;
-    using Synth::stateEstablished;
 };
 
 void putBig(Bytes& b, size_t at, uint32_t w)
@@ -441,13 +440,13 @@ TEST_F(ProgramFiles, StartupProgramLoadsUntilStateIsEstablished)
 {
     write("Lib/B/start.fxp", programFile({4, 4}));
     synth.resume(); // no start-up program stored yet
-    EXPECT_FALSE(synth.stateEstablished);
+    EXPECT_FALSE(synth.lifeCycle().stateEstablished);
     EXPECT_TRUE(synth.loaded.empty());
 
     ASSERT_TRUE(writeRegistryString("FileTest_VPP", path("Lib/B/start.fxp").text()));
     char name[64] = {};
     synth.getProgramNameIndexed(0, 0, name); // a host asking for names loads it too
-    EXPECT_TRUE(synth.stateEstablished);
+    EXPECT_TRUE(synth.lifeCycle().stateEstablished);
     ASSERT_EQ(synth.loaded.size(), 1u);
     EXPECT_EQ(synth.loaded[0].bytes, (Bytes{4, 4}));
     EXPECT_STREQ(name, "start");
@@ -460,10 +459,10 @@ TEST_F(ProgramFiles, StartupResumeRetriesAFailedLoad)
 {
     ASSERT_TRUE(writeRegistryString("FileTest_VPP", path("Lib/B/later.fxp").text()));
     synth.resume();
-    EXPECT_FALSE(synth.stateEstablished);
+    EXPECT_FALSE(synth.lifeCycle().stateEstablished);
     write("Lib/B/later.fxp", programFile({5}));
     synth.resume();
-    EXPECT_TRUE(synth.stateEstablished);
+    EXPECT_TRUE(synth.lifeCycle().stateEstablished);
     EXPECT_EQ(synth.loaded.size(), 1u);
 }
 
@@ -477,10 +476,9 @@ TEST(ProgramFilesStartup, DisabledStartupProgramEstablishesAtOnce)
         {
         }
         void outputsChanged() override {}
-        using Synth::stateEstablished;
     } synth;
     synth.programStore().loadStartupProgram();
-    EXPECT_TRUE(synth.stateEstablished);
+    EXPECT_TRUE(synth.lifeCycle().stateEstablished);
 }
 
 TEST_F(ProgramFiles, StoredPathsRebaseOntoTheLibrary)
@@ -565,12 +563,12 @@ public:
     using FileSynth::FileSynth;
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         Synth::open();
         int row = -1;
         moduleTable().registerModuleRow(&row, &named, 2, 1, ModuleTable::kSetsPerPart,
                                         ModuleTable::kStoredInPrograms);
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     NamedModule named;
 };

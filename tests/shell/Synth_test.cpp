@@ -29,10 +29,10 @@ public:
     }
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         Synth::open();
         if (openTables().instruments()) openTables().standInForMissingInstruments();
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     ~TestSynth() override
     {
@@ -132,7 +132,7 @@ TEST(SynthOutputs, ProbingKeepsTheConnectedPinsOnly)
         EXPECT_EQ(synth.renderDriver().getMonoOutputCount(), c.expectMono);
         EXPECT_EQ(synth.getAeffect()->numOutputs, 2 * c.expectPairs + c.expectMono);
         EXPECT_TRUE(synth.renderDriver().outputsAreConfigured());
-        EXPECT_TRUE(synth.isReady);
+        EXPECT_TRUE(synth.lifeCycle().isReady);
     }
 }
 
@@ -198,7 +198,7 @@ TEST(SynthWheel, TheEditorDeclinesTheWheelRequest)
     EXPECT_NE(synth.getAeffect()->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(synth.vendorSpecific(index, value, nullptr, 1.0f), 0);
     EXPECT_EQ(synth.vendorSpecific(index, 0, nullptr, 1.0f), 0);
-    EXPECT_EQ(synth.hostBusyCount, 0);
+    EXPECT_EQ(synth.lifeCycle().hostBusyCount, 0);
 }
 
 TEST(SynthFigures, RejectedFiguresGiveAnObjectThatNeverOpens)
@@ -208,15 +208,15 @@ TEST(SynthFigures, RejectedFiguresGiveAnObjectThatNeverOpens)
     {
         const bool tooFewTotal = parts == 1;
         TestSynth synth(FakeHost::callback(), 1, 0, "1", tooFewTotal ? 10 : 100, 50, parts);
-        EXPECT_EQ(synth.initialising, 0);
+        EXPECT_EQ(synth.lifeCycle().initialising, 0);
         synth.open();
         synth.setSampleRate(48000.0f);
         synth.resume();
         std::vector<float> left(32, 0.5f), right(32, 0.5f);
         float* outputs[2] = {left.data(), right.data()};
         synth.processReplacing(nullptr, outputs, 32);
-        EXPECT_FALSE(synth.isOpen);
-        EXPECT_FALSE(synth.isReady);
+        EXPECT_FALSE(synth.lifeCycle().isOpen);
+        EXPECT_FALSE(synth.lifeCycle().isReady);
         VstPinProperties pin{};
         EXPECT_TRUE(synth.getOutputProperties(3, &pin));
         synth.close();

@@ -202,7 +202,7 @@ public:
 
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         Synth::open();
         Instrument_c** instruments = openTables().instruments();
         if (!instruments) return;
@@ -230,7 +230,7 @@ public:
         entry(kFar, "Far", -1, &product, 11);
         parameterService().changeMarkerParameter = kExcluded;
         parameterService().learnExcludedParameter = kLearnExcluded;
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
 
     void entry(int l, const char* name, int code, Part_c* owner, int index, bool readOnly = false)
@@ -244,7 +244,7 @@ public:
     // Renders one block so that the first-block rules are passed.
     void renderOneBlock()
     {
-        if (!rateUsable) setSampleRate(44100.0f);
+        if (!lifeCycle().rateUsable) setSampleRate(44100.0f);
         std::vector<float> left(64), right(64);
         float* outputs[] = {left.data(), right.data()};
         processReplacing(nullptr, outputs, 64);

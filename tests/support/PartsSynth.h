@@ -101,7 +101,7 @@ public:
 
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         Synth::open();
         Instrument_c** instruments = openTables().instruments();
         Tone_c** voices = openTables().voices();
@@ -120,7 +120,7 @@ public:
                                                          false);
         parameterService().parameterMapEntry(kOnOff)->set(
             kOnOff, "Mute", true, -1, 0, settingsSets().partSettings(), SynGloIns_c::kMute, false);
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     void setSampleRate(float rate) override
     {

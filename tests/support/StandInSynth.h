@@ -33,10 +33,10 @@ public:
     }
     void open() override
     {
-        if (isOpen) return;
+        if (lifeCycle().isOpen) return;
         Synth::open();
         if (openTables().instruments()) openTables().standInForMissingInstruments();
-        isOpen = hasResources();
+        lifeCycle().isOpen = lifeCycle().hasResources();
     }
     void outputsChanged() override {}
 
