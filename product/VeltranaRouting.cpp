@@ -8,6 +8,7 @@
 
 #include "product/ForeignSoundImport.h"
 
+#include "core/ConstantBlocks.h"
 #include "shell/SynthEditorLink.h"
 #include "shell/RowIndexTable.h"
 
@@ -37,8 +38,9 @@ constexpr int kArpeggiatorRoute = 592;
 constexpr int kChordMemoryRoute = 593;
 constexpr int kFirstDecimatorRoute = 594;
 
-constexpr int kVoiceBusFrames = 2 * Synth::kSubBlockFrames;
-constexpr int kEffectBusFrames = Synth::kSubBlockFrames;
+// Bus lengths: whole sub-blocks, the length of core's constant blocks.
+constexpr int kVoiceBusFrames = 2 * kConstantBlockFrames;
+constexpr int kEffectBusFrames = kConstantBlockFrames;
 
 } // namespace
 

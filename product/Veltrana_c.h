@@ -64,7 +64,7 @@ public:
     void setBlockSize(VstInt32 frames) override;
     // Registers the product's module rows, sets up the buses and routes,
     // binds the instrument container; once, from open.
-    void rebuildRouting() override;
+    void rebuildRouting();
     void outputsChanged() override;
     void onParameterChanged(int part, Part_c* owner, int parameterIndex) override;
     // Makes the wave objects' tables side by side first (VeltranaUpgrades.cpp).

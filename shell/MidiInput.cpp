@@ -51,7 +51,7 @@ std::atomic<bool> gHostProgramDisplayBusy{false};
 
 int clampChannel(int channel)
 {
-    return std::clamp(channel, 0, Synth::kMidiChannels - 1);
+    return std::clamp(channel, 0, MidiInput::kMidiChannels - 1);
 }
 
 } // namespace

@@ -56,6 +56,9 @@ private:
 class MidiInput
 {
 public:
+    // MIDI channels in and out, as the host is told; a part set to
+    // kOmniChannel listens on all of them.
+    static constexpr int kMidiChannels = 16;
     static constexpr int kOmniChannel = 16;
     static constexpr int kRandomMidiHeldNotes = 2;
     static constexpr int kRandomMidiPrograms = 10;

@@ -165,7 +165,7 @@ void RenderDriver::renderBlock(VstInt32 frames)
     AudioBlockScope block(*this, true);
     if (!block.admitted()) return;
     readHostTempo();
-    synth.paramService.makeHeldWrites();
+    synth.parameterService().makeHeldWrites();
     synth.commandQueues().flushAudioQueue();
     {
         os::DenormalGuard flushDenormals;
@@ -315,7 +315,7 @@ void RenderDriver::setOutputConfiguration(int pairs, int mono, int inputs)
         outputUnchanged[i] = 0;
     }
     outputCount = count;
-    if (synth.audioMaster)
+    if (synth.hasHost())
     {
         synth.setNumOutputs(outputCount);
         synth.setNumInputs(inputCount);
@@ -366,10 +366,8 @@ void RenderDriver::applyOutputAssignment(int part)
         partSettings->setInt(part, SynGloIns_c::kOutputSelection, 0);
         out = 0;
     }
-    Instrument_c* const* instruments = synth.openTables().instruments();
-    if (instruments && instruments[part])
-        instruments[part]->setOutputChannel(out < stereoPairCount ? 2 * out
-                                                                  : stereoPairCount + out);
+    if (Instrument_c* instrument = synth.openTables().getInstrument(part))
+        instrument->setOutputChannel(out < stereoPairCount ? 2 * out : stereoPairCount + out);
 }
 
 bool RenderDriver::getOutputProperties(VstInt32 index, VstPinProperties* properties)

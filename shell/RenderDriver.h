@@ -5,7 +5,9 @@
 // instruments and effects with denormals flushed; it keeps the free-running
 // sample clock, the release timer, the rendered-frames counter, the bar
 // position and the peak meter, the output configuration with its pin
-// probing and labels, and the host's sample rate and block size.
+// probing and labels, and the host's sample rate and block size. What it
+// asks of the plug-in object (changed outputs, a new tempo, the transport,
+// the instruments' render) are the object's RenderHooks.
 //
 // Threads: the host's audio thread runs the blocks; the user-interface side
 // configures the outputs (construction, the product's open), arms and reads

@@ -45,6 +45,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
                    parts < 2 ? automatableParameters : stride * (parts + 1) - 1),
       ProgramHooks(programStore_),
       ParameterHooks(paramService, editorConnection_, editorCommands_, settingsSets_, moduleTable_),
+      RenderHooks(figures_, moduleTable_, midiIn, settingsSets_, openTables_),
       figures_(instrumentProgramParts, effectProgramSlots, programs, totalParameters,
                automatableParameters, stride, parts, voices, effectSlots, productName, uniqueIdText,
                versionText, startupProgramEnabled),
@@ -101,8 +102,6 @@ Synth::~Synth()
     midiIn.releaseSavedMutes();
     gloLog().log("Synth::~Synth()", "F");
 }
-
-static_assert(Synth::kSubBlockFrames == kConstantBlockFrames);
 
 void Synth::open()
 {
@@ -172,23 +171,6 @@ void Synth::resume()
         wantEvents(1);
     }
     AudioEffectX::resume();
-}
-
-void Synth::initVoicesInstrumentsEffects()
-{
-    Tone_c* const* voices = openTables_.voices();
-    Instrument_c* const* instruments = openTables_.instruments();
-    PartGroup_c* const* effects = openTables_.effects();
-    for (int i = 0; voices && i < figures_.getVoiceCount(); ++i)
-        if (voices[i]) voices[i]->init();
-    SynGloIns_c* partSettings = settingsSets_.partSettings();
-    for (int part = 0; instruments && part < figures_.getPartCount(); ++part)
-    {
-        if (partSettings) partSettings->setInt(part, SynGloIns_c::kNotesOn, 0);
-        if (instruments[part]) instruments[part]->init();
-    }
-    for (int i = 0; effects && i < figures_.getEffectSlotCount(); ++i)
-        if (effects[i]) effects[i]->init();
 }
 
 void Synth::setSampleRate(float rate)

@@ -29,6 +29,7 @@
 #include "shell/ParameterService.h"
 #include "shell/ProgramHooks.h"
 #include "shell/ProgramStore.h"
+#include "shell/RenderHooks.h"
 #include "shell/RenderDriver.h"
 #include "shell/SettingsSets.h"
 #include "shell/SynthFigures.h"
@@ -58,15 +59,13 @@ struct CPoint;
 class Synth : public AudioEffectX,
               public FileDialogOwner,
               public ProgramHooks,
-              public ParameterHooks
+              public ParameterHooks,
+              public RenderHooks
 {
     friend class ParameterService; // calls the hooks of the set path
     friend class EditorConnection; // reads the settings it writes the display into
 
 public:
-    static constexpr int kSubBlockFrames = 64; // frames of core's constant blocks
-    static constexpr int kMidiChannels = 16;
-
     Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int effectProgramSlots,
           int programs, int totalParameters, int automatableParameters, int stride, int parts,
           int voices, int effectSlots, int stereoPairs, int monoOutputs, int inputs,
@@ -92,8 +91,8 @@ public:
     void setProgramName(char* name) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
-    VstInt32 getNumMidiInputChannels() override { return kMidiChannels; }
-    VstInt32 getNumMidiOutputChannels() override { return kMidiChannels; }
+    VstInt32 getNumMidiInputChannels() override { return MidiInput::kMidiChannels; }
+    VstInt32 getNumMidiOutputChannels() override { return MidiInput::kMidiChannels; }
     bool getEffectName(char* name) override;
     bool getProductString(char* text) override;
     bool getVendorString(char* text) override;
@@ -116,20 +115,16 @@ public:
     virtual void initInstrumentRange(int start, int end);
     virtual void instrumentProgramChanged(int part);
     virtual void instrumentProgramsChanged(int start, int end);
-    virtual void onRateOrTempoChanged() {}
-    virtual void rebuildRouting() {}
 
     // What the modules, instruments and voices are handed to ask of this
     // object (SynthModuleHost answers from the owning components).
     InstrumentHost& moduleHost() { return moduleHost_; }
 
     // Rendering: the render driver (RenderDriver) runs the audio side and
-    // keeps the output configuration, clocks, tempo and peak meter.
+    // keeps the output configuration, clocks, tempo and peak meter; what it
+    // asks of the object are the RenderHooks this object derives from.
     RenderDriver& renderDriver() { return render; }
     const RenderDriver& renderDriver() const { return render; }
-    friend class RenderDriver; // calls the hooks below and reads readiness
-    virtual void outputsChanged() = 0;
-    virtual void dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes);
 
     // MIDI input (MidiInput): channels, controllers with the NRPN program
     // and bank steps and the learned assignments, system messages, program
@@ -146,12 +141,6 @@ public:
     // calls on to it.
     NoteRouter& noteRouter() { return notes_; }
     const NoteRouter& noteRouter() const { return notes_; }
-
-    // What the render driver reports: this instance's new tempo (its modules
-    // follow it) and the host's transport starting and stopping.
-    virtual void setTempo(double beatPeriod);
-    virtual void transportStarted() {}
-    virtual void transportStopped() {}
 
     // Command queues between the threads and the idle timer (CommandQueues);
     // what each command does is the object's own (SynthQueues.cpp).
@@ -293,15 +282,6 @@ protected:
 
     // The audio side: admission, outputs, clocks, tempo, peak meter.
     RenderDriver render{*this};
-
-    // Where resume re-initialises voices, instruments and effects, and where
-    // an admitted block renders the parts, until those modules exist.
-    // Resume's fresh start of every voice, instrument and effect object.
-    virtual void initVoicesInstrumentsEffects();
-    // Every instrument renders the block. The effect-object table holds
-    // groups without a render operation (and this framework's one product
-    // has none), so nothing follows the instruments.
-    virtual void renderInstrumentsAndEffects(VstInt32 frames);
 
     int currentPart = 0; // the edited part
 

@@ -1,10 +1,10 @@
 // The host's MIDI events reach the plug-in object here: the events of the
-// coming block go to the instruments listening on their channels (system
-// messages to the first part only); what the instruments hand back is its
-// MidiInput's. Stepping a part's program is a hook the product extends.
+// coming block go through the dispatchMidiMessage hook (RenderHooks) to the
+// instruments listening on their channels (system messages to the first part
+// only); what the instruments hand back is its MidiInput's. Stepping a part's
+// program is a hook the product extends.
 #include "shell/Synth.h"
 
-#include "instrument/Instrument_c.h"
 #include "services/FileList_c.h"
 #include "core/Parameter_c.h"
 #include "core/Part_c.h"
@@ -27,21 +27,6 @@ VstInt32 Synth::processEvents(VstEvents* events)
                             reinterpret_cast<const unsigned char*>(midi->midiData));
     }
     return 1;
-}
-
-void Synth::dispatchMidiMessage(VstInt32 frameOffset, const unsigned char* bytes)
-{
-    Instrument_c* const* instruments = openTables_.instruments();
-    if (!instruments || !bytes || figures_.getPartCount() <= 0) return;
-    const int status = bytes[0];
-    if (status >= 0xF0)
-    {
-        if (instruments[0]) instruments[0]->queueMidi(frameOffset, bytes[0], bytes[1], bytes[2]);
-        return;
-    }
-    for (int part = 0; part < figures_.getPartCount(); ++part)
-        if (instruments[part] && midiIn.listensOnChannel(status & 0x0F, part))
-            instruments[part]->queueMidi(frameOffset, bytes[0], bytes[1], bytes[2]);
 }
 
 void Synth::stepProgram(int part, bool up)

@@ -69,7 +69,8 @@ public:
     void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
     void setInitialDelay(VstInt32 frames) { cEffect.initialDelay = frames; }
 
-    // Host services.
+    // Host services. Without a host (a test's object) there are none.
+    bool hasHost() const { return audioMaster != nullptr; }
     VstInt32 getMasterVersion();
     void updateDisplay();
     virtual bool beginEdit(VstInt32 index);

@@ -1,6 +1,7 @@
 #include "shell/Synth.h"
 
 #include "instrument/ECS3_c.h"
+#include "core/ConstantBlocks.h"
 #include "core/Note_c.h"
 #include "services/FilePath_c.h"
 #include "shell/EPAS_c.h"
@@ -73,7 +74,7 @@ public:
     void notInitialising() { lifeCycle().initialising = 0; }
     void pretendRendered()
     {
-        RenderDriverProbe::setRenderedSamples(renderDriver(), kSubBlockFrames);
+        RenderDriverProbe::setRenderedSamples(renderDriver(), kConstantBlockFrames);
     } // echoes wait for a first block
 
     void stepProgram(int part, bool up) override
