@@ -4,6 +4,9 @@
 #include "shell/CommandQueues.h"
 
 #include "instrument/Instrument_c.h"
+#include "services/MessageBoxes.h"
+#include "core/Part_c.h"
+#include "core/SysGlo_c.h"
 #include "platform/os/Clock.h"
 #include "shell/EditorIdleClock.h"
 #include "shell/Synth.h"
@@ -145,6 +148,90 @@ bool CommandQueues::tryAudioCommand(const CmdEntry& e)
     for (int part = first; part < taken; ++part)
         if (instruments[part]) instruments[part]->midiQueueLock().unlock();
     return taken == end;
+}
+
+void CommandQueues::runAudioCommand(const CmdEntry& e)
+{
+    switch (e.type)
+    {
+    case 0:
+        return;
+    case 'Q':
+    case 'X':
+        if (e.a >= 0 && e.a < synth.figures().getPartCount())
+            if (Instrument_c* instrument = synth.openTables().getInstrument(e.a))
+                instrument->doMidiEvent(e.midi[0], e.midi[1], e.midi[2], e.type == 'Q');
+        return;
+    case 'R':
+        synth.noteRouter().allSoundOff();
+        return;
+    case 'S':
+        synth.noteRouter().allNotesOff(e.a);
+        return;
+    case 'Y':
+        if (e.b == -1)
+            synth.midiInput().sendAllLearnedValues();
+        else
+            synth.midiInput().sendLearnedFeedback(e.a, e.b);
+        return;
+    default:
+        // Idle-side work found on the audio queue moves on whole, text
+        // included (types 28 and 80 read it).
+        postRecord(false, e, kPushAppend);
+        return;
+    }
+}
+
+void CommandQueues::runIdleCommand(const CmdEntry& e)
+{
+    switch (e.type)
+    {
+    case 0:
+        return;
+    case 26:
+        synth.parameterService().getParamHistory().undo();
+        synth.editorConnection().refreshEditor();
+        return;
+    case 27:
+        synth.parameterService().getParamHistory().redo();
+        synth.editorConnection().refreshEditor();
+        return;
+    case 28:
+        synth.editorCommands().setModuleValueFromMeter(e.data, e.a, e.b, e.text);
+        return;
+    case 29:
+        synth.editorCommands().setGlobalParameterFromIdle(e.a, e.b);
+        return;
+    case 73:
+    {
+        if (const SysGlo_c* system = synth.settingsSets().systemSettings();
+            system && system->isOn(0, SysGlo_c::kAllowHostToSetProgram))
+            synth.midiInput().hostProgramChange(e.b);
+        synth.midiInput().settleHostProgramAnswer(e.b);
+        return;
+    }
+    case 74:
+    case 77:
+        synth.selectProgram(e.a, e.b);
+        return;
+    case 75:
+    case 78:
+        synth.selectBank(e.a, e.b);
+        return;
+    case 76:
+        synth.onParameterChanged(e.a, static_cast<Part_c*>(e.data), e.b);
+        return;
+    case 79:
+        synth.setCurrentPart(e.a);
+        return;
+    case kCmdMessageBox:
+        showError(e.text ? e.text : "", e.data ? static_cast<const char*>(e.data) : "");
+        freeOwnedPayload(e);
+        return;
+    default:
+        synth.handleEditorCommand(static_cast<int>(e.type), e.a, e.b, e.data);
+        return;
+    }
 }
 
 void CommandQueues::discardQueuedCommands()

@@ -5,7 +5,8 @@
 // the host nor the editor idles. Any thread posts; the audio thread runs the
 // audio side (flushAudioQueue); the idle flush runs under the user-interface
 // lock (the dispatcher's or the timer's). What a command does is the plug-in
-// object's: Synth::executeAudioCommand and Synth::executeIdleCommand.
+// object's QueueHooks, whose defaults run the commands here
+// (runAudioCommand, runIdleCommand) and reach the object's hooks through it.
 //
 // Ownership: a message-box command (kCmdMessageBox) owns its message text
 // (allocated with new[] by the poster): it is freed after the box is shown,
@@ -81,6 +82,15 @@ public:
     void stopIdleTimer();
     void requestIdleTimerStart();
     Timer_c& getIdleTimer() { return idleTimer; }
+    // What a command does unless a product's hook says otherwise: the audio
+    // commands on the audio thread ('Q' and 'X' a part's MIDI event, 'R' all
+    // sound off, 'S' a part's notes off, 'Y' the learned values sent out;
+    // any other moves on to the idle queue), the idle commands at the idle
+    // flush (undo and redo, a meter's value, a global parameter, the host's
+    // program change, program and bank selection, a settings reaction, the
+    // edited part, a message box; any other is an editor command).
+    void runAudioCommand(const CmdEntry& record);
+    void runIdleCommand(const CmdEntry& record);
     // Frees what a command owns (a message box's text), once it is done with.
     static void freeOwnedPayload(const CmdEntry& record);
     // owner: the CommandQueues; runs the timer's pass as host work.

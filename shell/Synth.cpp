@@ -45,7 +45,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
                    parts < 2 ? automatableParameters : stride * (parts + 1) - 1),
       ProgramHooks(programStore_),
       ParameterHooks(paramService, editorConnection_, editorCommands_, settingsSets_, moduleTable_),
-      RenderHooks(figures_, moduleTable_, midiIn, settingsSets_, openTables_),
+      RenderHooks(figures_, moduleTable_, midiIn, settingsSets_, openTables_), QueueHooks(queues),
       figures_(instrumentProgramParts, effectProgramSlots, programs, totalParameters,
                automatableParameters, stride, parts, voices, effectSlots, productName, uniqueIdText,
                versionText, startupProgramEnabled),

@@ -29,6 +29,7 @@
 #include "shell/ParameterService.h"
 #include "shell/ProgramHooks.h"
 #include "shell/ProgramStore.h"
+#include "shell/QueueHooks.h"
 #include "shell/RenderHooks.h"
 #include "shell/RenderDriver.h"
 #include "shell/SettingsSets.h"
@@ -60,7 +61,8 @@ class Synth : public AudioEffectX,
               public FileDialogOwner,
               public ProgramHooks,
               public ParameterHooks,
-              public RenderHooks
+              public RenderHooks,
+              public QueueHooks
 {
     friend class ParameterService; // calls the hooks of the set path
     friend class EditorConnection; // reads the settings it writes the display into
@@ -143,14 +145,8 @@ public:
     const NoteRouter& noteRouter() const { return notes_; }
 
     // Command queues between the threads and the idle timer (CommandQueues);
-    // what each command does is the object's own (SynthQueues.cpp).
+    // what each command does are the QueueHooks this object derives from.
     CommandQueues& commandQueues() { return queues; }
-    virtual void executeIdleCommand(const CmdEntry& record);
-    // After an idle flush has run the queued commands: the product takes
-    // what the audio side marked for the user-interface side and whose
-    // command found the queue full.
-    virtual void takeIdleHandOvers() {}
-    virtual void executeAudioCommand(const CmdEntry& record);
     // Numbered editor commands and the settings reactions (EditorCommands);
     // the hooks handleEditorCommand and onParameterChanged call it.
     EditorCommands& editorCommands() { return editorCommands_; }
