@@ -70,18 +70,4 @@ void LifeCycle::initModules()
         if (r.sharedSet && r.objects && r.objects[0]) r.objects[0]->prepareReset();
     }
     synth.initInstrumentRange(0, synth.figures().getPartCount());
-    initEffectRange(0, synth.figures().getEffectSlotCount());
-}
-
-void LifeCycle::initEffectRange(int start, int end)
-{
-    effectProgramsChanged(start, end);
-}
-
-void LifeCycle::effectProgramChanged(int) {}
-
-void LifeCycle::effectProgramsChanged(int start, int end)
-{
-    for (int slot = start; slot < end; ++slot)
-        effectProgramChanged(slot);
 }

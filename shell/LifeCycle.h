@@ -6,8 +6,7 @@
 // the life cycle's own work: the static buffers made before the first block,
 // the resources of open tested and released, readiness worked out from the
 // outputs, the rate and the filled instrument and effect slots, and every
-// module set back to its defaults with the parts' and slots' programs
-// announced.
+// module set back to its defaults with the parts' programs announced.
 //
 // Threads: the flags and the count are atomics any thread reads. The
 // user-interface side writes the flags (open, close, resume, the host's
@@ -64,12 +63,8 @@ public:
     // sure that happens on the user-interface side, never in a block.
     void resetStaticBuffers();
     // Every module's set back to its defaults, then the instrument parts'
-    // and effect slots' programs announced as new.
+    // programs announced as new.
     void initModules();
-    void initEffectRange(int start, int end);
-    // An effect slot's program changed; nothing in the shell follows it.
-    void effectProgramChanged(int slot);
-    void effectProgramsChanged(int start, int end);
 
     // shared: atomics. The flags are sequentially consistent: beginLoading
     // raises isLoading and clears isReady before it waits for the render

@@ -428,7 +428,6 @@ int ProgramStore::restorePartProgram(int index, int kind, const void* data, int 
     {
         setEffectParaFromPrg(index);
         synth_.parameterService().initEffectAfterProgram(index);
-        synth_.lifeCycle().effectProgramChanged(index);
     }
     if (refreshAfterRestore_)
     {
@@ -447,10 +446,7 @@ void ProgramStore::dropPartProgram(int index, int kind)
     slot->reset();
     resetMemberSets(index, kind);
     synth_.moduleTable().resetPartModules(index, kind);
-    if (kind == kInstrumentProgram)
-        synth_.instrumentProgramChanged(index);
-    else
-        synth_.lifeCycle().effectProgramChanged(index);
+    if (kind == kInstrumentProgram) synth_.instrumentProgramChanged(index);
 }
 
 void ProgramStore::setParaFromPrg(int part)
@@ -802,7 +798,6 @@ VstInt32 ProgramStore::setBankChunk(void* data, VstInt32 size)
     }
     synth_.lifeCycle().stateEstablished = true;
     synth_.instrumentProgramsChanged(0, synth_.figures().getPartCount());
-    synth_.lifeCycle().effectProgramsChanged(0, synth_.figures().getEffectSlotCount());
     if (NoteFreqTable_c* tuning = synth_.settingsSets().tuningTable())
     {
         tuning->validate();

@@ -12,7 +12,6 @@
 #include "services/File_c.h"
 #include "services/FilePath_c.h"
 #include "services/FileDialogOwner.h"
-#include "services/FilePath_c.h"
 #include "shell/CmdBuffer_c.h"
 #include "shell/CommandQueues.h"
 #include "core/Lock_c.h"
