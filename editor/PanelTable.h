@@ -46,6 +46,7 @@ constexpr int kLfoMode = 123;
 constexpr int kFilterType = 124;      // crusher and filter effect: LP, HP, BP, Notch
 constexpr int kCurveKnob = 125;       // envelope and glide curves
 constexpr int kAttackCurveKnob = 126; // also the editing curve
+constexpr int kVelocityCurve = 128;   // the setup page's velocity curve knob
 constexpr int kEditTool = 129;
 constexpr int kOscillatorRows = 131; // the oscillator selector
 constexpr int kSelectorRows = 132;   // modulator and effect selectors
@@ -72,7 +73,8 @@ constexpr int kGatorCellsA = 155;
 constexpr int kGatorCellsB = 156;
 constexpr int kArpSwitch = 157; // arpeggiator switches 1..3: 157..159
 constexpr int kLearnMenu = 160;
-constexpr int kFmHpMode = 162;
+constexpr int kToolsMenu = 161;
+constexpr int kFmHpMode = 162; // not in the layout's list: loaded by number
 constexpr int kChordMode = 163;
 constexpr int kAuditionPad = 165;
 constexpr int kActivityLight = 166; // velocity, pitch wheel, mod wheel, aftertouch: 166..169
@@ -87,6 +89,18 @@ constexpr int kMatrixDown = 183;
 constexpr int kMatrixUp = 184;
 constexpr int kGlideSource = 186; // note, velocity, alternate, random: 186..189
 } // namespace image
+
+// Editor commands the pages' zones and labels post.
+namespace command
+{
+constexpr int kOpenBlendPage = 47;
+constexpr int kClosePage = 55;
+constexpr int kShowLibrary = 58;
+constexpr int kSoundIdTool = 60; // with the zone's tag
+constexpr int kShiftFilter = 150;
+constexpr int kShiftOctave = 151;
+constexpr int kFinishBlend = 154;
+} // namespace command
 
 // A tag of index i is first + step * i.
 struct Tag
@@ -109,21 +123,42 @@ constexpr int tagOf(Tag t, int index)
 
 enum class Kind
 {
-    Knob,         // film strip; a: pictures; flag: turns the other way
+    Knob,         // film strip; a: pictures; b: drag pixels (0: default); flag: turns the other way
     Button,       // state button, one picture per value
-    Menu,         // text menu a x b; flag: second colour
-    CommandMenu,  // file menu shown as its button picture
-    Radio,        // a columns x b rows
-    ValueDisplay, // a x b
+    Menu,         // text menu a x b; flag: second colour; c: y lowered by c scaled pixels
+    CommandMenu,  // file or tools menu shown as its button picture
+    Radio,        // a columns x b rows; flag: picture loaded by number
+    ValueDisplay, // a x b; flag: grey ink
     Label,        // the tag's text, a x b
     Light,        // indicator light
     TouchOnOff,   // posts command a with a and the index
     TouchArea,    // posts command a with b and the index
     SyncMenu,     // rate menu setting the knob of tag `linked`
+    Zone,         // w x h, posts command a with b and c; flag: shows the parameter's text
+    ParameterLabel, // the parameter's text, a x b; flag: a path; c: command a click posts
+    Text,           // the parameter's text in a field not typed into, a x b
+    PlusMinus,      // a setup row: value field, minus and plus zones
+    FileDialog,     // picture button opening `dialog`
+    ScrollBar,      // position, and visible fraction at tag `linked`
 };
 
 constexpr int kKnobPictures = 101;
+constexpr int kCurvePictures = 51;
 constexpr int kFileMenuImage = 142;
+
+// A file dialog's texts, file masks and the folder it starts in.
+enum class Masks
+{
+    Tuning,
+    Program,
+};
+struct FileDialog
+{
+    const char* title;
+    const char* description;
+    Masks masks;
+    const char* folder;
+};
 
 struct Control
 {
@@ -135,17 +170,26 @@ struct Control
     bool flag = false;
     Tag linked = {};
     int view = 0; // 0: the panel's frame; else this view tag plus the index
+    int c = 0;
+    int w = 0, h = 0;
+    const FileDialog* dialog = nullptr;
 };
 
 constexpr Control knob(Tag t, int x, int y, int image, int pictures = kKnobPictures,
-                       bool inverted = false)
+                       bool inverted = false, int dragPixels = 0)
 {
-    return {Kind::Knob, t, x, y, image, pictures, 0, inverted};
+    return {Kind::Knob, t, x, y, image, pictures, dragPixels, inverted};
 }
 // A knob in a small frame of its own (view plus the index).
 constexpr Control knobIn(int view, Tag t, int x, int y, int image)
 {
     Control c = knob(t, x, y, image);
+    c.view = view;
+    return c;
+}
+// Any control in another frame (view plus the index).
+constexpr Control in(int view, Control c)
+{
     c.view = view;
     return c;
 }
@@ -160,6 +204,10 @@ constexpr Control menu(Tag t, int x, int y, int w, int h, bool secondColour = fa
 constexpr Control fileMenu(Tag t, int x, int y)
 {
     return {Kind::CommandMenu, t, x, y, kFileMenuImage};
+}
+constexpr Control toolsMenu(Tag t, int x, int y)
+{
+    return {Kind::CommandMenu, t, x, y, image::kToolsMenu};
 }
 constexpr Control radio(Tag t, int x, int y, int columns, int rows, int image)
 {
@@ -188,6 +236,69 @@ constexpr Control touchArea(Tag t, int command, int valueA, int x, int y, int im
 constexpr Control syncMenu(Tag t, int x, int y, Tag knob)
 {
     return {Kind::SyncMenu, t, x, y, image::kSyncMenu, 0, 0, false, knob};
+}
+constexpr Control zone(Tag t, int command, int valueA, int valueB, int x, int y, int w, int h,
+                       int image = 0)
+{
+    Control c = {Kind::Zone, t, x, y, image, command, valueA};
+    c.c = valueB;
+    c.w = w;
+    c.h = h;
+    return c;
+}
+// A zone showing its parameter's text.
+constexpr Control textZone(Tag t, int command, int valueA, int valueB, int x, int y, int w, int h)
+{
+    Control c = zone(t, command, valueA, valueB, x, y, w, h);
+    c.flag = true;
+    return c;
+}
+constexpr Control parameterLabel(Tag t, int x, int y, int w, int h)
+{
+    return {Kind::ParameterLabel, t, x, y, 0, w, h};
+}
+// A path in the system's form; a command other than 0 makes it answer a click.
+constexpr Control pathLabel(Tag t, int x, int y, int w, int h, int command = 0)
+{
+    Control c = {Kind::ParameterLabel, t, x, y, 0, w, h, true};
+    c.c = command;
+    return c;
+}
+constexpr Control text(Tag t, int x, int y, int w, int h)
+{
+    return {Kind::Text, t, x, y, 0, w, h};
+}
+constexpr Control plusMinus(Tag t, int x, int y)
+{
+    return {Kind::PlusMinus, t, x, y};
+}
+constexpr Control fileDialog(Tag t, int x, int y, int image, const FileDialog& dialog)
+{
+    Control c = {Kind::FileDialog, t, x, y, image};
+    c.dialog = &dialog;
+    return c;
+}
+// A radio whose picture is not in the layout's list.
+constexpr Control loose(Control c)
+{
+    c.flag = true;
+    return c;
+}
+// A value display in grey.
+constexpr Control grey(Control c)
+{
+    c.flag = true;
+    return c;
+}
+// A menu whose base y is lowered by pixels scaled to the GUI size.
+constexpr Control lowered(Control c, int pixels)
+{
+    c.c = pixels;
+    return c;
+}
+constexpr Control scrollBar(Tag position, Tag size, int x, int y)
+{
+    return {Kind::ScrollBar, position, x, y, image::kScrollBar, 0, 0, false, size};
 }
 
 // --- oscillators and filters (frames 18-21, tuning 22-25, phase 26-29) ------------
@@ -380,8 +491,146 @@ inline constexpr Control kEffectSlotHeader[] = {
     menu(slot(2), 226, 5, 42, 14),
 };
 
+// --- curve edit pages: harmonic profile (frame 30), filter curve (31) -------------
+
+constexpr int kCurvePages = 2;
+constexpr int kZoomDragPixels = 60; // half an ordinary knob's travel
+
+// Above the level-bar editor: the processing menu.
+inline constexpr Control kCurvePageHead[] = {
+    toolsMenu({1441, 3}, 1026, 4),
+};
+
+// After the level-bar editor: edit mode, the pattern panel (frame 263),
+// octave shift, editing curve, edit tool, blend, scroll bar, zoom and close.
+inline constexpr Control kProfilePage[] = {
+    menu(fixed(1442), 30, 330, 54, 16),
+    in(263, knob(fixed(1449), 0, 18, image::kTimeKnob)),
+    in(263, knob(fixed(1450), 86, 18, image::kTimeKnob)),
+    in(263, parameterLabel(fixed(1451), 2, 0, 40, 16)),
+    in(263, parameterLabel(fixed(1452), 88, 0, 40, 16)),
+    in(263, button(fixed(1447), 47, 22, image::kPatternUse)),
+    in(263, button(fixed(1448), 47, 44, image::kPatternStart)),
+    zone(fixed(1459), command::kShiftOctave, 1, 0, 258, 318, 46, 26),
+    zone(fixed(1460), command::kShiftOctave, -1, 0, 258, 350, 46, 26),
+    knob(fixed(1445), 372, 322, image::kAttackCurveKnob, kCurvePictures, true),
+    button(fixed(1298), 362, 352, image::kEditTool),
+    button(fixed(1430), 416, 318, image::kPlus),
+    button(fixed(1431), 416, 350, image::kMinus),
+    knob(fixed(1429), 456, 322, image::kTimeKnob),
+    textZone(fixed(1432), command::kOpenBlendPage, 0, 0, 510, 326, 126, 20),
+    zone(fixed(1433), command::kFinishBlend, 1, 0, 510, 352, 30, 24, image::kKeep),
+    zone(fixed(1434), command::kFinishBlend, 0, 0, 546, 352, 30, 24, image::kClose),
+    scrollBar(fixed(1302), fixed(1301), 782, 316),
+    knob(fixed(1300), 720, 322, image::kTimeKnob, kKnobPictures, false, kZoomDragPixels),
+    zone(fixed(1306), command::kClosePage, 0, 1306, 1016, 360, 30, 24, image::kClose),
+};
+
+// The same with the pattern panel in frame 264, step shifts, one blend
+// switch and a blend shift knob.
+inline constexpr Control kFilterCurvePage[] = {
+    menu(fixed(1443), 30, 330, 54, 16),
+    in(264, knob(fixed(1455), 0, 18, image::kTimeKnob)),
+    in(264, knob(fixed(1456), 86, 18, image::kTimeKnob)),
+    in(264, parameterLabel(fixed(1457), 2, 0, 40, 16)),
+    in(264, parameterLabel(fixed(1458), 88, 0, 40, 16)),
+    in(264, button(fixed(1453), 47, 22, image::kPatternUse)),
+    in(264, button(fixed(1454), 47, 44, image::kPatternStart)),
+    zone(fixed(1465), command::kShiftOctave, 1, 0, 258, 318, 46, 26),
+    zone(fixed(1466), command::kShiftOctave, -1, 0, 258, 350, 46, 26),
+    zone(fixed(1463), command::kShiftFilter, 1, 0, 310, 318, 46, 26),
+    zone(fixed(1464), command::kShiftFilter, -1, 0, 310, 350, 46, 26),
+    knob(fixed(1446), 372, 322, image::kAttackCurveKnob, kCurvePictures, true),
+    button(fixed(1299), 362, 352, image::kEditTool),
+    button(fixed(1436), 410, 330, image::kSerial),
+    knob(fixed(1435), 456, 322, image::kTimeKnob),
+    textZone(fixed(1438), command::kOpenBlendPage, -1, 0, 510, 326, 126, 20),
+    zone(fixed(1439), command::kFinishBlend, 1, 0, 510, 352, 30, 24, image::kKeep),
+    zone(fixed(1440), command::kFinishBlend, 0, 0, 546, 352, 30, 24, image::kClose),
+    knob(fixed(1437), 650, 322, image::kScaleKnob),
+    scrollBar(fixed(1305), fixed(1304), 782, 316),
+    knob(fixed(1303), 720, 322, image::kTimeKnob, kKnobPictures, false, kZoomDragPixels),
+    zone(fixed(1307), command::kClosePage, 0, 1307, 1016, 360, 30, 24, image::kClose),
+};
+
+// --- setup (frame 2) and sound identity (frame 5); each ends with its tools menu ----
+
+inline constexpr FileDialog kTuningDialog = {"Load Microtuning", "TUN format", Masks::Tuning,
+                                             "NoteFreqTables"};
+inline constexpr FileDialog kStartupSoundDialog = {"Set Startup Sound", "FXP format",
+                                                   Masks::Program, "."};
+
+// Pitch bend to oscillators and filters, 30 pixels a column; five switches
+// 24 pixels a row.
+inline constexpr Control kSetupPage[] = {
+    zone(fixed(1240), command::kClosePage, -1, -1, 0, 40, 128, 80),
+    text(fixed(1472), 118, 91, 160, 14),
+    plusMinus(fixed(1279), 374, 100),
+    plusMinus(fixed(1280), 374, 140),
+    button(fixed(1281), 548, 98, image::kBendToOsc),
+    button(fixed(1285), 548, 138, image::kBendToFilter),
+    button(fixed(1282), 578, 98, image::kBendToOsc + 1),
+    button(fixed(1286), 578, 138, image::kBendToFilter + 1),
+    button(fixed(1283), 608, 98, image::kBendToOsc + 2),
+    button(fixed(1287), 608, 138, image::kBendToFilter + 2),
+    button(fixed(1284), 638, 98, image::kBendToOsc + 3),
+    button(fixed(1288), 638, 138, image::kBendToFilter + 3),
+    loose(radio(fixed(1289), 376, 182, 1, 3, image::kFmHpMode)),
+    plusMinus(fixed(1484), 374, 310),
+    pathLabel(fixed(1485), 376, 272, 206, 16),
+    fileDialog(fixed(1486), 548, 268, image::kOpenButton, kTuningDialog),
+    button(fixed(1482), 372, 352, image::kCheckButton),
+    knob(fixed(1474), 728, 102, image::kVelocityCurve, 26),
+    lowered(menu(fixed(1476), 728, 160, 112, 16), 2),
+    lowered(menu(fixed(1475), 904, 160, 112, 16), 2),
+    pathLabel(fixed(1623), 726, 232, 232, 15),
+    fileDialog(fixed(1624), 962, 228, image::kOpenButton, kStartupSoundDialog),
+    pathLabel(fixed(1625), 726, 272, 284, 15, command::kShowLibrary),
+    button(fixed(1477), 726, 328, image::kCheckButton),
+    button(fixed(1478), 726, 352, image::kCheckButton),
+    button(fixed(1479), 726, 376, image::kCheckButton),
+    button(fixed(1480), 726, 400, image::kCheckButton),
+    button(fixed(1481), 726, 424, image::kCheckButton),
+    button(fixed(1241), 1006, 652, image::kExitButton),
+};
+
+// The history, 20 pixels a row, and the tools.
+inline constexpr Control kSoundIdPage[] = {
+    parameterLabel(fixed(2530), 40, 72, 610, 18),
+    parameterLabel(fixed(2531), 40, 92, 610, 18),
+    parameterLabel(fixed(2532), 40, 112, 610, 18),
+    parameterLabel(fixed(2533), 40, 132, 610, 18),
+    parameterLabel(fixed(2534), 40, 152, 610, 18),
+    parameterLabel(fixed(2535), 40, 172, 610, 18),
+    parameterLabel(fixed(2536), 40, 192, 610, 18),
+    parameterLabel(fixed(2537), 40, 212, 610, 18),
+    parameterLabel(fixed(2538), 40, 232, 610, 18),
+    parameterLabel(fixed(2539), 40, 252, 610, 18),
+    parameterLabel(fixed(2540), 40, 272, 610, 18),
+    parameterLabel(fixed(2541), 40, 292, 610, 18),
+    parameterLabel(fixed(2542), 40, 312, 610, 18),
+    parameterLabel(fixed(2543), 40, 332, 610, 18),
+    parameterLabel(fixed(2544), 40, 352, 610, 18),
+    parameterLabel(fixed(2545), 40, 372, 610, 18),
+    parameterLabel(fixed(2546), 40, 392, 610, 18),
+    parameterLabel(fixed(2547), 40, 412, 610, 18),
+    parameterLabel(fixed(2548), 40, 432, 610, 18),
+    parameterLabel(fixed(2549), 40, 452, 610, 18),
+    parameterLabel(fixed(2550), 40, 472, 610, 18),
+    parameterLabel(fixed(2551), 40, 492, 610, 18),
+    parameterLabel(fixed(2552), 40, 512, 610, 18),
+    parameterLabel(fixed(2553), 40, 532, 610, 18),
+    parameterLabel(fixed(2554), 40, 552, 610, 18),
+    zone(fixed(2555), command::kSoundIdTool, 0, 2555, 664, 76, 132, 36),
+    zone(fixed(2556), command::kSoundIdTool, 0, 2556, 664, 134, 132, 32),
+    zone(fixed(2558), command::kSoundIdTool, 0, 2558, 664, 226, 132, 32),
+    grey(valueDisplay(fixed(2557), 716, 168, 36, 24)),
+};
+
 // Every table above with the frames it fills, for the checks of the whole
-// layout: instance i fills view firstView + i; tags shift by tagShift.
+// layout: instance i fills view firstView + i; tags shift by tagShift. The
+// setup page is left out: its close zone reaches under the version line and
+// the tuning path's label under its open button, as the page was drawn.
 struct Panel
 {
     const char* name;
@@ -413,6 +662,10 @@ inline constexpr Panel kPanels[] = {
     table("glide", kGlide, 86, 1),
     table("arpeggiator", kArpeggiator, 15, 1),
     table("effect slot", kEffectSlotHeader, 89, kEffectSlots),
+    table("curve page head", kCurvePageHead, 30, kCurvePages),
+    table("profile page", kProfilePage, 30, 1),
+    table("filter curve page", kFilterCurvePage, 31, 1),
+    table("sound identity", kSoundIdPage, 5, 1),
 };
 
 } // namespace panel

@@ -7,9 +7,7 @@
 #include "editor/TextDisplays.h"
 #include "editor/VeltranaEditor_c.h"
 #include "platform/gui/CDrawContext.h"
-#include "platform/gui/CTextEdit.h"
 #include "product/Veltrana_c.h"
-#include "services/FilePath_c.h"
 #include "core/Lock_c.h"
 
 #include <iterator>
@@ -27,38 +25,11 @@ constexpr bool isPitchDestination(int d)
     return d == 0 || d == 11 || d == 22 || d == 33 || d == 80;
 }
 
-// Setup page.
-constexpr int kCloseSetupTag = 1240;
-constexpr int kCloseCommand = 55;
-constexpr int kVersionTag = 1472;
-constexpr int kBendUpTag = 1279;
-constexpr int kBendDownTag = 1280;
-constexpr int kFirstBendToGenTag = 1281;
-constexpr int kFirstBendToFilterTag = 1285;
-constexpr int kFmHpModeTag = 1289;
-constexpr int kFmHpModeImage = panel::image::kFmHpMode;
-constexpr int kGloTuneTag = 1484;
-constexpr int kTuningPathTag = 1485;
-constexpr int kTuningLoadTag = 1486;
-constexpr int kLockArpTag = 1482;
-constexpr int kVelCurveTag = 1474;
-constexpr int kMwSourceTag = 1476;
-constexpr int kAtSourceTag = 1475;
-constexpr int kStartupPathTag = 1623;
-constexpr int kStartupDialogTag = 1624;
-constexpr int kLibraryPathTag = 1625;
-constexpr int kShowLibraryCommand = 58;
-constexpr int kFirstSetupSwitchTag = 1477; // five switches
-constexpr int kLeaveSetupTag = 1241;
-
 // Controller-assignment page.
 constexpr int kEcsToolTag = 1622;
 constexpr int kLeaveEcsTag = 1242;
 constexpr int kDeleteAssignmentCommand = 12;
 constexpr int kRowsPerColumn = 41;
-
-// Sound-identity page.
-constexpr int kFirstIdHistoryTag = 2530;
 
 // The product's tools that no control of the layout posts. A level check's
 // first pick plays its test notes, the second measures and asks.
@@ -67,9 +38,6 @@ constexpr CCommandMenuKb::Entry kToolEntries[] = {
     {"Level Check Poly", 49, 0, 0},        {"Export Program Folder", 127, 0, 0},
     {"Sound Id Info", 160, 0, 0},
 };
-constexpr int kIdHistoryRows = 25;
-constexpr int kIdToolsCommand = 60;
-constexpr int kIdValueTag = 2557;
 
 } // namespace
 
@@ -83,13 +51,14 @@ CParaDisplay* VeltranaEditor_c::addParaDisplay(CModulFrameKb* frame, int tag, in
     return display;
 }
 
-CPlusMinusDisplay* VeltranaEditor_c::addPlusMinusDisplay(CModulFrameKb* frame, int tag, int y)
+CPlusMinusDisplay* VeltranaEditor_c::addPlusMinusDisplay(CModulFrameKb* frame, int tag, int x,
+                                                         int y)
 {
     const int b = y + 2;
-    const VSTGUI::CRect whole = makeRect(374, b - 4, 490, b + 22);
-    const VSTGUI::CRect field = makeRect(374, b, 428, b + 16);
-    const VSTGUI::CRect minus = makeRect(432, b - 4, 462, b + 22);
-    const VSTGUI::CRect plus = makeRect(462, b - 4, 490, b + 22);
+    const VSTGUI::CRect whole = makeRect(x, b - 4, x + 116, b + 22);
+    const VSTGUI::CRect field = makeRect(x, b, x + 54, b + 16);
+    const VSTGUI::CRect minus = makeRect(x + 58, b - 4, x + 88, b + 22);
+    const VSTGUI::CRect plus = makeRect(x + 88, b - 4, x + 116, b + 22);
     return addPlusMinusDisplay(frame, tag, whole, field, minus, plus, textColour,
                                getImage(image::kPlus), getImage(image::kMinus));
 }
@@ -97,48 +66,7 @@ CPlusMinusDisplay* VeltranaEditor_c::addPlusMinusDisplay(CModulFrameKb* frame, i
 void VeltranaEditor_c::buildSetupPage(CModulFrameKb* frame)
 {
     if (!frame) return;
-    addTouchArea(frame, kCloseSetupTag, kCloseCommand, -1, -1, 0, 40, 128, 80, false, nullptr, 0);
-    if (VSTGUI::CTextEdit* version =
-            addTextField(frame, kVersionTag, 118, 91, 160, 14, textColour, 0, VSTGUI::kLeftText))
-        version->setMouseEnabled(false);
-    addPlusMinusDisplay(frame, kBendUpTag, 100);
-    addPlusMinusDisplay(frame, kBendDownTag, 140);
-    for (int j = 0; j < 4; ++j)
-    {
-        addStateButton(frame, kFirstBendToGenTag + j, 548 + 30 * j, 98,
-                       getImage(image::kBendToOsc + j));
-        addStateButton(frame, kFirstBendToFilterTag + j, 548 + 30 * j, 138,
-                       getImage(image::kBendToFilter + j));
-    }
-    // Its picture is not among the layout's list; the cache holds it like the others.
-    addRadioButton(frame, kFmHpModeTag, 376, 182, 1, 3, loadBitmap(kFmHpModeImage), true);
-    addPlusMinusDisplay(frame, kGloTuneTag, 310);
-    if (CLabelKb* tuning =
-            addParameterLabelOneColour(frame, kTuningPathTag, 376, 272, 206, 16, textColour))
-        tuning->setShowsPath(true);
-    addFileDialogButton(frame, kTuningLoadTag, "Load Microtuning", "TUN format", tuningMasks,
-                        FilePath_c("NoteFreqTables"), 0, 548, 268, getImage(image::kOpenButton));
-    addStateButton(frame, kLockArpTag, 372, 352, getImage(image::kCheckButton));
-    placeKnob(frame, kVelCurveTag, 728, 102, 128, 26, false);
-    const int menuY = 160 + static_cast<int>(scale(2));
-    addMenu(frame, kMwSourceTag, 728, menuY, 112, 16, textColour, false, true, VSTGUI::kCenterText);
-    addMenu(frame, kAtSourceTag, 904, menuY, 112, 16, textColour, false, true, VSTGUI::kCenterText);
-    if (CLabelKb* startup =
-            addParameterLabelOneColour(frame, kStartupPathTag, 726, 232, 232, 15, textColour))
-        startup->setShowsPath(true);
-    addFileDialogButton(frame, kStartupDialogTag, "Set Startup Sound", "FXP format", programMasks,
-                        FilePath_c("."), 0, 962, 228, getImage(image::kOpenButton));
-    if (CLabelKb* library =
-            addParameterLabelOneColour(frame, kLibraryPathTag, 726, 272, 284, 15, textColour))
-    {
-        library->setShowsPath(true);
-        library->setMouseEnabled(true);
-        library->setCommand(product, kShowLibraryCommand, 0, 0);
-    }
-    for (int j = 0; j < 5; ++j)
-        addStateButton(frame, kFirstSetupSwitchTag + j, 726, 328 + 24 * j,
-                       getImage(image::kCheckButton));
-    addStateButton(frame, kLeaveSetupTag, 1006, 652, getImage(image::kExitButton));
+    placeControls(frame, panel::kSetupPage, 0);
     addToolsMenu(frame, 278, 420);
 }
 
@@ -189,13 +117,7 @@ void VeltranaEditor_c::buildEcsPage()
 void VeltranaEditor_c::buildSoundIdPage(CModulFrameKb* frame)
 {
     if (!frame) return;
-    for (int i = 0; i < kIdHistoryRows; ++i)
-        addParameterLabelOneColour(frame, kFirstIdHistoryTag + i, 40, 72 + 20 * i, 610, 18,
-                                   textColour);
-    addTouchArea(frame, 2555, kIdToolsCommand, 0, 2555, 664, 76, 132, 36, false, nullptr, 0);
-    addTouchArea(frame, 2556, kIdToolsCommand, 0, 2556, 664, 134, 132, 32, false, nullptr, 0);
-    addTouchArea(frame, 2558, kIdToolsCommand, 0, 2558, 664, 226, 132, 32, false, nullptr, 0);
-    addValueDisplay(frame, kIdValueTag, 716, 168, 36, 24, VSTGUI::CColor{160, 160, 160, 255});
+    placeControls(frame, panel::kSoundIdPage, 0);
     // Its "Sound Id Info" closes the page again.
     addToolsMenu(frame, 664, 300);
 }

@@ -5,12 +5,17 @@
 // block, so choosing an oscillator only swaps frames. Also the panels'
 // shared helpers: selector lists, knobs and curve displays.
 #include "editor/CMIKnob.h"
+#include "editor/CScrollbar3.h"
 #include "editor/CWaveDisplay2_c.h"
 #include "editor/RadioControls.h"
+#include "editor/TextDisplays.h"
+#include "editor/TouchControls.h"
 #include "editor/VeltranaEditor_c.h"
 #include "engine/WaveROMVeltrana_c.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/CTextEdit.h"
 #include "product/Veltrana_c.h"
+#include "services/FilePath_c.h"
 
 #include <span>
 #include <span>
@@ -27,6 +32,7 @@ namespace
 constexpr int kOscSelectTag = 1246;
 constexpr int kCurveCommand = CWaveDisplay2_c::kClickCommand;
 constexpr int kWaveformPoints = 2048;
+constexpr CColor kGreyInk = {160, 160, 160, 255};
 
 } // namespace
 
@@ -103,22 +109,25 @@ void VeltranaEditor_c::placeControls(CModulFrameKb* frame, std::span<const panel
         switch (c.kind)
         {
         case Kind::Knob:
-            addKnob(f, tag, c.x, c.y, c.a, bitmap, c.flag);
+            if (CMIKnob* knob = addKnob(f, tag, c.x, c.y, c.a, bitmap, c.flag); knob && c.b)
+                knob->setDragRange(float(c.b));
             break;
         case Kind::Button:
             addStateButton(f, tag, c.x, c.y, bitmap);
             break;
         case Kind::Menu:
-            addMenu(f, tag, c.x, c.y, c.a, c.b, c.flag ? kPalette[1] : textColour, false, true, 1);
+            addMenu(f, tag, c.x, c.c ? c.y + int(scale(c.c)) : c.y, c.a, c.b,
+                    c.flag ? kPalette[1] : textColour, false, true, 1);
             break;
         case Kind::CommandMenu:
             addCommandMenu(f, tag, c.x, c.y, c.image);
             break;
         case Kind::Radio:
-            addRadioButton(f, tag, c.x, c.y, c.a, c.b, bitmap, true);
+            // The cache holds a picture loaded by number like the layout's.
+            addRadioButton(f, tag, c.x, c.y, c.a, c.b, c.flag ? loadBitmap(c.image) : bitmap, true);
             break;
         case Kind::ValueDisplay:
-            addValueDisplay(f, tag, c.x, c.y, c.a, c.b, textColour);
+            addValueDisplay(f, tag, c.x, c.y, c.a, c.b, c.flag ? kGreyInk : textColour);
             break;
         case Kind::Label:
             addTagLabel(f, tag, c.x, c.y, c.a, c.b, textColour, 1);
@@ -135,6 +144,52 @@ void VeltranaEditor_c::placeControls(CModulFrameKb* frame, std::span<const panel
         case Kind::SyncMenu:
             addFrequencyMenu(f, tag, c.x, c.y, -1, 0, textColour, bitmap,
                              panel::tagOf(c.linked, index) + tagShift, 0, 1);
+            break;
+        case Kind::Zone:
+            if (CTouchAreaKb* zone =
+                    addTouchArea(f, tag, c.a, c.b, c.c, c.x, c.y, c.w, c.h, false, bitmap, 0);
+                zone && c.flag)
+            {
+                zone->followsParaText = true;
+                zone->showText();
+            }
+            break;
+        case Kind::ParameterLabel:
+            if (CLabelKb* label =
+                    addParameterLabelOneColour(f, tag, c.x, c.y, c.a, c.b, textColour))
+            {
+                if (c.flag) label->setShowsPath(true);
+                if (c.c)
+                {
+                    label->setMouseEnabled(true);
+                    label->setCommand(product, c.c, 0, 0);
+                }
+            }
+            break;
+        case Kind::Text:
+            if (VSTGUI::CTextEdit* field =
+                    addTextField(f, tag, c.x, c.y, c.a, c.b, textColour, 0, VSTGUI::kLeftText))
+                field->setMouseEnabled(false);
+            break;
+        case Kind::PlusMinus:
+            addPlusMinusDisplay(f, tag, c.x, c.y);
+            break;
+        case Kind::FileDialog:
+            addFileDialogButton(f, tag, c.dialog->title, c.dialog->description,
+                                c.dialog->masks == panel::Masks::Tuning ? tuningMasks
+                                                                        : programMasks,
+                                FilePath_c(c.dialog->folder), 0, c.x, c.y, bitmap);
+            break;
+        case Kind::ScrollBar:
+            if (f && bitmap)
+            {
+                const VSTGUI::CCoord left = scale(c.x), top = scale(c.y);
+                auto* scroll = new CScrollbar3(
+                    CRect(left, top, left + bitmap->getWidth(), top + bitmap->getHeight()), this,
+                    tag, 0, bitmap);
+                const int tags[2] = {tag, panel::tagOf(c.linked, index) + tagShift};
+                bindControlToTags(scroll, tags, 2, f);
+            }
             break;
         }
     }

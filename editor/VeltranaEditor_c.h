@@ -65,9 +65,9 @@ public:
     void refreshExtraDisplays() override;
     // A parameter display of 50 x 14 base pixels at (x, y).
     CParaDisplay* addParaDisplay(CModulFrameKb* frame, int tag, int x, int y);
-    // A setup-page row at base y: value field, minus and plus zones.
+    // A setup-page row at base (x, y): value field, minus and plus zones.
     using SynthEditor_c::addPlusMinusDisplay;
-    CPlusMinusDisplay* addPlusMinusDisplay(CModulFrameKb* frame, int tag, int y);
+    CPlusMinusDisplay* addPlusMinusDisplay(CModulFrameKb* frame, int tag, int x, int y);
     void updateParameter(int tag, bool fromIdle) override;
     void swapMainFrames() override;
     void loadBitmaps() override;
@@ -107,13 +107,10 @@ protected:
     virtual void buildEditPages();
     // The curve edit pages (VeltranaEditorCurvePages.cpp): frame 30 around the
     // harmonic profile's level-bar editor, frame 31 around the filter
-    // curve's, and the pattern panel (frame 263 or 264, tag offset 0 or 6).
+    // curve's, each with its pattern panel (frame 263 or 264).
     void buildProfileEditPage(CModulFrameKb* frame);
     void buildFilterCurveEditPage(CModulFrameKb* frame);
-    void buildEditPatternPanel(CModulFrameKb* frame, int tagOffset);
     void buildCurvePage(CModulFrameKb* frame, bool profile);
-    // A film-strip knob of the image's size at base (x, y), bound to the tag.
-    CMIKnob* addPageKnob(CModulFrameKb* frame, int tag, int x, int y, int image, int pictures);
     // The file pages' tables and buttons, the preset buttons, the save-sound
     // button and the load target radio (VeltranaEditorFilePages.cpp).
     void buildFilePages();

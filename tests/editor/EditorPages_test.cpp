@@ -99,16 +99,21 @@ TEST_F(EditorPages, TheSetupPageEditsTheSettingsOfItsRows)
     setTag(1230, 1);
     idle();
     // The plus-minus rows: value field, minus and plus zones at their base rows.
-    for (const auto& [tag, y] : {std::pair{1279, 100}, {1280, 140}, {1484, 310}})
+    int plusMinusRows = 0;
+    for (const panel::Control& c : panel::kSetupPage)
     {
+        if (c.kind != panel::Kind::PlusMinus) continue;
+        const int tag = panel::tagOf(c.tag, 0), x = c.x, y = c.y;
         SCOPED_TRACE("tag " + std::to_string(tag));
         auto* row = dynamic_cast<CPlusMinusDisplay*>(controlIn(2, tag));
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->getViewSize(), VSTGUI::CRect(374, y - 2, 490, y + 24));
-        EXPECT_EQ(row->getTextRect(), VSTGUI::CRect(374, y + 2, 428, y + 18));
-        EXPECT_EQ(row->getMinusRect(), VSTGUI::CRect(432, y - 2, 462, y + 24));
-        EXPECT_EQ(row->getPlusRect(), VSTGUI::CRect(462, y - 2, 490, y + 24));
+        EXPECT_EQ(row->getViewSize(), VSTGUI::CRect(x, y - 2, x + 116, y + 24));
+        EXPECT_EQ(row->getTextRect(), VSTGUI::CRect(x, y + 2, x + 54, y + 18));
+        EXPECT_EQ(row->getMinusRect(), VSTGUI::CRect(x + 58, y - 2, x + 88, y + 24));
+        EXPECT_EQ(row->getPlusRect(), VSTGUI::CRect(x + 88, y - 2, x + 116, y + 24));
+        ++plusMinusRows;
     }
+    EXPECT_EQ(plusMinusRows, 3) << "bend up, bend down, global tune";
     // A musician steps the pitch-bend range up and down.
     setTag(1279, 2);
     idle();
@@ -232,20 +237,28 @@ TEST_F(EditorPages, TheSoundIdentityPageShowsTheHistoryAndItsTools)
     idle();
     EXPECT_EQ(containerOf(5), 265);
     EXPECT_EQ(containerOf(3), 5);
-    for (int i = 0; i < 25; ++i)
+    // The history's rows as labels, the tools as zones, where the page's table puts them.
+    int historyRows = 0, tools = 0;
+    for (const panel::Control& c : panel::kSoundIdPage)
     {
-        VSTGUI::CControl* row = controlIn(5, 2530 + i);
-        ASSERT_NE(row, nullptr) << i;
-        EXPECT_EQ(classOf(*row), "CLabelKb");
-        EXPECT_EQ(row->getViewSize(), VSTGUI::CRect(40, 72 + 20 * i, 650, 90 + 20 * i));
+        const int tag = panel::tagOf(c.tag, 0);
+        VSTGUI::CControl* control = controlIn(5, tag);
+        ASSERT_NE(control, nullptr) << tag;
+        if (c.kind == panel::Kind::ParameterLabel)
+        {
+            EXPECT_EQ(classOf(*control), "CLabelKb") << tag;
+            EXPECT_EQ(control->getViewSize(), VSTGUI::CRect(c.x, c.y, c.x + c.a, c.y + c.b)) << tag;
+            EXPECT_EQ(tag, 2530 + historyRows++);
+        }
+        else if (c.kind == panel::Kind::Zone)
+        {
+            EXPECT_EQ(classOf(*control), "CTouchAreaKb") << tag;
+            EXPECT_EQ(control->getViewSize(), VSTGUI::CRect(c.x, c.y, c.x + c.w, c.y + c.h)) << tag;
+            ++tools;
+        }
     }
-    for (const auto& [tag, top, height] :
-         {std::tuple{2555, 76, 36}, {2556, 134, 32}, {2558, 226, 32}})
-    {
-        VSTGUI::CControl* tool = controlIn(5, tag);
-        ASSERT_NE(tool, nullptr) << tag;
-        EXPECT_EQ(tool->getViewSize(), VSTGUI::CRect(664, top, 796, top + height)) << tag;
-    }
+    EXPECT_EQ(historyRows, 25);
+    EXPECT_EQ(tools, 3);
     EXPECT_EQ(classOf(*controlIn(5, 2557)), "CVarDisplay");
 }
 

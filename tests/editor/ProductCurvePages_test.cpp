@@ -12,7 +12,9 @@
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 
+#include <span>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -70,20 +72,26 @@ TEST_F(CurvePages, EachPageHoldsItsLevelBarEditor)
         EXPECT_EQ(curve->getViewStart(), 60);
         EXPECT_EQ(profile->getStepWidth(), 4 * k);
         EXPECT_EQ(curve->getStepWidth(), 8 * k);
-        // Every other page control, and the pattern panels, are there.
-        for (int tag : {1441, 1442, 1445, 1298, 1430, 1431, 1429, 1432, 1433, 1434, 1302, 1300,
-                        1306, 1459, 1460})
-            EXPECT_TRUE(control(tag) != nullptr || editor()->getTagEntry(tag).secondary != nullptr)
-                << tag;
-        for (int tag : {1444, 1443, 1446, 1299, 1436, 1435, 1438, 1439, 1440, 1437, 1305, 1303,
-                        1307, 1463, 1465})
-            EXPECT_TRUE(control(tag) != nullptr || editor()->getTagEntry(tag).secondary != nullptr)
-                << tag;
-        for (int tag : {1447, 1448, 1449, 1450, 1451, 1452})
+        // Every other page control is in its page, the pattern panels' in theirs.
+        for (int page : {0, 1})
         {
-            EXPECT_EQ(control(tag)->getParentView(), view(263)) << tag;
-            EXPECT_EQ(control(tag + 6)->getParentView(), view(264)) << tag + 6;
+            const int tag = panel::tagOf(panel::kCurvePageHead[0].tag, page);
+            const VSTGUI::CView* bound = control(tag);
+            if (!bound) bound = editor()->getTagEntry(tag).secondary;
+            ASSERT_NE(bound, nullptr) << tag;
+            EXPECT_EQ(bound->getParentView(), view(30 + page)) << tag;
         }
+        for (const auto& [rows, frame] :
+             {std::pair{std::span<const panel::Control>(panel::kProfilePage), 30},
+              {std::span<const panel::Control>(panel::kFilterCurvePage), 31}})
+            for (const panel::Control& c : rows)
+            {
+                const int tag = panel::tagOf(c.tag, 0);
+                const VSTGUI::CView* bound = control(tag);
+                if (!bound) bound = editor()->getTagEntry(tag).secondary;
+                ASSERT_NE(bound, nullptr) << tag;
+                EXPECT_EQ(bound->getParentView(), view(c.view ? c.view : frame)) << tag;
+            }
         EXPECT_NE(dynamic_cast<CScrollbar3*>(control(1302)), nullptr);
         EXPECT_EQ(control(1301), control(1302));
         closeEditor();
