@@ -1,9 +1,10 @@
-// The editor's panels with free positions as data: each control's kind, tag,
-// place (base pixels in its frame), picture and the few settings its kind
-// takes, in the order of creation (which is the tab and drawing order). A
-// panel repeated per oscillator, envelope, LFO or effect slot is written once:
-// its tags and extra frames step with the index. The effect panels' grid is
-// in EffectPanelTable.h, whose cells also place the art's captions.
+// The editor's panels and pages with free positions as data: each control's
+// kind, tag, place (base pixels in its frame), picture and the few settings
+// its kind takes, in the order of creation (which is the tab and drawing
+// order). A panel repeated per oscillator, envelope, LFO or effect slot is
+// written once: its tags and extra frames step with the index. The effect
+// panels' grid is in EffectPanelTable.h, whose cells also place the art's
+// captions.
 // Plain data, no other includes.
 #pragma once
 
@@ -169,9 +170,9 @@ struct Control
     int a = 0, b = 0;
     bool flag = false;
     Tag linked = {};
-    int view = 0; // 0: the panel's frame; else this view tag plus the index
-    int c = 0;
-    int w = 0, h = 0;
+    int view = 0;     // 0: the panel's frame; else this view tag plus the index
+    int c = 0;        // a third setting of some kinds
+    int w = 0, h = 0; // a zone's size
     const FileDialog* dialog = nullptr;
 };
 
