@@ -11,6 +11,8 @@
 #include "core/ModuleHost.h"
 #include "instrument/NoteC_c.h"
 
+#include <span>
+
 class InBuffer2_c;
 class Instrument_c;
 class Tone_c;
@@ -39,7 +41,8 @@ public:
 
     // Render driver: outputs, buses, hand-overs, host time.
     virtual float** currentOutputs() = 0;
-    virtual InBuffer2_c* getBusBuffer(int i) const = 0;
+    // Every bus buffer, listed once; the list changes only at open.
+    virtual std::span<InBuffer2_c* const> getBusBuffers() const = 0;
     virtual void takeHandOvers(int part) = 0;
     virtual bool getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator,
                                 int* denominator, int* barIndex) = 0;

@@ -561,14 +561,15 @@ void Instrument_c::renderVoices(int frames)
         beginBusBlocks(frames, false);
         VoiceTable_c* table = voiceTable();
         const int newest = table ? table->newestVoice() : -1;
+        int kept = -1;
         if (table)
         {
             int key = 0;
             for (int v = table->firstOfPart(partIndex_, &key); v >= 0;
                  v = table->nextOfPart(partIndex_, &key))
-                if (v != newest) renderVoice(frames, v, false);
+                if (v != newest) renderVoice(*table, frames, v, false);
+            if (newest >= 0) kept = renderVoice(*table, frames, newest, routeFlag_);
         }
-        const int kept = newest >= 0 ? renderVoice(frames, newest, routeFlag_) : -1;
         if (historyLength_ > 0) recordHistory(frames);
         finishBlock(frames);
         if (routeFlag_ && !hasVoices_ && kept >= 0) retireVoiceFreed(kept);
@@ -576,12 +577,12 @@ void Instrument_c::renderVoices(int frames)
     advanceSync(frames);
 }
 
-int Instrument_c::renderVoice(int frames, int voice, bool route)
+int Instrument_c::renderVoice(VoiceTable_c& table, int frames, int voice, bool route)
 {
-    VoiceTable_c* table = voiceTable();
-    if (!host_ || !table) return -1;
-    const bool wasEnded = table->state(voice) == VoiceTable_c::kEnded;
-    beginBusBlocks(frames, true);
+    // Only a routed voice asks whether it had ended before this pass.
+    const bool wasEnded = route && table.state(voice) == VoiceTable_c::kEnded;
+    // The sub-block's pass found whether any bus clears per voice.
+    if (perVoiceBusSeen_) beginBusBlocks(frames, true);
     if (renderVoiceObject(voice, frames, route) != 0) return -1;
     // The voice has finished. A routed part keeps its last voice, ended.
     if (route && voicesInUse_ <= 1)
@@ -791,10 +792,10 @@ void Instrument_c::beginBusBlocks(int frames, bool perVoice)
 {
     if (!host_) return;
     // The sub-block's pass, which runs before the voices, notes whether any
-    // bus clears per voice; the voices' passes walk the list only then.
+    // bus clears per voice; the voices' passes are called only then.
     if (perVoice && !perVoiceBusSeen_) return;
     bool seen = false;
-    for (int i = 0; InBuffer2_c* bus = host_->getBusBuffer(i); ++i)
+    for (InBuffer2_c* bus : host_->getBusBuffers())
     {
         seen = seen || bus->clearsPerVoice();
         if (perVoice ? bus->clearsPerVoice() : bus->clearsPerSubBlock()) bus->beginBlock(frames);

@@ -149,7 +149,6 @@ public:
     virtual InBuffer2_c* getOutputBus(int index);
     virtual void renderSamples(int frames);
     virtual void renderVoices(int frames);
-    virtual int renderVoice(int frames, int voice, bool route);
     virtual void setPitchBend(float bend);
     virtual void resetControllers();
     virtual void reset();
@@ -282,6 +281,9 @@ protected:
     // Renders one voice: 1 while it sounds on, 0 when it has finished, -1
     // without a voice.
     virtual int renderVoiceObject(int voice, int frames, bool lead);
+    // Renders one voice of the part from the table the sub-block holds: the
+    // voice when the part keeps it as its last (ended), else -1.
+    int renderVoice(VoiceTable_c& table, int frames, int voice, bool route);
     // Begins the Synth's buses marked to be cleared per voice (perVoice) or
     // per sub-block.
     virtual void beginBusBlocks(int frames, bool perVoice);

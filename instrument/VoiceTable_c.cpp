@@ -28,11 +28,6 @@ uint32_t VoiceTable_c::audioMilliseconds() const
     return static_cast<uint32_t>(audioMs_);
 }
 
-int VoiceTable_c::clampEntry(int entry) const
-{
-    return std::clamp(entry, 0, voiceCount_ - 1);
-}
-
 void VoiceTable_c::clear(bool zeroInstruments)
 {
     for (Entry& e : entries_)
@@ -46,6 +41,7 @@ void VoiceTable_c::clear(bool zeroInstruments)
     }
     for (uint64_t& word : inUse_)
         word = 0;
+    forgetNewest();
     voicesInUse_ = 0;
     voicesHeld_ = 0;
 }
@@ -136,6 +132,7 @@ void VoiceTable_c::setState(int entry, int state, Instrument_c* instrument)
         break;
     }
     e.state = state;
+    forgetNewest();
     const uint64_t bit = uint64_t{1} << (entry % 64);
     if (state == kFree)
         inUse_[entry / 64] &= ~bit;
@@ -158,6 +155,7 @@ void VoiceTable_c::startVoice(int part, Instrument_c* instrument, int entry, Not
     e.velocity = note.velocity;
     e.channel = note.channel;
     e.startTime = now();
+    forgetNewest();
     setState(entry, kHeld, instrument);
     e.instrument = instrument;
     e.releaseTime = -1;
@@ -238,41 +236,6 @@ void VoiceTable_c::releaseVoice(int entry, int velocity)
     setState(entry, kReleased, nullptr);
 }
 
-int VoiceTable_c::firstOfPart(int part, int* key)
-{
-    iterator_ = -1;
-    return nextOfPart(part, key);
-}
-
-int VoiceTable_c::nextOfPart(int part, int* key)
-{
-    if (voicesInUse_ <= 0)
-    {
-        iterator_ = kIterationEnd;
-        return kNoVoiceInUse;
-    }
-    if (iterator_ == kIterationEnd) return kIterationEnd;
-    for (int i = nextInUse(iterator_ + 1); i < voiceCount_; i = nextInUse(i + 1))
-    {
-        if (entries_[i].part == part)
-        {
-            iterator_ = i;
-            if (key) *key = entries_[i].key;
-            return i;
-        }
-    }
-    iterator_ = kIterationEnd;
-    return kIterationEnd;
-}
-
-int VoiceTable_c::nextInUse(int from) const
-{
-    for (int w = from / 64; w < kMaxEntries / 64 && from < voiceCount_; ++w, from = w * 64)
-        if (const uint64_t bits = inUse_[w] >> (from % 64))
-            return std::min(from + std::countr_zero(bits), voiceCount_);
-    return voiceCount_;
-}
-
 NoteC_c VoiceTable_c::getNote(int entry) const
 {
     const Entry& e = entries_[clampEntry(entry)];
@@ -347,30 +310,33 @@ int VoiceTable_c::findReusable(int part, int key, int channel, bool* reused) con
     return -1;
 }
 
-int VoiceTable_c::newestVoice() const
+int VoiceTable_c::findNewest(bool haveTime, uint32_t t) const
 {
     // The clock is read only when some entry can be chosen.
-    int32_t t = 0;
-    bool timed = false;
+    bool timed = haveTime;
     int best = -1;
     int32_t bestAge = 0;
+    uint32_t span = 0xFFFFFFFFu;
     for (int i = nextInUse(0); i < voiceCount_; i = nextInUse(i + 1))
     {
         const Entry& e = entries_[i];
         if (e.startTime == -1) continue;
         if (!timed)
         {
-            t = now();
+            t = static_cast<uint32_t>(now());
             timed = true;
         }
-        const int32_t age =
-            os::msDifference(static_cast<uint32_t>(t), static_cast<uint32_t>(e.startTime));
+        const int32_t age = os::msDifference(t, static_cast<uint32_t>(e.startTime));
         if (age >= 0 && (best < 0 || age < bestAge))
         {
             best = i;
             bestAge = age;
         }
+        // Milliseconds until this age turns negative (at 2^31) or back to 0.
+        const uint32_t u = static_cast<uint32_t>(age);
+        span = std::min(span, u < 0x80000000u ? 0x80000000u - u : 0u - u);
     }
+    newest_ = Newest{true, timed, best, t, span};
     return best;
 }
 

@@ -15,6 +15,8 @@
 
 #include "instrument/NoteC_c.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 class Instrument_c;
@@ -67,8 +69,12 @@ public:
 
     // Entries of the part that are not free, in index order; one iteration at
     // a time. kNoVoiceInUse when the table has no voice in use, kIterationEnd
-    // after the last.
-    int firstOfPart(int part, int* key);
+    // after the last. Inline: the render loop walks them every sub-block.
+    int firstOfPart(int part, int* key)
+    {
+        iterator_ = -1;
+        return nextOfPart(part, key);
+    }
     int nextOfPart(int part, int* key);
 
     NoteC_c getNote(int entry) const;
@@ -78,6 +84,8 @@ public:
     int findSounding(int part) const;
     int findFree() const;
     int findReusable(int part, int key, int channel, bool* reused) const;
+    // The entry started last (by age to the clock), -1 when none; the first
+    // in index order on a tie.
     int newestVoice() const;
     int countHeld(int channel) const;
     int stealOldestOfPart(int part, bool freeIt);
@@ -107,6 +115,10 @@ private:
     bool isOnlyHeldOnChannel(int entry, int channel) const;
     // The first entry from `from` on that is not free; voiceCount_ when none.
     int nextInUse(int from) const;
+    // newestVoice's scan, at clock time t when haveTime; keeps its answer.
+    int findNewest(bool haveTime, uint32_t t) const;
+    // Every change of a state or a start time ends the kept answer.
+    void forgetNewest() { newest_.valid = false; }
     void adjust(Instrument_c* instrument, int inUseDelta, int heldDelta, bool start);
     void clampCounts(Instrument_c* instrument) const;
 
@@ -120,5 +132,68 @@ private:
     // over the part's voices visit these bits instead of every entry.
     uint64_t inUse_[kMaxEntries / 64] = {};
     ClockFn clock_ = nullptr; // null: the audio clock
-    double audioMs_ = 1.0;    // starts above 0: a stamp of 0 never counts as newest
+
+    // newestVoice's last answer. While no entry changes, the answer stays
+    // until the clock has moved `span` ms past `foundAt`: only then can an
+    // entry's age change sign (the signed difference wraps), and ages move
+    // together otherwise, so their order holds. The render loop asks every
+    // sub-block; notes start and stop far less often.
+    struct Newest
+    {
+        bool valid = false;
+        bool timed = false; // some entry has a stamp; without one the clock is never read
+        int voice = -1;
+        uint32_t foundAt = 0; // ms
+        uint32_t span = 0;    // ms, at least 1
+    };
+    mutable Newest newest_;
+    double audioMs_ = 1.0; // starts above 0: a stamp of 0 never counts as newest
 };
+
+inline int VoiceTable_c::nextInUse(int from) const
+{
+    // from >= 0; voiceCount_ <= kMaxEntries keeps the word index in range.
+    for (unsigned i = static_cast<unsigned>(from); i < static_cast<unsigned>(voiceCount_);
+         i = (i / 64 + 1) * 64)
+        if (const uint64_t bits = inUse_[i / 64] >> (i % 64))
+            return std::min(static_cast<int>(i) + std::countr_zero(bits), voiceCount_);
+    return voiceCount_;
+}
+
+inline int VoiceTable_c::clampEntry(int entry) const
+{
+    return std::clamp(entry, 0, voiceCount_ - 1);
+}
+
+inline int VoiceTable_c::nextOfPart(int part, int* key)
+{
+    if (voicesInUse_ <= 0)
+    {
+        iterator_ = kIterationEnd;
+        return kNoVoiceInUse;
+    }
+    if (iterator_ == kIterationEnd) return kIterationEnd;
+    for (int i = nextInUse(iterator_ + 1); i < voiceCount_; i = nextInUse(i + 1))
+    {
+        if (entries_[i].part == part)
+        {
+            iterator_ = i;
+            if (key) *key = entries_[i].key;
+            return i;
+        }
+    }
+    iterator_ = kIterationEnd;
+    return kIterationEnd;
+}
+
+inline int VoiceTable_c::newestVoice() const
+{
+    if (newest_.valid)
+    {
+        if (!newest_.timed) return newest_.voice;
+        const uint32_t t = static_cast<uint32_t>(now());
+        if (t - newest_.foundAt < newest_.span) return newest_.voice;
+        return findNewest(true, t);
+    }
+    return findNewest(false, 0);
+}

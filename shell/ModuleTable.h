@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class InBuffer2_c;
 class ParaSet_c;
@@ -92,6 +93,10 @@ public:
     InBuffer2_c* getBusBuffer(int i) const
     {
         return i >= 0 && i < busBufferCount ? busBuffers[i] : nullptr;
+    }
+    std::span<InBuffer2_c* const> getBusBuffers() const
+    {
+        return {busBuffers.data(), static_cast<size_t>(busBufferCount)};
     }
 
     // Patch bay: audio routes handed to the objects of a row. A route

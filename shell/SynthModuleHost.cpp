@@ -151,9 +151,9 @@ float** SynthModuleHost::currentOutputs()
     return synth_.renderDriver().currentOutputs();
 }
 
-InBuffer2_c* SynthModuleHost::getBusBuffer(int i) const
+std::span<InBuffer2_c* const> SynthModuleHost::getBusBuffers() const
 {
-    return synth_.moduleTable().getBusBuffer(i);
+    return synth_.moduleTable().getBusBuffers();
 }
 
 void SynthModuleHost::takeHandOvers(int part)

@@ -56,7 +56,7 @@ public:
     void releasePartVoices(int part) override;
     Instrument_c* getInstrument(int part) const override;
     float** currentOutputs() override;
-    InBuffer2_c* getBusBuffer(int i) const override;
+    std::span<InBuffer2_c* const> getBusBuffers() const override;
     void takeHandOvers(int part) override;
     bool getBarPosition(int* samplesPerBar, int* offsetInBar, int* numerator, int* denominator,
                         int* barIndex) override;
