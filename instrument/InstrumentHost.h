@@ -33,6 +33,9 @@ public:
     // Voices and parts.
     virtual VoiceTable_c* getVoiceTable() = 0;
     virtual Tone_c* getVoice(int entry) const = 0;
+    // getVoice's answers for every entry at once; the list changes only at
+    // open and close.
+    virtual std::span<Tone_c* const> getVoices() const = 0;
     virtual void noteFinished(int entry) = 0;
     virtual void retireVoiceKept(int entry) = 0;
     virtual void retireVoiceFreed(int entry) = 0;

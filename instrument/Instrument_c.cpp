@@ -553,12 +553,23 @@ void Instrument_c::rewindOutputs(int frames)
         bus->resetOffset();
 }
 
+inline int Instrument_c::renderVoice(VoiceTable_c& table, int frames, int voice, bool route)
+{
+    // Only a routed voice asks whether it had ended before this pass.
+    const bool wasEnded = route && table.state(voice) == VoiceTable_c::kEnded;
+    // The sub-block's pass found whether any bus clears per voice.
+    if (perVoiceBusSeen_) beginBusBlocks(frames, true);
+    if (renderVoiceObject(voice, frames, route) != 0) return -1;
+    return voiceFinished(voice, route, wasEnded);
+}
+
 void Instrument_c::renderVoices(int frames)
 {
     if (hasVoices_ && host_)
     {
         smoothControllers(frames);
         beginBusBlocks(frames, false);
+        voices_ = host_->getVoices();
         VoiceTable_c* table = voiceTable();
         const int newest = table ? table->newestVoice() : -1;
         int kept = -1;
@@ -577,14 +588,9 @@ void Instrument_c::renderVoices(int frames)
     advanceSync(frames);
 }
 
-int Instrument_c::renderVoice(VoiceTable_c& table, int frames, int voice, bool route)
+int Instrument_c::voiceFinished(int voice, bool route, bool wasEnded)
 {
-    // Only a routed voice asks whether it had ended before this pass.
-    const bool wasEnded = route && table.state(voice) == VoiceTable_c::kEnded;
-    // The sub-block's pass found whether any bus clears per voice.
-    if (perVoiceBusSeen_) beginBusBlocks(frames, true);
-    if (renderVoiceObject(voice, frames, route) != 0) return -1;
-    // The voice has finished. A routed part keeps its last voice, ended.
+    // A routed part keeps its last voice, ended.
     if (route && voicesInUse_ <= 1)
     {
         if (wasEnded && voicesInUse_ > 0)
@@ -783,7 +789,9 @@ void Instrument_c::retireVoiceKept(int voice)
 }
 int Instrument_c::renderVoiceObject(int voice, int frames, bool lead)
 {
-    Tone_c* tone = host_ ? host_->getVoice(voice) : nullptr;
+    // The list the sub-block took, as host_->getVoice(voice) would answer.
+    Tone_c* tone =
+        voice >= 0 && static_cast<size_t>(voice) < voices_.size() ? voices_[voice] : nullptr;
     if (!tone) return -1;
     tone->setLeadVoice(lead ? 1 : 0);
     return tone->render(frames) ? 0 : 1;

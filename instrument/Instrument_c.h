@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class InBuffer2_c;
 class Tone_c;
@@ -282,8 +283,10 @@ protected:
     // without a voice.
     virtual int renderVoiceObject(int voice, int frames, bool lead);
     // Renders one voice of the part from the table the sub-block holds: the
-    // voice when the part keeps it as its last (ended), else -1.
+    // voice when the part keeps it as its last (ended), else -1. Inline in
+    // the render loop; a finished voice goes on to voiceFinished.
     int renderVoice(VoiceTable_c& table, int frames, int voice, bool route);
+    int voiceFinished(int voice, bool route, bool wasEnded);
     // Begins the Synth's buses marked to be cleared per voice (perVoice) or
     // per sub-block.
     virtual void beginBusBlocks(int frames, bool perVoice);
@@ -313,6 +316,9 @@ protected:
     std::atomic<bool> midiActive_{true}; // written on the user-interface side
     bool hasVoices_ = true;
     bool perVoiceBusSeen_ = true; // audio thread: the last sub-block pass met a per-voice bus
+    // audio thread: the host's voices, taken at each sub-block's start (the
+    // list changes only at open and close, while no block runs)
+    std::span<Tone_c* const> voices_;
     bool alwaysRender_ = false;
     bool audible_ = false;
     const bool routeFlag_;         // the part's last voice is kept when it ends

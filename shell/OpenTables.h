@@ -15,7 +15,9 @@
 #include "core/Lock_c.h"
 #include "shell/SynthFigures.h"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 
 class Instrument_c;
 class PartGroup_c;
@@ -47,6 +49,12 @@ public:
     Tone_c* getVoice(int entry) const
     {
         return voices_ && entry >= 0 && entry < figures_.getVoiceCount() ? voices_[entry] : nullptr;
+    }
+    // The voices as getVoice answers them, one per entry; empty before open.
+    std::span<Tone_c* const> voiceList() const
+    {
+        if (!voices_) return {};
+        return {voices_.get(), static_cast<size_t>(std::max(figures_.getVoiceCount(), 0))};
     }
     // The part's instrument, the part clamped into the parts; null before open.
     Instrument_c* getInstrument(int part) const;

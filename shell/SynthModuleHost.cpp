@@ -121,6 +121,11 @@ Tone_c* SynthModuleHost::getVoice(int entry) const
     return synth_.openTables().getVoice(entry);
 }
 
+std::span<Tone_c* const> SynthModuleHost::getVoices() const
+{
+    return synth_.openTables().voiceList();
+}
+
 void SynthModuleHost::noteFinished(int entry)
 {
     synth_.noteRouter().noteFinished(entry);

@@ -50,6 +50,7 @@ public:
     float arpSyncOffsetOfOtherParts(int part, int a) override;
     VoiceTable_c* getVoiceTable() override;
     Tone_c* getVoice(int entry) const override;
+    std::span<Tone_c* const> getVoices() const override;
     void noteFinished(int entry) override;
     void retireVoiceKept(int entry) override;
     void retireVoiceFreed(int entry) override;

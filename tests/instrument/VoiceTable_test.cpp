@@ -7,6 +7,7 @@
 #include "TestInstrument.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <vector>
 
 namespace
@@ -332,6 +333,35 @@ TEST_F(VoiceTable, AgesSurviveTheClockWrap)
     EXPECT_EQ(play(0, 62), 2);
     EXPECT_EQ(table.state(0), VoiceTable_c::kCutOff)
         << "the older voice is the one before the wrap";
+}
+
+TEST_F(VoiceTable, NewestVoiceFollowsTableChangesAndTheClockBothWays)
+{
+    // Each step changes the table or only the clock, then asks again: an
+    // answer kept from an earlier step must never outlive what it was found for.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int newest;
+    };
+    const std::vector<Step> steps = {
+        {"a note at 1001", [&] { play(0, 60); }, 0},
+        {"the clock goes back before it", [&] { gNowMs = 900; }, -1},
+        {"a note at 901", [&] { play(0, 61); }, 1},
+        {"the clock reaches the first note's start", [&] { gNowMs = 1001; }, 0},
+        {"both ages past half the clock's range", [&] { gNowMs = 1001u + 0x80000000u; }, -1},
+        {"back to 1101", [&] { gNowMs = 1101; }, 0},
+        {"the newer note's entry freed", [&] { table.markFree(0); }, 1},
+        {"a note at 1102 in the freed entry", [&] { play(1, 62); }, 0},
+        {"the table cleared", [&] { table.clear(true); }, -1},
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(table.newestVoice(), step.newest) << step.what;
+        EXPECT_EQ(table.newestVoice(), step.newest) << step.what << ", asked again";
+    }
 }
 
 } // namespace
