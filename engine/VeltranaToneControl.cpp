@@ -78,32 +78,25 @@ void VeltranaTone_c::renderControl(int n)
         planMovingStreams();
     }
 
+    // LFOs whose speed no routing moves need setting once after a routing
+    // build, and every call with samples sets them.
+    const unsigned speeds = lfoSpeedWatch_;
+    if (n > 0) lfoSpeedWatch_ = lfoSpeedRouted_;
     for (int whole = n / kTickSamples; whole > 0;)
     {
-        // Four independent minimums rather than one chain through all counts.
         int* const count = modCount_.data();
-        int low0 = whole + 1, low1 = whole + 1, low2 = whole + 1, low3 = whole + 1;
-        int m = 0;
-        for (; m + 4 <= kModulators; m += 4)
-        {
-            low0 = std::min(low0, count[m]);
-            low1 = std::min(low1, count[m + 1]);
-            low2 = std::min(low2, count[m + 2]);
-            low3 = std::min(low3, count[m + 3]);
-        }
-        for (; m < kModulators; ++m)
-            low0 = std::min(low0, count[m]);
-        const int lowest = std::min(std::min(low0, low1), std::min(low2, low3));
+        const int lowest = earliestCount();
         if (lowest > whole)
         {
             // No count runs out in the call: only the counts and the LFO
             // speeds move (a new speed leaves a count of 1 or more as it is
             // at least 1).
             advanceTicks(whole);
-            for (m = 0; m < kModulators; ++m)
+            for (int m = 0; m < kModulatorLanes; ++m)
                 count[m] -= whole;
-            for (int i = kLfos - 1; i >= 0; --i)
-                setLfoSpeed(i);
+            for (int m = kModulators; m < kModulatorLanes; ++m)
+                count[m] = kNeverDue;
+            setLfoSpeeds(speeds);
             break;
         }
         const int c = std::max(lowest, 0);
@@ -118,7 +111,7 @@ void VeltranaTone_c::renderControl(int n)
         for (int i = kLfos - 1; i >= 0; --i)
         {
             modCount_[i] -= c;
-            setLfoSpeed(i);
+            if (speeds >> i & 1u) setLfoSpeed(i);
             if (modCount_[i] < 1) lfos_[i].run();
         }
         whole -= c;
@@ -160,7 +153,7 @@ void VeltranaTone_c::renderControl(int n)
         {
             --count;
         }
-        setLfoSpeed(i);
+        if (speeds >> i & 1u) setLfoSpeed(i);
         if (count < 1) l.run();
     }
 }
@@ -257,6 +250,37 @@ void VeltranaTone_c::setLfoSpeed(int i)
     if (x == lfoSpeed_[i]) return;
     lfos_[i].setSpeed(x);
     lfoSpeed_[i] = x;
+}
+
+int VeltranaTone_c::earliestCount() const
+{
+    static_assert(kModulatorLanes == 20, "five vectors of counts");
+    const int* const c = modCount_.data();
+#ifdef VELTRANA_FLOAT4_SSE2
+    // SSE2 has no 32-bit minimum: a compare and a select.
+    auto min = [](__m128i a, __m128i b)
+    {
+        const __m128i aBigger = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(aBigger, b), _mm_andnot_si128(aBigger, a));
+    };
+    auto at = [c](int m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c + m)); };
+    __m128i low = min(min(min(at(0), at(4)), min(at(8), at(12))), at(16));
+    low = min(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
+    low = min(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(low);
+#else
+    return *std::min_element(c, c + kModulatorLanes);
+#endif
+}
+
+void VeltranaTone_c::setLfoSpeeds(unsigned watch)
+{
+    while (watch != 0)
+    {
+        const int i = std::bit_width(watch) - 1;
+        setLfoSpeed(i);
+        watch &= ~(1u << i);
+    }
 }
 
 void VeltranaTone_c::advanceTicks(int ticks)

@@ -66,6 +66,8 @@ VeltranaTone_c::VeltranaTone_c() : Tone_c(false)
                                   &modCount_[kLfos + e]);
     glide_.bindOutputs(&modValue_[kGlideModulator], &modIncrement_[kGlideModulator],
                        &modCount_[kGlideModulator]);
+    for (int m = kModulators; m < kModulatorLanes; ++m)
+        modCount_[m] = kNeverDue;
     registerRouting();
 }
 
@@ -419,6 +421,13 @@ void VeltranaTone_c::findRoutedSlots()
             seen[s] = true;
             routedSlots_[routedCount_++] = static_cast<int>(s);
         }
+    lfoSpeedRouted_ = 0;
+    for (int l = 0; l < kListCount; ++l)
+        for (int i = 0; i < routingCount(l); ++i)
+            for (int k = 0; k < kLfos; ++k)
+                if (routing(l, i).destination == &work(kDstFirstLfoSpeed + k))
+                    lfoSpeedRouted_ |= 1u << k;
+    lfoSpeedWatch_ = (1u << kLfos) - 1;
 }
 
 void VeltranaTone_c::copyRoutedAmounts(const Parameter_c* matrix)

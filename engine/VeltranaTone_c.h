@@ -312,6 +312,10 @@ private:
     // Whether every modulator the moving streams read holds over a batch.
     bool movingStreamsHold(bool gliding) const;
     void setLfoSpeed(int i);
+    // The lowest of the modulators' counts.
+    int earliestCount() const;
+    // setLfoSpeed for the LFOs of `watch`, last first.
+    void setLfoSpeeds(unsigned watch);
     float synthTuningOffset();
 
     // Children, in their module-group order.
@@ -323,10 +327,17 @@ private:
     // Modulator outputs (LFOs, envelopes, glide), structure of arrays.
     alignas(16) std::array<float, kModulatorLanes> modValue_{};
     alignas(16) std::array<float, kModulatorLanes> modIncrement_{};
-    std::array<int, kModulators> modCount_{};
+    // Ticks until each modulator needs attention; the lanes past the glide
+    // never run out, so the per-call passes over the counts work in whole vectors.
+    static constexpr int kNeverDue = 1 << 28;
+    alignas(16) std::array<int, kModulatorLanes> modCount_{};
     // The speed each LFO was given last (the voice is the only caller): a
     // render call compares with it instead of reaching into the LFO.
     std::array<float, kLfos> lfoSpeed_{};
+    // The LFOs (bit i) whose speed destination a routing writes; without one
+    // the speed stays 0, so once a render call has set it no later call need.
+    unsigned lfoSpeedRouted_ = 0;
+    unsigned lfoSpeedWatch_ = (1u << kLfos) - 1;
     float glideFraction_ = 0.0f; // -1 / glide ticks while gliding
 
     // The routing's destination blocks.
