@@ -492,6 +492,7 @@ void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
 void VeltranaTone_c::writeSteadyStreams(int first, int slots)
 {
     if (streams_ == nullptr || slots < 1) return;
+    if (steadyStreamsHeld(first, slots)) return;
     // Mostly a full call's slots at once, or one slot per tick with tick
     // routings; host blocks of 32 and 16 fill four and two slots per call,
     // each stream then one store rather than a loop.
@@ -505,6 +506,67 @@ void VeltranaTone_c::writeSteadyStreams(int first, int slots)
         fillSteadyStreams<1>(first, slots);
     else
         fillSteadyStreams<0>(first, slots);
+}
+
+inline void VeltranaTone_c::steadyValues(int k, float (&values)[kSteadyPairStreams])
+{
+    const float mainPan = work(kDstMainPan);
+    const float mainRouteBal = work(kDstMainRouteBal);
+    values[0] = osc(k, kOscPhase);
+    values[1] = osc(k, kOscWaveMix);
+    values[2] = osc(k, kOscSymmetry);
+    values[3] = osc(k, kOscSpreadDet);
+    values[4] = osc(k, kOscSpreadVol);
+    values[5] = osc(k, kOscSpreadOo);
+    values[6] = osc(k, kOscXMod1);
+    values[7] = osc(k, kOscXMod2);
+    values[8] = osc(k, kOscGain);
+    values[9] = filter(k, kFilResonance);
+    values[10] = filter(k, kFilLpCutoff);
+    values[11] = filter(k, kFilXMod1);
+    values[12] = filter(k, kFilXMod2);
+    values[13] = filter(k, kFilVolume);
+    values[14] = filter(k, kFilPan) + mainPan;
+    values[15] = filter(k, kFilRouteBal) + mainRouteBal;
+}
+
+namespace
+{
+// Compared bit for bit, so a -0 never stays where a +0 belongs.
+bool sameBits(const float* a, const float* b, int n)
+{
+    return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(float)) == 0;
+}
+} // namespace
+
+// The common case of a whole-call write, checked before any stream is
+// touched: every stream it would write already holds its value, so only
+// the bookkeeping of a write that skipped them all remains.
+bool VeltranaTone_c::steadyStreamsHeld(int first, int slots)
+{
+    if (!steadyTicks_ || first != 0 || boundIndex_ < 0 || steadySlots_ < slots) return false;
+    const float writer = streams_[kSteadyWriterStream * kTickStreamFloats];
+    const unsigned trusted =
+        writer == static_cast<float>(boundIndex_ + 1) ? steadyRows_ : steadyRows_ & ~kSteadyAuxRows;
+    for (int a = 0; a < activeCount_; ++a)
+    {
+        const int k = active_[a];
+        float values[kSteadyPairStreams];
+        steadyValues(k, values);
+        if (!((trusted >> k) & 1u &&
+              sameBits(values, steadyWritten_[k].data(), kSteadyPairStreams)))
+            return false;
+    }
+    if (leadVoice_ != 0)
+    {
+        if (!(trusted & kSteadyAuxRows && steadyAuxCount_ == auxCount_ &&
+              sameBits(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_)))
+            return false;
+        instrument_->setArpGateModValue(work(kDstArpGate));
+    }
+    steadyRows_ = trusted;
+    steadySlots_ = slots;
+    return true;
 }
 
 // kSlots: the slot count known at compile time, 0 when only `slots` has it.
@@ -540,34 +602,15 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(int first, int slot
                 to[t] = x;
         }
     };
-    // Compared bit for bit, so a -0 never stays where a +0 belongs.
-    auto same = [](const float* a, const float* b, int n)
-    { return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(float)) == 0; };
-    const float mainPan = work(kDstMainPan);
-    const float mainRouteBal = work(kDstMainRouteBal);
     unsigned written = 0;
     for (int a = 0; a < activeCount_; ++a)
     {
         const int k = active_[a];
         const int b = kStreamsPerOsc * k;
-        const float values[kSteadyPairStreams] = {osc(k, kOscPhase),
-                                                  osc(k, kOscWaveMix),
-                                                  osc(k, kOscSymmetry),
-                                                  osc(k, kOscSpreadDet),
-                                                  osc(k, kOscSpreadVol),
-                                                  osc(k, kOscSpreadOo),
-                                                  osc(k, kOscXMod1),
-                                                  osc(k, kOscXMod2),
-                                                  osc(k, kOscGain),
-                                                  filter(k, kFilResonance),
-                                                  filter(k, kFilLpCutoff),
-                                                  filter(k, kFilXMod1),
-                                                  filter(k, kFilXMod2),
-                                                  filter(k, kFilVolume),
-                                                  filter(k, kFilPan) + mainPan,
-                                                  filter(k, kFilRouteBal) + mainRouteBal};
+        float values[kSteadyPairStreams];
+        steadyValues(k, values);
         written |= 1u << k;
-        if ((held >> k) & 1u && same(values, steadyWritten_[k].data(), kSteadyPairStreams))
+        if ((held >> k) & 1u && sameBits(values, steadyWritten_[k].data(), kSteadyPairStreams))
             continue;
         static constexpr int kRows[kSteadyPairStreams] = {
             GenVeltrana_c::kInPhase,        GenVeltrana_c::kInWaveMix,
@@ -587,7 +630,7 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(int first, int slot
         instrument_->setArpGateModValue(work(kDstArpGate));
         written |= kSteadyAuxRows;
         if (!(held & kSteadyAuxRows && steadyAuxCount_ == auxCount_ &&
-              same(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_)))
+              sameBits(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_)))
         {
             for (int j = 0; j < auxCount_; ++j)
                 fill(kGeneratorStreams + j, auxWorking_[j]);

@@ -299,6 +299,11 @@ private:
     // first..first+slots-1.
     void writeSteadyStreams(int first, int slots);
     template <int kSlots> void fillSteadyStreams(int first, int slots);
+    // Whether a write of the steady streams would find them all holding
+    // their values already; then it takes the write's place.
+    bool steadyStreamsHeld(int first, int slots);
+    // The steady streams' values of pair k, in the order of steadyWritten_.
+    void steadyValues(int k, float (&values)[16]);
     // Takes the working values the moving streams read (once per call
     // without tick routings, else every tick); then writes those streams,
     // which follow the modulators, for the current slot.
