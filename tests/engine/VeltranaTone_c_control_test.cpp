@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -260,6 +261,36 @@ TEST(VeltranaToneControl, VoicesTakingTurnsEachHandTheirGeneratorTheirOwnSteadyV
         for (int t = 0; t < (n + V::kTickSamples - 1) / V::kTickSamples; ++t)
             ASSERT_EQ(rig.stream(resonance, t, v), own[v])
                 << "voice " << v << ", " << n << "-sample call, slot " << t;
+    }
+}
+
+// An LFO's speed follows the wheel routed to it from call to call while the
+// note lasts; the next note of the voice without that routing runs the LFO
+// at its own speed, wherever the wheel is.
+TEST(VeltranaToneControl, AnLfoSpeedFollowsItsRoutingOnlyWhileANoteHasIt)
+{
+    VoiceRig rig;
+    const struct
+    {
+        float amount;
+        bool routed;
+    } notes[] = {{0.5f, true}, {0.0f, false}, {-0.25f, true}, {0.0f, false}};
+    for (const auto& [amount, routed] : notes)
+    {
+        rig.matrix.route(0, V::kSrcModWheel, amount, routed ? V::kDstFirstLfoSpeed + 2 : -1);
+        rig.start(0, 60, 100, true);
+        double last = 1.0;
+        for (const auto& [wheel, call] : {std::pair{0.2f, 32}, {0.7f, 5}, {1.0f, 64}})
+        {
+            rig.controllers.setModWheel(wheel);
+            rig.renderCall(0, call);
+            const double factor = rig.voice().lfo(2).speedFactor();
+            if (routed)
+                EXPECT_NE(factor, last) << "amount " << amount << ", wheel " << wheel;
+            else
+                EXPECT_EQ(factor, 1.0) << "wheel " << wheel;
+            last = factor;
+        }
     }
 }
 
