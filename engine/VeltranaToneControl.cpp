@@ -263,7 +263,7 @@ int VeltranaTone_c::earliestCount() const
         const __m128i aBigger = _mm_cmpgt_epi32(a, b);
         return _mm_or_si128(_mm_and_si128(aBigger, b), _mm_andnot_si128(aBigger, a));
     };
-    auto at = [c](int m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c + m)); };
+    auto at = [c](int m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + m)); };
     __m128i low = min(min(min(at(0), at(4)), min(at(8), at(12))), at(16));
     low = min(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
     low = min(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
