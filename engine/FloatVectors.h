@@ -272,6 +272,10 @@ SIMD_OP Ints4 ints4(int x)
 {
     return _mm_set1_epi32(x);
 }
+SIMD_OP Ints4 loadInts4(const int* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 SIMD_OP void storeAligned(int* p, Ints4 v)
 {
     _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
@@ -292,6 +296,19 @@ SIMD_OP bool anyEqual(Ints4 a, Ints4 b)
 SIMD_OP int laneMask(Ints4 v)
 {
     return _mm_movemask_ps(_mm_castsi128_ps(v));
+}
+// The smaller of each pair of lanes (SSE2 has no 32-bit minimum: a
+// compare and a select); the smallest of the four lanes.
+SIMD_OP Ints4 minInts(Ints4 a, Ints4 b)
+{
+    const Ints4 aBigger = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(aBigger, b), _mm_andnot_si128(aBigger, a));
+}
+SIMD_OP int lowestLane(Ints4 v)
+{
+    v = minInts(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = minInts(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(v);
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))

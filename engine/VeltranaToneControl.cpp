@@ -9,6 +9,7 @@
 // envelopes and the glide still count it as a whole tick and get the time
 // back once the partial ticks add up to one; the LFOs carry the fraction in
 // their own remainder.
+#include "engine/FloatVectors.h"
 #include "engine/VeltranaInst_c.h"
 #include "engine/VeltranaTone_c.h"
 #include "engine/VoiceHost_c.h"
@@ -256,21 +257,10 @@ int VeltranaTone_c::earliestCount() const
 {
     static_assert(kModulatorLanes == 20, "five vectors of counts");
     const int* const c = modCount_.data();
-#ifdef VELTRANA_FLOAT4_SSE2
-    // SSE2 has no 32-bit minimum: a compare and a select.
-    auto min = [](__m128i a, __m128i b)
-    {
-        const __m128i aBigger = _mm_cmpgt_epi32(a, b);
-        return _mm_or_si128(_mm_and_si128(aBigger, b), _mm_andnot_si128(aBigger, a));
-    };
-    auto at = [c](int m) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + m)); };
-    __m128i low = min(min(min(at(0), at(4)), min(at(8), at(12))), at(16));
-    low = min(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
-    low = min(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(low);
-#else
-    return *std::min_element(c, c + kModulatorLanes);
-#endif
+    auto at = [c](int m) { return simd::loadInts4(c + m); };
+    using simd::minInts;
+    return simd::lowestLane(
+        minInts(minInts(minInts(at(0), at(4)), minInts(at(8), at(12))), at(16)));
 }
 
 void VeltranaTone_c::setLfoSpeeds(unsigned watch)
