@@ -7,7 +7,7 @@
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
-#include "shell/Synth.h"
+#include "core/HostTempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,9 +91,8 @@ void Gator6_c::notify(int kind, int, int)
         lookahead_.store(safeDivide(0.001f, b3) * rate * 0.25f, kRelaxed);
     }
     stepBeats_ = static_cast<float>(noteSyncBeats(r[kFrequency].getValue()));
-    stepLength_.store(
-        static_cast<float>(stepBeats_ * 60.0 * (1.0 / RenderDriver::getSharedTempo()) * rate),
-        kRelaxed);
+    stepLength_.store(static_cast<float>(stepBeats_ * 60.0 * (1.0 / sharedTempoBpm()) * rate),
+                      kRelaxed);
 }
 
 void Gator6_c::invertSteps(char* text)

@@ -51,26 +51,6 @@ int32_t toFrames(double value)
 
 } // namespace
 
-double RenderDriver::getSharedTempo()
-{
-    return sharedTempoBpm();
-}
-
-double RenderDriver::getSharedBeatPeriod()
-{
-    return sharedBeatPeriod();
-}
-
-void RenderDriver::setSharedTempo(double bpm)
-{
-    setSharedTempoBpm(bpm);
-}
-
-void RenderDriver::resetSharedTempo()
-{
-    ::resetSharedTempo();
-}
-
 RenderDriver::AudioBlockScope::AudioBlockScope(RenderDriver& driver, bool needsReady)
     : driver(driver)
 {
@@ -192,7 +172,7 @@ void RenderDriver::readHostTempo()
         // The shared value is repaired whenever it differs (another instance's
         // construction resets it); this instance's own modules follow their
         // own last tempo.
-        if (tempo != sharedTempoBpm()) setSharedTempo(tempo);
+        if (tempo != sharedTempoBpm()) setSharedTempoBpm(tempo);
         if (!tempoKnown || tempo != ownTempoBpm)
         {
             tempoKnown = true;

@@ -34,14 +34,6 @@ public:
     RenderDriver(const RenderDriver&) = delete;
     RenderDriver& operator=(const RenderDriver&) = delete;
 
-    // The host tempo that every instance and module reads: beats per minute
-    // (120 until a host reports one) and its reciprocal.
-    static double getSharedTempo();
-    static double getSharedBeatPeriod();
-    // Stores a tempo above 1 BPM with its reciprocal; lower values are ignored.
-    static void setSharedTempo(double bpm);
-    static void resetSharedTempo();
-
     // Audio-side admission: raises the busy count first, then tests the
     // object's loading and readiness, so a block either sees loading or is
     // waited for by waitForBlocks.

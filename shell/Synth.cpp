@@ -17,6 +17,7 @@
 #include "core/Part_c.h"
 #include "core/SynGloIns_c.h"
 #include "core/SysGlo_c.h"
+#include "core/HostTempo.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,7 +55,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramParts, int ef
       notes_(*this, voices)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    RenderDriver::resetSharedTempo();
+    resetSharedTempo();
     if (!figures_.passedChecks())
     {
         lifeCycle_.initialising = 0;

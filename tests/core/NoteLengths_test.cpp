@@ -1,7 +1,7 @@
 // Tempo-synced times and rates from the one note-length table, in a test
 // program that builds no modulator.
 #include "core/NoteLengths.h"
-#include "shell/Synth.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 
 TEST(NoteLengths, SyncedRatesFollowTheTempo)
 {
-    RenderDriver::setSharedTempo(120.0);
+    setSharedTempoBpm(120.0);
     EXPECT_NEAR(noteSyncRateHz(13), 8.0, 1e-6);    // "1/16 "
     EXPECT_NEAR(noteSyncRateHz(7), 2.0, 1e-6);     // " 1/4 "
     EXPECT_NEAR(noteSyncRateHz(99), 2.0, 1e-6);    // outside the table: one beat
     EXPECT_NEAR(noteSyncSeconds(-12), 48.0, 1e-9); // "16/1*", 96 beats
-    RenderDriver::setSharedTempo(90.0);
+    setSharedTempoBpm(90.0);
     EXPECT_NEAR(noteSyncRateHz(13), 6.0, 1e-6);
     EXPECT_NEAR(noteSyncSeconds(7), 60.0 / 90.0, 1e-12);
-    RenderDriver::resetSharedTempo();
+    resetSharedTempo();
 }
 
 TEST(NoteLengths, CellListsLineUpWithTheirValues)

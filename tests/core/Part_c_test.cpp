@@ -5,6 +5,7 @@
 
 #include "core/NoteFreqTable_c.h"
 #include "support/StandInSynth.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST(Part, TimeConstantsHalveDownToTheLimit)
     EXPECT_EQ(part.timeConstantSamples(nullptr, 1, 2, 1000), 0);
     EXPECT_EQ(part.timeConstantSamples(row, -1, 2, 1000), 0);
 
-    RenderDriver::setSharedTempo(120.0);
+    setSharedTempoBpm(120.0);
     holder->setInt(0, 2, 7); // a quarter note, half a second at 120 bpm
     EXPECT_EQ(part.timeConstantSamples(row, 1, 2, 100000), 22050);
     EXPECT_EQ(part.timeConstantSamples(row, 1, 2, 16000), 11025);

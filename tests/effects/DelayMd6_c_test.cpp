@@ -5,9 +5,9 @@
 // filter control, and finite output at extreme settings.
 #include "effects/DelayMd6_c.h"
 #include "core/ParaSet_c.h"
-#include "shell/Synth.h"
 #include "support/AudioAnalysis.h"
 #include "support/DelayReverbRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ TEST(DelayMd6, ATempoChangeRetargetsASyncedTimeAtOnce)
     rig.switchOn();
     rig.set(D::kWet, 100);
     EXPECT_EQ(fx.getTimeSamples(), 5512);
-    RenderDriver::setSharedTempo(60.0);
+    setSharedTempoBpm(60.0);
     fx.notifyChange();
     EXPECT_EQ(fx.getTimeSamples(), 11025);
     rig.silence(20000); // the read positions glide to the new time

@@ -5,6 +5,7 @@
 #include "effects/DelayPP6_c.h"
 
 #include "FxRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,11 @@ struct PingPongBench
     explicit PingPongBench(float rate = 44100.0f, double bpm = 120.0)
     {
         rig = std::make_unique<Rig>(fx);
-        RenderDriver::setSharedTempo(bpm);
+        setSharedTempoBpm(bpm);
         fx.setSampleRate(rate);
         fx.requestReset(); // switched on in a slot
     }
-    ~PingPongBench() { RenderDriver::resetSharedTempo(); }
+    ~PingPongBench() { resetSharedTempo(); }
     // Starts rendering as after the framework's initialisation.
     Stereo impulseResponse(size_t n)
     {

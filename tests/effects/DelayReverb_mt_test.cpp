@@ -6,6 +6,7 @@
 #include "effects/DelayMd6_c.h"
 #include "effects/Reverb6_c.h"
 #include "support/DelayReverbRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ template <class Fx> void hammer(int firstParameter, int lastParameter)
         rig.set(p, param->getMin() + round * 7 % (param->getMax() - param->getMin() + 1));
         if (round % 20 == 0)
         {
-            RenderDriver::setSharedTempo(round % 40 == 0 ? 90.0 : 140.0);
+            setSharedTempoBpm(round % 40 == 0 ? 90.0 : 140.0);
             fx.notifyChange();
         }
         if (round % 50 == 10) fx.init();
@@ -53,7 +54,7 @@ template <class Fx> void hammer(int firstParameter, int lastParameter)
     }
     done = true;
     audio.join();
-    RenderDriver::resetSharedTempo();
+    resetSharedTempo();
     EXPECT_TRUE(finite.load());
 }
 } // namespace

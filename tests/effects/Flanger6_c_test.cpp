@@ -5,6 +5,7 @@
 
 #include "effects/SlotEffectRig.h"
 #include "support/AudioAnalysis.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ constexpr double kRate = 44100.0;
 
 struct FlangerRig : SlotEffectRig<Flanger6_c>
 {
-    explicit FlangerRig(float rate = 44100.0f) : SlotEffectRig(rate)
-    {
-        RenderDriver::resetSharedTempo();
-    }
+    explicit FlangerRig(float rate = 44100.0f) : SlotEffectRig(rate) { resetSharedTempo(); }
     // No sweep, no feedback: a plain comb of the "Time" delay.
     void still(int wet)
     {

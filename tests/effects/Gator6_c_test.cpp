@@ -3,6 +3,7 @@
 #include "effects/Gator6_c.h"
 
 #include "effects/SlotEffectRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ constexpr double kStep = 5512.5; // a sixteenth at 120 bpm and 44.1 kHz
 
 struct GatorRig : SlotEffectRig<Gator6_c>
 {
-    GatorRig() : SlotEffectRig(44100.0f) { RenderDriver::resetSharedTempo(); }
+    GatorRig() : SlotEffectRig(44100.0f) { resetSharedTempo(); }
     // The gain curve: the output of a constant 1.
     std::vector<float> gains(size_t n) { return render(std::vector<float>(n, 1.0f)).left; }
 };

@@ -5,6 +5,7 @@
 #include "effects/GloFil6_c.h"
 
 #include "SweepFxRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -232,13 +233,13 @@ TEST(GloFil6, TheSweepRunsAtItsSpeedOrItsNoteAndFollowsATempoChangeAtTheNextNoti
     };
     for (const Case& c : cases)
     {
-        RenderDriver::setSharedTempo(120.0);
+        setSharedTempoBpm(120.0);
         Rig<Fil> rig(kRate);
         plain(rig, Fil::kBandPass, 1000, 50);
         rig.set(Fil::kModDepth, 100);
         rig.set(Fil::kModSpeed, c.speed);
         rig.set(Fil::kModSync, c.sync);
-        RenderDriver::setSharedTempo(c.tempo);
+        setSharedTempoBpm(c.tempo);
         rig.set(Fil::kResonance, 50); // any notification takes the new tempo
         const size_t n = static_cast<size_t>(kRate * 4.0);
         const Stereo out = rig.render(tone(n, 321.0, kRate, 0.01f));
@@ -265,7 +266,7 @@ TEST(GloFil6, TheSweepRunsAtItsSpeedOrItsNoteAndFollowsATempoChangeAtTheNextNoti
         EXPECT_NEAR(1.0 / period, c.expectHz, 0.02 * c.expectHz)
             << "sync " << c.sync << " tempo " << c.tempo;
     }
-    RenderDriver::setSharedTempo(120.0);
+    setSharedTempoBpm(120.0);
 }
 
 TEST(GloFil6, FullResonanceStaysFiniteOnHotBuses)

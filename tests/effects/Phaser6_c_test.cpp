@@ -5,6 +5,7 @@
 #include "effects/Phaser6_c.h"
 
 #include "SweepFxRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST(Phaser6, SyncRunsTheSweepAtItsNoteLength)
 {
     // " 1/4 " at 120 bpm: 2 Hz, so the notch is at its top after 0.125 s and
     // at its bottom after 0.375 s.
-    RenderDriver::setSharedTempo(120.0);
+    setSharedTempoBpm(120.0);
     const struct
     {
         size_t samples;

@@ -6,6 +6,7 @@
 #include "shell/Synth.h"
 #include "support/DelayReverbRig.h"
 #include "support/StandInSynth.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(Reverb6, ASyncedPredelayFollowsATempoChange)
     rig.switchOn();
     rig.set(R::kFrequency, 13); // 1/16
     EXPECT_EQ(fx.getPredelayBase(), 5512.0f);
-    RenderDriver::setSharedTempo(60.0);
+    setSharedTempoBpm(60.0);
     fx.notifyChange();
     EXPECT_EQ(fx.getPredelayBase(), 11025.0f);
     // The read position glides to the new predelay; then an impulse lands there.

@@ -4,6 +4,7 @@
 #include "import/AdvLFO_c.h"
 
 #include "SourceModulatorRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct Rig : SourceModulatorRig<AdvLFO_c>
         module.innerLfo().setSampleRate(kSampleRateHz);
         module.innerEnvelope().setSampleRate(kSampleRateHz);
         module.onParamChanged(0, -1); // hands the defaults on
-        RenderDriver::setSharedTempo(120.0);
+        setSharedTempoBpm(120.0);
     }
     // Free rate in hundredths of a hertz.
     void freeRate(int waveform, int centiHz)

@@ -4,9 +4,9 @@
 #include "import/Delay2_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
-#include "shell/Synth.h"
 
 #include "VoiceModuleRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ using D = Delay2_c;
 
 struct TempoScope
 {
-    explicit TempoScope(double bpm) { RenderDriver::setSharedTempo(bpm); }
-    ~TempoScope() { RenderDriver::resetSharedTempo(); }
+    explicit TempoScope(double bpm) { setSharedTempoBpm(bpm); }
+    ~TempoScope() { resetSharedTempo(); }
 };
 
 struct Echo
@@ -137,7 +137,7 @@ TEST(Delay2, DelayTimesFreeSyncedAndHalved)
     Echo e;
     e.set(D::kSync, 1);
     e.set(D::kDelayNote, 7);
-    RenderDriver::setSharedTempo(160.0);
+    setSharedTempoBpm(160.0);
     e.delay.notifyChange();
     EXPECT_NEAR(e.delay.delaySamples(), 0.375f * 44100.0f, 0.01f);
     EXPECT_TRUE(e.delay.dependsOnTempo());

@@ -2,6 +2,7 @@
 #include "import/Env5s_c.h"
 
 #include "SourceModulatorRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(Env5s, TheLoopRepeatsTheFourPoints)
 
 TEST(Env5s, SyncedTimesAreSixteenthsAtTheHostTempo)
 {
-    RenderDriver::setSharedTempo(120.0);
+    setSharedTempoBpm(120.0);
     Rig r;
     r.set(Env5s_c::kSync, 1);
     setPoints(r, {{0, 40}, {0, 100}, {0, 20}, {0, 20}});

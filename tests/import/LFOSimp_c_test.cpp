@@ -2,6 +2,7 @@
 #include "import/LFOSimp_c.h"
 
 #include "SourceModulatorRig.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST(LFOSimp, TheRateFollowsTheNoteValueAtTheHostTempo)
     {
         SCOPED_TRACE(c.note);
         Rig r;
-        RenderDriver::setSharedTempo(c.tempo);
+        setSharedTempoBpm(c.tempo);
         r.set(LFOSimp_c::kNoteValue, c.note);
         start(r, LFOSimp_c::kSquare, 300);
         EXPECT_NEAR(r.module.rateHz(), c.expectedHz, 1e-9);

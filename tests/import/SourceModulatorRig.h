@@ -6,7 +6,7 @@
 
 #include "instrument/Modulator_c.h"
 #include "core/ParaSet_c.h"
-#include "shell/Synth.h"
+#include "core/HostTempo.h"
 
 #include <vector>
 
@@ -27,7 +27,7 @@ template <class M> struct SourceModulatorRig
         module.setSampleRate(kSampleRateHz);
         module.bindOutputs(&value, &step, &count);
     }
-    ~SourceModulatorRig() { RenderDriver::resetSharedTempo(); }
+    ~SourceModulatorRig() { resetSharedTempo(); }
 
     void set(int index, int v) { module.setInt(0, index, v); }
     static Note_c note(int key, int velocity)

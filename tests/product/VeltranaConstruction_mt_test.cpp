@@ -7,6 +7,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/UiLockHeld.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -95,14 +96,14 @@ TEST(VeltranaConstruction, TenCyclesWhileASecondInstanceLivesAndRenders)
 TEST(VeltranaConstruction, ASecondInstanceResetsTheSharedTempo)
 {
     Veltrana_c first(nullptr);
-    RenderDriver::setSharedTempo(93.0);
-    ASSERT_EQ(RenderDriver::getSharedTempo(), 93.0);
+    setSharedTempoBpm(93.0);
+    ASSERT_EQ(sharedTempoBpm(), 93.0);
     {
         Veltrana_c second(nullptr);
-        EXPECT_EQ(RenderDriver::getSharedTempo(), 120.0);
-        EXPECT_DOUBLE_EQ(RenderDriver::getSharedBeatPeriod(), 1.0 / 120.0);
+        EXPECT_EQ(sharedTempoBpm(), 120.0);
+        EXPECT_DOUBLE_EQ(sharedBeatPeriod(), 1.0 / 120.0);
     }
-    EXPECT_EQ(RenderDriver::getSharedTempo(),
+    EXPECT_EQ(sharedTempoBpm(),
               120.0); // for the first instance too, and after
 }
 

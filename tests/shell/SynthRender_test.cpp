@@ -4,6 +4,7 @@
 #include "support/RenderDriverProbe.h"
 #include "support/FakeHost.h"
 #include "support/StandInSynth.h"
+#include "core/HostTempo.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST(SynthRender, EachTempoChangeCallsSetTempoOnce)
         render(synth);
     }
     EXPECT_EQ(synth.tempoCalls, (std::vector<double>{120.0, 90.0}));
-    EXPECT_DOUBLE_EQ(RenderDriver::getSharedTempo(), 90.0);
-    EXPECT_DOUBLE_EQ(RenderDriver::getSharedBeatPeriod(), 1.0 / 90.0);
+    EXPECT_DOUBLE_EQ(sharedTempoBpm(), 90.0);
+    EXPECT_DOUBLE_EQ(sharedBeatPeriod(), 1.0 / 90.0);
 }
 
 TEST(SynthRender, TemposAtOrBelowOneAndInvalidTemposAreNeverTaken)
@@ -88,7 +89,7 @@ TEST(SynthRender, TemposAtOrBelowOneAndInvalidTemposAreNeverTaken)
     render(synth);
     EXPECT_TRUE(synth.tempoCalls.empty());
     EXPECT_EQ(synth.starts, 0);
-    EXPECT_GT(RenderDriver::getSharedTempo(), 1.0);
+    EXPECT_GT(sharedTempoBpm(), 1.0);
 }
 
 TEST(SynthRender, EveryInstanceFollowsItsOwnTempoAndRepairsTheSharedOne)
@@ -113,10 +114,10 @@ TEST(SynthRender, EveryInstanceFollowsItsOwnTempoAndRepairsTheSharedOne)
     // falls back to 120 until a playing instance renders its next block.
     {
         RenderSynth scanned(FakeHost::callback());
-        EXPECT_DOUBLE_EQ(RenderDriver::getSharedTempo(), 120.0);
+        EXPECT_DOUBLE_EQ(sharedTempoBpm(), 120.0);
     }
     render(a);
-    EXPECT_DOUBLE_EQ(RenderDriver::getSharedTempo(), 140.0);
+    EXPECT_DOUBLE_EQ(sharedTempoBpm(), 140.0);
     EXPECT_EQ(a.tempoCalls.size(), 2u); // its own tempo did not change
 }
 

@@ -9,6 +9,7 @@
 #include "core/ParaSet_c.h"
 #include "shell/Synth.h"
 #include "support/StandInSynth.h"
+#include "core/HostTempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,8 +91,8 @@ private:
 // The host tempo for one scope.
 struct TempoScope
 {
-    explicit TempoScope(double bpm) { RenderDriver::setSharedTempo(bpm); }
-    ~TempoScope() { RenderDriver::resetSharedTempo(); }
+    explicit TempoScope(double bpm) { setSharedTempoBpm(bpm); }
+    ~TempoScope() { resetSharedTempo(); }
 };
 
 // Binds modulation input i of an effect to a constant stream (the binding
