@@ -14,6 +14,7 @@
 // command owns what its pointers point to.
 #pragma once
 
+#include "core/ModuleHost.h"
 #include "shell/CmdBuffer_c.h"
 #include "shell/Timer_c.h"
 
@@ -31,12 +32,9 @@ public:
     // Message box: text = title, data = message allocated with new[]; the
     // queue side frees it once shown, refused or discarded.
     static constexpr int kCmdMessageBox = 80;
-    enum PushMode : int
-    {
-        kPushRemoveEqual = 0, // queued equal commands go, then append
-        kPushUnlessQueued = 1,
-        kPushAppend = 2,
-    };
+    // How a command joins its queue: the modules' push modes, named here too
+    // for whoever posts through the queues.
+    using enum ModuleHost::PushMode;
     // While the editor is open and idles (a call within kEditorIdleRecentMs),
     // the timer's pass runs only the countdowns.
     static constexpr int kEditorIdleRecentMs = 200;

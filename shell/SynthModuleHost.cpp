@@ -2,11 +2,6 @@
 
 #include "shell/Synth.h"
 
-// A module's push mode is handed to the queues as it is.
-static_assert(int(ModuleHost::kPushRemoveEqual) == int(CommandQueues::kPushRemoveEqual) &&
-              int(ModuleHost::kPushUnlessQueued) == int(CommandQueues::kPushUnlessQueued) &&
-              int(ModuleHost::kPushAppend) == int(CommandQueues::kPushAppend));
-
 void SynthModuleHost::notifyObjectsOfSet(int kind, int part, Part_c* object, int parameterIndex)
 {
     synth_.moduleTable().notifyObjectsOfSet(kind, part, object, parameterIndex);
