@@ -77,19 +77,38 @@ struct ParaDecl
 namespace pd
 {
 
-constexpr ParaDecl numeric(int index, const char* name, const char* unit, float curve, int min,
-                           int max, int decimals, int defaultValue)
+namespace detail
+{
+// What every maker sets: the first column, the kind and the name (with the
+// default value of the kinds that have one).
+constexpr ParaDecl head(int index, ParaDecl::Kind kind, const char* name, int defaultValue = 0)
 {
     ParaDecl d;
     d.index = index;
-    d.kind = ParaDecl::kNumeric;
+    d.kind = kind;
     d.name = name;
-    d.unit = unit;
-    d.curve = curve;
+    d.defaultValue = defaultValue;
+    return d;
+}
+
+// A head with a range, for the kinds that have one.
+constexpr ParaDecl ranged(int index, ParaDecl::Kind kind, const char* name, int min, int max,
+                          int defaultValue)
+{
+    ParaDecl d = head(index, kind, name, defaultValue);
     d.minimum = min;
     d.maximum = max;
+    return d;
+}
+} // namespace detail
+
+constexpr ParaDecl numeric(int index, const char* name, const char* unit, float curve, int min,
+                           int max, int decimals, int defaultValue)
+{
+    ParaDecl d = detail::ranged(index, ParaDecl::kNumeric, name, min, max, defaultValue);
+    d.unit = unit;
+    d.curve = curve;
     d.decimals = decimals;
-    d.defaultValue = defaultValue;
     return d;
 }
 
@@ -97,15 +116,9 @@ constexpr ParaDecl enumeration(int index, const char* name, const char* unit, in
                                int cellWidth, int defaultValue, const char* names,
                                const char* const* altNames = nullptr)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kEnum;
-    d.name = name;
+    ParaDecl d = detail::ranged(index, ParaDecl::kEnum, name, min, max, defaultValue);
     d.unit = unit;
-    d.minimum = min;
-    d.maximum = max;
     d.width = cellWidth;
-    d.defaultValue = defaultValue;
     d.names = names;
     d.altNames = altNames;
     return d;
@@ -113,61 +126,34 @@ constexpr ParaDecl enumeration(int index, const char* name, const char* unit, in
 
 constexpr ParaDecl onOff(int index, const char* name, int defaultValue)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kOnOff;
-    d.name = name;
-    d.defaultValue = defaultValue;
-    return d;
+    return detail::head(index, ParaDecl::kOnOff, name, defaultValue);
 }
 
 constexpr ParaDecl decibel(int index, const char* name, int lowestDb, int highestDb,
                            int defaultValue, bool minusInfinity)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kDecibel;
-    d.name = name;
-    d.minimum = lowestDb;
-    d.maximum = highestDb;
-    d.defaultValue = defaultValue;
+    ParaDecl d = detail::ranged(index, ParaDecl::kDecibel, name, lowestDb, highestDb, defaultValue);
     d.minusInfinity = minusInfinity;
     return d;
 }
 
 constexpr ParaDecl integer(int index, const char* name, int min, int max, int defaultValue)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kInteger;
-    d.name = name;
-    d.minimum = min;
-    d.maximum = max;
-    d.defaultValue = defaultValue;
-    return d;
+    return detail::ranged(index, ParaDecl::kInteger, name, min, max, defaultValue);
 }
 
 constexpr ParaDecl note(int index, const char* name, int min, int max, int decimals,
                         int defaultValue)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kNote;
-    d.name = name;
-    d.minimum = min;
-    d.maximum = max;
+    ParaDecl d = detail::ranged(index, ParaDecl::kNote, name, min, max, defaultValue);
     d.decimals = decimals;
-    d.defaultValue = defaultValue;
     return d;
 }
 
 constexpr ParaDecl text(int index, const char* name, bool fileNameOnly, bool noExtension,
                         const char* defaultText = nullptr)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kText;
-    d.name = name;
+    ParaDecl d = detail::head(index, ParaDecl::kText, name);
     d.fileNameOnly = fileNameOnly;
     d.noExtension = noExtension;
     d.names = defaultText;
@@ -176,30 +162,19 @@ constexpr ParaDecl text(int index, const char* name, bool fileNameOnly, bool noE
 
 constexpr ParaDecl floatArray(int index, const char* name, int count)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kFloatArray;
-    d.name = name;
+    ParaDecl d = detail::head(index, ParaDecl::kFloatArray, name);
     d.width = count;
     return d;
 }
 
 constexpr ParaDecl bipolar(int index, const char* name, int defaultValue)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kBipolar;
-    d.name = name;
-    d.defaultValue = defaultValue;
-    return d;
+    return detail::head(index, ParaDecl::kBipolar, name, defaultValue);
 }
 
 constexpr ParaDecl stringObject(int index, const char* name, bool fileNameOnly, bool noExtension)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kStringObject;
-    d.name = name;
+    ParaDecl d = detail::head(index, ParaDecl::kStringObject, name);
     d.fileNameOnly = fileNameOnly;
     d.noExtension = noExtension;
     return d;
@@ -207,24 +182,12 @@ constexpr ParaDecl stringObject(int index, const char* name, bool fileNameOnly, 
 
 constexpr ParaDecl none(int index, const char* name, int min, int max, int defaultValue)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kNone;
-    d.name = name;
-    d.minimum = min;
-    d.maximum = max;
-    d.defaultValue = defaultValue;
-    return d;
+    return detail::ranged(index, ParaDecl::kNone, name, min, max, defaultValue);
 }
 
 constexpr ParaDecl ratio(int index, const char* name, int defaultValue)
 {
-    ParaDecl d;
-    d.index = index;
-    d.kind = ParaDecl::kRatio;
-    d.name = name;
-    d.defaultValue = defaultValue;
-    return d;
+    return detail::head(index, ParaDecl::kRatio, name, defaultValue);
 }
 
 // Every record's columns lie in 0..columnCount-1 and no column is declared
