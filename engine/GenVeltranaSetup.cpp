@@ -175,9 +175,8 @@ void GenVeltrana_c::notify(int kind, int, int)
     if (kind != kNotifyChange) pendingKind_.store(kind, std::memory_order_release);
 }
 
-void GenVeltrana_c::takeSettings()
+void GenVeltrana_c::takePendingSettings()
 {
-    if (pendingKind_.load(std::memory_order_relaxed) == 0) return;
     const int kind = pendingKind_.exchange(0, std::memory_order_acquire);
     const int fmMode = requestedFmMode_.exchange(-1, std::memory_order_relaxed);
     if (fmMode >= 0) applyFmHighPassMode(fmMode);
@@ -231,7 +230,16 @@ void GenVeltrana_c::applyParameters(int kind, int, int)
         p.bus1 = buses[0];
         p.bus2 = buses[1];
     }
+    setKeyVelocityOffsets();
     routesDirty_ = true;
+}
+
+void GenVeltrana_c::setKeyVelocityOffsets()
+{
+    const float velocity = static_cast<float>(std::clamp(note_.velocity, 0, 127)) * (1.0f / 127.0f);
+    for (Pair& p : pairs_)
+        p.keyVelocityOffset = velocity * p.velocityTrack * 0.5f +
+                              static_cast<float>(note_.key - 60) * p.keyTrack * (1.0f / 120.0f);
 }
 
 void GenVeltrana_c::onParamChanged(int set, int parameter)
@@ -395,6 +403,7 @@ void GenVeltrana_c::startNote(int row, Note_c note, int flag)
 {
     Generator_c::startNote(row, note, flag);
     takeSettings(); // the note's row, read on the audio thread
+    setKeyVelocityOffsets();
     const Parameter_c* r = currentRow_;
     if (!ready_ || !r) return;
     const bool legato = flag != 0;
@@ -485,8 +494,11 @@ void GenVeltrana_c::buildRoutes()
 void GenVeltrana_c::latchActivePairs()
 {
     const Parameter_c* row = paramRow();
-    for (int k = 0; k < kPairs; ++k)
-        latched_[k] = row && row[kOscOn + k].isOn();
+    unsigned pairs = 0;
+    if (row)
+        for (int k = 0; k < kPairs; ++k)
+            pairs |= row[kOscOn + k].isOn() ? 1u << k : 0u;
+    latchedPairs_ = pairs;
     activeLatched_ = true;
 }
 
@@ -508,8 +520,16 @@ GenVeltrana_c::PitchCommon GenVeltrana_c::pitchCommon(float hostRate) const
 GenVeltrana_c::PitchKey GenVeltrana_c::pitchKey(int k) const
 {
     const Parameter_c* row = pitchCommon_.row;
-    auto has = [this, row](int i) { return row && i < pitchCommon_.rowLength; };
     PitchKey key;
+    if (row && pitchCommon_.rowLength >= kParams)
+    {
+        // A full row holds all three.
+        key.track = row[kOscTrack + k].isOn() ? 1 : 0;
+        key.semitone = row[kOscSemitone + k].getValue();
+        key.centBits = std::bit_cast<uint32_t>(row[kOscCent + k].getScaled());
+        return key;
+    }
+    auto has = [this, row](int i) { return row && i < pitchCommon_.rowLength; };
     key.track = has(kOscTrack + k) ? (row[kOscTrack + k].isOn() ? 1 : 0) : 2;
     key.semitone = has(kOscSemitone + k) ? row[kOscSemitone + k].getValue() : 0;
     key.centBits = has(kOscCent + k) ? std::bit_cast<uint32_t>(row[kOscCent + k].getScaled()) : 0u;
@@ -531,7 +551,7 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
-        p.active = latched_[k];
+        p.active = (latchedPairs_ >> k) & 1u;
         p.filterVolume += 0.02f * (row[kFilVolume + k].getGain() - p.filterVolume);
         if (!p.active)
         {
@@ -556,63 +576,74 @@ bool GenVeltrana_c::openBuses(int samples)
 {
     auto fits = [samples](const InBuffer2_c* b)
     { return b && b->getWriteOffset() >= 0 && samples <= b->getCapacity() - b->getWriteOffset(); };
-    int opened = 0;
+    unsigned opened = 0;
     bool missing = false;
-    for (int k = 0; k < kPairs && !missing; ++k)
+    for (unsigned pairs = latchedPairs_; pairs != 0 && !missing; pairs &= pairs - 1)
     {
+        const int k = std::countr_zero(pairs);
         Pair& p = pairs_[k];
-        if (!p.active) continue;
-        if (!fits(p.bus1) || !fits(p.bus2) || !p.bus1->getStereoWrite(&p.out[0], &p.out[1]))
+        if (!fits(p.bus1) || !fits(p.bus2) || !p.bus1->openStereoWrite(&p.out[0], &p.out[1]))
         {
             missing = true;
-            break;
         }
-        if (!p.bus2->getStereoWrite(&p.out[2], &p.out[3]))
+        else if (!p.bus2->openStereoWrite(&p.out[2], &p.out[3]))
         {
-            p.bus1->endStereoWrite();
+            p.bus1->closeStereoWrite();
             missing = true;
-            break;
         }
-        opened = k + 1;
+        else
+        {
+            opened |= 1u << k;
+        }
     }
-    if (missing)
+    if (!missing) return true;
+    for (; opened != 0; opened &= opened - 1)
     {
-        for (int k = 0; k < opened; ++k)
-            if (pairs_[k].active)
-            {
-                pairs_[k].bus1->endStereoWrite();
-                pairs_[k].bus2->endStereoWrite();
-            }
-        return false;
+        const Pair& p = pairs_[std::countr_zero(opened)];
+        p.bus1->closeStereoWrite();
+        p.bus2->closeStereoWrite();
     }
-    return true;
+    return false;
 }
 
 void GenVeltrana_c::beginPairReads()
 {
-    // Table pointers are fetched anew in every call, so plain reads end with it.
-    const float velocity = static_cast<float>(std::clamp(note_.velocity, 0, 127)) * (1.0f / 127.0f);
-    for (int k = 0; k < kPairs; ++k)
+    // Table pointers are fetched anew in every call, so plain reads end with
+    // it; a pair that is not sounding holds no bracket.
+    for (unsigned pairs = latchedPairs_; pairs != 0; pairs &= pairs - 1)
     {
+        const int k = std::countr_zero(pairs);
         Pair& p = pairs_[k];
-        p.plainReads = p.active && waves_[k];
-        if (p.plainReads) p.readSlot = waves_[k]->beginReads();
-        if (!p.active) continue;
+        const WaveROMVeltrana_c* wave = waves_[k];
+        p.plainReads = wave != nullptr;
+        p.mipFresh = true;
+        if (!wave) continue;
+        p.readSlot = wave->beginReads();
         // Kept pointers may belong to a table that a rewrite has since
         // replaced and let go: fetched anew.
-        if (waves_[k])
+        const uint32_t rewrites = wave->tables().rewritesDone();
+        if (rewrites != p.rewritesSeen)
         {
-            const uint32_t rewrites = waves_[k]->tables().rewritesDone();
-            if (rewrites != p.rewritesSeen)
-            {
-                p.rewritesSeen = rewrites;
-                if (p.tablesOk && p.lastPitchStep != -999999)
-                    waves_[k]->getTablePointers(p.lastPitch, p.levelOffset, p.tables);
-            }
+            p.rewritesSeen = rewrites;
+            if (p.tablesOk && p.lastPitchStep != -999999)
+                wave->getTablePointers(p.lastPitch, p.levelOffset, p.tables);
         }
-        p.mipFresh = true;
-        p.keyVelocityOffset = velocity * p.velocityTrack * 0.5f +
-                              static_cast<float>(note_.key - 60) * p.keyTrack * (1.0f / 120.0f);
+    }
+}
+
+void GenVeltrana_c::endPairReads()
+{
+    for (unsigned pairs = latchedPairs_; pairs != 0; pairs &= pairs - 1)
+    {
+        const int k = std::countr_zero(pairs);
+        Pair& p = pairs_[k];
+        if (p.plainReads)
+        {
+            waves_[k]->endReads(p.readSlot);
+            p.plainReads = false;
+        }
+        p.bus1->closeStereoWrite();
+        p.bus2->closeStereoWrite();
     }
 }
 

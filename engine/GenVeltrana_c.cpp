@@ -1131,20 +1131,7 @@ int GenVeltrana_c::render(int n)
             renderRun(run, i + run == samples);
         }
     }
-    for (int k = 0; k < kPairs; ++k)
-    {
-        Pair& p = pairs_[k];
-        if (p.plainReads)
-        {
-            waves_[k]->endReads(p.readSlot);
-            p.plainReads = false;
-        }
-        if (p.active)
-        {
-            p.bus1->endStereoWrite();
-            p.bus2->endStereoWrite();
-        }
-    }
+    endPairReads();
     endBlock();
     return 0;
 }

@@ -131,7 +131,10 @@ public:
     // them at its next sub-block (takeSettings), never while it renders.
     void notify(int kind, int set, int parameter) override;
     // Applies marked settings; the voice calls it at the start of each sub-block.
-    void takeSettings();
+    void takeSettings()
+    {
+        if (pendingKind_.load(std::memory_order_relaxed) != 0) takePendingSettings();
+    }
     void activate() override;
     void declareParameters(ParaSet_c*& holder, int setCount) override;
     uint32_t getTypeId() const override { return makeTypeCode("GOS0"); }
@@ -156,7 +159,7 @@ public:
     // a setting changes in between. A render not preceded by it reads them
     // itself.
     void latchActivePairs();
-    bool isPairActive(int pair) const { return latched_[clampPair(pair)]; }
+    bool isPairActive(int pair) const { return (latchedPairs_ >> clampPair(pair)) & 1u; }
     // n host samples: 2n generator samples. Returns 0.
     int render(int n);
     // 0 "Off", 1 "F100", 2 "D 40".
@@ -329,6 +332,12 @@ private:
     void takePairSettings(const Parameter_c* row);
     bool openBuses(int samples);
     void beginPairReads();
+    // The call's end: the read brackets and the buses close.
+    void endPairReads();
+    void takePendingSettings();
+    // The cutoff offset of the note's key and velocity: it follows the note
+    // and the tracking settings, so it is worked out where they change.
+    void setKeyVelocityOffsets();
     void takeFirstValues();
     // The FM high-pass coefficient of n samples for `count` active pairs
     // (out[j x count + a]); false when it has settled and out[0] serves all.
@@ -508,7 +517,7 @@ private:
                    .load(std::memory_order_relaxed) != 0;
     }
     bool ready_ = false;
-    bool latched_[kPairs] = {};
+    unsigned latchedPairs_ = 0; // bit k: pair k sounds in the next render
     bool activeLatched_ = false;
     bool firstBlock_ = false;
     int startIndex_ = 0;

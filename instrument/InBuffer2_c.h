@@ -90,6 +90,30 @@ public:
     virtual bool getSixRead(float** out);
     virtual void endMonoWrite();
     virtual void endStereoWrite();
+    // getStereoWrite and endStereoWrite for a writer that opens the bus in
+    // every sub-block: a settled bus without mono or six-channel content
+    // needs no copies or scratch, so that case stays inline.
+    bool openStereoWrite(float** left, float** right)
+    {
+        if (staleArrays_ || contentMono_ || contentSix_ || !usable(2))
+            return getStereoWrite(left, right);
+        plusZeroed_ = false;
+        *left = arrays_[0] + writeOffset_;
+        *right = arrays_[2] + writeOffset_;
+        lastAccess_ = kAccessStereo;
+        return true;
+    }
+    void closeStereoWrite()
+    {
+        if (staleArrays_ || contentSix_)
+        {
+            endStereoWrite();
+            return;
+        }
+        lastAccess_ = kAccessClosed;
+        contentMono_ = false;
+        contentStereo_ = true;
+    }
     virtual void endSixWrite();
     virtual void setUserFlag(bool on) { userFlag_ = on; }
     // destination[i] += (or =) source[i] x gains[i / 8].

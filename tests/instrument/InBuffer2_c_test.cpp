@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -302,6 +303,66 @@ TEST_F(Bus, ContentAddedOntoContentMovesOnBitForBitAsAddingItOntoZero)
                           std::bit_cast<uint32_t>(expected))
                     << "channel " << ch << " at " << i;
             }
+    }
+}
+
+TEST(BusWrite, TheInlineStereoWriteLeavesWhatTheGeneralOneLeaves)
+{
+    // From each earlier state: the content, a stale block, an offset write.
+    enum Before
+    {
+        kNothing,
+        kMono,
+        kStereo,
+        kSix,
+        kStaleStereo,
+        kOffsetStereo,
+    };
+    std::vector<float> ramp(kN);
+    for (int i = 0; i < kN; ++i)
+        ramp[i] = 0.01f * static_cast<float>(i + 1);
+    auto prepare = [&](InBuffer2_c& b, Before before)
+    {
+        b.init("bus", 128, 6, silenceBlock(), false, before != kOffsetStereo);
+        b.beginBlock(kN);
+        float* p[6];
+        if (before == kMono) b.writeMono(ramp.data(), kN);
+        if (before == kStereo || before >= kStaleStereo)
+            b.writeStereo(ramp.data(), ramp.data(), kN);
+        if (before == kSix && b.getSixWrite(p))
+        {
+            for (float* c : p)
+                std::copy(ramp.begin(), ramp.end(), c);
+            b.endSixWrite();
+        }
+        if (before == kStaleStereo) b.beginBlock(kN);
+        if (before == kOffsetStereo) b.advance(kN / 2);
+    };
+    for (const Before before : {kNothing, kMono, kStereo, kSix, kStaleStereo, kOffsetStereo})
+    {
+        InBuffer2_c general, inlined;
+        prepare(general, before);
+        prepare(inlined, before);
+        float *gl = nullptr, *gr = nullptr, *il = nullptr, *ir = nullptr;
+        ASSERT_TRUE(general.getStereoWrite(&gl, &gr));
+        ASSERT_TRUE(inlined.openStereoWrite(&il, &ir));
+        EXPECT_EQ(il - inlined.getArray(0), gl - general.getArray(0)) << before;
+        for (int i = 0; i < kN / 2; ++i)
+        {
+            gl[i] += 0.5f, il[i] += 0.5f;
+            gr[i] -= 0.25f, ir[i] -= 0.25f;
+        }
+        general.endStereoWrite();
+        inlined.closeStereoWrite();
+        EXPECT_EQ(inlined.isMono(), general.isMono()) << before;
+        EXPECT_EQ(inlined.isStereo(), general.isStereo()) << before;
+        EXPECT_EQ(inlined.isSix(), general.isSix()) << before;
+        EXPECT_EQ(inlined.getLastAccess(), general.getLastAccess()) << before;
+        for (int a = 0; a < InBuffer2_c::kArrays; ++a)
+            for (int i = 0; i < kN + kN / 2; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(inlined.getArray(a)[i]),
+                          std::bit_cast<uint32_t>(general.getArray(a)[i]))
+                    << before << " array " << a << " at " << i;
     }
 }
 
