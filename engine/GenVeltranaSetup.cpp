@@ -517,18 +517,33 @@ GenVeltrana_c::PitchCommon GenVeltrana_c::pitchCommon(float hostRate) const
     return c;
 }
 
+// Compared where the inputs live, without building a copy.
+inline bool GenVeltrana_c::pitchCommonMoved(float hostRate) const
+{
+    const PitchCommon& c = pitchCommon_;
+    if (c.tuning != tuning_ || c.row != currentRow_) return true;
+    const int rowLength = paraSet_ ? paraSet_->getParamsPerSet() : 0;
+    const uint32_t tuningChanges = tuning_ ? tuning_->changeCount() : 0u;
+    // One branch for the rest: they all hold in the common case.
+    return ((c.key ^ note_.key) | (c.fixedNote ^ fixedNote_) | (c.rowLength ^ rowLength) |
+            static_cast<int>(c.tuningChanges ^ tuningChanges) |
+            static_cast<int>(c.rateBits ^ std::bit_cast<uint32_t>(hostRate))) != 0;
+}
+
+inline GenVeltrana_c::PitchKey GenVeltrana_c::fullRowPitchKey(const Parameter_c* row, int k)
+{
+    PitchKey key;
+    key.track = row[kOscTrack + k].isOn() ? 1 : 0;
+    key.semitone = row[kOscSemitone + k].getValue();
+    key.centBits = std::bit_cast<uint32_t>(row[kOscCent + k].getScaled());
+    return key;
+}
+
 GenVeltrana_c::PitchKey GenVeltrana_c::pitchKey(int k) const
 {
     const Parameter_c* row = pitchCommon_.row;
+    if (row && pitchCommon_.rowLength >= kParams) return fullRowPitchKey(row, k);
     PitchKey key;
-    if (row && pitchCommon_.rowLength >= kParams)
-    {
-        // A full row holds all three.
-        key.track = row[kOscTrack + k].isOn() ? 1 : 0;
-        key.semitone = row[kOscSemitone + k].getValue();
-        key.centBits = std::bit_cast<uint32_t>(row[kOscCent + k].getScaled());
-        return key;
-    }
     auto has = [this, row](int i) { return row && i < pitchCommon_.rowLength; };
     key.track = has(kOscTrack + k) ? (row[kOscTrack + k].isOn() ? 1 : 0) : 2;
     key.semitone = has(kOscSemitone + k) ? row[kOscSemitone + k].getValue() : 0;
@@ -541,13 +556,14 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
     const float hostRate = getSampleRate();
     // The tuning table's lookup costs as much as the rest of this per call,
     // and a held note's pitch inputs rarely move.
-    const PitchCommon common = pitchCommon(hostRate);
-    if (!(common == pitchCommon_))
+    if (pitchCommonMoved(hostRate))
     {
-        pitchCommon_ = common;
+        pitchCommon_ = pitchCommon(hostRate);
         for (Pair& p : pairs_)
             p.pitchKnown = false;
     }
+    const Parameter_c* pitchRow = pitchCommon_.row;
+    const bool fullRow = pitchRow && pitchCommon_.rowLength >= kParams;
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
@@ -559,7 +575,7 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
             continue; // its pitch and poles are taken when it is switched on
         }
         p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
-        const PitchKey key = pitchKey(k);
+        const PitchKey key = fullRow ? fullRowPitchKey(pitchRow, k) : pitchKey(k);
         if (p.pitchKnown && key == p.pitchKey) continue;
         p.pitchKey = key;
         p.pitchKnown = true;

@@ -490,7 +490,10 @@ private:
     std::array<Pair, kPairs> pairs_{};
     PitchCommon pitchCommon_;
     PitchCommon pitchCommon(float hostRate) const;
+    bool pitchCommonMoved(float hostRate) const;
     PitchKey pitchKey(int k) const;
+    // A row that holds all three of a pair's pitch parameters.
+    static PitchKey fullRowPitchKey(const Parameter_c* row, int k);
     // One per pair: the output stages of all pairs run after their reads.
     // The render call's scratch on the rendering thread's stack: all voices
     // use the same memory in turn, which stays in the cache.
