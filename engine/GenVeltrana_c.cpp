@@ -277,10 +277,11 @@ void GenVeltrana_c::renderTicks(int start, int n, bool first, bool blockEnd)
 {
     // The main level and the FM high-pass coefficient for the whole pass, in
     // the order sample by sample rendering meets them.
+    // The call's pairs are the latched ones (takePairSettings).
     int active[kPairs];
     int count = 0;
-    for (int k = 0; k < kPairs; ++k)
-        if (pairs_[k].active) active[count++] = k;
+    for (unsigned pairs = latchedPairs_; pairs != 0; pairs &= pairs - 1)
+        active[count++] = std::countr_zero(pairs);
     // The first pair steps the main level along with its own sums; with no
     // pair active it steps alone.
     float levels[kPassSamples];
