@@ -496,8 +496,13 @@ void GenVeltrana_c::latchActivePairs()
     const Parameter_c* row = paramRow();
     unsigned pairs = 0;
     if (row)
-        for (int k = 0; k < kPairs; ++k)
-            pairs |= row[kOscOn + k].isOn() ? 1u << k : 0u;
+    {
+        // Unrolled: every voice asks before each call.
+        const Parameter_c* on = row + kOscOn;
+        static_assert(kPairs == 4);
+        pairs = static_cast<unsigned>(on[0].isOn()) | static_cast<unsigned>(on[1].isOn()) << 1 |
+                static_cast<unsigned>(on[2].isOn()) << 2 | static_cast<unsigned>(on[3].isOn()) << 3;
+    }
     latchedPairs_ = pairs;
     activeLatched_ = true;
 }
