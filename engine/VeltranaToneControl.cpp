@@ -529,15 +529,22 @@ bool sameBits(const float* a, const float* b, int n)
 }
 } // namespace
 
+// Only this voice writes its pairs' streams; the effect streams are
+// trusted while the writer stream names it.
+unsigned VeltranaTone_c::trustedSteadyRows() const
+{
+    const float writer = streams_[kSteadyWriterStream * kTickStreamFloats];
+    return writer == static_cast<float>(boundIndex_ + 1) ? steadyRows_
+                                                         : steadyRows_ & ~kSteadyAuxRows;
+}
+
 // The common case of a whole-call write, checked before any stream is
 // touched: every stream it would write already holds its value, so only
 // the bookkeeping of a write that skipped them all remains.
 bool VeltranaTone_c::steadyStreamsHeld(int first, int slots)
 {
     if (!steadyTicks_ || first != 0 || boundIndex_ < 0 || steadySlots_ < slots) return false;
-    const float writer = streams_[kSteadyWriterStream * kTickStreamFloats];
-    const unsigned trusted =
-        writer == static_cast<float>(boundIndex_ + 1) ? steadyRows_ : steadyRows_ & ~kSteadyAuxRows;
+    const unsigned trusted = trustedSteadyRows();
     for (int a = 0; a < activeCount_; ++a)
     {
         const int k = active_[a];
@@ -571,9 +578,7 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(int first, int slot
     const bool whole = steadyTicks_ && first == 0 && boundIndex_ >= 0;
     float& writer = streams_[kSteadyWriterStream * kTickStreamFloats];
     const float self = static_cast<float>(boundIndex_ + 1);
-    // Only this voice writes its pairs' streams; the effect streams are
-    // trusted while the writer stream names it.
-    const unsigned trusted = writer == self ? steadyRows_ : steadyRows_ & ~kSteadyAuxRows;
+    const unsigned trusted = trustedSteadyRows();
     const unsigned held = whole && steadySlots_ >= slots ? trusted : 0u;
     auto fill = [own = ownStreams_.data() + first, shared = streams_ + first, slots](int i, float x)
     {

@@ -302,6 +302,8 @@ private:
     // Whether a write of the steady streams would find them all holding
     // their values already; then it takes the write's place.
     bool steadyStreamsHeld(int first, int slots);
+    // The rows whose streams still hold what this voice last wrote.
+    unsigned trustedSteadyRows() const;
     // The steady streams' values of pair k, in the order of steadyWritten_.
     void steadyValues(int k, float (&values)[16]);
     // Takes the working values the moving streams read (once per call
