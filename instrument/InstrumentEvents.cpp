@@ -374,12 +374,7 @@ void Instrument_c::doController(int channel, int number, int value)
         break;
     case 6:
         // Data entry for RPN 0, the pitch-bend range; down follows up.
-        if (midiSeen_ && rpnNumber_ == 0)
-            if (SynGloIns_c* settings = host_->getPartSettings())
-            {
-                settings->setInt(0, SynGloIns_c::kPitchBendUpAmount, value);
-                settings->setInt(0, SynGloIns_c::kPitchBendDownAmount, -1);
-            }
+        if (midiSeen_ && rpnNumber_ == 0) host_->setBendRangeFromRpn(value);
         break;
     case 7:
         volumeRaw_ = x - 1.0f;

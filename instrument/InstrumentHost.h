@@ -54,4 +54,6 @@ public:
     // Controllers and system messages for the whole plug-in.
     virtual void handleController(int status, int controller, int value) = 0;
     virtual void handleSystemMessage(int status, int data1, int data2) = 0;
+    // RPN 0's data entry: the pitch-bend range in the part settings.
+    virtual void setBendRangeFromRpn(int semitones) = 0;
 };

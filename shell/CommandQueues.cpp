@@ -224,6 +224,9 @@ void CommandQueues::runIdleCommand(const CmdEntry& e)
     case 79:
         synth.setCurrentPart(e.a);
         return;
+    case kCmdBendRange:
+        synth.midiInput().takeHeldBendRange();
+        return;
     case kCmdMessageBox:
         showError(e.text ? e.text : "", e.data ? static_cast<const char*>(e.data) : "");
         freeOwnedPayload(e);

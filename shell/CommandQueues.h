@@ -32,6 +32,9 @@ public:
     // Message box: text = title, data = message allocated with new[]; the
     // queue side frees it once shown, refused or discarded.
     static constexpr int kCmdMessageBox = 80;
+    // The pitch-bend range RPN 0 asked for while the audio thread could not
+    // have the user-interface lock (MidiInput::takeHeldBendRange).
+    static constexpr int kCmdBendRange = 81;
     // How a command joins its queue: the modules' push modes, named here too
     // for whoever posts through the queues.
     using enum ModuleHost::PushMode;

@@ -157,6 +157,35 @@ void MidiInput::applyLearnedController(int channel, int controller, int value)
     }
 }
 
+void MidiInput::setBendRangeFromRpn(int semitones)
+{
+    heldBendRange.store(semitones);
+    if (!synth.renderDriver().onAudioThread())
+    {
+        takeHeldBendRange();
+        return;
+    }
+    if (!synth.getUiLock().tryLock())
+    {
+        synth.commandQueues().postIdleCommand(CommandQueues::kCmdBendRange, 0, 0, nullptr, nullptr,
+                                              CommandQueues::kPushRemoveEqual);
+        return;
+    }
+    takeHeldBendRange();
+    synth.getUiLock().unlock();
+}
+
+void MidiInput::takeHeldBendRange()
+{
+    const int semitones = heldBendRange.exchange(-1);
+    if (semitones < 0) return;
+    if (SynGloIns_c* settings = synth.settingsSets().partSettings())
+    {
+        settings->setInt(0, SynGloIns_c::kPitchBendUpAmount, semitones);
+        settings->setInt(0, SynGloIns_c::kPitchBendDownAmount, -1);
+    }
+}
+
 void MidiInput::handleSystemMessage(int status, int, int)
 {
     switch (status)

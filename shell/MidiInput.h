@@ -80,6 +80,13 @@ public:
     bool isSysexActive() const { return sysexActive; }
     // All sound off ends a system-exclusive message that was under way.
     void endSysex() { sysexActive = false; }
+    // RPN 0's data entry: the part settings' pitch-bend range, the down range
+    // following the up one. The settings are the user-interface side's, which
+    // reads their texts under its lock: the audio thread writes only holding
+    // that lock, which it tries, and a busy lock leaves the range to the idle
+    // flush (kCmdBendRange), which writes the latest one asked for.
+    void setBendRangeFromRpn(int semitones);
+    void takeHeldBendRange();
 
     // Program changes from the host. Whether hostProgramChange would change
     // to a program now rather than only refresh the display (just after a
@@ -155,4 +162,6 @@ private:
     // the host's setProgram and getProgram, the idle flush; relaxed: it only
     // answers the host, the change itself travels in the idle queue
     std::atomic<int> hostProgramAnswer{-1};
+    // the audio thread's latest RPN bend range not yet written; -1 for none
+    std::atomic<int> heldBendRange{-1};
 };

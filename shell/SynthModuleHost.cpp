@@ -183,6 +183,11 @@ void SynthModuleHost::handleSystemMessage(int status, int data1, int data2)
     synth_.midiInput().handleSystemMessage(status, data1, data2);
 }
 
+void SynthModuleHost::setBendRangeFromRpn(int semitones)
+{
+    synth_.midiInput().setBendRangeFromRpn(semitones);
+}
+
 InstrumentHost* moduleHostOf(Synth* synth)
 {
     return synth ? &synth->moduleHost() : nullptr;

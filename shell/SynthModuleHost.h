@@ -64,6 +64,7 @@ public:
     void restartSampleClock(int offset) override;
     void handleController(int status, int controller, int value) override;
     void handleSystemMessage(int status, int data1, int data2) override;
+    void setBendRangeFromRpn(int semitones) override;
 
 private:
     Synth& synth_;

@@ -2,11 +2,13 @@
 // through the product's AEffect: every write is held, the latest value per
 // parameter, and made at the next block, so none is lost however many there
 // are, and a held write never undoes a newer one.
+#include "core/SynGloIns_c.h"
 #include "product/Veltrana_c.h"
 #include "shell/Timer_c.h"
 #include "support/AudioWorker.h"
 #include "support/FakeHost.h"
 #include "support/IdleTimerPlaces.h"
+#include "support/MidiMessage.h"
 #include "support/RunningProduct.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +333,49 @@ TEST_F(HeldAutomation, AHeldWriteAndTheUserInterfaceThreadsWritesEndOnTheLastCal
         audio.run([&] { render(e); });
         EXPECT_NEAR(get(e, p), c.last, 0.001f) << c.name;
     }
+}
+
+// RPN 0's data entry on the audio thread while the user-interface thread holds
+// its lock leaves the part settings alone (that side reads their texts under
+// it); the next idle pass writes the latest range asked for. With the lock
+// free the range changes in the block that brought it.
+TEST_F(HeldAutomation, ABendRangeFromMidiWaitsOutABusyLockAndLandsAtTheIdlePass)
+{
+    const testsupport::IdleTimerPlacesTaken placeTakers;
+    Instance<Veltrana_c> instance;
+    const SynGloIns_c& settings = *instance.plugin->settingsSets().partSettings();
+    const auto range = [&] { return settings.getInt(0, SynGloIns_c::kPitchBendUpAmount); };
+    AudioWorker audio;
+    const auto sendRanges = [&](std::initializer_list<int> semitones)
+    {
+        testsupport::MidiList list;
+        int at = 0;
+        for (const int s : semitones)
+        {
+            list.add(0xB0, 101, 0, at);
+            list.add(0xB0, 100, 0, at);
+            list.add(0xB0, 6, s, at++);
+        }
+        audio.run(
+            [&]
+            {
+                instance.dispatch(effProcessEvents, 0, 0, list.events());
+                render(instance.effect);
+            });
+    };
+
+    const int before = range();
+    ASSERT_NE(before, 7);
+    ASSERT_TRUE(instance.plugin->getUiLock().lock());
+    sendRanges({12, 7});
+    EXPECT_EQ(range(), before) << "written beside the lock's holder";
+    instance.plugin->getUiLock().unlock();
+    instance.dispatch(effIdle);
+    EXPECT_EQ(range(), 7);
+    EXPECT_EQ(settings.getInt(0, SynGloIns_c::kPitchBendDownAmount), -1) << "down follows up";
+
+    sendRanges({9});
+    EXPECT_EQ(range(), 9);
+    instance.dispatch(effIdle);
+    EXPECT_EQ(range(), 9) << "an older range came back";
 }
