@@ -666,6 +666,7 @@ inline constexpr Panel kPanels[] = {
     table("curve page head", kCurvePageHead, 30, kCurvePages),
     table("profile page", kProfilePage, 30, 1),
     table("filter curve page", kFilterCurvePage, 31, 1),
+    table("setup", kSetupPage, 2, 1),
     table("sound identity", kSoundIdPage, 5, 1),
 };
 

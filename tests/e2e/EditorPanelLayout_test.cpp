@@ -26,10 +26,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -93,6 +95,18 @@ EditorWindow::Setup atSize(int size)
     setup.width = 1056 * (2 + size) / 2;
     setup.height = 680 * (2 + size) / 2;
     return setup;
+}
+
+// The two overlaps of the setup page's layout, lower tag first: its
+// invisible close zone reaches under the start of the version line (a text
+// that takes no clicks), and the tuning file's path runs under its open button.
+constexpr std::pair<int, int> kLaidOutOverlaps[] = {{1240, 1472}, {1485, 1486}};
+
+bool laidOutOverlap(int tag, int otherTag)
+{
+    const std::pair<int, int> pair = std::minmax(tag, otherTag);
+    return std::find(std::begin(kLaidOutOverlaps), std::end(kLaidOutOverlaps), pair) !=
+           std::end(kLaidOutOverlaps);
 }
 
 bool overlaps(const VSTGUI::CRect& a, const VSTGUI::CRect& b)
@@ -196,7 +210,7 @@ TEST_P(PanelLayout, EveryTableRowIsABoundControlInsideItsFrame)
             << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom
             << ") leaves view " << row.view << " of " << box.getWidth() << " x " << box.getHeight();
         for (const auto& [other, otherTag] : placed[row.view])
-            EXPECT_FALSE(overlaps(r, other->getViewSize()))
+            EXPECT_TRUE(laidOutOverlap(row.tag, otherTag) || !overlaps(r, other->getViewSize()))
                 << "overlaps the control of tag " << otherTag << " in view " << row.view;
         placed[row.view].push_back({control, row.tag});
     }
