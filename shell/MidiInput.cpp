@@ -85,7 +85,7 @@ void MidiInput::handleController(int status, int controller, int value)
     int data = value;
     if (!nrpnTable.decode(channel, number, data))
     {
-        answers->mapLearnController(channel, controller, value);
+        learnController(channel, controller, value);
         applyLearnedController(channel, controller, value);
         return;
     }
@@ -122,6 +122,22 @@ float MidiInput::learnedRelativeStep(int range, float speed, float parameterStep
     float step = (1.0f - speed) * unit * 1.00001f + speed * 0.05f;
     step = std::min(std::max(step, 1.00001f * unit), 1.0f);
     return std::max(step, std::fabs(parameterStep) + 0.001f);
+}
+
+void MidiInput::learnController(int channel, int controller, int value)
+{
+    // Learning writes the map's entries, which the user-interface side shows,
+    // sorts and saves under its lock: the audio thread learns only holding that
+    // lock, which it tries. A busy lock leaves the touched parameter waiting
+    // for the controller's next message.
+    if (!synth.renderDriver().onAudioThread())
+    {
+        answers->mapLearnController(channel, controller, value);
+        return;
+    }
+    if (!synth.getUiLock().tryLock()) return;
+    answers->mapLearnController(channel, controller, value);
+    synth.getUiLock().unlock();
 }
 
 void MidiInput::applyLearnedController(int channel, int controller, int value)

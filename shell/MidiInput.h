@@ -72,6 +72,7 @@ public:
     bool listensOnChannel(int channel, int part) const;
     bool filterNoteChannel(int part, const NoteC_c& note) const;
     void handleController(int status, int controller, int value);
+    void learnController(int channel, int controller, int value);
     void applyLearnedController(int channel, int controller, int value);
     // The step of a relative learned controller over a parameter of
     // `range` steps at speed 0..1, at least the parameter's own step.

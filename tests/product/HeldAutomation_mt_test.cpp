@@ -3,6 +3,7 @@
 // parameter, and made at the next block, so none is lost however many there
 // are, and a held write never undoes a newer one.
 #include "core/SynGloIns_c.h"
+#include "instrument/ECS3_c.h"
 #include "product/Veltrana_c.h"
 #include "shell/Timer_c.h"
 #include "support/AudioWorker.h"
@@ -378,4 +379,41 @@ TEST_F(HeldAutomation, ABendRangeFromMidiWaitsOutABusyLockAndLandsAtTheIdlePass)
     EXPECT_EQ(range(), 9);
     instance.dispatch(effIdle);
     EXPECT_EQ(range(), 9) << "an older range came back";
+}
+
+// A controller that moves in learn mode on the audio thread while the
+// user-interface thread holds its lock learns nothing (that side shows and
+// saves the map under it); its next message, with the lock free, is learned.
+TEST_F(HeldAutomation, LearningWaitsOutABusyLockForTheControllersNextMessage)
+{
+    const testsupport::IdleTimerPlacesTaken placeTakers;
+    Instance<Veltrana_c> instance;
+    ECS3_c& map = *instance.plugin->settingsSets().midiLearnMap();
+    constexpr int kTouched = 2, kController = 21;
+    map.setInt(0, ECS3_c::kMode, ECS3_c::kModeLearn);
+    instance.plugin->parameterService().parameterTouched(kTouched);
+    AudioWorker audio;
+    const auto moveController = [&](int value)
+    {
+        testsupport::MidiMessage move(0xB0, kController, value);
+        audio.run(
+            [&]
+            {
+                instance.dispatch(effProcessEvents, 0, 0, move.events());
+                render(instance.effect);
+            });
+    };
+
+    ECS3_c::Entry entry;
+    ASSERT_TRUE(instance.plugin->getUiLock().lock());
+    moveController(40);
+    instance.plugin->getUiLock().unlock();
+    ASSERT_TRUE(map.getEntry(0, entry));
+    EXPECT_EQ(entry.mode, 0) << "learned beside the lock's holder";
+
+    moveController(41);
+    ASSERT_TRUE(map.getEntry(0, entry));
+    EXPECT_EQ(entry.mode, 1);
+    EXPECT_EQ(entry.controller, kController);
+    EXPECT_EQ(entry.parameter, kTouched);
 }
