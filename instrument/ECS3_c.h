@@ -10,7 +10,8 @@
 // the hexadecimal text of its tagged block under "<product>ECS2", read back at
 // every resume and written when learning ends, on Clear All, Load and Save.
 //
-// Threads: decoding, learning and matching run on the audio thread; touching
+// Threads: decoding, learning and matching run on the audio thread (learning
+// while it holds the plug-in's user-interface lock); touching
 // parameters, mode changes, registry reads and writes and the editor's
 // operations on the user-interface thread. The decoder and increment memory
 // are shared by learning and matching and kept in relaxed atomics.
