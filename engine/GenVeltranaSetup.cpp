@@ -603,13 +603,13 @@ bool GenVeltrana_c::openBuses(int samples)
     {
         const int k = std::countr_zero(pairs);
         Pair& p = pairs_[k];
-        if (!fits(p.bus1) || !fits(p.bus2) || !p.bus1->openStereoWrite(&p.out[0], &p.out[1]))
+        if (!fits(p.bus1) || !fits(p.bus2) || !p.bus1->getStereoWrite(&p.out[0], &p.out[1]))
         {
             missing = true;
         }
-        else if (!p.bus2->openStereoWrite(&p.out[2], &p.out[3]))
+        else if (!p.bus2->getStereoWrite(&p.out[2], &p.out[3]))
         {
-            p.bus1->closeStereoWrite();
+            p.bus1->endStereoWrite();
             missing = true;
         }
         else
@@ -621,8 +621,8 @@ bool GenVeltrana_c::openBuses(int samples)
     for (; opened != 0; opened &= opened - 1)
     {
         const Pair& p = pairs_[std::countr_zero(opened)];
-        p.bus1->closeStereoWrite();
-        p.bus2->closeStereoWrite();
+        p.bus1->endStereoWrite();
+        p.bus2->endStereoWrite();
     }
     return false;
 }
@@ -663,8 +663,8 @@ void GenVeltrana_c::endPairReads()
             waves_[k]->endReads(p.readSlot);
             p.plainReads = false;
         }
-        p.bus1->closeStereoWrite();
-        p.bus2->closeStereoWrite();
+        p.bus1->endStereoWrite();
+        p.bus2->endStereoWrite();
     }
 }
 

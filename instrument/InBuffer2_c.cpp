@@ -367,7 +367,7 @@ void InBuffer2_c::endMonoWrite()
     if (!contentMono_ && !contentStereo_ && !contentSix_) contentMono_ = true;
 }
 
-bool InBuffer2_c::getStereoWrite(float** left, float** right)
+bool InBuffer2_c::getStereoWriteNow(float** left, float** right)
 {
     settle();
     if (!left || !right || !usable(2)) return false;
@@ -440,7 +440,7 @@ void InBuffer2_c::clearAround(unsigned arrays, int o, int n)
     }
 }
 
-void InBuffer2_c::endStereoWrite()
+void InBuffer2_c::endStereoWriteNow()
 {
     settle();
     if (contentSix_ && lastAccess_ == kAccessStereo)

@@ -79,7 +79,18 @@ public:
     virtual void collapseToMono(bool average);
     virtual bool isSilent() const;
     virtual bool getMonoWrite(float** out, bool raw);
-    virtual bool getStereoWrite(float** left, float** right);
+    // A settled bus without mono or six-channel content needs no copies or
+    // scratch: that case, the common one, stays inline.
+    bool getStereoWrite(float** left, float** right)
+    {
+        if (!left || !right || staleArrays_ || contentMono_ || contentSix_ || !usable(2))
+            return getStereoWriteNow(left, right);
+        plusZeroed_ = false;
+        *left = arrays_[0] + writeOffset_;
+        *right = arrays_[2] + writeOffset_;
+        lastAccess_ = kAccessStereo;
+        return true;
+    }
     virtual bool getSixWrite(float** out);
     // getStereoWrite for a writer that stores (not adds) every sample of the
     // next n of both channels; only while the bus holds nothing this
@@ -89,25 +100,11 @@ public:
     virtual bool getStereoRead(float** left, float** right);
     virtual bool getSixRead(float** out);
     virtual void endMonoWrite();
-    virtual void endStereoWrite();
-    // getStereoWrite and endStereoWrite for a writer that opens the bus in
-    // every sub-block: a settled bus without mono or six-channel content
-    // needs no copies or scratch, so that case stays inline.
-    bool openStereoWrite(float** left, float** right)
-    {
-        if (staleArrays_ || contentMono_ || contentSix_ || !usable(2))
-            return getStereoWrite(left, right);
-        plusZeroed_ = false;
-        *left = arrays_[0] + writeOffset_;
-        *right = arrays_[2] + writeOffset_;
-        lastAccess_ = kAccessStereo;
-        return true;
-    }
-    void closeStereoWrite()
+    void endStereoWrite()
     {
         if (staleArrays_ || contentSix_)
         {
-            endStereoWrite();
+            endStereoWriteNow();
             return;
         }
         lastAccess_ = kAccessClosed;
@@ -142,6 +139,12 @@ public:
     }
 
 private:
+    friend struct InBuffer2Probe; // tests drive the out-of-line stereo write on its own
+
+    // The stereo write in every state: copies mono content, writes six-channel
+    // content through scratch.
+    bool getStereoWriteNow(float** left, float** right);
+    void endStereoWriteNow();
     bool combine(InBuffer2_c& other, int n, bool forceWide, const float* gains, bool add);
     void combineArrays(float* const* to, float* const* from, int count, int n, const float* gains,
                        bool add) const;

@@ -11,6 +11,16 @@
 #include <cstdint>
 #include <vector>
 
+// The stereo write's general path, which the inline one stands in for.
+struct InBuffer2Probe
+{
+    static bool getStereoWriteNow(InBuffer2_c& bus, float** left, float** right)
+    {
+        return bus.getStereoWriteNow(left, right);
+    }
+    static void endStereoWriteNow(InBuffer2_c& bus) { bus.endStereoWriteNow(); }
+};
+
 namespace
 {
 
@@ -344,16 +354,16 @@ TEST(BusWrite, TheInlineStereoWriteLeavesWhatTheGeneralOneLeaves)
         prepare(general, before);
         prepare(inlined, before);
         float *gl = nullptr, *gr = nullptr, *il = nullptr, *ir = nullptr;
-        ASSERT_TRUE(general.getStereoWrite(&gl, &gr));
-        ASSERT_TRUE(inlined.openStereoWrite(&il, &ir));
+        ASSERT_TRUE(InBuffer2Probe::getStereoWriteNow(general, &gl, &gr));
+        ASSERT_TRUE(inlined.getStereoWrite(&il, &ir));
         EXPECT_EQ(il - inlined.getArray(0), gl - general.getArray(0)) << before;
         for (int i = 0; i < kN / 2; ++i)
         {
             gl[i] += 0.5f, il[i] += 0.5f;
             gr[i] -= 0.25f, ir[i] -= 0.25f;
         }
-        general.endStereoWrite();
-        inlined.closeStereoWrite();
+        InBuffer2Probe::endStereoWriteNow(general);
+        inlined.endStereoWrite();
         EXPECT_EQ(inlined.isMono(), general.isMono()) << before;
         EXPECT_EQ(inlined.isStereo(), general.isStereo()) << before;
         EXPECT_EQ(inlined.isSix(), general.isSix()) << before;
