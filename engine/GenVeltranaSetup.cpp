@@ -535,19 +535,9 @@ inline bool GenVeltrana_c::pitchCommonMoved(float hostRate) const
             static_cast<int>(c.rateBits ^ std::bit_cast<uint32_t>(hostRate))) != 0;
 }
 
-inline GenVeltrana_c::PitchKey GenVeltrana_c::fullRowPitchKey(const Parameter_c* row, int k)
-{
-    PitchKey key;
-    key.track = row[kOscTrack + k].isOn() ? 1 : 0;
-    key.semitone = row[kOscSemitone + k].getValue();
-    key.centBits = std::bit_cast<uint32_t>(row[kOscCent + k].getScaled());
-    return key;
-}
-
-GenVeltrana_c::PitchKey GenVeltrana_c::pitchKey(int k) const
+GenVeltrana_c::PitchKey GenVeltrana_c::shortRowPitchKey(int k) const
 {
     const Parameter_c* row = pitchCommon_.row;
-    if (row && pitchCommon_.rowLength >= kParams) return fullRowPitchKey(row, k);
     PitchKey key;
     auto has = [this, row](int i) { return row && i < pitchCommon_.rowLength; };
     key.track = has(kOscTrack + k) ? (row[kOscTrack + k].isOn() ? 1 : 0) : 2;
@@ -567,8 +557,6 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
         for (Pair& p : pairs_)
             p.pitchKnown = false;
     }
-    const Parameter_c* pitchRow = pitchCommon_.row;
-    const bool fullRow = pitchRow && pitchCommon_.rowLength >= kParams;
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
@@ -580,7 +568,7 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
             continue; // its pitch and poles are taken when it is switched on
         }
         p.lpPoles = std::clamp(row[kLpType + k].getValue(), 0, 3) + 1;
-        const PitchKey key = fullRow ? fullRowPitchKey(pitchRow, k) : pitchKey(k);
+        const PitchKey key = pitchKey(k);
         if (p.pitchKnown && key == p.pitchKey) continue;
         p.pitchKey = key;
         p.pitchKnown = true;

@@ -17,11 +17,13 @@
 // cubic 2^t per tick, table lookups with linear interpolation, masks.
 #pragma once
 
+#include "core/Parameter_c.h"
 #include "shell/Generator_c.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 class InBuffer2_c;
@@ -491,9 +493,10 @@ private:
     PitchCommon pitchCommon_;
     PitchCommon pitchCommon(float hostRate) const;
     bool pitchCommonMoved(float hostRate) const;
+    // Pair k's three pitch parameters as the note helpers read them; a row
+    // that holds them all, the common case, is read inline.
     PitchKey pitchKey(int k) const;
-    // A row that holds all three of a pair's pitch parameters.
-    static PitchKey fullRowPitchKey(const Parameter_c* row, int k);
+    PitchKey shortRowPitchKey(int k) const;
     // One per pair: the output stages of all pairs run after their reads.
     // The render call's scratch on the rendering thread's stack: all voices
     // use the same memory in turn, which stays in the cache.
@@ -536,3 +539,14 @@ private:
     std::array<float, kCutoffTableSize> resonantTable_{};
     std::array<float, kCutoffTableSize> lpTable_{};
 };
+
+inline GenVeltrana_c::PitchKey GenVeltrana_c::pitchKey(int k) const
+{
+    const Parameter_c* row = pitchCommon_.row;
+    if (!row || pitchCommon_.rowLength < kParams) return shortRowPitchKey(k);
+    PitchKey key;
+    key.track = row[kOscTrack + k].isOn() ? 1 : 0;
+    key.semitone = row[kOscSemitone + k].getValue();
+    key.centBits = std::bit_cast<uint32_t>(row[kOscCent + k].getScaled());
+    return key;
+}
