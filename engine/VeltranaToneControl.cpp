@@ -482,20 +482,22 @@ void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
 void VeltranaTone_c::writeSteadyStreams(int first, int slots)
 {
     if (streams_ == nullptr || slots < 1) return;
-    if (steadyStreamsHeld(first, slots)) return;
+    // Collected once, for the check and for the write.
+    float values[kOscillators][kSteadyPairStreams];
+    if (steadyStreamsHeld(first, slots, values)) return;
     // Mostly a full call's slots at once, or one slot per tick with tick
     // routings; host blocks of 32 and 16 fill four and two slots per call,
     // each stream then one store rather than a loop.
     if (slots == kFullCallSlots)
-        fillSteadyStreams<kFullCallSlots>(first, slots);
+        fillSteadyStreams<kFullCallSlots>(first, slots, values);
     else if (slots == 4)
-        fillSteadyStreams<4>(first, slots);
+        fillSteadyStreams<4>(first, slots, values);
     else if (slots == 2)
-        fillSteadyStreams<2>(first, slots);
+        fillSteadyStreams<2>(first, slots, values);
     else if (slots == 1)
-        fillSteadyStreams<1>(first, slots);
+        fillSteadyStreams<1>(first, slots, values);
     else
-        fillSteadyStreams<0>(first, slots);
+        fillSteadyStreams<0>(first, slots, values);
 }
 
 inline void VeltranaTone_c::steadyValues(int k, float (&values)[kSteadyPairStreams])
@@ -540,19 +542,28 @@ unsigned VeltranaTone_c::trustedSteadyRows() const
 
 // The common case of a whole-call write, checked before any stream is
 // touched: every stream it would write already holds its value, so only
-// the bookkeeping of a write that skipped them all remains.
-bool VeltranaTone_c::steadyStreamsHeld(int first, int slots)
+// the bookkeeping of a write that skipped them all remains. Inline in its
+// one caller, whose frame holds the values.
+[[gnu::always_inline]] inline bool
+VeltranaTone_c::steadyStreamsHeld(int first, int slots,
+                                  float (&values)[kOscillators][kSteadyPairStreams])
 {
-    if (!steadyTicks_ || first != 0 || boundIndex_ < 0 || steadySlots_ < slots) return false;
+    // A miss collects the pairs the check did not reach: the write reads them all.
+    auto missed = [this, &values](int from)
+    {
+        for (int a = from; a < activeCount_; ++a)
+            steadyValues(active_[a], values[active_[a]]);
+        return false;
+    };
+    if (!steadyTicks_ || first != 0 || boundIndex_ < 0 || steadySlots_ < slots) return missed(0);
     const unsigned trusted = trustedSteadyRows();
     for (int a = 0; a < activeCount_; ++a)
     {
         const int k = active_[a];
-        float values[kSteadyPairStreams];
-        steadyValues(k, values);
+        steadyValues(k, values[k]);
         if (!((trusted >> k) & 1u &&
-              sameBits(values, steadyWritten_[k].data(), kSteadyPairStreams)))
-            return false;
+              sameBits(values[k], steadyWritten_[k].data(), kSteadyPairStreams)))
+            return missed(a + 1);
     }
     if (leadVoice_ != 0)
     {
@@ -573,7 +584,9 @@ bool VeltranaTone_c::steadyStreamsHeld(int first, int slots)
 // effect streams no voice has written them since. Calls of every length
 // take it: a host block of 32 fills four slots per call, and rewriting them
 // all each call cost as much as the rest of the voice's control update.
-template <int kSlots> void VeltranaTone_c::fillSteadyStreams(int first, int slots)
+template <int kSlots>
+void VeltranaTone_c::fillSteadyStreams(int first, int slots,
+                                       const float (&values)[kOscillators][kSteadyPairStreams])
 {
     const bool whole = steadyTicks_ && first == 0 && boundIndex_ >= 0;
     float& writer = streams_[kSteadyWriterStream * kTickStreamFloats];
@@ -602,10 +615,8 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(int first, int slot
     {
         const int k = active_[a];
         const int b = kStreamsPerOsc * k;
-        float values[kSteadyPairStreams];
-        steadyValues(k, values);
         written |= 1u << k;
-        if ((held >> k) & 1u && sameBits(values, steadyWritten_[k].data(), kSteadyPairStreams))
+        if ((held >> k) & 1u && sameBits(values[k], steadyWritten_[k].data(), kSteadyPairStreams))
             continue;
         static constexpr int kRows[kSteadyPairStreams] = {
             GenVeltrana_c::kInPhase,        GenVeltrana_c::kInWaveMix,
@@ -617,8 +628,8 @@ template <int kSlots> void VeltranaTone_c::fillSteadyStreams(int first, int slot
             GenVeltrana_c::kInFilXMod2,     GenVeltrana_c::kInFilterAmplitude,
             GenVeltrana_c::kInPan,          GenVeltrana_c::kInRouteBalance};
         for (int j = 0; j < kSteadyPairStreams; ++j)
-            fill(b + kRows[j], values[j]);
-        if (whole) std::memcpy(steadyWritten_[k].data(), values, sizeof(values));
+            fill(b + kRows[j], values[k][j]);
+        if (whole) std::memcpy(steadyWritten_[k].data(), values[k], sizeof(values[k]));
     }
     if (leadVoice_ != 0)
     {

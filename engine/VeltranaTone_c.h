@@ -298,10 +298,13 @@ private:
     // The streams that read only the block pass's values, for tick slots
     // first..first+slots-1.
     void writeSteadyStreams(int first, int slots);
-    template <int kSlots> void fillSteadyStreams(int first, int slots);
+    // values[k]: pair k's steady values, for each active pair.
+    template <int kSlots>
+    void fillSteadyStreams(int first, int slots, const float (&values)[kOscillators][16]);
     // Whether a write of the steady streams would find them all holding
-    // their values already; then it takes the write's place.
-    bool steadyStreamsHeld(int first, int slots);
+    // their values already; then it takes the write's place. Otherwise it
+    // leaves every active pair's values in `values` for the write.
+    bool steadyStreamsHeld(int first, int slots, float (&values)[kOscillators][16]);
     // The rows whose streams still hold what this voice last wrote.
     unsigned trustedSteadyRows() const;
     // The steady streams' values of pair k, in the order of steadyWritten_.
