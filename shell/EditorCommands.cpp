@@ -9,6 +9,7 @@
 
 #include "instrument/ECS3_c.h"
 #include "instrument/Instrument_c.h"
+#include "instrument/NoteC_c.h"
 #include "core/Note_c.h"
 #include "core/ParaSet_c.h"
 #include "core/Part_c.h"

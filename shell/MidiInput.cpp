@@ -17,11 +17,13 @@
 #include "core/Part_c.h"
 #include "core/SynGloIns_c.h"
 #include "core/SysGlo_c.h"
+#include "shell/CmdEntry.h"
 #include "shell/Synth.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace

@@ -64,6 +64,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace
 {

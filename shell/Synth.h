@@ -7,12 +7,9 @@
 // derives from it and customises it through its virtual operations.
 #pragma once
 
-#include "instrument/NoteC_c.h"
 #include "platform/vst/AudioEffectX.h"
-#include "services/File_c.h"
 #include "services/FilePath_c.h"
 #include "services/FileDialogOwner.h"
-#include "shell/CmdBuffer_c.h"
 #include "shell/CommandQueues.h"
 #include "core/Lock_c.h"
 #include "shell/EditorCommands.h"
@@ -34,22 +31,8 @@
 #include "shell/SettingsSets.h"
 #include "shell/SynthFigures.h"
 #include "shell/SynthModuleHost.h"
-#include "shell/Timer_c.h"
 
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
-class EPAS_c;
-class FileList_c;
-class InBuffer2_c;
-class Parameter_c;
-class MemC_c;
 class Part_c;
-class SynthEditorLink;
 namespace VSTGUI
 {
 class CControl;

@@ -6,6 +6,8 @@
 #include "instrument/Instrument_c.h"
 #include "core/Part_c.h"
 
+#include <cstdint>
+
 namespace
 {
 

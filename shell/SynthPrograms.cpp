@@ -9,6 +9,7 @@
 #include "core/SynGloIns_c.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using edtest::KindSynth;
 using edtest::TestEditor;

@@ -18,6 +18,7 @@
 #include <bit>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 

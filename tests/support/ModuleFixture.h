@@ -6,6 +6,7 @@
 #pragma once
 
 #include "instrument/Instrument_c.h"
+#include "shell/CmdEntry.h"
 #include "shell/EPAS_c.h"
 #include "core/Lock_c.h"
 #include "core/ParaSet_c.h"
@@ -14,6 +15,7 @@
 #include "shell/Synth.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>

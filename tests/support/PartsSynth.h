@@ -12,6 +12,7 @@
 #include "instrument/Tone_c.h"
 #include "instrument/VoiceTable_c.h"
 #include "services/FileList_c.h"
+#include "shell/CmdEntry.h"
 #include "shell/EPAS_c.h"
 #include "core/Parameter_c.h"
 #include "core/SynGloIns_c.h"
