@@ -167,7 +167,8 @@ TEST_F(EditorPresenterTest, AQuestionWaitsInTheWindowOnTheHostsThreadOnly)
     }
     const VSTGUI::CRect yes = VSTGUI::CMessageBox::buttonRectFor(
         a.editor->kitFrame()->getViewSize(), "Question", "Keep it?", MessageKind::YesNo, 0);
-    a.synth.commandQueues().postIdleCommand(kAskCommand, 0, 0, nullptr, nullptr, 2);
+    a.synth.commandQueues().postIdleCommand(kAskCommand, 0, 0, nullptr, nullptr,
+                                            CommandQueues::kPushAppend);
     a.screen().queue(gui::kitMilliseconds() + 60,
                      [&](gui::OffscreenBackend& s)
                      {

@@ -2,6 +2,7 @@
 // producer push with all three modes while one consumer pops. Every unique
 // command arrives exactly once, in its producer's order, with its fields
 // intact; the queue never holds more than its capacity.
+#include "core/ModuleHost.h"
 #include "shell/CmdBuffer_c.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 namespace
 {
+
+using enum ModuleHost::PushMode;
 
 constexpr int kPerProducer = 4000;
 constexpr int kPlaces = 64; // small, so the queue is often full
@@ -61,16 +64,16 @@ TEST(CmdBuffer_cThreads, ConcurrentProducersAndAConsumerLoseAndDuplicateNothing)
     std::thread audio(
         [&]
         {
-            pushAll(queue, 'A', 2, refusals);
+            pushAll(queue, 'A', kPushAppend, refusals);
             producersDone++;
         });
     std::thread host(
         [&]
         {
-            pushAll(queue, 'H', 1, refusals);
+            pushAll(queue, 'H', kPushUnlessQueued, refusals);
             producersDone++;
         });
-    // The UI side mixes unique commands with a repeated mode-0 command.
+    // The UI side mixes unique commands with a repeated command pushed with kPushRemoveEqual.
     std::thread ui(
         [&]
         {
@@ -78,10 +81,10 @@ TEST(CmdBuffer_cThreads, ConcurrentProducersAndAConsumerLoseAndDuplicateNothing)
             for (int seq = 0; seq < kPerProducer; ++seq)
             {
                 const CmdEntry e = make('U', seq);
-                while (!queue.push(&e, 0))
+                while (!queue.push(&e, kPushRemoveEqual))
                     std::this_thread::yield();
                 if (seq % 3 == 0)
-                    while (!queue.push(&repeated, 0))
+                    while (!queue.push(&repeated, kPushRemoveEqual))
                         std::this_thread::yield();
             }
             producersDone++;
@@ -120,7 +123,7 @@ TEST(CmdBuffer_cThreads, ConcurrentProducersAndAConsumerLoseAndDuplicateNothing)
     EXPECT_LE(repeatedSeen, (kPerProducer + 2) / 3);
 }
 
-TEST(CmdBuffer_cThreads, ModeOneAndCancelRaceWithPopsWithoutHarm)
+TEST(CmdBuffer_cThreads, UnlessQueuedPushesAndCancelRaceWithPopsWithoutHarm)
 {
     CmdBuffer_c queue(16);
     std::atomic<bool> pushing{true};
@@ -136,7 +139,7 @@ TEST(CmdBuffer_cThreads, ModeOneAndCancelRaceWithPopsWithoutHarm)
             for (int seq = 0; seq < kPerProducer; ++seq)
             {
                 const CmdEntry note = make('Q', seq % 5);
-                queue.push(&note, 1);
+                queue.push(&note, kPushUnlessQueued);
             }
             pushing = false;
         });
