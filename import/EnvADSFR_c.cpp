@@ -1,6 +1,7 @@
 #include "import/EnvADSFR_c.h"
 
 #include "services/SafeDivide.h"
+#include "core/HostTempo.h"
 #include "core/ParaDecl.h"
 #include "core/Parameter_c.h"
 
@@ -85,7 +86,7 @@ int EnvADSFR_c::stageTicks(int k)
     if (row[kSync].isOn())
     {
         seconds =
-            static_cast<float>(std::fabs(row[kASync + k].getScaled()) * 15.0 / sharedTempoBpm());
+            static_cast<float>(std::fabs(row[kASync + k].getScaled()) * 15.0 / ::sharedTempoBpm());
     }
     else
     {

@@ -1,6 +1,7 @@
 // The voice envelope measured on its output, driven tick by tick as the voice
 // drives it, at 44.1 kHz (control rate 5512.5 Hz).
 #include "engine/EnvAHDSFR_c.h"
+#include "core/HostTempo.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
 #include "support/ModulatorDriver.h"
@@ -40,7 +41,7 @@ int ticksToEnd(ModulatorDriver& d, int env, int limit)
 class EnvTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Modulator_c::setSharedTempoBpm(120.0); }
+    void TearDown() override { setSharedTempoBpm(120.0); }
     ModulatorDriver d;
 };
 } // namespace
@@ -145,7 +146,7 @@ TEST_F(EnvTest, PitScaleDoublesTimesAnOctaveUpAndHalvesThemAnOctaveDown)
 
 TEST_F(EnvTest, SyncCountsSixteenthsAtTheTempoWhateverKeyAndVelocity)
 {
-    Modulator_c::setSharedTempoBpm(120.0);
+    setSharedTempoBpm(120.0);
     E& e = d.envelope(kMod);
     e.setInt(0, E::kSync, 1);
     e.setInt(0, E::kASync, 400);

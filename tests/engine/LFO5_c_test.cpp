@@ -3,6 +3,7 @@
 #include "engine/LFO5_c.h"
 #include "engine/LfoRandomSource_c.h"
 #include "platform/os/Rand15.h"
+#include "core/HostTempo.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"
 #include "support/ModulatorDriver.h"
@@ -41,7 +42,7 @@ std::vector<int> differences(const std::vector<int>& at)
 class LfoTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Modulator_c::setSharedTempoBpm(120.0); }
+    void TearDown() override { setSharedTempoBpm(120.0); }
 
     L& sine()
     {
@@ -68,7 +69,7 @@ TEST(NoteSync, BeatsAndSeconds)
     EXPECT_EQ(noteSyncBeats(26), 3.75);    // "15/16"
     EXPECT_EQ(noteSyncBeats(-13), 1.0);
     EXPECT_EQ(noteSyncBeats(27), 1.0);
-    Modulator_c::setSharedTempoBpm(120.0);
+    setSharedTempoBpm(120.0);
     EXPECT_DOUBLE_EQ(noteSyncSeconds(10), 0.25);
     EXPECT_EQ(std::string(L::kNoteValueEntries, 26), "Off  16/1*16/1 16/1T 8/1* ");
     EXPECT_EQ(std::strlen(L::kNoteValueEntries), 40u * 5);
@@ -116,7 +117,7 @@ TEST_F(LfoTest, BlockSizesDoNotChangeTheCycle)
 
 TEST_F(LfoTest, QuarterNoteAt120IsTwoHertz)
 {
-    Modulator_c::setSharedTempoBpm(120.0);
+    setSharedTempoBpm(120.0);
     L& l = sine();
     l.setInt(0, L::kFrequencyNotes, 7); // "1/4"
     d.noteOn(60, 100);

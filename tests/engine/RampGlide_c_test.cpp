@@ -1,5 +1,6 @@
 // The glide ramp measured on its outputs at 44.1 kHz (control rate 5512.5 Hz).
 #include "engine/RampGlide_c.h"
+#include "core/HostTempo.h"
 #include "core/ParaSet_c.h"
 #include "support/ModulatorDriver.h"
 
@@ -26,7 +27,7 @@ int ticksToArrive(ModulatorDriver& d, int limit)
 class GlideTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Modulator_c::setSharedTempoBpm(120.0); }
+    void TearDown() override { setSharedTempoBpm(120.0); }
 
     G& glide(int mode)
     {
@@ -75,7 +76,7 @@ TEST_F(GlideTest, TimeVariants)
     };
     for (const Case& c : cases)
     {
-        Modulator_c::setSharedTempoBpm(c.bpm);
+        setSharedTempoBpm(c.bpm);
         ModulatorDriver dr;
         G& g = dr.glide();
         g.setInt(0, G::kGlideMode, c.mode);
@@ -175,7 +176,7 @@ TEST_F(GlideTest, LegatoStraightRampDoesNotRunIntoAnEarlierCurve)
 
 TEST_F(GlideTest, LongSyncedRateGlidesAtSlowTempoDoNotOverflow)
 {
-    Modulator_c::setSharedTempoBpm(2.0);
+    setSharedTempoBpm(2.0);
     ModulatorDriver dr(192000.0f);
     G& g = dr.glide();
     g.setInt(0, G::kGlideMode, G::kOn);
