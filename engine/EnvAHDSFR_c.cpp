@@ -1,6 +1,7 @@
 // Stage machine of the voice envelope on top of the segment planner.
 #include "engine/EnvAHDSFR_c.h"
 
+#include "core/HostTempo.h"
 #include "core/ParaDecl.h"
 #include "core/ParaSet_c.h"
 

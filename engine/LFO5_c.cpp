@@ -5,6 +5,7 @@
 #include "engine/LfoRandomSource_c.h"
 #include "platform/os/Rand15.h"
 #include "services/SafeDivide.h"
+#include "core/HostTempo.h"
 #include "core/ParaDecl.h"
 #include "core/NoteLengths.h"
 #include "core/ParaSet_c.h"

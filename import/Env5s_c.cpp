@@ -60,7 +60,7 @@ int Env5s_c::stageTicks(int k) const
     k = std::clamp(k, 0, kStageRelease);
     double seconds;
     if (row[kSync].isOn())
-        seconds = row[kP0Sync + k].getScaled() * kSixteenthsPerMinuteFactor / ::sharedTempoBpm();
+        seconds = row[kP0Sync + k].getScaled() * kSixteenthsPerMinuteFactor / sharedTempoBpm();
     else
         seconds = static_cast<double>(
                       row[k == kStageRelease ? kReleaseTime : kP0Time + 2 * k].getScaled()) *

@@ -86,7 +86,7 @@ int EnvADSFR_c::stageTicks(int k)
     if (row[kSync].isOn())
     {
         seconds =
-            static_cast<float>(std::fabs(row[kASync + k].getScaled()) * 15.0 / ::sharedTempoBpm());
+            static_cast<float>(std::fabs(row[kASync + k].getScaled()) * 15.0 / sharedTempoBpm());
     }
     else
     {

@@ -117,7 +117,7 @@ float LFOSimp_c::pointLevel(int waveform, int i)
 double LFOSimp_c::rateHz() const
 {
     const int note = param(kNoteValue);
-    const double tempo = ::sharedTempoBpm();
+    const double tempo = sharedTempoBpm();
     if (note > kNoteOff && tempo >= kMinimumSyncTempoBpm)
         return tempo / (60.0 * noteSyncBeats(note));
     const Parameter_c* row = getCurrentRow();
@@ -259,7 +259,7 @@ double LFOSimp_c::phaseIncrement(int set) const
     if (row == nullptr || !(reciprocal > 0.0f)) return 0.0;
     double rate = row[kFrequencyHz].getScaled();
     const int note = row[kNoteValue].getValue();
-    const double tempo = ::sharedTempoBpm();
+    const double tempo = sharedTempoBpm();
     if (note > kNoteOff && tempo >= kMinimumSyncTempoBpm)
         rate = tempo / (60.0 * noteSyncBeats(note));
     const int w = row[kWaveform].getValue();

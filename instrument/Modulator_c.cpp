@@ -2,8 +2,6 @@
 // all-notes-off ramp, and the module values the modulators read.
 #include "instrument/Modulator_c.h"
 
-#include "core/HostTempo.h"
-
 #include "services/SafeDivide.h"
 #include "core/ParaSet_c.h"
 #include "core/Parameter_c.h"
@@ -67,14 +65,4 @@ int Modulator_c::ticksFrom(double ticks)
         return 0;
     if (ticks >= static_cast<double>(kNever)) return kNever;
     return static_cast<int>(ticks);
-}
-
-double Modulator_c::sharedTempoBpm()
-{
-    return ::sharedTempoBpm();
-}
-
-void Modulator_c::setSharedTempoBpm(double bpm)
-{
-    ::setSharedTempoBpm(bpm);
 }

@@ -53,11 +53,6 @@ public:
     float* noteValue(int index) { return getNoteValue(index); }
     int noteKey() const { return getCurrentNote().key; }
 
-    // The process-wide host tempo in beats per minute (120 until a host
-    // reports one), kept by the render driver.
-    static double sharedTempoBpm();
-    static void setSharedTempoBpm(double bpm);
-
 protected:
     // Creates the set of `count` columns and declares them from the table
     // (once per set); column maxInfiniteIndex, when given, shows its top as
