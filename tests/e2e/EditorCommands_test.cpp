@@ -226,12 +226,19 @@ struct QuestionWatch
 
 void Window::pickTool(int viewTag, const std::string& text, QuestionWatch* watch)
 {
-    CCommandMenuKb* menu = toolsMenu(viewTag);
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(menu->isAttached());
+    // The page a click asked for, and then the list, show at a later idle
+    // pass: how much later depends on the machine.
+    CCommandMenuKb* menu = nullptr;
+    ASSERT_TRUE(idleUntil(
+        [&]
+        {
+            menu = toolsMenu(viewTag);
+            return menu && menu->isAttached();
+        }))
+        << "the page shows its tools";
     ASSERT_TRUE(click(inWindow(*menu)));
+    ASSERT_TRUE(idleUntil([&] { return popup() != nullptr; })) << "the tools list opens";
     VSTGUI::CMenuPopup* open = popup();
-    ASSERT_NE(open, nullptr) << "the tools list opens";
     if (watch) watch->start(*this, open);
     const VSTGUI::COptionMenu* list = open->getMenu(0);
     int entry = -1;
