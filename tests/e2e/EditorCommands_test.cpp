@@ -458,7 +458,9 @@ TEST(EditorCommands, TheSetupPagesOpenButtonAsksTheFileChooserWithItsTitle)
     Window w;
     ASSERT_TRUE(w.ready()) << "Xvfb or the editor did not start";
     ASSERT_TRUE(w.clickTag(VeltranaEditor_c::kSetupVisibleTag));
-    ASSERT_TRUE(w.control(kStartupDialogTag) && w.control(kStartupDialogTag)->isAttached());
+    ASSERT_TRUE(w.idleUntil(
+        [&] { return w.control(kStartupDialogTag) && w.control(kStartupDialogTag)->isAttached(); }))
+        << "the setup page shows";
     // A zenity of our own, first on the search path, notes its arguments and cancels.
     testsupport::TempDir bin;
     const std::filesystem::path log = bin.path() / "arguments";
