@@ -126,20 +126,25 @@ float MidiInput::learnedRelativeStep(int range, float speed, float parameterStep
     return std::max(step, std::fabs(parameterStep) + 0.001f);
 }
 
+template <class Work> bool MidiInput::withUiSide(Work&& work)
+{
+    if (!synth.renderDriver().onAudioThread())
+    {
+        work();
+        return true;
+    }
+    if (!synth.getUiLock().tryLock()) return false;
+    work();
+    synth.getUiLock().unlock();
+    return true;
+}
+
 void MidiInput::learnController(int channel, int controller, int value)
 {
     // Learning writes the map's entries, which the user-interface side shows,
-    // sorts and saves under its lock: the audio thread learns only holding that
-    // lock, which it tries. A busy lock leaves the touched parameter waiting
-    // for the controller's next message.
-    if (!synth.renderDriver().onAudioThread())
-    {
-        answers->mapLearnController(channel, controller, value);
-        return;
-    }
-    if (!synth.getUiLock().tryLock()) return;
-    answers->mapLearnController(channel, controller, value);
-    synth.getUiLock().unlock();
+    // sorts and saves under its lock. A busy lock leaves the touched parameter
+    // waiting for the controller's next message.
+    withUiSide([&] { answers->mapLearnController(channel, controller, value); });
 }
 
 void MidiInput::applyLearnedController(int channel, int controller, int value)
@@ -178,19 +183,9 @@ void MidiInput::applyLearnedController(int channel, int controller, int value)
 void MidiInput::setBendRangeFromRpn(int semitones)
 {
     heldBendRange.store(semitones);
-    if (!synth.renderDriver().onAudioThread())
-    {
-        takeHeldBendRange();
-        return;
-    }
-    if (!synth.getUiLock().tryLock())
-    {
+    if (!withUiSide([this] { takeHeldBendRange(); }))
         synth.commandQueues().postIdleCommand(CommandQueues::kCmdBendRange, 0, 0, nullptr, nullptr,
                                               CommandQueues::kPushRemoveEqual);
-        return;
-    }
-    takeHeldBendRange();
-    synth.getUiLock().unlock();
 }
 
 void MidiInput::takeHeldBendRange()

@@ -142,6 +142,11 @@ public:
     bool holdsSavedMutes() const { return savedMutes != nullptr; }
 
 private:
+    // Runs work where the user-interface side's state may be written: at
+    // once off the audio thread (that side holds its lock), on the audio
+    // thread only if the lock, which it only tries, is free. False when not run.
+    template <class Work> bool withUiSide(Work&& work);
+
     Synth& synth;
 
     // set at construction, read-only after
