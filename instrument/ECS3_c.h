@@ -115,6 +115,11 @@ public:
 
     // Learning.
     bool isLearning() const { return learning_.load(std::memory_order_relaxed); }
+    // Learning, with a touched parameter waiting for its controller.
+    bool waitsToLearn() const
+    {
+        return isLearning() && pendingTarget_.load(std::memory_order_relaxed) != kNoTarget;
+    }
     void paramTouched(int part, int parameter);
     void learnController(int channel, int controller, int value);
     // The entry used, kEntries when the table is full.

@@ -143,7 +143,9 @@ void MidiInput::learnController(int channel, int controller, int value)
 {
     // Learning writes the map's entries, which the user-interface side shows,
     // sorts and saves under its lock. A busy lock leaves the touched parameter
-    // waiting for the controller's next message.
+    // waiting for the controller's next message. With nothing waiting, the
+    // lock is not asked for.
+    if (!answers->mapWaitsToLearn()) return;
     withUiSide([&] { answers->mapLearnController(channel, controller, value); });
 }
 
@@ -413,6 +415,11 @@ bool MidiInput::allocateSavedMutes(std::size_t parts)
 }
 
 // ------------------------------------------------- the learn map's answers
+
+bool MidiLearnAnswers::mapWaitsToLearn() const
+{
+    return map.waitsToLearn();
+}
 
 void MidiLearnAnswers::mapLearnController(int channel, int controller, int value)
 {

@@ -38,6 +38,9 @@ public:
     MidiLearnAnswers(const MidiLearnAnswers&) = delete;
     MidiLearnAnswers& operator=(const MidiLearnAnswers&) = delete;
 
+    // Whether a touched parameter waits for a controller: only then does
+    // learning need the user-interface side.
+    virtual bool mapWaitsToLearn() const;
     virtual void mapLearnController(int channel, int controller, int value);
     virtual bool mapNextMatch(int channel, int controller, int value, int* position, int* part,
                               int* parameter, int* kind, float* speed);

@@ -307,13 +307,16 @@ TEST_F(LearnMap, LearningNeedsATargetAndTheLearnMode)
 {
     map.paramTouched(0, 5); // not learning: no target
     setMode(ECS3_c::kModeLearn);
+    EXPECT_FALSE(map.waitsToLearn());
     map.learnController(0, 7, 0);
     EXPECT_EQ(activeCount(), 0);
     map.paramTouched(0, 5);
+    EXPECT_TRUE(map.waitsToLearn());
     map.learnController(16, 7, 0); // no such channel
     map.learnController(0, -1, 0);
     EXPECT_EQ(activeCount(), 0);
     map.learnController(0, 7, 0);
+    EXPECT_FALSE(map.waitsToLearn());
     map.learnController(0, 8, 0); // the target was used up
     EXPECT_EQ(activeCount(), 1);
     EXPECT_EQ(entry(0).controller, 7);
