@@ -75,7 +75,6 @@ public:
     bool listensOnChannel(int channel, int part) const;
     bool filterNoteChannel(int part, const NoteC_c& note) const;
     void handleController(int status, int controller, int value);
-    void learnController(int channel, int controller, int value);
     void applyLearnedController(int channel, int controller, int value);
     // The step of a relative learned controller over a parameter of
     // `range` steps at speed 0..1, at least the parameter's own step.
@@ -149,6 +148,9 @@ private:
     // once off the audio thread (that side holds its lock), on the audio
     // thread only if the lock, which it only tries, is free. False when not run.
     template <class Work> bool withUiSide(Work&& work);
+    // handleController's learning: the map's, under the lock when a touched
+    // parameter waits.
+    void learnController(int channel, int controller, int value);
 
     Synth& synth;
 
