@@ -92,6 +92,7 @@ Parameter_c::Parameter_c(const Parameter_c& other)
 Parameter_c& Parameter_c::operator=(const Parameter_c& other)
 {
     if (this == &other) return *this;
+    const CountedWrite counted;
     scaled_ = other.scaled_;
     normalized_ = other.normalized_;
     gain_ = other.gain_;
@@ -129,6 +130,7 @@ void Parameter_c::release()
 
 void Parameter_c::setInfo(ParaInfo* info)
 {
+    const CountedWrite counted;
     info_ = info;
     ownInfo_.reset();
 }
@@ -306,6 +308,7 @@ void Parameter_c::setShowNoteNames(bool on)
 void Parameter_c::setValue(int v)
 {
     if (!info_) return;
+    const CountedWrite counted;
     value_ = v;
     normalized_ = normalizedOf(*info_, v);
     scaled_ = static_cast<float>(v) * info_->step;
@@ -403,6 +406,7 @@ float Parameter_c::getArrayValue(int i) const
 void Parameter_c::setArrayValue(int i, float x)
 {
     if (!info_ || floats_.empty()) return;
+    const CountedWrite counted;
     floats_[static_cast<size_t>(std::clamp(i, 0, getArrayCount() - 1))] = x;
 }
 

@@ -17,12 +17,19 @@
 #include "core/ParaInfo.h"
 #include "core/Relaxed.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class FilePath_c;
+
+#ifdef VELTRANA_CHECK_KEPT
+inline constexpr bool kCountWritesInFlight = true; // the checking builds
+#else
+inline constexpr bool kCountWritesInFlight = false;
+#endif
 
 class Parameter_c
 {
@@ -31,6 +38,15 @@ public:
         319; // a text buffer holds at least kMaxTextLength + 1 bytes
     static constexpr int kMaxCellWidth = 31; // enumeration cells are narrower than 32 characters
     static constexpr int kMaxDecimals = 8;
+
+    // Counts the writes of every parameter's values, in all instances, each
+    // counted once its values are in place: a renderer may keep what it
+    // derived from values it read under one count while the count stays.
+    static uint32_t writeCount() { return writes_.load(std::memory_order_acquire); }
+    // Whether a write may have stored values it has not counted yet (known
+    // in the checking builds only): it explains a kept result that differs
+    // from one worked out again.
+    static bool writeInFlight() { return writing_.load(std::memory_order_seq_cst) != 0; }
 
     Parameter_c() = default;
     Parameter_c(const Parameter_c& other);
@@ -132,6 +148,24 @@ public:
     }
 
 private:
+    // Counts a write when the writing function leaves, its values stored.
+    struct CountedWrite
+    {
+        CountedWrite()
+        {
+            if constexpr (kCountWritesInFlight) writing_.fetch_add(1, std::memory_order_seq_cst);
+        }
+        ~CountedWrite()
+        {
+            writes_.fetch_add(1, std::memory_order_seq_cst);
+            if constexpr (kCountWritesInFlight) writing_.fetch_sub(1, std::memory_order_seq_cst);
+        }
+        CountedWrite(const CountedWrite&) = delete;
+        CountedWrite& operator=(const CountedWrite&) = delete;
+    };
+    static inline std::atomic<uint32_t> writes_{0};
+    static inline std::atomic<int> writing_{0};
+
     bool isDeclared() const { return info_ && info_->type != ParaInfo::kUndeclared; }
     ParaInfo* beginDeclaration(int type, const char* name);
     ParaInfo* privateInfo();

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -188,6 +189,8 @@ void GenVeltrana_c::applyParameters(int kind, int, int)
     if (kind == kNotifyChange) return;
     const Parameter_c* row = paramRow();
     if (!row) return;
+    ++settingsTaken_;
+    latchKept_ = pairSettingsKept_ = false;
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
@@ -261,6 +264,7 @@ void GenVeltrana_c::bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves,
                                const uint8_t* xmodFlags)
 {
     Generator_c::attach(moduleHostOf(plugin), gateBuffers_);
+    latchKept_ = pairSettingsKept_ = false;
     for (int k = 0; k < kPairs; ++k)
     {
         waves_[k] = waves ? waves[k] : nullptr;
@@ -289,6 +293,7 @@ void GenVeltrana_c::activate()
         inputsBound = inputsBound && in != nullptr;
     ready_ = getSampleRate() > kLowestUsableRateHz && inputsBound && xmodFlags_ != nullptr;
     active_ = ready_;
+    latchKept_ = pairSettingsKept_ = false;
 }
 
 void GenVeltrana_c::setSampleRate(float rateHz)
@@ -401,6 +406,7 @@ void GenVeltrana_c::setSpreadPattern(Pair& p, const Parameter_c* row, int k)
 
 void GenVeltrana_c::startNote(int row, Note_c note, int flag)
 {
+    latchKept_ = pairSettingsKept_ = false;
     Generator_c::startNote(row, note, flag);
     takeSettings(); // the note's row, read on the audio thread
     setKeyVelocityOffsets();
@@ -494,6 +500,20 @@ void GenVeltrana_c::buildRoutes()
 void GenVeltrana_c::latchActivePairs()
 {
     const Parameter_c* row = paramRow();
+    // Read before the switches: a write after it is taken at the next call.
+    const uint32_t writes = Parameter_c::writeCount();
+    activeLatched_ = true;
+#ifndef VELTRANA_CHECK_KEPT
+    if (latchKept_ && row == latchRow_ && writes == latchWrites_) return;
+#else
+    // Checking builds latch anyway and stop where the kept pairs differ
+    // and no other thread's write explains it.
+    const bool kept = latchKept_ && row == latchRow_ && writes == latchWrites_;
+    const unsigned keptPairs = latchedPairs_;
+#endif
+    latchKept_ = true;
+    latchRow_ = row;
+    latchWrites_ = writes;
     unsigned pairs = 0;
     if (row)
     {
@@ -504,7 +524,11 @@ void GenVeltrana_c::latchActivePairs()
                 static_cast<unsigned>(on[2].isOn()) << 2 | static_cast<unsigned>(on[3].isOn()) << 3;
     }
     latchedPairs_ = pairs;
-    activeLatched_ = true;
+#ifdef VELTRANA_CHECK_KEPT
+    if (kept && pairs != keptPairs && !Parameter_c::writeInFlight() &&
+        Parameter_c::writeCount() == writes)
+        std::abort();
+#endif
 }
 
 // Everything noteNumber and noteFrequency read besides a pair's own three
@@ -549,9 +573,49 @@ GenVeltrana_c::PitchKey GenVeltrana_c::shortRowPitchKey(int k) const
 void GenVeltrana_c::takePairSettings(const Parameter_c* row)
 {
     const float hostRate = getSampleRate();
+    const uint32_t writes = Parameter_c::writeCount();
+    const bool moved = pitchCommonMoved(hostRate);
+    // With no parameter written since, the same pairs and the "Fil Volume"
+    // smoothing at rest, this would write what the last call left.
+    if (pairSettingsKept_ && !moved && writes == pairSettingsWrites_ && row == pairSettingsRow_ &&
+        latchedPairs_ == pairSettingsPairs_)
+    {
+#ifdef VELTRANA_CHECK_KEPT
+        // Checking builds take them anyway and stop where that changed a
+        // pair's values and no other thread's write explains it.
+        const std::array<Pair, kPairs> kept = pairs_;
+        takeEveryPairSetting(row, hostRate, false);
+        for (int k = 0; k < kPairs; ++k)
+        {
+            const Pair& a = kept[k];
+            const Pair& b = pairs_[k];
+            const bool same = a.active == b.active && a.lpPoles == b.lpPoles &&
+                              std::bit_cast<uint32_t>(a.filterVolume) ==
+                                  std::bit_cast<uint32_t>(b.filterVolume) &&
+                              a.pitchKnown == b.pitchKnown && a.pitchKey == b.pitchKey &&
+                              std::bit_cast<uint64_t>(a.baseIncrement) ==
+                                  std::bit_cast<uint64_t>(b.baseIncrement) &&
+                              std::bit_cast<uint64_t>(a.basePitchPosition) ==
+                                  std::bit_cast<uint64_t>(b.basePitchPosition) &&
+                              a.held == b.held;
+            if (!same && !Parameter_c::writeInFlight() && Parameter_c::writeCount() == writes)
+                std::abort();
+        }
+#endif
+        return;
+    }
+    pairSettingsKept_ = takeEveryPairSetting(row, hostRate, moved);
+    pairSettingsWrites_ = writes;
+    pairSettingsRow_ = row;
+    pairSettingsPairs_ = latchedPairs_;
+}
+
+bool GenVeltrana_c::takeEveryPairSetting(const Parameter_c* row, float hostRate, bool moved)
+{
+    bool settled = true;
     // The tuning table's lookup costs as much as the rest of this per call,
     // and a held note's pitch inputs rarely move.
-    if (pitchCommonMoved(hostRate))
+    if (moved)
     {
         pitchCommon_ = pitchCommon(hostRate);
         for (Pair& p : pairs_)
@@ -561,7 +625,10 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
     {
         Pair& p = pairs_[k];
         p.active = (latchedPairs_ >> k) & 1u;
+        const float filterVolume = p.filterVolume;
         p.filterVolume += 0.02f * (row[kFilVolume + k].getGain() - p.filterVolume);
+        settled = settled &&
+                  std::bit_cast<uint32_t>(filterVolume) == std::bit_cast<uint32_t>(p.filterVolume);
         if (!p.active)
         {
             p.held = false;
@@ -579,6 +646,7 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
             noteNumber(static_cast<float>(note_.key), kOscTrack + k, -1, kOscSemitone + k) + 96.0 -
             15.5;
     }
+    return settled;
 }
 
 bool GenVeltrana_c::openBuses(int samples)

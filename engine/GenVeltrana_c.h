@@ -150,6 +150,8 @@ public:
     {
         return baseValues_[static_cast<size_t>(std::clamp(index, 0, kBaseValues - 1))];
     }
+    // Counts the takes of settings, which alone write the base values.
+    uint32_t settingsTaken() const { return settingsTaken_; }
     // Binds the plug-in, the four wave objects, the 77 input streams (the
     // first and the stride in floats), the seven buses and the 16-byte
     // cross-modulation flag table, then activates.
@@ -332,6 +334,9 @@ private:
     // wave object's read bracket begun and its kept table pointers renewed,
     // the first call's start values.
     void takePairSettings(const Parameter_c* row);
+    // Every pair's settings of the call; true when the "Fil Volume"
+    // smoothing of each is at rest.
+    bool takeEveryPairSetting(const Parameter_c* row, float hostRate, bool moved);
     bool openBuses(int samples);
     void beginPairReads();
     // The call's end: the read brackets and the buses close.
@@ -489,6 +494,7 @@ private:
     // next `ticks` ticks): the lanes and filter values but the phases.
     template <bool kSpread> static void holdRest(Stretch& w, int t0, int from, int to, int ticks);
 
+    uint32_t settingsTaken_ = 0;
     std::array<Pair, kPairs> pairs_{};
     PitchCommon pitchCommon_;
     PitchCommon pitchCommon(float hostRate) const;
@@ -524,6 +530,17 @@ private:
     }
     bool ready_ = false;
     unsigned latchedPairs_ = 0; // bit k: pair k sounds in the next render
+    // What the last latch and the last full take of pair settings read,
+    // while their results may be kept: the row, the count of parameter
+    // writes and the pairs taken (cleared where a note starts, settings are
+    // taken or the generator is bound).
+    bool latchKept_ = false;
+    const Parameter_c* latchRow_ = nullptr;
+    uint32_t latchWrites_ = 0;
+    bool pairSettingsKept_ = false;
+    const Parameter_c* pairSettingsRow_ = nullptr;
+    uint32_t pairSettingsWrites_ = 0;
+    unsigned pairSettingsPairs_ = 0;
     bool activeLatched_ = false;
     bool firstBlock_ = false;
     int startIndex_ = 0;

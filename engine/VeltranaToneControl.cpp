@@ -23,6 +23,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -65,8 +66,14 @@ void VeltranaTone_c::renderControl(int n)
     applyModulation();
     tick_ = 0;
     activeCount_ = 0;
+    unsigned activePairs = 0;
     for (int k = 0; k < kOscillators; ++k)
-        if (generator_.isPairActive(k)) active_[activeCount_++] = k;
+        if (generator_.isPairActive(k))
+        {
+            active_[activeCount_++] = k;
+            activePairs |= 1u << k;
+        }
+    activePairs_ = activePairs;
     // Without tick routings the working values stay as the block pass left
     // them for the whole call: what reads only them is written once for every
     // tick slot the call fills, and the ticks write what follows the modulators.
@@ -76,7 +83,27 @@ void VeltranaTone_c::renderControl(int n)
     {
         writeSteadyStreams(
             0, std::min(n / kTickSamples + (n % kTickSamples > 0 ? 1 : 0), kTickStreamFloats));
-        planMovingStreams();
+        // With the block pass's values kept, the plan reads what it did.
+        const uint32_t bend = std::bit_cast<uint32_t>(pitchBend);
+        if (!(passKeptNow_ && planKept_ && planPairs_ == activePairs && planBend_ == bend))
+        {
+            planMovingStreams();
+            planKept_ = true;
+            planPairs_ = activePairs;
+            planBend_ = bend;
+        }
+#ifdef VELTRANA_CHECK_KEPT
+        else
+        {
+            const auto moving = moving_;
+            const float mainPitch = movingMainPitch_, mainVolume = movingMainVolume_;
+            planMovingStreams();
+            checkKept(
+                std::memcmp(&moving, &moving_, sizeof(MovingPair) * activeCount_) == 0 &&
+                std::bit_cast<uint32_t>(mainPitch) == std::bit_cast<uint32_t>(movingMainPitch_) &&
+                std::bit_cast<uint32_t>(mainVolume) == std::bit_cast<uint32_t>(movingMainVolume_));
+        }
+#endif
     }
 
     // LFOs whose speed no routing moves need setting once after a routing
@@ -332,6 +359,7 @@ void VeltranaTone_c::advanceTicks(int ticks)
             Tone_c::applyTickModulation();
             writeSteadyStreams(tick_, 1);
             planMovingStreams();
+            planKept_ = false;
         }
         writeMovingStreams(1);
     }
@@ -358,6 +386,7 @@ void VeltranaTone_c::advanceFraction(float d)
         Tone_c::applyTickModulation();
         writeSteadyStreams(tick_, 1);
         planMovingStreams();
+        planKept_ = false;
     }
     writeMovingStreams(1);
 }
@@ -387,10 +416,94 @@ void VeltranaTone_c::resetSmoothing()
     forEachSmoothTarget([this](int i, Float4 targets) { store4(smooth_[i], targets); });
 }
 
+VeltranaTone_c::PassKey VeltranaTone_c::passKey() const
+{
+    // The rows' values through the count of parameter writes, read first;
+    // the routing's through its own count; the rest as read.
+    auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    auto mix = [this](int k) { return waves_[k] != nullptr ? waves_[k]->getWaveMix() : 0.0f; };
+    PassKey key;
+    key.writes = Parameter_c::writeCount();
+    key.settings = generator_.settingsTaken();
+    key.routing = routingChanges();
+    key.row = generator_.getCurrentRow();
+    key.matrix = noteMatrix_;
+    key.pan = bits(panSource_ != nullptr ? *panSource_ : 0.0f);
+    key.velocity = bits(glidable_[kGlideVelocity]);
+    static_assert(kOscillators == 4);
+    key.waveMix = {bits(mix(0)), bits(mix(1)), bits(mix(2)), bits(mix(3))};
+    return key;
+}
+
+#ifdef VELTRANA_CHECK_KEPT
+// A kept result that differs from the one worked out again stops the
+// checking build, unless another thread's write since explains it.
+void VeltranaTone_c::checkKept(bool same) const
+{
+    if (!same && !Parameter_c::writeInFlight() && passKey() == passKey_) std::abort();
+}
+#endif
+
+bool VeltranaTone_c::blockPassRepeats() const
+{
+    if (!passKept_ || setupPending_ || !(passKey() == passKey_)) return false;
+    uint32_t differ = 0;
+    for (int i = 0; i < passSourceCount_; ++i)
+        differ |= std::bit_cast<uint32_t>(*passSources_[i]) ^ passSourceBits_[i];
+    return differ == 0;
+}
+
 void VeltranaTone_c::applyModulation()
 {
+    passKeptNow_ = false;
+    if (host_ == nullptr || instrument_ == nullptr || noteGlobal_ == nullptr) return;
+    passKeptNow_ = blockPassRepeats();
+    if (passKeptNow_)
+    {
+#ifdef VELTRANA_CHECK_KEPT
+        // Checking builds run the pass anyway and stop where it would have
+        // written anything else.
+        float work[kBlockFloats];
+        float smooth[kSmoothedCount][kOscillators];
+        std::memcpy(work, work_, sizeof(work));
+        std::memcpy(smooth, smooth_, sizeof(smooth));
+        const auto amounts = amounts_;
+        const auto aux = auxWorking_;
+        const float depthTargets[kOscillators] = {depthTarget_[0], depthTarget_[1], depthTarget_[2],
+                                                  depthTarget_[3]};
+        runBlockPass();
+        checkKept(std::memcmp(work, work_, sizeof(work)) == 0 &&
+                  std::memcmp(smooth, smooth_, sizeof(smooth)) == 0 && amounts == amounts_ &&
+                  aux == auxWorking_ &&
+                  std::memcmp(depthTargets, depthTarget_, sizeof(depthTargets)) == 0);
+#endif
+        return;
+    }
+    // Taken before the pass reads anything: a write in between is seen by
+    // the next call. A pass that sets up the source glide moves the
+    // velocity it was keyed by, so it is not kept.
+    const PassKey key = passKey();
+    const bool setup = setupPending_;
+    float smooth[kSmoothedCount][kOscillators];
+    std::memcpy(smooth, smooth_, sizeof(smooth));
+    runBlockPass();
+    passKept_ = std::memcmp(smooth, smooth_, sizeof(smooth)) == 0 && !setup && !tickListsApply();
+    if (!passKept_) return;
+    passKey_ = key;
+    // The block routings' sources (the routing's count covers which).
+    passSourceCount_ = 0;
+    for (int list = kBlockAdd; list <= kBlockScaled; ++list)
+        for (int i = 0; i < listCounts_[list] && passSourceCount_ < kSlotCount; ++i)
+        {
+            const float* source = lists_[list][i].source;
+            passSources_[passSourceCount_] = source;
+            passSourceBits_[passSourceCount_++] = std::bit_cast<uint32_t>(*source);
+        }
+}
+
+void VeltranaTone_c::runBlockPass()
+{
     const Parameter_c* global = noteGlobal_;
-    if (host_ == nullptr || instrument_ == nullptr || global == nullptr) return;
     copyRoutedAmounts(noteMatrix_);
 
     // Each entry for the four oscillators at once: the working block and the
@@ -481,7 +594,7 @@ void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
 
 void VeltranaTone_c::writeSteadyStreams(int first, int slots)
 {
-    if (streams_ == nullptr || slots < 1) return;
+    if (streams_ == nullptr || slots < 1 || steadyStreamsKept(first, slots)) return;
     // Collected once, for the check and for the write.
     float values[kOscillators][kSteadyPairStreams];
     if (steadyStreamsHeld(first, slots, values)) return;
@@ -524,12 +637,62 @@ inline void VeltranaTone_c::steadyValues(int k, float (&values)[kSteadyPairStrea
 
 namespace
 {
+// The generator's input row of each steady stream, in steadyValues' order.
+constexpr int kSteadyRows[] = {
+    GenVeltrana_c::kInPhase,        GenVeltrana_c::kInWaveMix,         GenVeltrana_c::kInSymmetry,
+    GenVeltrana_c::kInSpreadDetune, GenVeltrana_c::kInSpreadVolume,    GenVeltrana_c::kInStereo,
+    GenVeltrana_c::kInOscXMod1,     GenVeltrana_c::kInOscXMod2,        GenVeltrana_c::kInGain,
+    GenVeltrana_c::kInResonance,    GenVeltrana_c::kInLpOffset,        GenVeltrana_c::kInFilXMod1,
+    GenVeltrana_c::kInFilXMod2,     GenVeltrana_c::kInFilterAmplitude, GenVeltrana_c::kInPan,
+    GenVeltrana_c::kInRouteBalance};
+static_assert(std::size(kSteadyRows) == 16);
+
 // Compared bit for bit, so a -0 never stays where a +0 belongs.
 bool sameBits(const float* a, const float* b, int n)
 {
     return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(float)) == 0;
 }
 } // namespace
+
+// The block pass kept the values of the last call, whose whole-call write
+// left them in every active pair's streams (and the effect streams, for the
+// lead voice): what steadyStreamsHeld would find, without comparing.
+bool VeltranaTone_c::steadyStreamsKept(int first, int slots)
+{
+    if (!passKeptNow_ || !steadyTicks_ || first != 0 || boundIndex_ < 0 || steadySlots_ < slots ||
+        steadyWholePairs_ != activePairs_)
+        return false;
+    const unsigned trusted = trustedSteadyRows();
+    const unsigned need = activePairs_ | (leadVoice_ != 0 ? kSteadyAuxRows : 0u);
+    if ((trusted & need) != need) return false;
+    if (leadVoice_ != 0)
+    {
+        if (steadyAuxCount_ != auxCount_) return false;
+        instrument_->setArpGateModValue(work(kDstArpGate));
+    }
+#ifdef VELTRANA_CHECK_KEPT
+    // Every value, and every slot of its stream, as the comparison would find it.
+    bool same =
+        leadVoice_ == 0 || sameBits(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_);
+    for (int a = 0; a < activeCount_; ++a)
+    {
+        const int k = active_[a];
+        float values[kSteadyPairStreams];
+        steadyValues(k, values);
+        same = same && sameBits(values, steadyWritten_[k].data(), kSteadyPairStreams);
+        for (int j = 0; j < kSteadyPairStreams; ++j)
+            for (int t = 0; t < slots; ++t)
+                same = same &&
+                       std::bit_cast<uint32_t>(
+                           ownStreams_[(kStreamsPerOsc * k + kSteadyRows[j]) * kTickStreamFloats +
+                                       t]) == std::bit_cast<uint32_t>(values[j]);
+    }
+    checkKept(same);
+#endif
+    steadyRows_ = trusted;
+    steadySlots_ = slots;
+    return true;
+}
 
 // Only this voice writes its pairs' streams; the effect streams are
 // trusted while the writer stream names it.
@@ -574,6 +737,7 @@ VeltranaTone_c::steadyStreamsHeld(int first, int slots,
     }
     steadyRows_ = trusted;
     steadySlots_ = slots;
+    steadyWholePairs_ = activePairs_;
     return true;
 }
 
@@ -618,17 +782,8 @@ void VeltranaTone_c::fillSteadyStreams(int first, int slots,
         written |= 1u << k;
         if ((held >> k) & 1u && sameBits(values[k], steadyWritten_[k].data(), kSteadyPairStreams))
             continue;
-        static constexpr int kRows[kSteadyPairStreams] = {
-            GenVeltrana_c::kInPhase,        GenVeltrana_c::kInWaveMix,
-            GenVeltrana_c::kInSymmetry,     GenVeltrana_c::kInSpreadDetune,
-            GenVeltrana_c::kInSpreadVolume, GenVeltrana_c::kInStereo,
-            GenVeltrana_c::kInOscXMod1,     GenVeltrana_c::kInOscXMod2,
-            GenVeltrana_c::kInGain,         GenVeltrana_c::kInResonance,
-            GenVeltrana_c::kInLpOffset,     GenVeltrana_c::kInFilXMod1,
-            GenVeltrana_c::kInFilXMod2,     GenVeltrana_c::kInFilterAmplitude,
-            GenVeltrana_c::kInPan,          GenVeltrana_c::kInRouteBalance};
         for (int j = 0; j < kSteadyPairStreams; ++j)
-            fill(b + kRows[j], values[k][j]);
+            fill(b + kSteadyRows[j], values[k][j]);
         if (whole) std::memcpy(steadyWritten_[k].data(), values[k], sizeof(values[k]));
     }
     if (leadVoice_ != 0)
@@ -653,11 +808,13 @@ void VeltranaTone_c::fillSteadyStreams(int first, int slots,
         if (leadVoice_ != 0) writer = self;
         steadyRows_ = held | written;
         steadySlots_ = slots;
+        steadyWholePairs_ = activePairs_;
     }
     else
     {
         if (leadVoice_ != 0) writer = 0.0f;
         steadyRows_ = 0;
+        steadyWholePairs_ = kNoPairs;
     }
 }
 

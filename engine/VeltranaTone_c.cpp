@@ -151,6 +151,7 @@ void VeltranaTone_c::bindVoice(VoiceHost_c* plugin, Part_c* global, int voiceInd
 
 void VeltranaTone_c::bindRouting()
 {
+    passKept_ = false;
     ParaSet_c* set = globalModule_ != nullptr ? globalModule_->getParaSet() : nullptr;
     bind(moduleHostOf(host_->voiceSynth()), set, boundIndex_, saved_, work_,
          static_cast<int>(sizeof(work_)), static_cast<int>(sizeof(float)) * kSlotCount);
@@ -228,6 +229,7 @@ void VeltranaTone_c::bindSources(int part)
 
 void VeltranaTone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
 {
+    passKept_ = false;
     if (host_ == nullptr || instrument_ == nullptr || globalModule_ == nullptr) return;
     // The plug-in may declare its global set only after binding its voices.
     if (owner_ == nullptr) bindRouting();

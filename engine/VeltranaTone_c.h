@@ -305,6 +305,7 @@ private:
     // their values already; then it takes the write's place. Otherwise it
     // leaves every active pair's values in `values` for the write.
     bool steadyStreamsHeld(int first, int slots, float (&values)[kOscillators][16]);
+    bool steadyStreamsKept(int first, int slots);
     // The rows whose streams still hold what this voice last wrote.
     unsigned trustedSteadyRows() const;
     // The steady streams' values of pair k, in the order of steadyWritten_.
@@ -327,6 +328,28 @@ private:
     // setLfoSpeed for the LFOs of `watch`, last first.
     void setLfoSpeeds(unsigned watch);
     float synthTuningOffset();
+    // The block pass in full, and whether a call may keep what the last one
+    // left: the same inputs, bit for bit, with the smoothing settled and no
+    // tick routings would write the same values again.
+    void runBlockPass();
+    bool blockPassRepeats() const;
+    // What the block pass reads besides the note's own values and the block
+    // routings' sources, as bits.
+    struct PassKey
+    {
+        uint32_t writes = 0;   // of any parameter
+        uint32_t settings = 0; // the generator's takes, which write its base values
+        uint32_t routing = 0;  // changes of the routing and note starts
+        const Parameter_c* row = nullptr;
+        const Parameter_c* matrix = nullptr;
+        uint32_t pan = 0, velocity = 0;
+        std::array<uint32_t, kOscillators> waveMix{};
+        bool operator==(const PassKey&) const = default;
+    };
+    PassKey passKey() const;
+#ifdef VELTRANA_CHECK_KEPT
+    void checkKept(bool same) const;
+#endif
 
     // Children, in their module-group order.
     LFO5_c lfos_[kLfos];
@@ -378,6 +401,7 @@ private:
     bool steadyTicks_ = false;
     int activeCount_ = 0;
     std::array<int, kOscillators> active_{};
+    unsigned activePairs_ = 0; // bit k: pair k active in this call
     // What the moving streams of an active pair read besides the modulators.
     struct MovingPair
     {
@@ -396,6 +420,11 @@ private:
     std::array<MovingPair, kOscillators> moving_{};
     float movingMainPitch_ = 0.0f;
     float movingMainVolume_ = 0.0f;
+    // The last plan's active pairs and bend, while a kept block pass leaves
+    // what it read in place.
+    bool planKept_ = false;
+    unsigned planPairs_ = 0;
+    uint32_t planBend_ = 0;
 
     VeltranaTone_c* glideFrom_ = nullptr;
     VoiceHost_c* host_ = nullptr;
@@ -414,6 +443,10 @@ private:
     static constexpr unsigned kSteadyAuxRows = 1u << kOscillators;
     unsigned steadyRows_ = 0;
     int steadySlots_ = 0;
+    // The active pairs of the last whole-call write that left every one of
+    // them holding its values (kNoPairs after any other write).
+    static constexpr unsigned kNoPairs = ~0u;
+    unsigned steadyWholePairs_ = kNoPairs;
     std::array<std::array<float, kSteadyPairStreams>, kOscillators> steadyWritten_{};
     std::array<float, kSlotCount> steadyAuxWritten_{};
     int steadyAuxCount_ = 0;
@@ -428,4 +461,14 @@ private:
 
     int tuneRaw_ = -1; // "Glo Tune" the offset below was computed for
     float tuneOffset_ = 0.0f;
+
+    // The inputs of the last full block pass, while its values may be kept
+    // (cleared where a note starts or the routing is bound); whether this
+    // call kept them.
+    bool passKept_ = false;
+    bool passKeptNow_ = false;
+    PassKey passKey_;
+    std::array<const float*, Tone_c::kSlotCount> passSources_{};
+    std::array<uint32_t, Tone_c::kSlotCount> passSourceBits_{};
+    int passSourceCount_ = 0;
 };

@@ -39,6 +39,7 @@ void Tone_c::setSampleRate(float rateHz)
 void Tone_c::bind(InstrumentHost* host, ParaSet_c* globalSet, int voiceIndex, void* savedBlock,
                   void* workingBlock, int blockBytes, int amountBytes)
 {
+    ++routingChanges_;
     if (host == nullptr || globalSet == nullptr) return;
     if (blockBytes != 0 && (savedBlock == nullptr || workingBlock == nullptr)) return;
     owner_ = host;
@@ -62,6 +63,7 @@ bool Tone_c::partContext(int part, TonePartContext& context)
 
 void Tone_c::startNote(int part, NoteC_c note, bool reuse, bool legato)
 {
+    ++routingChanges_;
     TonePartContext context;
     if (owner_ == nullptr || !partContext(part, context)) return;
     partIndex_ = part;
@@ -103,18 +105,21 @@ bool Tone_c::render(int /*samples*/)
 void Tone_c::setModSource(int id, const float* value, bool steady, bool unipolar, bool offset)
 {
     if (id < 0 || id >= kSourceCount || value == nullptr) return;
+    ++routingChanges_;
     sources_[id] = {value, steady, unipolar, offset};
 }
 
 void Tone_c::setModDestination(int id, float* value, bool additive, bool noteStart)
 {
     if (id < 0 || id >= kDestinationCount) return;
+    ++routingChanges_;
     destinations_[id] = {value, additive, noteStart};
 }
 
 void Tone_c::registerAuxDestination(int id, int k, bool additive)
 {
     if (id < 0 || id >= kDestinationCount || k < 0 || k >= kSlotCount) return;
+    ++routingChanges_;
     destinations_[id] = {&auxWorking_[k], additive, false};
     auxBase_[k] = additive ? 0.0f : 1.0f;
     auxCount_ = std::max(auxCount_, k + 1);
@@ -201,6 +206,7 @@ void Tone_c::buildRoutingFromRow(const ParamRowReader* row, int sourceFirst, int
                                  int destFirst, int firstAmountId, int slotCount, int amountIdCount)
 {
     (void)amountFirst; // the amounts are copied into the working amounts per render call
+    ++routingChanges_;
     if (row == nullptr) return;
     slotCount = std::clamp(slotCount, 0, kSlotCount);
     amountIdCount = std::clamp(amountIdCount, 0, kSlotCount);

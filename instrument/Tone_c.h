@@ -141,7 +141,14 @@ public:
     const ModRouting& routing(int list, int i) const { return lists_[list][i]; }
     int chainDepth(int slot) const { return depth_[slot]; }
     // Effect-destination values the voice carries (0..24); the matrix sets it.
-    void setAuxCount(int n) { auxCount_ = n < 0 ? 0 : n > kSlotCount ? kSlotCount : n; }
+    void setAuxCount(int n)
+    {
+        ++routingChanges_;
+        auxCount_ = n < 0 ? 0 : n > kSlotCount ? kSlotCount : n;
+    }
+    // Counts the changes of the routing's bindings, lists and effect
+    // destinations, and the note starts; the audio thread alone makes them.
+    uint32_t routingChanges() const { return routingChanges_; }
     int auxCount() const { return auxCount_; }
 
     const NoteC_c& note() const { return note_; }
@@ -198,6 +205,7 @@ protected:
     float pressureCoefficient_ = 0.0025f; // one-pole step every 64 samples
     int leadVoice_ = 0;
     int controlTicks_ = 0; // samples since note start, in steps of 8
+    uint32_t routingChanges_ = 0;
     int subTickSamples_ = 0;
 
     const float one_ = 1.0f; // what unregistered sources read
