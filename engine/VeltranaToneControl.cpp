@@ -594,7 +594,7 @@ void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
 
 void VeltranaTone_c::writeSteadyStreams(int first, int slots)
 {
-    if (streams_ == nullptr || slots < 1 || steadyStreamsKept(first, slots)) return;
+    if (streams_ == nullptr || slots < 1) return;
     // Collected once, for the check and for the write.
     float values[kOscillators][kSteadyPairStreams];
     if (steadyStreamsHeld(first, slots, values)) return;
@@ -654,46 +654,6 @@ bool sameBits(const float* a, const float* b, int n)
 }
 } // namespace
 
-// The block pass kept the values of the last call, whose whole-call write
-// left them in every active pair's streams (and the effect streams, for the
-// lead voice): what steadyStreamsHeld would find, without comparing.
-bool VeltranaTone_c::steadyStreamsKept(int first, int slots)
-{
-    if (!passKeptNow_ || !steadyTicks_ || first != 0 || boundIndex_ < 0 || steadySlots_ < slots ||
-        steadyWholePairs_ != activePairs_)
-        return false;
-    const unsigned trusted = trustedSteadyRows();
-    const unsigned need = activePairs_ | (leadVoice_ != 0 ? kSteadyAuxRows : 0u);
-    if ((trusted & need) != need) return false;
-    if (leadVoice_ != 0)
-    {
-        if (steadyAuxCount_ != auxCount_) return false;
-        instrument_->setArpGateModValue(work(kDstArpGate));
-    }
-#ifdef VELTRANA_CHECK_KEPT
-    // Every value, and every slot of its stream, as the comparison would find it.
-    bool same =
-        leadVoice_ == 0 || sameBits(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_);
-    for (int a = 0; a < activeCount_; ++a)
-    {
-        const int k = active_[a];
-        float values[kSteadyPairStreams];
-        steadyValues(k, values);
-        same = same && sameBits(values, steadyWritten_[k].data(), kSteadyPairStreams);
-        for (int j = 0; j < kSteadyPairStreams; ++j)
-            for (int t = 0; t < slots; ++t)
-                same = same &&
-                       std::bit_cast<uint32_t>(
-                           ownStreams_[(kStreamsPerOsc * k + kSteadyRows[j]) * kTickStreamFloats +
-                                       t]) == std::bit_cast<uint32_t>(values[j]);
-    }
-    checkKept(same);
-#endif
-    steadyRows_ = trusted;
-    steadySlots_ = slots;
-    return true;
-}
-
 // Only this voice writes its pairs' streams; the effect streams are
 // trusted while the writer stream names it.
 unsigned VeltranaTone_c::trustedSteadyRows() const
@@ -720,21 +680,49 @@ VeltranaTone_c::steadyStreamsHeld(int first, int slots,
     };
     if (!steadyTicks_ || first != 0 || boundIndex_ < 0 || steadySlots_ < slots) return missed(0);
     const unsigned trusted = trustedSteadyRows();
-    for (int a = 0; a < activeCount_; ++a)
+    // A kept block pass left the values the last whole-call write put in
+    // every active pair's streams (and the effect streams, for the lead
+    // voice): they hold without comparing.
+    const unsigned need = activePairs_ | (leadVoice_ != 0 ? kSteadyAuxRows : 0u);
+    const bool kept = passKeptNow_ && steadyWholePairs_ == activePairs_ &&
+                      (trusted & need) == need && (leadVoice_ == 0 || steadyAuxCount_ == auxCount_);
+    if (kept)
     {
-        const int k = active_[a];
-        steadyValues(k, values[k]);
-        if (!((trusted >> k) & 1u &&
-              sameBits(values[k], steadyWritten_[k].data(), kSteadyPairStreams)))
-            return missed(a + 1);
+#ifdef VELTRANA_CHECK_KEPT
+        // Every value, and every slot of its stream, as the comparison would find it.
+        bool same =
+            leadVoice_ == 0 || sameBits(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_);
+        for (int a = 0; a < activeCount_; ++a)
+        {
+            const int k = active_[a];
+            steadyValues(k, values[k]);
+            same = same && sameBits(values[k], steadyWritten_[k].data(), kSteadyPairStreams);
+            for (int j = 0; j < kSteadyPairStreams; ++j)
+                for (int t = 0; t < slots; ++t)
+                    same =
+                        same &&
+                        std::bit_cast<uint32_t>(
+                            ownStreams_[(kStreamsPerOsc * k + kSteadyRows[j]) * kTickStreamFloats +
+                                        t]) == std::bit_cast<uint32_t>(values[k][j]);
+        }
+        checkKept(same);
+#endif
     }
-    if (leadVoice_ != 0)
+    else
     {
-        if (!(trusted & kSteadyAuxRows && steadyAuxCount_ == auxCount_ &&
-              sameBits(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_)))
+        for (int a = 0; a < activeCount_; ++a)
+        {
+            const int k = active_[a];
+            steadyValues(k, values[k]);
+            if (!((trusted >> k) & 1u &&
+                  sameBits(values[k], steadyWritten_[k].data(), kSteadyPairStreams)))
+                return missed(a + 1);
+        }
+        if (leadVoice_ != 0 && !(trusted & kSteadyAuxRows && steadyAuxCount_ == auxCount_ &&
+                                 sameBits(auxWorking_.data(), steadyAuxWritten_.data(), auxCount_)))
             return false;
-        instrument_->setArpGateModValue(work(kDstArpGate));
     }
+    if (leadVoice_ != 0) instrument_->setArpGateModValue(work(kDstArpGate));
     steadyRows_ = trusted;
     steadySlots_ = slots;
     steadyWholePairs_ = activePairs_;

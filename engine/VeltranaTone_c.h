@@ -302,10 +302,10 @@ private:
     template <int kSlots>
     void fillSteadyStreams(int first, int slots, const float (&values)[kOscillators][16]);
     // Whether a write of the steady streams would find them all holding
-    // their values already; then it takes the write's place. Otherwise it
+    // their values already (without comparing where the block pass was
+    // kept); then it takes the write's place. Otherwise it
     // leaves every active pair's values in `values` for the write.
     bool steadyStreamsHeld(int first, int slots, float (&values)[kOscillators][16]);
-    bool steadyStreamsKept(int first, int slots);
     // The rows whose streams still hold what this voice last wrote.
     unsigned trustedSteadyRows() const;
     // The steady streams' values of pair k, in the order of steadyWritten_.

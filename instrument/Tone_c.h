@@ -147,7 +147,8 @@ public:
         auxCount_ = n < 0 ? 0 : n > kSlotCount ? kSlotCount : n;
     }
     // Counts the changes of the routing's bindings, lists and effect
-    // destinations, and the note starts; the audio thread alone makes them.
+    // destinations, and the note starts; made where they are, on the audio
+    // thread or before the voice renders.
     uint32_t routingChanges() const { return routingChanges_; }
     int auxCount() const { return auxCount_; }
 
