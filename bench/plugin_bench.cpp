@@ -9,7 +9,7 @@
 // sample, a level ramp, two stereo bus writes, modulators stepped once per
 // tick), the floor this design can reach. Also an idle instance (no notes,
 // after its silence timer) and a single note (rack and control cost against
-// the oscillator).
+// the oscillator), that note also at the four host block sizes.
 #include "platform/vst/VstAbi.h"
 #include "product/PluginEntry.h"
 
@@ -322,6 +322,31 @@ BENCHMARK(BM_OneNote)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// One note at the four host block sizes: against BM_WholePluginBlock, what a
+// small block costs in every call whatever the number of voices (the render
+// driver, the decimators, the effect slots, the master stage) and what it
+// costs per voice.
+void BM_OneNoteBlock(benchmark::State& state)
+{
+    Plugin plugin(static_cast<int>(state.range(0)));
+    if (!plugin.effect)
+    {
+        state.SkipWithError("the plug-in did not build");
+        return;
+    }
+    plugin.playChord(1);
+    constexpr int kBlockSeconds = 4;
+    renderFor(state, plugin, kBlockSeconds);
+}
+BENCHMARK(BM_OneNoteBlock)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 } // namespace
