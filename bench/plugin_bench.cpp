@@ -261,29 +261,44 @@ void renderFor(benchmark::State& state, Plugin& plugin, int seconds)
     state.counters["realtime_x"] = cpu > 0.0 ? audioSeconds / cpu : 0.0;
 }
 
-// The 32 notes at the host block sizes hosts use (16 to 4096 samples per
-// call): the cost per sample shows what a small block costs over a large one.
-void BM_WholePluginBlock(benchmark::State& state)
+// A chord held at one of the host block sizes hosts use (16 to 4096 samples
+// per call), 4 s from its start.
+void renderChordAtHostBlock(benchmark::State& state, int notes)
 {
-    const int block = static_cast<int>(state.range(0));
-    Plugin plugin(block);
+    Plugin plugin(static_cast<int>(state.range(0)));
     if (!plugin.effect)
     {
         state.SkipWithError("the plug-in did not build");
         return;
     }
-    plugin.playChord(kNotes);
+    plugin.playChord(notes);
     constexpr int kBlockSeconds = 4;
     renderFor(state, plugin, kBlockSeconds);
 }
-BENCHMARK(BM_WholePluginBlock)
-    ->Arg(16)
-    ->Arg(32)
-    ->Arg(256)
-    ->Arg(4096)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+
+void atHostBlocks(benchmark::internal::Benchmark* b)
+{
+    for (const int block : {16, 32, 256, 4096})
+        b->Arg(block);
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+
+// The 32 notes: the cost per sample shows what a small block costs over a
+// large one.
+void BM_WholePluginBlock(benchmark::State& state)
+{
+    renderChordAtHostBlock(state, kNotes);
+}
+BENCHMARK(BM_WholePluginBlock)->Apply(atHostBlocks);
+
+// One note: against the 32, what a small block costs in every call whatever
+// the number of voices (the render driver, the decimators, the effect slots,
+// the master stage) and what it costs per voice.
+void BM_OneNoteBlock(benchmark::State& state)
+{
+    renderChordAtHostBlock(state, 1);
+}
+BENCHMARK(BM_OneNoteBlock)->Apply(atHostBlocks);
 
 // No notes: the instance has rendered past its silence timer before timing.
 void BM_IdleInstance(benchmark::State& state)
@@ -322,31 +337,6 @@ BENCHMARK(BM_OneNote)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-
-// One note at the four host block sizes: against BM_WholePluginBlock, what a
-// small block costs in every call whatever the number of voices (the render
-// driver, the decimators, the effect slots, the master stage) and what it
-// costs per voice.
-void BM_OneNoteBlock(benchmark::State& state)
-{
-    Plugin plugin(static_cast<int>(state.range(0)));
-    if (!plugin.effect)
-    {
-        state.SkipWithError("the plug-in did not build");
-        return;
-    }
-    plugin.playChord(1);
-    constexpr int kBlockSeconds = 4;
-    renderFor(state, plugin, kBlockSeconds);
-}
-BENCHMARK(BM_OneNoteBlock)
-    ->Arg(16)
-    ->Arg(32)
-    ->Arg(256)
-    ->Arg(4096)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
     ->UseRealTime();
 
 } // namespace
