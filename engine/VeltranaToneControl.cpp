@@ -106,6 +106,11 @@ void VeltranaTone_c::renderControl(int n)
 #endif
     }
 
+    advanceModulators(n);
+}
+
+void VeltranaTone_c::advanceModulators(int n)
+{
     // LFOs whose speed no routing moves need setting once after a routing
     // build, and every call with samples sets them.
     const unsigned speeds = lfoSpeedWatch_;

@@ -290,8 +290,11 @@ private:
     void resetSmoothing();
     void startMonLfos(const Parameter_c* global, bool firstNote);
 
-    // The control loop.
+    // The control loop: the call's control update, then its modulators.
     void renderControl(int samples);
+    // The modulators through the call's whole ticks and its partial last
+    // one, each run where its count runs out.
+    void advanceModulators(int samples);
     void setUpSourceGlide(const Parameter_c* global);
     void advanceTicks(int ticks);
     void advanceFraction(float d);
