@@ -47,6 +47,8 @@ public:
     // in the checking builds only): it explains a kept result that differs
     // from one worked out again.
     static bool writeInFlight() { return writing_.load(std::memory_order_seq_cst) != 0; }
+    // No write counted or in flight since writeCount() answered `count`.
+    static bool unwrittenSince(uint32_t count) { return !writeInFlight() && writeCount() == count; }
 
     Parameter_c() = default;
     Parameter_c(const Parameter_c& other);

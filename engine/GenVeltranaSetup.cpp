@@ -190,7 +190,7 @@ void GenVeltrana_c::applyParameters(int kind, int, int)
     const Parameter_c* row = paramRow();
     if (!row) return;
     ++settingsTaken_;
-    latchKept_ = pairSettingsKept_ = false;
+    forgetKeptSettings();
     for (int k = 0; k < kPairs; ++k)
     {
         Pair& p = pairs_[k];
@@ -264,7 +264,7 @@ void GenVeltrana_c::bindInputs(Synth* plugin, WaveROMVeltrana_c* const* waves,
                                const uint8_t* xmodFlags)
 {
     Generator_c::attach(moduleHostOf(plugin), gateBuffers_);
-    latchKept_ = pairSettingsKept_ = false;
+    forgetKeptSettings();
     for (int k = 0; k < kPairs; ++k)
     {
         waves_[k] = waves ? waves[k] : nullptr;
@@ -293,7 +293,7 @@ void GenVeltrana_c::activate()
         inputsBound = inputsBound && in != nullptr;
     ready_ = getSampleRate() > kLowestUsableRateHz && inputsBound && xmodFlags_ != nullptr;
     active_ = ready_;
-    latchKept_ = pairSettingsKept_ = false;
+    forgetKeptSettings();
 }
 
 void GenVeltrana_c::setSampleRate(float rateHz)
@@ -406,7 +406,7 @@ void GenVeltrana_c::setSpreadPattern(Pair& p, const Parameter_c* row, int k)
 
 void GenVeltrana_c::startNote(int row, Note_c note, int flag)
 {
-    latchKept_ = pairSettingsKept_ = false;
+    forgetKeptSettings();
     Generator_c::startNote(row, note, flag);
     takeSettings(); // the note's row, read on the audio thread
     setKeyVelocityOffsets();
@@ -525,9 +525,7 @@ void GenVeltrana_c::latchActivePairs()
     }
     latchedPairs_ = pairs;
 #ifdef VELTRANA_CHECK_KEPT
-    if (kept && pairs != keptPairs && !Parameter_c::writeInFlight() &&
-        Parameter_c::writeCount() == writes)
-        std::abort();
+    if (kept && pairs != keptPairs && Parameter_c::unwrittenSince(writes)) std::abort();
 #endif
 }
 
@@ -598,8 +596,7 @@ void GenVeltrana_c::takePairSettings(const Parameter_c* row)
                               std::bit_cast<uint64_t>(a.basePitchPosition) ==
                                   std::bit_cast<uint64_t>(b.basePitchPosition) &&
                               a.held == b.held;
-            if (!same && !Parameter_c::writeInFlight() && Parameter_c::writeCount() == writes)
-                std::abort();
+            if (!same && Parameter_c::unwrittenSince(writes)) std::abort();
         }
 #endif
         return;

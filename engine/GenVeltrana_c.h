@@ -164,6 +164,7 @@ public:
     // itself.
     void latchActivePairs();
     bool isPairActive(int pair) const { return (latchedPairs_ >> clampPair(pair)) & 1u; }
+    unsigned activePairs() const { return latchedPairs_; } // bit k: pair k
     // n host samples: 2n generator samples. Returns 0.
     int render(int n);
     // 0 "Off", 1 "F100", 2 "D 40".
@@ -342,6 +343,9 @@ private:
     // The call's end: the read brackets and the buses close.
     void endPairReads();
     void takePendingSettings();
+    // What the latch and the take of pair settings kept is read again at the
+    // next call: the note, the settings or the binding changed.
+    void forgetKeptSettings() { latchKept_ = pairSettingsKept_ = false; }
     // The cutoff offset of the note's key and velocity: it follows the note
     // and the tracking settings, so it is worked out where they change.
     void setKeyVelocityOffsets();

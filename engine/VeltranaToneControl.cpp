@@ -65,15 +65,11 @@ void VeltranaTone_c::renderControl(int n)
 
     applyModulation();
     tick_ = 0;
-    activeCount_ = 0;
-    unsigned activePairs = 0;
-    for (int k = 0; k < kOscillators; ++k)
-        if (generator_.isPairActive(k))
-        {
-            active_[activeCount_++] = k;
-            activePairs |= 1u << k;
-        }
+    const unsigned activePairs = generator_.activePairs();
     activePairs_ = activePairs;
+    activeCount_ = 0;
+    for (unsigned pairs = activePairs; pairs != 0; pairs &= pairs - 1)
+        active_[activeCount_++] = std::countr_zero(pairs);
     // Without tick routings the working values stay as the block pass left
     // them for the whole call: what reads only them is written once for every
     // tick slot the call fills, and the ticks write what follows the modulators.
@@ -88,7 +84,7 @@ void VeltranaTone_c::renderControl(int n)
         if (!(passKeptNow_ && planKept_ && planPairs_ == activePairs && planBend_ == bend))
         {
             planMovingStreams();
-            planKept_ = true;
+            planKept_ = true; // this call's plan, which later calls may keep
             planPairs_ = activePairs;
             planBend_ = bend;
         }
@@ -98,6 +94,7 @@ void VeltranaTone_c::renderControl(int n)
             const auto moving = moving_;
             const float mainPitch = movingMainPitch_, mainVolume = movingMainVolume_;
             planMovingStreams();
+            planKept_ = true;
             checkKept(
                 std::memcmp(&moving, &moving_, sizeof(MovingPair) * activeCount_) == 0 &&
                 std::bit_cast<uint32_t>(mainPitch) == std::bit_cast<uint32_t>(movingMainPitch_) &&
@@ -193,6 +190,7 @@ void VeltranaTone_c::advanceModulators(int n)
 
 void VeltranaTone_c::planMovingStreams()
 {
+    planKept_ = false; // a tick's plan; the call's own says otherwise
     for (int a = 0; a < activeCount_; ++a)
     {
         const int k = active_[a];
@@ -364,7 +362,6 @@ void VeltranaTone_c::advanceTicks(int ticks)
             Tone_c::applyTickModulation();
             writeSteadyStreams(tick_, 1);
             planMovingStreams();
-            planKept_ = false;
         }
         writeMovingStreams(1);
     }
@@ -391,7 +388,6 @@ void VeltranaTone_c::advanceFraction(float d)
         Tone_c::applyTickModulation();
         writeSteadyStreams(tick_, 1);
         planMovingStreams();
-        planKept_ = false;
     }
     writeMovingStreams(1);
 }
