@@ -12,6 +12,7 @@
 #include "support/MidiMessage.h"
 #include "support/PluginLibrary.h"
 #include "support/ScopedEnv.h"
+#include "support/StereoSignal.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,21 +42,16 @@ float semitones(int n)
     return static_cast<float>(n + 72) / 144.0f;
 }
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using teststereo::Stereo;
 
-Stereo render(AEffect* e, double seconds)
+Stereo render(const PluginInstance& plugin, double seconds)
 {
     Stereo out;
-    std::vector<float> l(kBlock), r(kBlock);
-    float* outputs[2] = {l.data(), r.data()};
     for (int n = static_cast<int>(seconds * kRateHz / kBlock); n > 0; --n)
     {
-        e->processReplacing(e, nullptr, outputs, kBlock);
-        out.left.insert(out.left.end(), l.begin(), l.end());
-        out.right.insert(out.right.end(), r.begin(), r.end());
+        const auto channels = plugin.render(kBlock, 0.0f);
+        out.left.insert(out.left.end(), channels[0].begin(), channels[0].end());
+        out.right.insert(out.right.end(), channels[1].begin(), channels[1].end());
     }
     return out;
 }
@@ -88,11 +84,11 @@ Heard holdAndChange(const std::function<void(AEffect*)>& change,
                   static_cast<VstIntPtr>(program.size()));
     }
     midi(e, 0x90, 69, 100);
-    render(e, 1.4);
-    Heard heard{render(e, 0.4), {}};
+    render(*plugin, 1.4);
+    Heard heard{render(*plugin, 0.4), {}};
     change(e);
-    render(e, 0.2);
-    heard.after = render(e, 0.4);
+    render(*plugin, 0.2);
+    heard.after = render(*plugin, 0.4);
     midi(e, 0x80, 69, 0);
     return heard;
 }
