@@ -87,16 +87,8 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
                                  const float* coefficients, int coefficientStride, bool blockEnd)
 {
     Pair& p = pairs_[k];
-    // The running state lives in locals for the stretch: the bus writes cannot
-    // alias it.
-    double phase = p.phase, detunePhase = p.detunePhase, fmPhase = p.fmPhase;
-    double pitchPosition = p.pitchPosition, phaseOffset = p.phaseOffset;
-    double lastPitch = p.lastPitch, stepFraction = p.stepFraction;
-    int lastPitchStep = p.lastPitchStep;
-    float amplitude = p.amplitude, gain = p.gain, filterAmplitude = p.filterAmplitude;
-    float panValue = p.panValue, balance = p.balance;
+    Running r = Running::load(p);
     OutputState<kSpread> st = loadOutputState<kSpread>(p);
-    float fmHighPass = p.fmHighPass;
     float lastOsc = p.lastOsc, lastFilter = p.lastFilter;
     const float* tables[6];
     for (int t = 0; t < 6; ++t)
@@ -121,75 +113,60 @@ void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* l
     // The unfiltered sample of voice 0 is the pair's cross-modulation source
     // and the resonant stage's input; kept exact at the end of every block.
     const bool needOsc = !kFilterOn || resonant || oscSourceUsed_[k];
-    // Per stretch: destinations are fixed, so is the AM law's factor.
-    const float am = dest[kDestAm];
-    const float amFactor = ((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am;
-    const float pm = dest[kDestPm];
-    const float filterFm = dest[kDestFilterFm];
-    const float fmIn = 12.0f * dest[kDestFm];
+    // The destinations hold for the run.
+    const PassTerms terms = passTerms(dest);
 
     for (int j = 0; j < n; ++j)
     {
-        if (phase > 2048.0) phase -= 2048.0;
-        pitchPosition += pitchStep;
-        const double b = pitchPosition - 48.0 * filterFm;
-        if (b != lastPitch)
+        if (r.phase > 2048.0) r.phase -= 2048.0;
+        r.pitchPosition += pitchStep;
+        const double b = r.pitchPosition - terms.pitchShift;
+        if (b != r.lastPitch)
         {
             const int step = static_cast<int>(b);
-            if (step != lastPitchStep && p.tablesOk)
+            if (step != r.lastPitchStep && p.tablesOk)
             {
                 waves_[k]->getTablePointers(b, p.levelOffset, tables);
                 tablesOk = tables[0] != nullptr;
             }
-            lastPitch = b;
-            lastPitchStep = step;
-            stepFraction = b - step;
+            r.lastPitch = b;
+            r.lastPitchStep = step;
+            r.stepFraction = b - step;
         }
-        amplitude += amplitudeStep;
-        gain += gainStep;
-        filterAmplitude += filterAmplitudeStep;
-        panValue += panStep;
-        balance += balanceStep;
-        phaseOffset += phaseOffsetStep;
+        r.amplitude += amplitudeStep;
+        r.gain += gainStep;
+        r.filterAmplitude += filterAmplitudeStep;
+        r.panValue += panStep;
+        r.balance += balanceStep;
+        r.phaseOffset += phaseOffsetStep;
 
-        const float level = amFactor * amplitude;
-        const double base = phase + (8.0 * pm + phaseOffset) * 2048.0 + fmPhase + 204800000.0;
-        const float f = static_cast<float>(stepFraction);
+        const float level = terms.amFactor * r.amplitude;
+        const double base =
+            r.phase + (terms.pmTerm + r.phaseOffset) * 2048.0 + r.fmPhase + 204800000.0;
+        const float f = static_cast<float>(r.stepFraction);
         const bool wantOsc = needOsc || (blockEnd && j == n - 1);
         float left = 0.0f, right = 0.0f, s0 = 0.0f, e0 = 0.0f;
-        const float panSpan = (1.0f - std::fabs(panValue)) * stereoWidth;
-        voicesSample<kFilterOn, kSpread>(voices, tablesOk ? tables : nullptr, detunePhase, base,
-                                         level, gain, f, panValue, panSpan, wantOsc, left, right,
-                                         s0, e0);
+        const float panSpan = (1.0f - std::fabs(r.panValue)) * stereoWidth;
+        voicesSample<kFilterOn, kSpread>(voices, tablesOk ? tables : nullptr, r.detunePhase, base,
+                                         level, r.gain, f, r.panValue, panSpan, wantOsc, left,
+                                         right, s0, e0);
         if (wantOsc) lastOsc = e0;
 
         // Filter and output stage.
-        const float g = filterVolume * levels[j] * filterAmplitude;
-        lastFilter = outputSample<kSpread>(settings, st, left, right, s0, e0, panValue, g, balance);
+        const float g = filterVolume * levels[j] * r.filterAmplitude;
+        lastFilter =
+            outputSample<kSpread>(settings, st, left, right, s0, e0, r.panValue, g, r.balance);
 
         // FM through the high-pass.
-        const float y = fmIn - fmHighPass;
-        fmHighPass += coefficients[j * coefficientStride] * y;
-        phase += increment;
-        detunePhase += detuneRate * increment;
-        fmPhase += static_cast<double>(y) * increment;
+        const float y = terms.fmIn - r.fmHighPass;
+        r.fmHighPass += coefficients[j * coefficientStride] * y;
+        r.phase += increment;
+        r.detunePhase += detuneRate * increment;
+        r.fmPhase += static_cast<double>(y) * increment;
     }
 
-    p.phase = phase;
-    p.detunePhase = detunePhase;
-    p.fmPhase = fmPhase;
-    p.pitchPosition = pitchPosition;
-    p.phaseOffset = phaseOffset;
-    p.lastPitch = lastPitch;
-    p.stepFraction = stepFraction;
-    p.lastPitchStep = lastPitchStep;
-    p.amplitude = amplitude;
-    p.gain = gain;
-    p.filterAmplitude = filterAmplitude;
-    p.panValue = panValue;
-    p.balance = balance;
+    r.store(p);
     storeOutputState<kSpread>(p, st);
-    p.fmHighPass = fmHighPass;
     p.lastOsc = lastOsc;
     p.lastFilter = lastFilter;
     for (int t = 0; t < 6; ++t)

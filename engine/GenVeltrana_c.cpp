@@ -362,60 +362,6 @@ void GenVeltrana_c::holdRest(Stretch& w, int t0, int from, int to, int ticks)
         w.filter[tick + t] = w.filter[tick];
 }
 
-// A pair's running values, held in locals across a tick or a stretch: the
-// bus and lane writes cannot alias them.
-struct GenVeltrana_c::Running
-{
-    double phase, detunePhase, fmPhase; // table samples
-    double pitchPosition, phaseOffset;
-    double lastPitch, stepFraction;
-    int lastPitchStep;
-    float amplitude, gain, filterAmplitude, panValue, balance;
-    float fmHighPass;
-
-    [[gnu::always_inline]] static Running load(const Pair& p)
-    {
-        return Running{p.phase,       p.detunePhase, p.fmPhase,         p.pitchPosition,
-                       p.phaseOffset, p.lastPitch,   p.stepFraction,    p.lastPitchStep,
-                       p.amplitude,   p.gain,        p.filterAmplitude, p.panValue,
-                       p.balance,     p.fmHighPass};
-    }
-    [[gnu::always_inline]] void store(Pair& p) const
-    {
-        p.phase = phase;
-        p.detunePhase = detunePhase;
-        p.fmPhase = fmPhase;
-        p.pitchPosition = pitchPosition;
-        p.phaseOffset = phaseOffset;
-        p.lastPitch = lastPitch;
-        p.stepFraction = stepFraction;
-        p.lastPitchStep = lastPitchStep;
-        p.amplitude = amplitude;
-        p.gain = gain;
-        p.filterAmplitude = filterAmplitude;
-        p.panValue = panValue;
-        p.balance = balance;
-        p.fmHighPass = fmHighPass;
-    }
-};
-
-// What a pass's fixed destinations give: the AM law's factor, the FM input,
-// the phase modulation term and the filter FM's pitch shift.
-struct GenVeltrana_c::PassTerms
-{
-    float amFactor;
-    float fmIn;
-    double pmTerm;
-    double pitchShift;
-};
-
-GenVeltrana_c::PassTerms GenVeltrana_c::passTerms(const float* dest)
-{
-    const float am = dest[kDestAm];
-    return PassTerms{((1.0f / (0.042213778f * am * am + 1.11111111111f)) + 0.1f) * am,
-                     12.0f * dest[kDestFm], 8.0 * dest[kDestPm], 48.0 * dest[kDestFilterFm]};
-}
-
 // A tick of a pass: where it is, whether the pass may still look for a
 // hold, and the values the tick's derivations carry on as they stood before
 // them.
