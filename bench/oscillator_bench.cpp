@@ -2,7 +2,9 @@
 // rate of 44.1 kHz (88.2 kHz inside the generator) in calls of 32 samples
 // and, for the heavy voice, of each host block size from 16 to 4096.
 // Light: one oscillator with one spread voice. Heavy: four oscillators with
-// six spread voices each, the filter curve, LP+24 and resonance. Reports the
+// six spread voices each, the filter curve, LP+24 and resonance; cross-
+// modulated: the same with both of each oscillator's routes in use, which
+// renders sample by sample. Reports the
 // real-time factor (seconds of audio per second of CPU) of one voice; the
 // goal is 32 heavy voices plus the effects on one core.
 #include "core/ConstantBlocks.h"
@@ -29,7 +31,7 @@ constexpr int kHostRate = 44100;
 
 struct Voice
 {
-    Voice(bool heavy, int hostBlock)
+    Voice(bool heavy, int hostBlock, bool routed = false)
         : block(hostBlock), stride(std::max(kStride, (hostBlock + 7) / 8))
     {
         for (int k = 0; k < G::kPairs; ++k)
@@ -61,6 +63,11 @@ struct Voice
                 gen.setInt(0, G::kLpType + k, 3);
                 gen.setInt(0, G::kFilResonance + k, 60);
                 gen.setInt(0, G::kOscSemitone + k, 7 * k);
+            }
+            if (routed)
+            {
+                gen.setInt(0, G::kOscXMod1Amt + k, 300);
+                gen.setInt(0, G::kOscXMod2Amt + k, 200);
             }
         }
         Note_c note;
@@ -104,9 +111,9 @@ struct Voice
     ParaSet_c* holder = nullptr;
 };
 
-void renderOneSecond(benchmark::State& state, bool heavy, int block = 32)
+void renderOneSecond(benchmark::State& state, bool heavy, int block = 32, bool routed = false)
 {
-    Voice voice(heavy, block);
+    Voice voice(heavy, block, routed);
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -125,6 +132,10 @@ void OscillatorHeavy(benchmark::State& state)
 {
     renderOneSecond(state, true);
 }
+void OscillatorCrossModulated(benchmark::State& state)
+{
+    renderOneSecond(state, true, 32, true);
+}
 void OscillatorHeavyBlock(benchmark::State& state)
 {
     renderOneSecond(state, true, static_cast<int>(state.range(0)));
@@ -134,6 +145,7 @@ void OscillatorHeavyBlock(benchmark::State& state)
 
 BENCHMARK(OscillatorLight)->Unit(benchmark::kMillisecond);
 BENCHMARK(OscillatorHeavy)->Unit(benchmark::kMillisecond);
+BENCHMARK(OscillatorCrossModulated)->Unit(benchmark::kMillisecond);
 BENCHMARK(OscillatorHeavyBlock)
     ->Arg(16)
     ->Arg(32)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 using namespace osc;
 
@@ -34,6 +35,24 @@ void GenVeltrana_c::applyRoutes()
     }
 }
 
+struct GenVeltrana_c::RoutedPair
+{
+    enum Kind
+    {
+        kPlain,
+        kSpread,
+        kFiltered,
+        kFilteredSpread,
+    };
+    Kind kind;
+    Running r;
+    OutputState<false> plain; // the filter state without spread
+    OutputState<true> spread; // with spread
+    const float* tables[6];
+    bool tablesOk;
+    VoiceSample voices;
+};
+
 void GenVeltrana_c::renderRun(int n, bool blockEnd)
 {
     // Values shared by the pairs, taken in the order the pairs meet them: the
@@ -51,124 +70,142 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
     }
     float coefficients[kTickSamples * kPairs];
     const bool decaying = fmCoefficients(coefficients, n, count);
+
+    // Each kind of pair through its own instance of the sample.
+    RoutedPair run[kPairs];
+    auto as = [&](const RoutedPair& rp, auto&& f)
+    {
+        switch (rp.kind)
+        {
+        case RoutedPair::kPlain:
+            return f(std::false_type{}, std::false_type{});
+        case RoutedPair::kSpread:
+            return f(std::false_type{}, std::true_type{});
+        case RoutedPair::kFiltered:
+            return f(std::true_type{}, std::false_type{});
+        case RoutedPair::kFilteredSpread:
+            return f(std::true_type{}, std::true_type{});
+        }
+    };
+    for (int a = 0; a < count; ++a)
+    {
+        const Pair& p = pairs_[active[a]];
+        run[a].kind = static_cast<RoutedPair::Kind>((p.filterOn ? 2 : 0) + (p.spreadCount > 1));
+        as(run[a], [&](auto filterOn, auto spread)
+           { beginRouted<filterOn(), spread()>(active[a], run[a]); });
+    }
     // Routes take the previous sample's outputs of every pair.
     for (int j = 0; j < n; ++j)
     {
         applyRoutes();
+        const bool atEnd = blockEnd && j == n - 1;
         for (int a = 0; a < count; ++a)
-            renderPair(active[a], destinations_[active[a]], levels + j,
-                       coefficients + (decaying ? j * count + a : 0), blockEnd && j == n - 1);
+        {
+            const int k = active[a];
+            const float coefficient = coefficients[decaying ? j * count + a : 0];
+            as(run[a],
+               [&](auto filterOn, auto spread)
+               {
+                   routedSample<filterOn(), spread()>(k, run[a], destinations_[k], levels[j],
+                                                      coefficient, atEnd);
+               });
+        }
     }
+    for (int a = 0; a < count; ++a)
+        as(run[a],
+           [&](auto filterOn, auto spread) { endRouted<filterOn(), spread()>(active[a], run[a]); });
 }
 
-void GenVeltrana_c::renderPair(int k, const float* dest, const float* levels,
-                               const float* coefficients, bool blockEnd)
+template <bool kFilterOn, bool kSpread> void GenVeltrana_c::beginRouted(int k, RoutedPair& rp)
+{
+    const Pair& p = pairs_[k];
+    rp.r = Running::load(p);
+    if constexpr (kSpread)
+        rp.spread = loadOutputState<true>(p);
+    else
+        rp.plain = loadOutputState<false>(p);
+    for (int t = 0; t < 6; ++t)
+        rp.tables[t] = p.tables[t];
+    rp.tablesOk = p.tablesOk && rp.tables[0];
+    rp.voices = VoiceSample{p.weightA,      static_cast<float>(p.stepFactor),
+                            p.mask,         p.splitPoint,
+                            p.slopeLow,     p.slopeHigh,
+                            p.spreadVolume, p.spreadCount,
+                            p.detune,       p.pan};
+}
+
+template <bool kFilterOn, bool kSpread> void GenVeltrana_c::endRouted(int k, const RoutedPair& rp)
 {
     Pair& p = pairs_[k];
-    const bool spread = p.spreadCount > 1;
-    if (p.filterOn)
-    {
-        if (spread)
-            renderPairAs<true, true>(k, 1, dest, levels, coefficients, 0, blockEnd);
-        else
-            renderPairAs<true, false>(k, 1, dest, levels, coefficients, 0, blockEnd);
-    }
+    rp.r.store(p);
+    if constexpr (kSpread)
+        storeOutputState<true>(p, rp.spread);
     else
-    {
-        if (spread)
-            renderPairAs<false, true>(k, 1, dest, levels, coefficients, 0, blockEnd);
-        else
-            renderPairAs<false, false>(k, 1, dest, levels, coefficients, 0, blockEnd);
-    }
+        storeOutputState<false>(p, rp.plain);
+    for (int t = 0; t < 6; ++t)
+        p.tables[t] = rp.tables[t];
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::renderPairAs(int k, int n, const float* dest, const float* levels,
-                                 const float* coefficients, int coefficientStride, bool blockEnd)
+void GenVeltrana_c::routedSample(int k, RoutedPair& rp, const float* dest, float level,
+                                 float coefficient, bool atEnd)
 {
     Pair& p = pairs_[k];
-    Running r = Running::load(p);
-    OutputState<kSpread> st = loadOutputState<kSpread>(p);
-    float lastOsc = p.lastOsc, lastFilter = p.lastFilter;
-    const float* tables[6];
-    for (int t = 0; t < 6; ++t)
-        tables[t] = p.tables[t];
-    bool tablesOk = p.tablesOk && tables[0];
-
-    const double pitchStep = p.pitchStep, phaseOffsetStep = p.phaseOffsetStep;
-    const double increment = p.increment, detuneRate = p.detuneRate;
-    const float amplitudeStep = p.amplitudeStep, gainStep = p.gainStep;
-    const float filterAmplitudeStep = p.filterAmplitudeStep, panStep = p.panStep,
-                balanceStep = p.balanceStep;
-    const VoiceSample voices{p.weightA,      static_cast<float>(p.stepFactor),
-                             p.mask,         p.splitPoint,
-                             p.slopeLow,     p.slopeHigh,
-                             p.spreadVolume, p.spreadCount,
-                             p.detune,       p.pan};
-    const float stereoWidth = p.stereoWidth;
-    const float filterVolume = p.filterVolume;
+    Running& r = rp.r;
     const OutputSettings settings =
         outputSettings<kFilterOn>(p, dest, lpTable_.data(), resonantTable_.data());
-    const bool resonant = settings.resonant;
     // The unfiltered sample of voice 0 is the pair's cross-modulation source
-    // and the resonant stage's input; kept exact at the end of every block.
-    const bool needOsc = !kFilterOn || resonant || oscSourceUsed_[k];
-    // The destinations hold for the run.
+    // and the resonant stage's input; kept exact at the end of every call.
+    const bool wantOsc = !kFilterOn || settings.resonant || oscSourceUsed_[k] || atEnd;
     const PassTerms terms = passTerms(dest);
 
-    for (int j = 0; j < n; ++j)
+    if (r.phase > 2048.0) r.phase -= 2048.0;
+    r.pitchPosition += p.pitchStep;
+    const double b = r.pitchPosition - terms.pitchShift;
+    if (b != r.lastPitch)
     {
-        if (r.phase > 2048.0) r.phase -= 2048.0;
-        r.pitchPosition += pitchStep;
-        const double b = r.pitchPosition - terms.pitchShift;
-        if (b != r.lastPitch)
+        const int step = static_cast<int>(b);
+        if (step != r.lastPitchStep && p.tablesOk)
         {
-            const int step = static_cast<int>(b);
-            if (step != r.lastPitchStep && p.tablesOk)
-            {
-                waves_[k]->getTablePointers(b, p.levelOffset, tables);
-                tablesOk = tables[0] != nullptr;
-            }
-            r.lastPitch = b;
-            r.lastPitchStep = step;
-            r.stepFraction = b - step;
+            waves_[k]->getTablePointers(b, p.levelOffset, rp.tables);
+            rp.tablesOk = rp.tables[0] != nullptr;
         }
-        r.amplitude += amplitudeStep;
-        r.gain += gainStep;
-        r.filterAmplitude += filterAmplitudeStep;
-        r.panValue += panStep;
-        r.balance += balanceStep;
-        r.phaseOffset += phaseOffsetStep;
-
-        const float level = terms.amFactor * r.amplitude;
-        const double base =
-            r.phase + (terms.pmTerm + r.phaseOffset) * 2048.0 + r.fmPhase + 204800000.0;
-        const float f = static_cast<float>(r.stepFraction);
-        const bool wantOsc = needOsc || (blockEnd && j == n - 1);
-        float left = 0.0f, right = 0.0f, s0 = 0.0f, e0 = 0.0f;
-        const float panSpan = (1.0f - std::fabs(r.panValue)) * stereoWidth;
-        voicesSample<kFilterOn, kSpread>(voices, tablesOk ? tables : nullptr, r.detunePhase, base,
-                                         level, r.gain, f, r.panValue, panSpan, wantOsc, left,
-                                         right, s0, e0);
-        if (wantOsc) lastOsc = e0;
-
-        // Filter and output stage.
-        const float g = filterVolume * levels[j] * r.filterAmplitude;
-        lastFilter =
-            outputSample<kSpread>(settings, st, left, right, s0, e0, r.panValue, g, r.balance);
-
-        // FM through the high-pass.
-        const float y = terms.fmIn - r.fmHighPass;
-        r.fmHighPass += coefficients[j * coefficientStride] * y;
-        r.phase += increment;
-        r.detunePhase += detuneRate * increment;
-        r.fmPhase += static_cast<double>(y) * increment;
+        r.lastPitch = b;
+        r.lastPitchStep = step;
+        r.stepFraction = b - step;
     }
+    r.amplitude += p.amplitudeStep;
+    r.gain += p.gainStep;
+    r.filterAmplitude += p.filterAmplitudeStep;
+    r.panValue += p.panStep;
+    r.balance += p.balanceStep;
+    r.phaseOffset += p.phaseOffsetStep;
 
-    r.store(p);
-    storeOutputState<kSpread>(p, st);
-    p.lastOsc = lastOsc;
-    p.lastFilter = lastFilter;
-    for (int t = 0; t < 6; ++t)
-        p.tables[t] = tables[t];
+    const double base = r.phase + (terms.pmTerm + r.phaseOffset) * 2048.0 + r.fmPhase + 204800000.0;
+    float left = 0.0f, right = 0.0f, s0 = 0.0f, e0 = 0.0f;
+    const float panSpan = (1.0f - std::fabs(r.panValue)) * p.stereoWidth;
+    voicesSample<kFilterOn, kSpread>(rp.voices, rp.tablesOk ? rp.tables : nullptr, r.detunePhase,
+                                     base, terms.amFactor * r.amplitude, r.gain,
+                                     static_cast<float>(r.stepFraction), r.panValue, panSpan,
+                                     wantOsc, left, right, s0, e0);
+    if (wantOsc) p.lastOsc = e0;
+
+    // Filter and output stage.
+    const float g = p.filterVolume * level * r.filterAmplitude;
+    OutputState<kSpread>& st = [&]() -> OutputState<kSpread>&
+    {
+        if constexpr (kSpread)
+            return rp.spread;
+        else
+            return rp.plain;
+    }();
+    p.lastFilter =
+        outputSample<kSpread>(settings, st, left, right, s0, e0, r.panValue, g, r.balance);
+
+    // FM through the high-pass.
+    const float y = terms.fmIn - r.fmHighPass;
+    r.fmHighPass += coefficient * y;
+    r.phase += p.increment;
+    r.detunePhase += p.detuneRate * p.increment;
+    r.fmPhase += static_cast<double>(y) * p.increment;
 }

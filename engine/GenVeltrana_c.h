@@ -353,13 +353,16 @@ private:
     // The FM high-pass coefficient of n samples for `count` active pairs
     // (out[j x count + a]); false when it has settled and out[0] serves all.
     bool fmCoefficients(float* out, int n, int count);
-    // One sample of pair k with the given destinations; levels holds the main
-    // level, coefficients the FM high-pass coefficient.
-    void renderPair(int k, const float* dest, const float* levels, const float* coefficients,
-                    bool blockEnd);
+    // A pair's part of a routed run: its running values, filter state and
+    // tables, taken once for the run and given back at its end.
+    struct RoutedPair;
+    template <bool kFilterOn, bool kSpread> void beginRouted(int k, RoutedPair& rp);
+    template <bool kFilterOn, bool kSpread> void endRouted(int k, const RoutedPair& rp);
+    // One sample of pair k with the given destinations, main level and FM
+    // high-pass coefficient; atEnd when it ends the render call.
     template <bool kFilterOn, bool kSpread>
-    void renderPairAs(int k, int n, const float* dest, const float* levels,
-                      const float* coefficients, int coefficientStride, bool blockEnd);
+    void routedSample(int k, RoutedPair& rp, const float* dest, float level, float coefficient,
+                      bool atEnd);
     // Without routes the pairs are independent: each renders up to
     // kPassTicks control ticks at once, starting at generator sample start of
     // the call.
