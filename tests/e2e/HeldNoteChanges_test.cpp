@@ -75,7 +75,7 @@ Heard holdAndChange(const std::function<void(AEffect*)>& change,
     testsupport::FakeHost host;
     PluginLibrary library;
     auto plugin = testsupport::startInstance(library, kRateHz, kBlock);
-    if (!plugin) return {};
+    if (!plugin) return Heard{Stereo(), Stereo()};
     AEffect* e = plugin->get();
     if (!program.empty())
     {
@@ -85,7 +85,7 @@ Heard holdAndChange(const std::function<void(AEffect*)>& change,
     }
     midi(e, 0x90, 69, 100);
     render(*plugin, 1.4);
-    Heard heard{render(*plugin, 0.4), {}};
+    Heard heard{render(*plugin, 0.4), Stereo()};
     change(e);
     render(*plugin, 0.2);
     heard.after = render(*plugin, 0.4);
