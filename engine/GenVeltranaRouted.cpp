@@ -51,6 +51,10 @@ struct GenVeltrana_c::RoutedPair
     const float* tables[6];
     bool tablesOk;
     VoiceSample voices;
+    // With spread, the voices' reads four at a time: their shape and their
+    // detune factors, padded to two groups.
+    IndexShape shape;
+    alignas(16) double detune[8];
 };
 
 void GenVeltrana_c::renderRun(int n, bool blockEnd)
@@ -132,6 +136,15 @@ template <bool kFilterOn, bool kSpread> void GenVeltrana_c::beginRouted(int k, R
                             p.slopeLow,     p.slopeHigh,
                             p.spreadVolume, p.spreadCount,
                             p.detune,       p.pan};
+    if constexpr (kSpread)
+    {
+        const bool symmetric = p.splitPoint == 1024.0f && p.slopeLow == 1.0f && p.slopeHigh == 1.0f;
+        const float stepFactor = static_cast<float>(p.stepFactor);
+        rp.shape = indexShape(symmetric, stepFactor != 1.0f, p.splitPoint, p.slopeLow, p.slopeHigh,
+                              stepFactor, p.mask);
+        for (int l = 0; l < 8; ++l)
+            rp.detune[l] = l < p.spreadCount ? p.detune[l] : 0.0;
+    }
 }
 
 template <bool kFilterOn, bool kSpread> void GenVeltrana_c::endRouted(int k, const RoutedPair& rp)
@@ -147,7 +160,7 @@ template <bool kFilterOn, bool kSpread> void GenVeltrana_c::endRouted(int k, con
 }
 
 template <bool kFilterOn, bool kSpread>
-void GenVeltrana_c::routedSample(int k, RoutedPair& rp, const float* dest, float level,
+void GenVeltrana_c::routedSample(int k, RoutedPair& rp, const float* dest, float mainLevel,
                                  float coefficient, bool atEnd)
 {
     Pair& p = pairs_[k];
@@ -184,14 +197,29 @@ void GenVeltrana_c::routedSample(int k, RoutedPair& rp, const float* dest, float
     const double base = r.phase + (terms.pmTerm + r.phaseOffset) * 2048.0 + r.fmPhase + 204800000.0;
     float left = 0.0f, right = 0.0f, s0 = 0.0f, e0 = 0.0f;
     const float panSpan = (1.0f - std::fabs(r.panValue)) * p.stereoWidth;
-    voicesSample<kFilterOn, kSpread>(rp.voices, rp.tablesOk ? rp.tables : nullptr, r.detunePhase,
-                                     base, terms.amFactor * r.amplitude, r.gain,
-                                     static_cast<float>(r.stepFraction), r.panValue, panSpan,
-                                     wantOsc, left, right, s0, e0);
+    const float level = terms.amFactor * r.amplitude;
+    const float f = static_cast<float>(r.stepFraction);
+    if (kSpread && rp.tablesOk)
+    {
+        if (p.plainReads)
+            spreadVoicesSample<kFilterOn, true>(rp.voices, rp.shape, rp.detune, rp.tables,
+                                                r.detunePhase, base, level, r.gain, f, r.panValue,
+                                                panSpan, wantOsc, left, right, s0, e0);
+        else
+            spreadVoicesSample<kFilterOn, false>(rp.voices, rp.shape, rp.detune, rp.tables,
+                                                 r.detunePhase, base, level, r.gain, f, r.panValue,
+                                                 panSpan, wantOsc, left, right, s0, e0);
+    }
+    else
+    {
+        voicesSample<kFilterOn, kSpread>(rp.voices, rp.tablesOk ? rp.tables : nullptr,
+                                         r.detunePhase, base, level, r.gain, f, r.panValue, panSpan,
+                                         wantOsc, left, right, s0, e0);
+    }
     if (wantOsc) p.lastOsc = e0;
 
     // Filter and output stage.
-    const float g = p.filterVolume * level * r.filterAmplitude;
+    const float g = p.filterVolume * mainLevel * r.filterAmplitude;
     OutputState<kSpread>& st = [&]() -> OutputState<kSpread>&
     {
         if constexpr (kSpread)

@@ -361,7 +361,7 @@ private:
     // One sample of pair k with the given destinations, main level and FM
     // high-pass coefficient; atEnd when it ends the render call.
     template <bool kFilterOn, bool kSpread>
-    void routedSample(int k, RoutedPair& rp, const float* dest, float level, float coefficient,
+    void routedSample(int k, RoutedPair& rp, const float* dest, float mainLevel, float coefficient,
                       bool atEnd);
     // Without routes the pairs are independent: each renders up to
     // kPassTicks control ticks at once, starting at generator sample start of

@@ -271,6 +271,60 @@ voicesSample(const VoiceSample& v, const float* const* tables, double detunePhas
     }
 }
 
+// voicesSample of a pair with spread, its voices four at a time in the
+// lanes: each voice's read goes through the same operations as there, and
+// the panned sums add up voice by voice in the same order, so the values
+// are the same. detune holds eight entries; those past the count may be any
+// finite value. tables is not null.
+template <bool kFilterOn, bool kPlain>
+[[gnu::always_inline]] inline void
+spreadVoicesSample(const VoiceSample& v, const IndexShape& shape, const double* detune,
+                   const float* const* tables, double detunePhase, double base, float level,
+                   float gain, float f, float panValue, float panSpan, bool wantOsc, float& left,
+                   float& right, float& s0, float& e0)
+{
+    alignas(16) float s[8];
+    alignas(16) float e[8];
+    const Floats4 one = floats4(1.0f);
+    const Floats4 a = floats4(v.a);
+    const Floats4 oneMinusA = one - a;
+    const Floats4 levels = floats4(level);
+    const Floats4 gains = floats4(gain);
+    const Floats4 stepFraction = floats4(f);
+    const Floats4 oneMinusF = one - stepFraction;
+    const Doubles2 phase = doubles2(detunePhase);
+    const Doubles2 offset = doubles2(base);
+    const Doubles2 scale = doubles2(1.0 / 2048.0);
+    // A spread pair has two voices or more: the first group always runs.
+    int l = 0;
+    do
+    {
+        const Doubles2 x0 = (phase * loadDoubles2(detune + l) + offset) * scale;
+        const Doubles2 x1 = (phase * loadDoubles2(detune + l + 2) + offset) * scale;
+        TableIndex4 t;
+        tableIndex4<kPlain>(cyclePosition4(x0, x1), shape, t);
+        Floats4 ev = floats4(0.0f);
+        if (!kFilterOn || (l == 0 && wantOsc)) ev = unfiltered4(tables, t, a, oneMinusA, levels);
+        Floats4 sv;
+        if constexpr (kFilterOn)
+            sv = filtered4(tables, t, a, oneMinusA, stepFraction, oneMinusF, levels);
+        else
+            sv = ev;
+        storeAligned(s + l, sv * gains);
+        storeAligned(e + l, ev);
+        l += 4;
+    } while (l < v.count);
+    s0 = s[0];
+    e0 = e[0];
+    for (l = v.count - 1; l >= 0; --l)
+    {
+        const float pos = panSpan * v.pan[l] + panValue;
+        const float lv = l == 0 ? s[l] * (1.0f - 1.12766f * v.spreadVolume) : s[l] * v.spreadVolume;
+        left += (1.0f - pos) * lv;
+        right += (1.0f + pos) * lv;
+    }
+}
+
 // The shape of one call's reads.
 inline IndexShape indexShape(bool symmetric, bool scaled, float splitPoint, float slopeLow,
                              float slopeHigh, float stepFactor, int mask)

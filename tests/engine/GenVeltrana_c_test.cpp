@@ -561,8 +561,9 @@ TEST(GenVeltrana, FmHighPassModes)
 // A route whose amount the matrix holds at zero changes nothing, so a voice
 // with one (rendered sample by sample, the pairs interleaved) must sound
 // exactly as the same voice without (each pair rendered a tick at a time):
-// filter on and off, one and six spread voices, LP+ and resonance; levels,
-// pan, balance and phase held, or moving in some ticks and still in others.
+// filter on and off, one and six spread voices, LP+ and resonance, the plain
+// and a bent symmetry; levels, pan, balance and phase held, or moving in some
+// ticks and still in others.
 TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
 {
     struct Case
@@ -573,6 +574,7 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
         int resonance;
         int lpOffset;
         bool moving;
+        float symmetry = 1.0f; // the input: 1 is the plain shape
     };
     const Case cases[] = {
         {"filter, one voice", true, 0, 0, 61, false},
@@ -581,6 +583,8 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
         {"bypass, six voices", false, 1500, 0, 61, false},
         {"filter, one voice, moving inputs", true, 0, 0, 61, true},
         {"filter, six voices, moving inputs", true, 1500, 60, 12, true},
+        {"filter, six voices, bent symmetry", true, 1500, 60, 12, false, 0.6f},
+        {"bypass, six voices, bent symmetry", false, 1500, 0, 61, false, 1.7f},
     };
     // Per tick: two still, then a step, then still at the new value.
     auto moveInput = [](Harness& h, int stream, float a, float b)
@@ -617,6 +621,7 @@ TEST(GenVeltrana, AZeroAmountRouteLeavesTheSoundBitIdentical)
                 h.setInput(k, G::kInResonance, c.resonance * 0.01f);
                 h.setInput(k, G::kInWaveMix, 0.3f);
                 h.setInput(k, G::kInPitch, 0.05f);
+                h.setInput(k, G::kInSymmetry, c.symmetry);
             }
             h.setInput(1, G::kInOscXMod1, 0.0f);
             if (c.moving)
