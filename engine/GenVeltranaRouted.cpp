@@ -138,10 +138,8 @@ template <bool kFilterOn, bool kSpread> void GenVeltrana_c::beginRouted(int k, R
                             p.detune,       p.pan};
     if constexpr (kSpread)
     {
-        const bool symmetric = p.splitPoint == 1024.0f && p.slopeLow == 1.0f && p.slopeHigh == 1.0f;
-        const float stepFactor = static_cast<float>(p.stepFactor);
-        rp.shape = indexShape(symmetric, stepFactor != 1.0f, p.splitPoint, p.slopeLow, p.slopeHigh,
-                              stepFactor, p.mask);
+        rp.shape = indexShape(p.splitPoint, p.slopeLow, p.slopeHigh,
+                              static_cast<float>(p.stepFactor), p.mask);
         for (int l = 0; l < 8; ++l)
             rp.detune[l] = l < p.spreadCount ? p.detune[l] : 0.0;
     }

@@ -681,12 +681,10 @@ void GenVeltrana_c::readStretch(int k, int from, int to, const ReadSettings& rs,
     const bool needOsc = rs.needOsc;
     // The last sample of the block keeps the cross-modulation source exact.
     const bool oscAtEnd = !needOsc && blockEnd;
-    // At the plain shape both halves map h to itself exactly ((h - 1024) is
-    // exact there), and a factor of one leaves it too: both steps can go.
-    const bool symmetric = rs.splitPoint == 1024.0f && rs.slopeLow == 1.0f && rs.slopeHigh == 1.0f;
-    const bool scaled = static_cast<float>(rs.stepFactor) != 1.0f;
-    const IndexShape shape = indexShape(symmetric, scaled, rs.splitPoint, rs.slopeLow, rs.slopeHigh,
+    const IndexShape shape = indexShape(rs.splitPoint, rs.slopeLow, rs.slopeHigh,
                                         static_cast<float>(rs.stepFactor), rs.mask);
+    const bool symmetric = shape.symmetric;
+    const bool scaled = shape.scaled;
 #ifdef VELTRANA_WIDE_READS
     const bool wide = kPlain && wideReadsAtLoad && wideReadsAllowed.load(std::memory_order_relaxed);
 #endif

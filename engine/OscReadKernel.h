@@ -325,15 +325,16 @@ spreadVoicesSample(const VoiceSample& v, const IndexShape& shape, const double* 
     }
 }
 
-// The shape of one call's reads.
-inline IndexShape indexShape(bool symmetric, bool scaled, float splitPoint, float slopeLow,
-                             float slopeHigh, float stepFactor, int mask)
+// The shape of one call's reads. At the plain shape both halves map a
+// position to itself exactly ((h - 1024) is exact there), and a factor of one
+// leaves it too: both steps can go.
+inline IndexShape indexShape(float splitPoint, float slopeLow, float slopeHigh, float stepFactor,
+                             int mask)
 {
-    return IndexShape{floats4(splitPoint), floats4(slopeHigh),
-                      floats4(slopeLow),   floats4(1024.0f),
-                      floats4(stepFactor), floats4(1.0f),
-                      ints4(mask),         ints4(1),
-                      symmetric,           scaled};
+    const bool symmetric = splitPoint == 1024.0f && slopeLow == 1.0f && slopeHigh == 1.0f;
+    return IndexShape{floats4(splitPoint), floats4(slopeHigh), floats4(slopeLow), floats4(1024.0f),
+                      floats4(stepFactor), floats4(1.0f),      ints4(mask),       ints4(1),
+                      symmetric,           stepFactor != 1.0f};
 }
 
 // One voice's reads four samples at a time from sample j to to: the
