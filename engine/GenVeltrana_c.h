@@ -163,7 +163,6 @@ public:
     // a setting changes in between. A render not preceded by it reads them
     // itself.
     void latchActivePairs();
-    bool isPairActive(int pair) const { return (latchedPairs_ >> clampPair(pair)) & 1u; }
     unsigned activePairs() const { return latchedPairs_; } // bit k: pair k
     // n host samples: 2n generator samples. Returns 0.
     int render(int n);

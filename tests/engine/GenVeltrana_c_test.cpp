@@ -532,8 +532,8 @@ TEST(GenVeltrana, ARenderKeepsToThePairsLatchedBeforeIt)
     h.start(60);
     h.render(512);
     h.gen.latchActivePairs();
-    EXPECT_TRUE(h.gen.isPairActive(0));
-    EXPECT_FALSE(h.gen.isPairActive(1));
+    EXPECT_TRUE(h.gen.activePairs() & 1u);  // pair 0
+    EXPECT_FALSE(h.gen.activePairs() & 2u); // pair 1
     h.set(G::kOscOn, 0);
     EXPECT_GT(peakAbs(h.render(2 * kHostBlock)), 0.01f); // one call, as latched
     EXPECT_LT(peakAbs(h.render(2 * kHostBlock)), 1e-9f); // the next reads the switch
