@@ -55,17 +55,65 @@ struct GenVeltrana_c::RoutedPair
     // detune factors, padded to two groups.
     IndexShape shape;
     alignas(16) double detune[8];
+
+    // f(filterOn, spread), with the pair's kind as compile-time flags: each
+    // kind renders through its own instance of the sample.
+    template <class F> void as(F&& f)
+    {
+        switch (kind)
+        {
+        case kPlain:
+            return f(std::false_type{}, std::false_type{});
+        case kSpread:
+            return f(std::false_type{}, std::true_type{});
+        case kFiltered:
+            return f(std::true_type{}, std::false_type{});
+        case kFilteredSpread:
+            return f(std::true_type{}, std::true_type{});
+        }
+    }
 };
 
-void GenVeltrana_c::renderRun(int n, bool blockEnd)
+void GenVeltrana_c::renderRouted(int samples, bool first)
 {
-    // Values shared by the pairs, taken in the order the pairs meet them: the
-    // main level steps once per sample, the FM high-pass coefficient decays
-    // once per active pair and sample.
+    // Sample by sample the holds are not tracked.
+    for (Pair& p : pairs_)
+        p.held = false;
     int active[kPairs];
     int count = 0;
     for (int k = 0; k < kPairs; ++k)
         if (pairs_[k].active) active[count++] = k;
+    RoutedPair run[kPairs];
+    for (int a = 0; a < count; ++a)
+    {
+        const Pair& p = pairs_[active[a]];
+        run[a].kind = static_cast<RoutedPair::Kind>((p.filterOn ? 2 : 0) + (p.spreadCount > 1));
+        run[a].as([&](auto filterOn, auto spread)
+                  { beginRouted<filterOn(), spread()>(active[a], run[a]); });
+    }
+    for (int i = 0; i < samples; i += kTickSamples)
+    {
+        tick_ = std::min(i / kTickSamples, stride_ - 1);
+        mainLevelTick(tick_);
+        for (int a = 0; a < count; ++a)
+        {
+            routedPairTick(active[a], tick_, first && i == 0, run[a].r);
+            run[a].as([&](auto filterOn, auto spread)
+                      { routedTick<filterOn(), spread()>(active[a], run[a]); });
+        }
+        const int n = std::min(kTickSamples, samples - i);
+        renderRun(run, active, count, n, i + n == samples);
+    }
+    for (int a = 0; a < count; ++a)
+        run[a].as([&](auto filterOn, auto spread)
+                  { endRouted<filterOn(), spread()>(active[a], run[a]); });
+}
+
+void GenVeltrana_c::renderRun(RoutedPair* run, const int* active, int count, int n, bool blockEnd)
+{
+    // Values shared by the pairs, taken in the order the pairs meet them: the
+    // main level steps once per sample, the FM high-pass coefficient decays
+    // once per active pair and sample.
     float levels[kTickSamples];
     for (int j = 0; j < n; ++j)
     {
@@ -75,29 +123,6 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
     float coefficients[kTickSamples * kPairs];
     const bool decaying = fmCoefficients(coefficients, n, count);
 
-    // Each kind of pair through its own instance of the sample.
-    RoutedPair run[kPairs];
-    auto as = [&](const RoutedPair& rp, auto&& f)
-    {
-        switch (rp.kind)
-        {
-        case RoutedPair::kPlain:
-            return f(std::false_type{}, std::false_type{});
-        case RoutedPair::kSpread:
-            return f(std::false_type{}, std::true_type{});
-        case RoutedPair::kFiltered:
-            return f(std::true_type{}, std::false_type{});
-        case RoutedPair::kFilteredSpread:
-            return f(std::true_type{}, std::true_type{});
-        }
-    };
-    for (int a = 0; a < count; ++a)
-    {
-        const Pair& p = pairs_[active[a]];
-        run[a].kind = static_cast<RoutedPair::Kind>((p.filterOn ? 2 : 0) + (p.spreadCount > 1));
-        as(run[a], [&](auto filterOn, auto spread)
-           { beginRouted<filterOn(), spread()>(active[a], run[a]); });
-    }
     // Routes take the previous sample's outputs of every pair.
     for (int j = 0; j < n; ++j)
     {
@@ -107,17 +132,14 @@ void GenVeltrana_c::renderRun(int n, bool blockEnd)
         {
             const int k = active[a];
             const float coefficient = coefficients[decaying ? j * count + a : 0];
-            as(run[a],
-               [&](auto filterOn, auto spread)
-               {
-                   routedSample<filterOn(), spread()>(k, run[a], destinations_[k], levels[j],
-                                                      coefficient, atEnd);
-               });
+            run[a].as(
+                [&](auto filterOn, auto spread)
+                {
+                    routedSample<filterOn(), spread()>(k, run[a], destinations_[k], levels[j],
+                                                       coefficient, atEnd);
+                });
         }
     }
-    for (int a = 0; a < count; ++a)
-        as(run[a],
-           [&](auto filterOn, auto spread) { endRouted<filterOn(), spread()>(active[a], run[a]); });
 }
 
 template <bool kFilterOn, bool kSpread> void GenVeltrana_c::beginRouted(int k, RoutedPair& rp)
@@ -130,6 +152,11 @@ template <bool kFilterOn, bool kSpread> void GenVeltrana_c::beginRouted(int k, R
         rp.plain = loadOutputState<false>(p);
     for (int t = 0; t < 6; ++t)
         rp.tables[t] = p.tables[t];
+}
+
+template <bool kFilterOn, bool kSpread> void GenVeltrana_c::routedTick(int k, RoutedPair& rp)
+{
+    const Pair& p = pairs_[k];
     rp.tablesOk = p.tablesOk && rp.tables[0];
     rp.voices = VoiceSample{p.weightA,      static_cast<float>(p.stepFactor),
                             p.mask,         p.splitPoint,

@@ -71,27 +71,19 @@ inline bool sameBits(double a, double b)
 
 // ------------------------------------------------------------------ render
 
-void GenVeltrana_c::controlTick(int tick, bool first)
-{
-    tick_ = tick;
-    mainLevelTick(tick);
-    for (int k = 0; k < kPairs; ++k)
-        if (pairs_[k].active) pairTick(k, tick, first);
-}
-
 void GenVeltrana_c::mainLevelTick(int tick)
 {
     mainLevelStep_ = (inputs_[kMainLevelInput][tick] - mainLevel_) * (1.0f / 16.0f);
 }
 
-[[gnu::always_inline]] inline bool GenVeltrana_c::pairTick(int k, int tick, bool first)
+[[gnu::always_inline]] inline bool GenVeltrana_c::pairTick(int k, int tick, bool first, Running& r)
 {
     Pair& p = pairs_[k];
     const float amplitude = std::clamp(input(k, kInAmplitude, tick), -32.0f, 32.0f);
-    p.amplitudeStep = rampStep(amplitude, p.amplitude, 0.02f);
-    p.gainStep = rampStep(input(k, kInGain, tick), p.gain, 0.02f);
-    p.filterAmplitudeStep = rampStep(input(k, kInFilterAmplitude, tick), p.filterAmplitude, 0.02f);
-    p.panStep = rampStep(std::clamp(input(k, kInPan, tick), -1.0f, 1.0f), p.panValue, 0.002f);
+    p.amplitudeStep = rampStep(amplitude, r.amplitude, 0.02f);
+    p.gainStep = rampStep(input(k, kInGain, tick), r.gain, 0.02f);
+    p.filterAmplitudeStep = rampStep(input(k, kInFilterAmplitude, tick), r.filterAmplitude, 0.02f);
+    p.panStep = rampStep(std::clamp(input(k, kInPan, tick), -1.0f, 1.0f), r.panValue, 0.002f);
 
     const double t = std::clamp(static_cast<double>(input(k, kInPitch, tick)), -1.0, 1.0);
     const double p2 = cubicExp2(t) * cubicExp2(t);
@@ -105,8 +97,8 @@ void GenVeltrana_c::mainLevelTick(int tick)
     // Filter: cutoff, resonance, LP+ offset, route balance.
     p.cutoff = 0.9f * p.cutoff +
                0.1f * std::clamp(p.keyVelocityOffset + input(k, kInCutoff, tick), 0.0f, 1.0f);
-    const float r = std::clamp(input(k, kInResonance, tick), 0.0f, 1.0f);
-    const float d = 1.0f - r;
+    const float resonance = std::clamp(input(k, kInResonance, tick), 0.0f, 1.0f);
+    const float d = 1.0f - resonance;
     if (p.filterOn)
     {
         const float kc = p.cutoff;
@@ -120,7 +112,7 @@ void GenVeltrana_c::mainLevelTick(int tick)
     }
     p.damping = 1.08f * d * d - 0.08f;
     p.balanceStep = std::clamp(
-        (input(k, kInRouteBalance, tick) + 1.0f - p.balance) * (1.0f / 16.0f), -0.005f, 0.005f);
+        (input(k, kInRouteBalance, tick) + 1.0f - r.balance) * (1.0f / 16.0f), -0.005f, 0.005f);
 
     // Pitch position: the note, the pitch input and the filter curve's placement.
     const float m = std::clamp(input(k, kInWaveMix, tick), -1.0f, 1.0f);
@@ -128,11 +120,11 @@ void GenVeltrana_c::mainLevelTick(int tick)
         p.basePitchPosition + 48.0 * t + 60.0 - 120.0 * static_cast<double>(p.cutoff);
     if (first)
     {
-        p.pitchPosition = target;
+        r.pitchPosition = target;
         p.weightA = (1.0f - m) * 0.5f;
-        p.phaseOffset = input(k, kInPhase, tick);
+        r.phaseOffset = input(k, kInPhase, tick);
     }
-    p.pitchStep = std::clamp((target - p.pitchPosition) * (1.0 / 16.0), -0.25, 0.25);
+    p.pitchStep = std::clamp((target - r.pitchPosition) * (1.0 / 16.0), -0.25, 0.25);
     p.weightA = std::clamp(0.8f * p.weightA + 0.1f * (1.0f - m), 0.0f, 1.0f);
 
     // A new mip level when the increment leaves the current one's bounds;
@@ -151,8 +143,8 @@ void GenVeltrana_c::mainLevelTick(int tick)
         if (p.tablesOk)
             p.levelOffset =
                 wave->selectMipLevel(increment, p.upperBound, p.lowerBound, p.stepFactor, p.mask);
-        p.lastPitchStep = -999999;
-        p.lastPitch = -999999.9;
+        r.lastPitchStep = -999999;
+        r.lastPitch = -999999.9;
     }
     p.increment = increment;
 
@@ -168,12 +160,17 @@ void GenVeltrana_c::mainLevelTick(int tick)
         p.slopeLow = p.slopeHigh = 1.0f;
         p.splitPoint = 1024.0f;
     }
-    p.phaseOffsetStep = (input(k, kInPhase, tick) - p.phaseOffset) * (1.0 / 16.0);
-    if (p.fmPhase > 2048.0)
-        p.fmPhase -= 2048.0;
-    else if (p.fmPhase < -2048.0)
-        p.fmPhase += 2048.0;
+    p.phaseOffsetStep = (input(k, kInPhase, tick) - r.phaseOffset) * (1.0 / 16.0);
+    if (r.fmPhase > 2048.0)
+        r.fmPhase -= 2048.0;
+    else if (r.fmPhase < -2048.0)
+        r.fmPhase += 2048.0;
     return !outside;
+}
+
+bool GenVeltrana_c::routedPairTick(int k, int tick, bool first, Running& r)
+{
+    return pairTick(k, tick, first, r);
 }
 
 namespace
@@ -450,7 +447,7 @@ template <bool kFilterOn, bool kSpread>
 template <bool kSpread>
 [[gnu::always_inline]] inline bool
 GenVeltrana_c::holdOn(int k, int t0, int end, int n, const TickContext& c, const PassTerms& terms,
-                      const Running& r, double detuneStep, float* levels, bool leadLevels)
+                      Running& r, double detuneStep, float* levels, bool leadLevels)
 {
     // With the rest of the pass repeating its inputs, its ticks derive and
     // fill what this one did; only the phases and the main level step on.
@@ -459,11 +456,8 @@ GenVeltrana_c::holdOn(int k, int t0, int end, int n, const TickContext& c, const
     Stretch& w = stretch_[k];
     keepHold(k, c.tick);
     holdRest<kSpread>(w, t0, end, n, (n - end + kTickSamples - 1) / kTickSamples);
-    double phase = r.phase, detunePhase = r.detunePhase;
-    heldPhases(w, phase, detunePhase, p.increment, detuneStep,
+    heldPhases(w, r.phase, r.detunePhase, p.increment, detuneStep,
                (terms.pmTerm + r.phaseOffset) * 2048.0, r.fmPhase, w.detunePhases, end, n);
-    p.phase = phase;
-    p.detunePhase = detunePhase;
     if (leadLevels) stepMainLevels(levels, c.firstTick, end, n);
     return true;
 }
@@ -510,17 +504,20 @@ GenVeltrana_c::pitchLanes(int k, int t0, int end, double pitchStep, double pitch
 }
 
 // A held tick: its ramps and phase offset still, and every value it carries
-// on left as it found it (p before the store of r, before its values ahead
-// of the tick's derivations), so that a tick with the same inputs derives
-// the same values again.
-[[gnu::always_inline]] inline bool GenVeltrana_c::valuesHeld(const Running& r, const Pair& p,
+// on left as it found it (r as the tick's lanes found it in start, the rest
+// as it stood before the tick's derivations), so that a tick with the same
+// inputs derives the same values again.
+[[gnu::always_inline]] inline bool GenVeltrana_c::valuesHeld(const Running& r, const Running& start,
+                                                             const Pair& p,
                                                              const TickContext& before)
 {
-    return sameBits(r.amplitude, p.amplitude) && sameBits(r.gain, p.gain) &&
-           sameBits(r.filterAmplitude, p.filterAmplitude) && sameBits(r.panValue, p.panValue) &&
-           sameBits(r.balance, p.balance) && sameBits(r.pitchPosition, p.pitchPosition) &&
-           sameBits(r.phaseOffset, p.phaseOffset) && sameBits(r.fmPhase, before.fmPhase) &&
-           sameBits(r.fmHighPass, p.fmHighPass) && sameBits(p.spreadVolume, before.spreadVolume) &&
+    return sameBits(r.amplitude, start.amplitude) && sameBits(r.gain, start.gain) &&
+           sameBits(r.filterAmplitude, start.filterAmplitude) &&
+           sameBits(r.panValue, start.panValue) && sameBits(r.balance, start.balance) &&
+           sameBits(r.pitchPosition, start.pitchPosition) &&
+           sameBits(r.phaseOffset, start.phaseOffset) && sameBits(r.fmPhase, before.fmPhase) &&
+           sameBits(r.fmHighPass, start.fmHighPass) &&
+           sameBits(p.spreadVolume, before.spreadVolume) &&
            sameBits(p.stereoWidth, before.stereoWidth) && sameBits(p.cutoff, before.cutoff) &&
            sameBits(p.lpOffset, before.lpOffset) && sameBits(p.weightA, before.weightA);
 }
@@ -530,12 +527,12 @@ template <bool kFilterOn, bool kSpread, class Read>
 GenVeltrana_c::renderTick(int k, int t0, int n, TickContext& c, const PassTerms& terms,
                           float* levels, bool leadLevels, const float* coefficients,
                           int coefficientStride, bool keptLevel, ReadSettings& rs, int& from,
-                          Read& read)
+                          Read& read, Running& r)
 {
     Pair& p = pairs_[k];
     Stretch& w = stretch_[k];
     const int end = std::min(n, t0 + kTickSamples);
-    Running r = Running::load(p);
+    const Running start = r;
     const double pitchStep = p.pitchStep, phaseOffsetStep = p.phaseOffsetStep;
     const double increment = p.increment;
     const float balanceStep = p.balanceStep;
@@ -565,8 +562,7 @@ GenVeltrana_c::renderTick(int k, int t0, int n, TickContext& c, const PassTerms&
                fmQuiet, coefficients, coefficientStride);
     pitchLanes(k, t0, end, pitchStep, terms.pitchShift, r, rs, from, read);
     const bool held = keptLevel && rampsHeld && balanceHeld && pitchStep == 0.0 && fmQuiet &&
-                      phaseOffsetStep == 0.0 && valuesHeld(r, p, c);
-    r.store(p);
+                      phaseOffsetStep == 0.0 && valuesHeld(r, start, p, c);
     p.held = false;
     if (!held) return false;
     const int ticks = (n - end + kTickSamples - 1) / kTickSamples;
@@ -604,21 +600,32 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         else
             readStretch<kFilterOn, kSpread, false>(k, from, to, rs, atBlockEnd);
     };
-    int from = 0;
+    // The pass's reads from `from` on, and what the next call keeps of them.
+    auto finish = [&](int from)
+    {
+        read(from, n, blockEnd);
+        if (rs.needOsc || blockEnd) p.lastOsc = w.e0[n - 1];
+        for (int t = 0; t < 6; ++t)
+            p.tables[t] = rs.tables[t];
+    };
     w.detuneSkipped = false;
     w.heldReads = false;
+    if (p.held && !first &&
+        holdCarries(k, std::min(firstTick, stride_ - 1), (n + kTickSamples - 1) / kTickSamples))
+    {
+        heldPass<kFilterOn, kSpread>(k, firstTick, n, terms, levels, leadLevels, rs);
+        finish(0);
+        return;
+    }
+    // The pair's running values stay in hand for the whole pass.
+    Running r = Running::load(p);
+    int from = 0;
     TickContext c;
     c.holdTried = true; // a pass checks its inputs for a hold once
     c.firstTick = firstTick;
     for (int t0 = 0; t0 < n; t0 += kTickSamples)
     {
         const int tick = std::min(firstTick + t0 / kTickSamples, stride_ - 1);
-        if (t0 == 0 && p.held && !first &&
-            holdCarries(k, tick, (n + kTickSamples - 1) / kTickSamples))
-        {
-            heldPass<kFilterOn, kSpread>(k, firstTick, n, terms, levels, leadLevels, rs);
-            break;
-        }
         if (leadLevels) mainLevelTick(tick);
         // What the tick's derivations carry on, as it stands before them.
         c.tick = tick;
@@ -627,9 +634,9 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         c.cutoff = p.cutoff;
         c.lpOffset = p.lpOffset;
         c.weightA = p.weightA;
-        c.fmPhase = p.fmPhase;
+        c.fmPhase = r.fmPhase;
         const bool firstTick0 = first && t0 == 0;
-        const bool keptLevel = pairTick(k, tick, firstTick0);
+        const bool keptLevel = pairTick(k, tick, firstTick0, r);
 
         // The tick's read settings; samples before a change read with the
         // old. Field by field: a copy of the whole record through memory
@@ -648,13 +655,11 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         keepFilterTick(w.filter[t0 / kTickSamples], p);
         if (renderTick<kFilterOn, kSpread>(k, t0, n, c, terms, levels, leadLevels, coefficients,
                                            coefficientStride, keptLevel && !firstTick0, rs, from,
-                                           read))
+                                           read, r))
             break;
     }
-    read(from, n, blockEnd);
-    if (rs.needOsc || blockEnd) p.lastOsc = w.e0[n - 1];
-    for (int t = 0; t < 6; ++t)
-        p.tables[t] = rs.tables[t];
+    r.store(p);
+    finish(from);
 }
 
 void GenVeltrana_c::allowWideReads(bool allowed)
@@ -1066,15 +1071,7 @@ int GenVeltrana_c::render(int n)
     }
     else
     {
-        // Sample by sample the holds are not tracked.
-        for (Pair& p : pairs_)
-            p.held = false;
-        for (int i = 0; i < samples; i += kTickSamples)
-        {
-            controlTick(std::min(i / kTickSamples, stride_ - 1), first && i == 0);
-            const int run = std::min(kTickSamples, samples - i);
-            renderRun(run, i + run == samples);
-        }
+        renderRouted(samples, first);
     }
     endPairReads();
     endBlock();

@@ -308,11 +308,14 @@ private:
     void buildRoutes();
     void buildCutoffTables();
     void setSpreadPattern(Pair& p, const Parameter_c* row, int k);
-    void controlTick(int tick, bool first);
-    // The main level's step for a tick; the pair's own control values.
+    struct Running;
+    // The main level's step for a tick.
     void mainLevelTick(int tick);
-    // True when the tick kept the pair's mip level.
-    bool pairTick(int k, int tick, bool first);
+    // The pair's own control values of a tick, with its running values in
+    // hand; true when the tick kept the pair's mip level.
+    bool pairTick(int k, int tick, bool first, Running& r);
+    // The same, out of line for the routed call.
+    bool routedPairTick(int k, int tick, bool first, Running& r);
     // The pair's inputs of `ticks` ticks from `tick` on equal those of the first, bit for bit.
     bool inputsRepeat(int k, int tick, int ticks) const;
     // Whether each input a tick reads holds, at `ticks` ticks (at most four)
@@ -326,9 +329,8 @@ private:
     bool holdCarries(int k, int tick, int ticks) const;
     // Resets the destinations and applies the routes to the last outputs.
     void applyRoutes();
-    // n generator samples (at most one tick) of every active pair with routes
-    // in use; blockEnd when they end the render call.
-    void renderRun(int n, bool blockEnd);
+    // The call's samples with routes in use, tick by tick.
+    void renderRouted(int samples, bool first);
     // A render call's start: each pair's settings of the call, its buses
     // opened (false, with none left open, when one is missing or short), its
     // wave object's read bracket begun and its kept table pointers renewed,
@@ -352,11 +354,16 @@ private:
     // The FM high-pass coefficient of n samples for `count` active pairs
     // (out[j x count + a]); false when it has settled and out[0] serves all.
     bool fmCoefficients(float* out, int n, int count);
-    // A pair's part of a routed run: its running values, filter state and
-    // tables, taken once for the run and given back at its end.
+    // A pair's part of a routed call: its running values, filter state and
+    // tables, taken once for the call and given back at its end; the
+    // settings its samples read, taken at each tick.
     struct RoutedPair;
     template <bool kFilterOn, bool kSpread> void beginRouted(int k, RoutedPair& rp);
+    template <bool kFilterOn, bool kSpread> void routedTick(int k, RoutedPair& rp);
     template <bool kFilterOn, bool kSpread> void endRouted(int k, const RoutedPair& rp);
+    // n generator samples (at most one tick) of the `count` active pairs;
+    // blockEnd when they end the render call.
+    void renderRun(RoutedPair* run, const int* active, int count, int n, bool blockEnd);
     // One sample of pair k with the given destinations, main level and FM
     // high-pass coefficient; atEnd when it ends the render call.
     template <bool kFilterOn, bool kSpread>
@@ -466,8 +473,8 @@ private:
         bool heldReads;
     };
 
-    // A pair's running values, held in locals across a tick, a stretch or a
-    // routed run: the bus and lane writes cannot alias them.
+    // A pair's running values, loaded once for a pass or a routed call and
+    // held in locals: the bus and lane writes cannot alias them.
     struct Running
     {
         double phase, detunePhase, fmPhase; // table samples
@@ -530,19 +537,20 @@ private:
     // pass: the rest takes its values, the phases and main level step on.
     template <bool kSpread>
     bool holdOn(int k, int t0, int end, int n, const TickContext& c, const PassTerms& terms,
-                const Running& r, double detuneStep, float* levels, bool leadLevels);
+                Running& r, double detuneStep, float* levels, bool leadLevels);
     // The tick's step fractions and table changes; read renders the samples
     // before a change with the old tables.
     template <class Read>
     void pitchLanes(int k, int t0, int end, double pitchStep, double pitchShift, Running& r,
                     ReadSettings& rs, int& from, Read& read);
-    static bool valuesHeld(const Running& r, const Pair& p, const TickContext& before);
+    static bool valuesHeld(const Running& r, const Running& start, const Pair& p,
+                           const TickContext& before);
     // One tick's lanes of pair k from t0; true when the rest of the pass was
     // filled from it as held.
     template <bool kFilterOn, bool kSpread, class Read>
     bool renderTick(int k, int t0, int n, TickContext& c, const PassTerms& terms, float* levels,
                     bool leadLevels, const float* coefficients, int coefficientStride,
-                    bool keptLevel, ReadSettings& rs, int& from, Read& read);
+                    bool keptLevel, ReadSettings& rs, int& from, Read& read, Running& r);
 
     // A held tick at t0 repeated over the pass's samples from..to (its
     // next `ticks` ticks): the lanes and filter values but the phases.
