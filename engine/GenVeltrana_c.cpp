@@ -600,7 +600,7 @@ void GenVeltrana_c::renderStretch(int k, int firstTick, int n, const float* dest
         else
             readStretch<kFilterOn, kSpread, false>(k, from, to, rs, atBlockEnd);
     };
-    // The pass's reads from `from` on, and what the next call keeps of them.
+    // The pass's reads from `from` on, and what later passes take from them.
     auto finish = [&](int from)
     {
         read(from, n, blockEnd);
