@@ -284,10 +284,14 @@ SIMD_OP Ints4 addInts(Ints4 a, Ints4 b)
 {
     return _mm_add_epi32(a, b);
 }
-// The lanes where a == b, all bits set; any such lane; the lanes' top bits.
+// The lanes where a == b (a > b), all bits set; any such lane; the lanes' top bits.
 SIMD_OP Ints4 equal(Ints4 a, Ints4 b)
 {
     return _mm_cmpeq_epi32(a, b);
+}
+SIMD_OP Ints4 greater(Ints4 a, Ints4 b)
+{
+    return _mm_cmpgt_epi32(a, b);
 }
 SIMD_OP bool anyEqual(Ints4 a, Ints4 b)
 {

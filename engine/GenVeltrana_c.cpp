@@ -197,6 +197,7 @@ void GenVeltrana_c::keepHold(int k, int tick)
     p.heldBaseIncrement = p.baseIncrement;
     p.heldBasePitchPosition = p.basePitchPosition;
     p.heldKeyVelocityOffset = p.keyVelocityOffset;
+    p.heldTick = tick;
     p.held = true;
 }
 
@@ -235,7 +236,17 @@ bool GenVeltrana_c::holdCarries(int k, int tick, int ticks) const
         return false;
     // A call's first tick keeps the level only where a new selection would pick it again.
     if (p.mipFresh && (!(p.increment < p.upperBound) || p.increment < p.lowerBound)) return false;
-    return ticksHold(k, tick, ticks, [&p](int i) { return p.heldInputs[i]; });
+    auto held = [&p](int i) { return p.heldInputs[i]; };
+    // Streams nobody wrote since the hold was kept still hold its inputs,
+    // one value in every slot it and these ticks read.
+    if (tick + ticks <= unwrittenSlots_ && p.heldTick < unwrittenSlots_)
+    {
+#ifdef VELTRANA_CHECK_KEPT
+        if (!ticksHold(k, tick, ticks, held)) std::abort();
+#endif
+        return true;
+    }
+    return ticksHold(k, tick, ticks, held);
 }
 
 bool GenVeltrana_c::inputsRepeat(int k, int tick, int ticks) const
@@ -1026,8 +1037,9 @@ void GenVeltrana_c::filterPairs(const int* pairs, int count, int n, const float*
     }
 }
 
-int GenVeltrana_c::render(int n)
+int GenVeltrana_c::render(int n, int unwrittenSlots)
 {
+    unwrittenSlots_ = unwrittenSlots;
     takeSettings();
     if (!ready_ || n <= 0 || !beginBlock()) return 0;
     const Parameter_c* row = paramRow();

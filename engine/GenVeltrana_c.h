@@ -164,8 +164,10 @@ public:
     // itself.
     void latchActivePairs();
     unsigned activePairs() const { return latchedPairs_; } // bit k: pair k
-    // n host samples: 2n generator samples. Returns 0.
-    int render(int n);
+    // n host samples: 2n generator samples. Returns 0. unwrittenSlots: the
+    // control side wrote no input stream since the last call, and each holds
+    // one value in its first that many slots.
+    int render(int n, int unwrittenSlots = 0);
     // 0 "Off", 1 "F100", 2 "D 40".
     void setFmHighPassMode(int mode);
 
@@ -297,6 +299,7 @@ private:
         // The last tick rendered was held: a tick with its inputs and note
         // values derives the same values again.
         bool held = false;
+        int heldTick = 0; // the slot the held inputs were read from
         float heldInputs[kTickInputCount] = {};
         double heldBaseIncrement = 0.0;
         double heldBasePitchPosition = 0.0;
@@ -604,6 +607,7 @@ private:
     uint32_t pairSettingsWrites_ = 0;
     unsigned pairSettingsPairs_ = 0;
     bool activeLatched_ = false;
+    int unwrittenSlots_ = 0; // this call's
     bool firstBlock_ = false;
     int startIndex_ = 0;
     float mainLevel_ = 0.0f;

@@ -50,7 +50,8 @@ bool VeltranaTone_c::render(int samples)
     generator_.latchActivePairs(); // and write streams only for pairs that sound
     renderControl(samples);
     const bool wasEnded = ended_;
-    if (!ended_) generator_.render(samples);
+    if (!ended_)
+        generator_.render(samples, streamsWritten_ ? 0 : std::min(steadySlots_, movingSlots_));
     ended_ = envelopes_[kMainEnvelope].hasEnded();
     return wasEnded;
 }
@@ -65,11 +66,15 @@ void VeltranaTone_c::renderControl(int n)
 
     applyModulation();
     tick_ = 0;
+    streamsWritten_ = false;
     const unsigned activePairs = generator_.activePairs();
-    activePairs_ = activePairs;
-    activeCount_ = 0;
-    for (unsigned pairs = activePairs; pairs != 0; pairs &= pairs - 1)
-        active_[activeCount_++] = std::countr_zero(pairs);
+    if (activePairs != activePairs_)
+    {
+        activePairs_ = activePairs;
+        activeCount_ = 0;
+        for (unsigned pairs = activePairs; pairs != 0; pairs &= pairs - 1)
+            active_[activeCount_++] = std::countr_zero(pairs);
+    }
     // Without tick routings the working values stay as the block pass left
     // them for the whole call: what reads only them is written once for every
     // tick slot the call fills, and the ticks write what follows the modulators.
@@ -78,7 +83,7 @@ void VeltranaTone_c::renderControl(int n)
     if (steadyTicks_)
     {
         writeSteadyStreams(
-            0, std::min(n / kTickSamples + (n % kTickSamples > 0 ? 1 : 0), kTickStreamFloats));
+            0, n > 0 ? std::min((n + kTickSamples - 1) / kTickSamples, kTickStreamFloats) : 0);
         // With the block pass's values kept, the plan reads what it did.
         const uint32_t bend = std::bit_cast<uint32_t>(pitchBend);
         if (!(passKeptNow_ && planKept_ && planPairs_ == activePairs && planBend_ == bend))
@@ -93,8 +98,10 @@ void VeltranaTone_c::renderControl(int n)
         {
             const auto moving = moving_;
             const float mainPitch = movingMainPitch_, mainVolume = movingMainVolume_;
+            const uint32_t plan = planCount_;
             planMovingStreams();
             planKept_ = true;
+            planCount_ = plan;
             checkKept(
                 std::memcmp(&moving, &moving_, sizeof(MovingPair) * activeCount_) == 0 &&
                 std::bit_cast<uint32_t>(mainPitch) == std::bit_cast<uint32_t>(movingMainPitch_) &&
@@ -114,22 +121,17 @@ void VeltranaTone_c::advanceModulators(int n)
     if (n > 0) lfoSpeedWatch_ = lfoSpeedRouted_;
     for (int whole = n / kTickSamples; whole > 0;)
     {
-        int* const count = modCount_.data();
-        const int lowest = earliestCount();
-        if (lowest > whole)
+        if (!countRunsOut(whole))
         {
             // No count runs out in the call: only the counts and the LFO
             // speeds move (a new speed leaves a count of 1 or more as it is
             // at least 1).
             advanceTicks(whole);
-            for (int m = 0; m < kModulatorLanes; ++m)
-                count[m] -= whole;
-            for (int m = kModulators; m < kModulatorLanes; ++m)
-                count[m] = kNeverDue;
+            countDown(whole);
             setLfoSpeeds(speeds);
             break;
         }
-        const int c = std::max(lowest, 0);
+        const int c = std::max(earliestCount(), 0);
         advanceTicks(c);
         for (int e = kEnvelopes - 1; e >= 0; --e)
             if ((modCount_[kLfos + e] -= c) < 1) envelopes_[e].run();
@@ -191,6 +193,8 @@ void VeltranaTone_c::advanceModulators(int n)
 void VeltranaTone_c::planMovingStreams()
 {
     planKept_ = false; // a tick's plan; the call's own says otherwise
+    ++planCount_;
+    unsigned lanes = 1u << (kLfos + kMainEnvelope);
     for (int a = 0; a < activeCount_; ++a)
     {
         const int k = active_[a];
@@ -207,7 +211,9 @@ void VeltranaTone_c::planMovingStreams()
         m.cutoffRange = depthTarget_[k] - m.cutoff;
         m.depth = filter(k, kFilEnvDepth);
         m.pitchTrack = f.pitchTrack;
+        lanes |= 1u << (kLfos + k) | 1u << (kLfos + kFirstCutEnvelope + k);
     }
+    movingLanes_ = lanes;
     movingMainPitch_ = work(kDstMainPitch);
     movingMainVolume_ = work(kDstMainVolume);
 }
@@ -217,26 +223,72 @@ void VeltranaTone_c::writeMovingStreams(int ticks)
     if (streams_ == nullptr) return;
     // Slots past the last take the last tick's values, as one tick after another would.
     const int slots = std::min(ticks, kTickStreamFloats - tick_);
-    float* const s = ownStreams_.data() + tick_;
-    auto write = [s, slots](int i, float x)
-    {
-        float* const to = s + i * kTickStreamFloats;
-        if (slots == kFullCallSlots)
-        {
-            store4(to, splat4(x));
-            store4(to + 4, splat4(x));
-            return;
-        }
-        if (slots == 4) // a host block of 32
-        {
-            store4(to, splat4(x));
-            return;
-        }
-        for (int t = 0; t < slots; ++t)
-            to[t] = x;
-    };
     const float noteGlide =
         glideNow_ ? glidable_[kGlideNote] - keyFrom60 : modValue_[kGlideModulator];
+    // Held notes write the same values call after call: slots that hold
+    // them already are left alone.
+    const bool same = planCount_ == movingPlan_ &&
+                      std::bit_cast<uint32_t>(noteGlide) == movingGlide_ &&
+                      (sameModulatorBits(movingValues_.data()) & movingLanes_) == movingLanes_;
+    const int end = tick_ + slots;
+    if (same && end <= movingSlots_)
+    {
+#ifdef VELTRANA_CHECK_KEPT
+        // Only this voice writes its streams: a slot that differs is a fault.
+        bool held = true;
+        forEachMovingStream(noteGlide,
+                            [&](int i, float x)
+                            {
+                                for (int t = tick_; t < end; ++t)
+                                    held = held && std::bit_cast<uint32_t>(
+                                                       ownStreams_[i * kTickStreamFloats + t]) ==
+                                                       std::bit_cast<uint32_t>(x);
+                            });
+        if (!held) std::abort();
+#endif
+        tick_ = std::min(tick_ + ticks, kLastTickSlot);
+        return;
+    }
+    streamsWritten_ = true;
+    float* const s = ownStreams_.data() + tick_;
+    forEachMovingStream(noteGlide,
+                        [s, slots](int i, float x)
+                        {
+                            float* const to = s + i * kTickStreamFloats;
+                            if (slots == kFullCallSlots)
+                            {
+                                store4(to, splat4(x));
+                                store4(to + 4, splat4(x));
+                                return;
+                            }
+                            if (slots == 4) // a host block of 32
+                            {
+                                store4(to, splat4(x));
+                                return;
+                            }
+                            for (int t = 0; t < slots; ++t)
+                                to[t] = x;
+                        });
+    // The slots before this write's keep what they held.
+    if (tick_ == 0)
+    {
+        movingPlan_ = planCount_;
+        movingGlide_ = std::bit_cast<uint32_t>(noteGlide);
+        movingValues_ = modValue_;
+        movingSlots_ = slots;
+    }
+    else
+    {
+        movingSlots_ = same && tick_ <= movingSlots_ ? std::max(movingSlots_, end)
+                                                     : std::min(movingSlots_, tick_);
+    }
+    tick_ = std::min(tick_ + ticks, kLastTickSlot);
+}
+
+template <class Write>
+[[gnu::always_inline]] inline void VeltranaTone_c::forEachMovingStream(float noteGlide,
+                                                                       Write&& write) const
+{
     for (int a = 0; a < activeCount_; ++a)
     {
         const MovingPair& m = moving_[a];
@@ -251,7 +303,18 @@ void VeltranaTone_c::writeMovingStreams(int ticks)
               m.cutoff + m.cutoffRange * cut * m.depth + q * m.pitchTrack * kCutoffPitchTrackScale);
     }
     write(GenVeltrana_c::kMainLevelInput, movingMainVolume_ * modValue_[kLfos + kMainEnvelope]);
-    tick_ = std::min(tick_ + ticks, kLastTickSlot);
+}
+
+unsigned VeltranaTone_c::sameModulatorBits(const float* values) const
+{
+    using namespace simd;
+    unsigned lanes = 0;
+#pragma GCC unroll 8
+    for (int m = 0; m < kModulatorLanes; m += 4)
+        lanes |= static_cast<unsigned>(laneMask(equal(bitsOf(loadFloats4(modValue_.data() + m)),
+                                                      bitsOf(loadFloats4(values + m)))))
+                 << m;
+    return lanes;
 }
 
 bool VeltranaTone_c::modulatorHolds(int m) const
@@ -291,6 +354,27 @@ int VeltranaTone_c::earliestCount() const
     using simd::minInts;
     return simd::lowestLane(
         minInts(minInts(minInts(at(0), at(4)), minInts(at(8), at(12))), at(16)));
+}
+
+[[gnu::always_inline]] inline bool VeltranaTone_c::countRunsOut(int ticks) const
+{
+    using namespace simd;
+    const int* const c = modCount_.data();
+    const Ints4 limit = ints4(ticks + 1);
+    auto due = [c, limit](int m) { return greater(limit, loadInts4(c + m)); };
+    return laneMask(due(0) | due(4) | due(8) | due(12) | due(16)) != 0;
+}
+
+[[gnu::always_inline]] inline void VeltranaTone_c::countDown(int ticks)
+{
+    using namespace simd;
+    int* const c = modCount_.data();
+    const Ints4 step = ints4(-ticks);
+#pragma GCC unroll 8
+    for (int m = 0; m < kModulatorLanes; m += 4)
+        storeAligned(c + m, addInts(loadInts4(c + m), step));
+    for (int m = kModulators; m < kModulatorLanes; ++m)
+        c[m] = kNeverDue;
 }
 
 void VeltranaTone_c::setLfoSpeeds(unsigned watch)
@@ -741,6 +825,7 @@ template <int kSlots>
 void VeltranaTone_c::fillSteadyStreams(int first, int slots,
                                        const float (&values)[kOscillators][kSteadyPairStreams])
 {
+    streamsWritten_ = true;
     const bool whole = steadyTicks_ && first == 0 && boundIndex_ >= 0;
     float& writer = streams_[kSteadyWriterStream * kTickStreamFloats];
     const float self = static_cast<float>(boundIndex_ + 1);

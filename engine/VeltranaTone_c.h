@@ -320,6 +320,10 @@ private:
     // Writes the moving streams for `ticks` tick slots from the current slot
     // on, all with the current values (one tick, or a batch in which they hold).
     void writeMovingStreams(int ticks);
+    // write(stream, value) for each moving stream of the plan.
+    template <class Write> void forEachMovingStream(float noteGlide, Write&& write) const;
+    // Bit m: modulator m's value has the bits of values[m].
+    unsigned sameModulatorBits(const float* values) const;
     // Whether a tick leaves modulator m bit for bit where it is, and so every
     // tick of a batch, whose increments do not change.
     bool modulatorHolds(int m) const;
@@ -328,6 +332,10 @@ private:
     void setLfoSpeed(int i);
     // The lowest of the modulators' counts.
     int earliestCount() const;
+    // Whether a modulator's count runs out within `ticks` ticks; the counts
+    // `ticks` ticks on.
+    bool countRunsOut(int ticks) const;
+    void countDown(int ticks);
     // setLfoSpeed for the LFOs of `watch`, last first.
     void setLfoSpeeds(unsigned watch);
     float synthTuningOffset();
@@ -423,6 +431,18 @@ private:
     std::array<MovingPair, kOscillators> moving_{};
     float movingMainPitch_ = 0.0f;
     float movingMainVolume_ = 0.0f;
+    unsigned movingLanes_ = 0; // bit m: the plan reads modulator m
+    // What the moving streams' first movingSlots_ slots hold: the values of
+    // plan movingPlan_ (planCount_ counts the plans), the note's glide and
+    // the modulators the plan reads, as they were.
+    uint32_t planCount_ = 0;
+    uint32_t movingPlan_ = 0;
+    uint32_t movingGlide_ = 0;
+    alignas(16) std::array<float, kModulatorLanes> movingValues_{};
+    int movingSlots_ = 0;
+    // This call wrote a generator stream; if not, each holds what the
+    // generator's last call read.
+    bool streamsWritten_ = true;
     // The last plan's active pairs and bend, while a kept block pass leaves
     // what it read in place.
     bool planKept_ = false;
