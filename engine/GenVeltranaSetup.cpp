@@ -568,7 +568,7 @@ GenVeltrana_c::PitchKey GenVeltrana_c::shortRowPitchKey(int k) const
     return key;
 }
 
-void GenVeltrana_c::takePairSettings(const Parameter_c* row)
+[[gnu::always_inline]] inline void GenVeltrana_c::takePairSettings(const Parameter_c* row)
 {
     const float hostRate = getSampleRate();
     const uint32_t writes = Parameter_c::writeCount();
@@ -646,7 +646,7 @@ bool GenVeltrana_c::takeEveryPairSetting(const Parameter_c* row, float hostRate,
     return settled;
 }
 
-bool GenVeltrana_c::openBuses(int samples)
+[[gnu::always_inline]] inline bool GenVeltrana_c::openBuses(int samples)
 {
     auto fits = [samples](const InBuffer2_c* b)
     { return b && b->getWriteOffset() >= 0 && samples <= b->getCapacity() - b->getWriteOffset(); };
@@ -680,7 +680,7 @@ bool GenVeltrana_c::openBuses(int samples)
     return false;
 }
 
-void GenVeltrana_c::beginPairReads()
+[[gnu::always_inline]] inline void GenVeltrana_c::beginPairReads()
 {
     // Table pointers are fetched anew in every call, so plain reads end with
     // it; a pair that is not sounding holds no bracket.
@@ -705,7 +705,7 @@ void GenVeltrana_c::beginPairReads()
     }
 }
 
-void GenVeltrana_c::endPairReads()
+[[gnu::always_inline]] inline void GenVeltrana_c::endPairReads()
 {
     for (unsigned pairs = latchedPairs_; pairs != 0; pairs &= pairs - 1)
     {
@@ -719,6 +719,61 @@ void GenVeltrana_c::endPairReads()
         p.bus1->endStereoWrite();
         p.bus2->endStereoWrite();
     }
+}
+
+// The render call: its start and end steps, defined above so they inline
+// here, around the passes.
+int GenVeltrana_c::render(int n, int unwrittenSlots)
+{
+    unwrittenSlots_ = unwrittenSlots;
+    takeSettings();
+    if (!ready_ || n <= 0 || !beginBlock()) return 0;
+    const Parameter_c* row = paramRow();
+    if (!row)
+    {
+        endBlock();
+        return 0;
+    }
+    if (!activeLatched_) latchActivePairs();
+    activeLatched_ = false;
+    takePairSettings(row);
+    if (routesDirty_) buildRoutes();
+
+    // Every active pair needs both of its buses, with room for the block;
+    // otherwise nothing sounds.
+    const int samples = 2 * n;
+    if (!openBuses(samples))
+    {
+        endBlock();
+        return 0;
+    }
+    beginPairReads();
+    const bool first = firstBlock_;
+    if (first)
+    {
+        takeFirstValues();
+        firstBlock_ = false;
+    }
+
+    // A stream holds `stride` ticks; a longer call keeps reading the last.
+    if (routeCount_ == 0)
+    {
+        Stretch scratch[kPairs];
+        stretch_ = scratch;
+        for (int i = 0; i < samples; i += kPassSamples)
+        {
+            const int run = std::min(kPassSamples, samples - i);
+            renderTicks(i, run, first && i == 0, i + run == samples);
+        }
+        stretch_ = nullptr;
+    }
+    else
+    {
+        renderRouted(samples, first);
+    }
+    endPairReads();
+    endBlock();
+    return 0;
 }
 
 void GenVeltrana_c::takeFirstValues()

@@ -56,7 +56,7 @@ bool VeltranaTone_c::render(int samples)
     return wasEnded;
 }
 
-void VeltranaTone_c::renderControl(int n)
+[[gnu::always_inline]] inline void VeltranaTone_c::renderControl(int n)
 {
     const Parameter_c* global = noteGlobal_;
     if (instrument_ == nullptr || global == nullptr) return;
@@ -64,7 +64,7 @@ void VeltranaTone_c::renderControl(int n)
     const int range = global[pw > 0.0f ? kGloPitchBendUp : kGloPitchBendDown].getValue();
     pitchBend = pw * static_cast<float>(range) / kPitchUnitSemitones;
 
-    applyModulation();
+    applyBlockModulation();
     tick_ = 0;
     streamsWritten_ = false;
     const unsigned activePairs = generator_.activePairs();
@@ -113,7 +113,7 @@ void VeltranaTone_c::renderControl(int n)
     advanceModulators(n);
 }
 
-void VeltranaTone_c::advanceModulators(int n)
+[[gnu::always_inline]] inline void VeltranaTone_c::advanceModulators(int n)
 {
     // LFOs whose speed no routing moves need setting once after a routing
     // build, and every call with samples sets them.
@@ -323,7 +323,7 @@ bool VeltranaTone_c::modulatorHolds(int m) const
     return std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(modValue_[m]);
 }
 
-bool VeltranaTone_c::movingStreamsHold(bool gliding) const
+[[gnu::always_inline]] inline bool VeltranaTone_c::movingStreamsHold(bool gliding) const
 {
     // The note's glide: the glidable key while the voice glides its sources,
     // else the glide modulator.
@@ -387,7 +387,7 @@ void VeltranaTone_c::setLfoSpeeds(unsigned watch)
     }
 }
 
-void VeltranaTone_c::advanceTicks(int ticks)
+[[gnu::always_inline]] inline void VeltranaTone_c::advanceTicks(int ticks)
 {
     float* const value = modValue_.data();
     const float* const increment = modIncrement_.data();
@@ -501,7 +501,7 @@ void VeltranaTone_c::resetSmoothing()
     forEachSmoothTarget([this](int i, Float4 targets) { store4(smooth_[i], targets); });
 }
 
-VeltranaTone_c::PassKey VeltranaTone_c::passKey() const
+[[gnu::always_inline]] inline VeltranaTone_c::PassKey VeltranaTone_c::passKey() const
 {
     // The rows' values through the count of parameter writes, read first;
     // the routing's through its own count; the rest as read.
@@ -529,7 +529,7 @@ void VeltranaTone_c::checkKept(bool same) const
 }
 #endif
 
-bool VeltranaTone_c::blockPassRepeats() const
+[[gnu::always_inline]] inline bool VeltranaTone_c::blockPassRepeats() const
 {
     if (!passKept_ || setupPending_ || !(passKey() == passKey_)) return false;
     uint32_t differ = 0;
@@ -539,6 +539,11 @@ bool VeltranaTone_c::blockPassRepeats() const
 }
 
 void VeltranaTone_c::applyModulation()
+{
+    applyBlockModulation();
+}
+
+[[gnu::always_inline]] inline void VeltranaTone_c::applyBlockModulation()
 {
     passKeptNow_ = false;
     if (host_ == nullptr || instrument_ == nullptr || noteGlobal_ == nullptr) return;
@@ -677,7 +682,7 @@ void VeltranaTone_c::setUpSourceGlide(const Parameter_c* global)
         glidableIncrement_[i] = (ownValue(i) - glidable_[i]) * -glideFraction_;
 }
 
-void VeltranaTone_c::writeSteadyStreams(int first, int slots)
+[[gnu::always_inline]] inline void VeltranaTone_c::writeSteadyStreams(int first, int slots)
 {
     if (streams_ == nullptr || slots < 1) return;
     // Collected once, for the check and for the write.

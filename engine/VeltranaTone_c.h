@@ -344,6 +344,8 @@ private:
     // tick routings would write the same values again.
     void runBlockPass();
     bool blockPassRepeats() const;
+    // applyModulation's work, which the voice's own call runs inline.
+    void applyBlockModulation();
     // What the block pass reads besides the note's own values and the block
     // routings' sources, as bits.
     struct PassKey
