@@ -218,7 +218,7 @@ void VeltranaTone_c::planMovingStreams()
     movingMainVolume_ = work(kDstMainVolume);
 }
 
-void VeltranaTone_c::writeMovingStreams(int ticks)
+[[gnu::always_inline]] inline void VeltranaTone_c::writeMovingStreams(int ticks)
 {
     if (streams_ == nullptr) return;
     // Slots past the last take the last tick's values, as one tick after another would.

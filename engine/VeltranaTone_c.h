@@ -357,7 +357,16 @@ private:
         const Parameter_c* matrix = nullptr;
         uint32_t pan = 0, velocity = 0;
         std::array<uint32_t, kOscillators> waveMix{};
-        bool operator==(const PassKey&) const = default;
+        // Every field at once: a held note's key matches, so a branch per
+        // field only costs.
+        bool operator==(const PassKey& o) const
+        {
+            uint32_t differ = (writes ^ o.writes) | (settings ^ o.settings) |
+                              (routing ^ o.routing) | (pan ^ o.pan) | (velocity ^ o.velocity);
+            for (int k = 0; k < kOscillators; ++k)
+                differ |= waveMix[k] ^ o.waveMix[k];
+            return (differ == 0) & (row == o.row) & (matrix == o.matrix);
+        }
     };
     PassKey passKey() const;
 #ifdef VELTRANA_CHECK_KEPT
