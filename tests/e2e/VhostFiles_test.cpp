@@ -282,7 +282,9 @@ TEST(VhostFiles, MidiFileNotesStartWhereTheTempoMapPutsThem)
     // Short notes on a second track, one with running status, before and
     // after the change from 120 to 90 bpm.
     const uint32_t starts[] = {0, 2 * kPpqn, 5 * kPpqn, 7 * kPpqn, 8 * kPpqn + 240};
-    std::vector<SmfEvent> notes;
+    // A text event's length written in two bytes (0x80 0x03, legal but not
+    // the shortest) ahead of them must not shift where the notes are read.
+    std::vector<SmfEvent> notes{{0, {0xFF, 0x01, 0x80, 0x03, 'a', 'b', 'c'}}};
     for (uint32_t start : starts)
     {
         notes.push_back({start, {0x90, 60, 100}});

@@ -95,15 +95,30 @@ bool checkTrack(const uint8_t* p, size_t length, size_t base, int track, std::ve
                            at(base + eventStart),
                    false;
         const size_t bodyStart = pos;
-        auto keep = [&]
+        auto keepTime = [&]
         {
             if (skipped + delta > 0x0FFFFFFF)
                 return error = where + "an event time past the largest a file holds" +
                                at(base + eventStart),
                        false;
             writeVlq(out, static_cast<uint32_t>(skipped + delta));
-            out.insert(out.end(), p + bodyStart, p + pos);
             skipped = 0;
+            return true;
+        };
+        auto keep = [&]
+        {
+            if (!keepTime()) return false;
+            out.insert(out.end(), p + bodyStart, p + pos);
+            return true;
+        };
+        // The library reads a meta event's length from one byte: a short
+        // length written in more (legal, if not the shortest) would send it
+        // reading past the event, so the copy writes it in one.
+        auto keepMeta = [&](uint8_t type, const uint8_t* data, uint32_t bytes)
+        {
+            if (!keepTime()) return false;
+            out.insert(out.end(), {uint8_t{0xFF}, type, static_cast<uint8_t>(bytes)});
+            out.insert(out.end(), data, data + bytes);
             return true;
         };
         uint8_t status = p[pos];
@@ -160,16 +175,16 @@ bool checkTrack(const uint8_t* p, size_t length, size_t base, int track, std::ve
             if (type == 0x2F)
             {
                 pos += bytes;
-                return keep();
+                return keepMeta(type, p + pos, 0);
             }
         }
+        const uint8_t* const data = p + pos;
         pos += bytes;
-        // The library reads a meta event's length from one byte, and stops
-        // the program on an escaped (0xF7) event: system exclusive, which is
-        // not played, and long text stay out of its copy.
+        // The library stops the program on an escaped (0xF7) event: system
+        // exclusive, which is not played, and long text stay out of its copy.
         if (status != 0xFF || bytes >= 0x80)
             skipped += delta;
-        else if (!keep())
+        else if (!keepMeta(type, data, bytes))
             return false;
     }
 }
