@@ -118,6 +118,9 @@ TEST(MeterInProduct, AnEffectsMeterLevelReachesItsDisplayParameterAtTheNextIdleF
     plugin.open();
     plugin.setSampleRate(44100.0f);
     plugin.resume();
+    // The test's flushes are the only ones: the timer's, on its own thread,
+    // could run the queued level before the record is cleared.
+    plugin.commandQueues().getIdleTimer().stop();
 
     // A display parameter: one of the settings' mapped parameters with a
     // range of at least 8 steps, found through the host-facing map.
