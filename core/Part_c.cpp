@@ -439,22 +439,6 @@ void Part_c::setPendingSideBuffersFor(int row, InBuffer2_c* sideInput, InBuffer2
     pendingSideOutput_.store(sideOutput);
 }
 
-bool Part_c::beginBlock()
-{
-    busy_.store(true, std::memory_order_relaxed);
-    os::lightFence();
-    if (!enabled_.load())
-    {
-        busy_.store(false, std::memory_order_release);
-        return false;
-    }
-    input_ = pendingInput_.load();
-    output_ = pendingOutput_.load();
-    sideInput_ = pendingSideInput_.load();
-    sideOutput_ = pendingSideOutput_.load();
-    return true;
-}
-
 void Part_c::stopAndWait()
 {
     enabled_.store(false);

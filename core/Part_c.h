@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/PartGroup_c.h"
+#include "platform/os/ProcessFence.h"
 
 #include <atomic>
 #include <cstdint>
@@ -152,10 +153,25 @@ public:
     }
     // Render side: true when the module may render this block (busy is then
     // held until endBlock); false when it is stopped.
-    virtual bool beginBlock();
+    // Inline: every voice's generator and every effect calls them each block.
+    bool beginBlock()
+    {
+        busy_.store(true, std::memory_order_relaxed);
+        os::lightFence();
+        if (!enabled_.load())
+        {
+            busy_.store(false, std::memory_order_release);
+            return false;
+        }
+        input_ = pendingInput_.load();
+        output_ = pendingOutput_.load();
+        sideInput_ = pendingSideInput_.load();
+        sideOutput_ = pendingSideOutput_.load();
+        return true;
+    }
     // A release store: the waiting side sees every access of the block done;
     // only the start of a block needs the fence against stopAndWait.
-    virtual void endBlock() { busy_.store(false, std::memory_order_release); }
+    void endBlock() { busy_.store(false, std::memory_order_release); }
     virtual int timeConstantSamples(const Parameter_c* row, int timeIndex, int syncIndex,
                                     int limit) const;
 
