@@ -218,18 +218,21 @@ void VeltranaTone_c::planMovingStreams()
     movingMainVolume_ = work(kDstMainVolume);
 }
 
-[[gnu::always_inline]] inline void VeltranaTone_c::writeMovingStreams(int ticks)
+[[gnu::always_inline]] inline void VeltranaTone_c::writeMovingStreams(int ticks, unsigned sameLanes)
 {
     if (streams_ == nullptr) return;
     // Slots past the last take the last tick's values, as one tick after another would.
     const int slots = std::min(ticks, kTickStreamFloats - tick_);
     const float noteGlide =
         glideNow_ ? glidable_[kGlideNote] - keyFrom60 : modValue_[kGlideModulator];
+#ifdef VELTRANA_CHECK_KEPT
+    if (((sameLanes ^ sameModulatorBits(movingValues_.data())) & movingLanes_) != 0) std::abort();
+#endif
     // Held notes write the same values call after call: slots that hold
     // them already are left alone.
     const bool same = planCount_ == movingPlan_ &&
                       std::bit_cast<uint32_t>(noteGlide) == movingGlide_ &&
-                      (sameModulatorBits(movingValues_.data()) & movingLanes_) == movingLanes_;
+                      (sameLanes & movingLanes_) == movingLanes_;
     const int end = tick_ + slots;
     if (same && end <= movingSlots_)
     {
@@ -317,25 +320,48 @@ unsigned VeltranaTone_c::sameModulatorBits(const float* values) const
     return lanes;
 }
 
-bool VeltranaTone_c::modulatorHolds(int m) const
+[[gnu::always_inline]] inline VeltranaTone_c::ModulatorBits
+VeltranaTone_c::movingModulatorBits() const
 {
-    const float next = modValue_[m] + modIncrement_[m];
-    return std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(modValue_[m]);
+    using namespace simd;
+    // The first vector holds LFOs alone, which no moving stream reads.
+    static_assert(kLfos >= 4 && kModulatorLanes == 20, "four vectors past the first");
+    ModulatorBits bits;
+#pragma GCC unroll 4
+    for (int m = 4; m < kModulatorLanes; m += 4)
+    {
+        const Floats4 value = loadFloats4(modValue_.data() + m);
+        const Floats4 next = value + loadFloats4(modIncrement_.data() + m);
+        bits.hold |= static_cast<unsigned>(laneMask(equal(bitsOf(next), bitsOf(value)))) << m;
+        bits.same |= static_cast<unsigned>(laneMask(
+                         equal(bitsOf(value), bitsOf(loadFloats4(movingValues_.data() + m)))))
+                     << m;
+    }
+    return bits;
 }
 
-[[gnu::always_inline]] inline bool VeltranaTone_c::movingStreamsHold(bool gliding) const
+[[gnu::always_inline]] inline bool VeltranaTone_c::movingStreamsHold(bool gliding,
+                                                                     unsigned hold) const
 {
     // The note's glide: the glidable key while the voice glides its sources,
-    // else the glide modulator.
-    if (glideNow_ ? gliding : !modulatorHolds(kGlideModulator)) return false;
-    if (!modulatorHolds(kLfos + kMainEnvelope)) return false;
-    for (int a = 0; a < activeCount_; ++a)
+    // else the glide modulator. The plan's lanes are the main envelope's and
+    // each active pair's two envelopes.
+    const bool holds = !(glideNow_ ? gliding : !(hold >> kGlideModulator & 1u)) &&
+                       (hold & movingLanes_) == movingLanes_;
+#ifdef VELTRANA_CHECK_KEPT
+    auto holdsAt = [this](int m)
     {
-        const int k = active_[a];
-        if (!modulatorHolds(kLfos + k) || !modulatorHolds(kLfos + kFirstCutEnvelope + k))
-            return false;
-    }
-    return true;
+        const float next = modValue_[m] + modIncrement_[m];
+        return std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(modValue_[m]);
+    };
+    bool each =
+        !(glideNow_ ? gliding : !holdsAt(kGlideModulator)) && holdsAt(kLfos + kMainEnvelope);
+    for (int a = 0; a < activeCount_; ++a)
+        each =
+            each && holdsAt(kLfos + active_[a]) && holdsAt(kLfos + kFirstCutEnvelope + active_[a]);
+    if (each != holds) std::abort();
+#endif
+    return holds;
 }
 
 void VeltranaTone_c::setLfoSpeed(int i)
@@ -392,7 +418,8 @@ void VeltranaTone_c::setLfoSpeeds(unsigned watch)
     float* const value = modValue_.data();
     const float* const increment = modIncrement_.data();
     const bool gliding = glide_.isGlideActive(); // the glide runs between batches only
-    if (ticks > 0 && steadyTicks_ && movingStreamsHold(gliding))
+    const ModulatorBits bits = ticks > 0 && steadyTicks_ ? movingModulatorBits() : ModulatorBits{};
+    if (ticks > 0 && steadyTicks_ && movingStreamsHold(gliding, bits.hold))
     {
         // Nothing the streams read moves in this batch: the modulators step
         // in registers and the streams are written once for all its ticks.
@@ -424,7 +451,8 @@ void VeltranaTone_c::setLfoSpeeds(unsigned watch)
             }
             Tone_c::controlTick();
         }
-        writeMovingStreams(ticks);
+        // The plan's lanes held through the batch: they have the bits they had.
+        writeMovingStreams(ticks, bits.same);
         return;
     }
     for (int t = 0; t < ticks; ++t)
@@ -447,7 +475,7 @@ void VeltranaTone_c::setLfoSpeeds(unsigned watch)
             writeSteadyStreams(tick_, 1);
             planMovingStreams();
         }
-        writeMovingStreams(1);
+        writeMovingStreams(1, sameModulatorBits(movingValues_.data()));
     }
 }
 
@@ -473,7 +501,7 @@ void VeltranaTone_c::advanceFraction(float d)
         writeSteadyStreams(tick_, 1);
         planMovingStreams();
     }
-    writeMovingStreams(1);
+    writeMovingStreams(1, sameModulatorBits(movingValues_.data()));
 }
 
 template <class Set> void VeltranaTone_c::forEachSmoothTarget(Set&& set) const

@@ -319,16 +319,24 @@ private:
     void planMovingStreams();
     // Writes the moving streams for `ticks` tick slots from the current slot
     // on, all with the current values (one tick, or a batch in which they hold).
-    void writeMovingStreams(int ticks);
+    // sameLanes: sameModulatorBits(movingValues_) at least for the plan's lanes.
+    void writeMovingStreams(int ticks, unsigned sameLanes);
     // write(stream, value) for each moving stream of the plan.
     template <class Write> void forEachMovingStream(float noteGlide, Write&& write) const;
     // Bit m: modulator m's value has the bits of values[m].
     unsigned sameModulatorBits(const float* values) const;
-    // Whether a tick leaves modulator m bit for bit where it is, and so every
-    // tick of a batch, whose increments do not change.
-    bool modulatorHolds(int m) const;
+    // Bit m, for the lanes the moving streams can read, in one pass: where a
+    // tick leaves modulator m bit for bit where it is, and so every tick of a
+    // batch, whose increments do not change (hold); where its value has the
+    // bits of movingValues_ (same).
+    struct ModulatorBits
+    {
+        unsigned hold = 0;
+        unsigned same = 0;
+    };
+    ModulatorBits movingModulatorBits() const;
     // Whether every modulator the moving streams read holds over a batch.
-    bool movingStreamsHold(bool gliding) const;
+    bool movingStreamsHold(bool gliding, unsigned hold) const;
     void setLfoSpeed(int i);
     // The lowest of the modulators' counts.
     int earliestCount() const;
