@@ -418,8 +418,9 @@ void VeltranaTone_c::setLfoSpeeds(unsigned watch)
     float* const value = modValue_.data();
     const float* const increment = modIncrement_.data();
     const bool gliding = glide_.isGlideActive(); // the glide runs between batches only
-    const ModulatorBits bits = ticks > 0 && steadyTicks_ ? movingModulatorBits() : ModulatorBits{};
-    if (ticks > 0 && steadyTicks_ && movingStreamsHold(gliding, bits.hold))
+    const bool steadyBatch = ticks > 0 && steadyTicks_;
+    const ModulatorBits bits = steadyBatch ? movingModulatorBits() : ModulatorBits{};
+    if (steadyBatch && movingStreamsHold(gliding, bits.hold))
     {
         // Nothing the streams read moves in this batch: the modulators step
         // in registers and the streams are written once for all its ticks.
