@@ -90,9 +90,15 @@ struct Voice
         int done = 0;
         for (; done < kHostRate; done += block)
         {
+            // The buses as the instrument hands them to its voices.
             for (auto& b : buses)
+            {
                 b.beginBlock(2 * block);
+                b.beginVoiceWrites();
+            }
             gen.render(block);
+            for (auto& b : buses)
+                b.endVoiceWrites();
         }
         return done;
     }

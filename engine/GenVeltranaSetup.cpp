@@ -648,21 +648,22 @@ bool GenVeltrana_c::takeEveryPairSetting(const Parameter_c* row, float hostRate,
 
 [[gnu::always_inline]] inline bool GenVeltrana_c::openBuses(int samples)
 {
-    auto fits = [samples](const InBuffer2_c* b)
-    { return b && b->getWriteOffset() >= 0 && samples <= b->getCapacity() - b->getWriteOffset(); };
     unsigned opened = 0;
     bool missing = false;
     for (unsigned pairs = latchedPairs_; pairs != 0 && !missing; pairs &= pairs - 1)
     {
         const int k = std::countr_zero(pairs);
         Pair& p = pairs_[k];
-        if (!fits(p.bus1) || !fits(p.bus2) || !p.bus1->getStereoWrite(&p.out[0], &p.out[1]))
+        // The second bus's room is known before the first opens: a pair
+        // that cannot write leaves both as they were.
+        if (!p.bus1 || !p.bus2 || !p.bus2->fitsVoiceWrite(samples) ||
+            !p.bus1->getVoiceWrite(samples, &p.out[0], &p.out[1]))
         {
             missing = true;
         }
-        else if (!p.bus2->getStereoWrite(&p.out[2], &p.out[3]))
+        else if (!p.bus2->getVoiceWrite(samples, &p.out[2], &p.out[3]))
         {
-            p.bus1->endStereoWrite();
+            p.bus1->endVoiceWrite();
             missing = true;
         }
         else
@@ -674,8 +675,8 @@ bool GenVeltrana_c::takeEveryPairSetting(const Parameter_c* row, float hostRate,
     for (; opened != 0; opened &= opened - 1)
     {
         const Pair& p = pairs_[std::countr_zero(opened)];
-        p.bus1->endStereoWrite();
-        p.bus2->endStereoWrite();
+        p.bus1->endVoiceWrite();
+        p.bus2->endVoiceWrite();
     }
     return false;
 }
@@ -716,8 +717,8 @@ bool GenVeltrana_c::takeEveryPairSetting(const Parameter_c* row, float hostRate,
             waves_[k]->endReads(p.readSlot);
             p.plainReads = false;
         }
-        p.bus1->endStereoWrite();
-        p.bus2->endStereoWrite();
+        p.bus1->endVoiceWrite();
+        p.bus2->endVoiceWrite();
     }
 }
 

@@ -121,13 +121,26 @@ InBuffer2_c* VeltranaInst_c::getOutputBus(int index)
 
 void VeltranaInst_c::renderVoices(int frames)
 {
+    // The voices add into the buses in turn, each opened once for all.
     for (InBuffer2_c* bus : voiceBuses_)
-        if (bus) bus->beginBlock(2 * frames);
+        if (bus)
+        {
+            bus->beginBlock(2 * frames);
+            bus->beginVoiceWrites();
+        }
     InstrumentWithSeq2_c::renderVoices(frames);
+    endVoiceWrites(); // where no voice ran, finishBlock did not
+}
+
+void VeltranaInst_c::endVoiceWrites()
+{
+    for (InBuffer2_c* bus : voiceBuses_)
+        if (bus) bus->endVoiceWrites();
 }
 
 void VeltranaInst_c::finishBlock(int frames)
 {
+    endVoiceWrites(); // before the decimators read the buses
     if (!rackSynth_ || !settings_) return;
     audible_ = audible_ || voicesInUse_ > 0;
     if (audible_) Downsample_c::renderGroup(decimators_, kDecimators, frames);

@@ -84,6 +84,8 @@ protected:
     void moveVoiceArpValue(int voice, int index, float delta);
 
 private:
+    void endVoiceWrites();
+
     Downsample_c decimators_[kDecimators];
     // One object of every effect type per slot, by type, from the slot-effect
     // factory.

@@ -301,16 +301,12 @@ void InBuffer2_c::beginBlockNow(int n)
     plusZeroed_ = false;
     lastAccess_ = kAccessNone;
     writeOffset_ = 0;
+    openVoiceWrite_ = 0;
 }
 
 int InBuffer2_c::regionLength() const
 {
     return std::clamp(std::min(subBlockLength_, capacity_ - writeOffset_), 0, capacity_);
-}
-
-bool InBuffer2_c::fits(int n) const
-{
-    return n > 0 && writeOffset_ >= 0 && n <= capacity_ - writeOffset_;
 }
 
 void InBuffer2_c::copyLeftToRight(int n)

@@ -11,7 +11,8 @@
 // Channel c of the layout lives in array {0, 2, 4, 5, 6, 7}[c]; arrays 1 and 3
 // are scratch. A writer opens the bus (getMonoWrite / getStereoWrite /
 // getSixWrite), adds or copies its samples at the returned pointers and closes
-// it with the matching end call.
+// it with the matching end call; the voices of a sub-block may share one
+// stereo write instead (beginVoiceWrites).
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,39 @@ public:
         *right = arrays_[2] + writeOffset_;
         lastAccess_ = kAccessStereo;
         return true;
+    }
+    // Writes that the voices of a sub-block add in turn. Between
+    // beginVoiceWrites and endVoiceWrites the first getVoiceWrite opens the
+    // bus as getStereoWrite would, where n samples fit, and leaves it open
+    // for the later ones, which then cost a compare; endVoiceWrites closes it
+    // once. Nothing else may touch the bus meanwhile. Outside them, on a bus
+    // that clears per voice or onto six-channel content, every writer opens
+    // and closes its own (endVoiceWrite).
+    void beginVoiceWrites() { voiceWrites_ = !clearPerVoice_; }
+    void endVoiceWrites()
+    {
+        if (openVoiceWrite_ != 0) endStereoWrite();
+        openVoiceWrite_ = 0;
+        voiceWrites_ = false;
+    }
+    bool fitsVoiceWrite(int n) const { return openVoiceWrite_ == n || fits(n); }
+    bool getVoiceWrite(int n, float** left, float** right)
+    {
+        if (n > 0 && openVoiceWrite_ == n)
+        {
+            *left = arrays_[0] + writeOffset_;
+            *right = arrays_[2] + writeOffset_;
+            return true;
+        }
+        if (!fits(n) || !getStereoWrite(left, right)) return false;
+        // Shared only where the pointers are the channels' own arrays, which
+        // a later writer works out again from the write offset.
+        if (voiceWrites_ && !contentSix_) openVoiceWrite_ = n;
+        return true;
+    }
+    void endVoiceWrite()
+    {
+        if (openVoiceWrite_ == 0) endStereoWrite();
     }
     virtual bool getSixWrite(float** out);
     // getStereoWrite for a writer that stores (not adds) every sample of the
@@ -171,7 +205,8 @@ private:
     // given (worked out whenever the arrays change).
     bool usable(int minChannels) const { return usableChannels_ >= minChannels; }
     void noteUsableChannels();
-    bool fits(int n) const;   // n samples fit from the write offset
+    // n samples fit from the write offset
+    bool fits(int n) const { return n > 0 && writeOffset_ >= 0 && n <= capacity_ - writeOffset_; }
     int regionLength() const; // the sub-block's length from the write offset, within capacity
     int arrayCount() const;
     static void addInto(float* destination, const float* source, int n);
@@ -205,6 +240,8 @@ private:
     bool plusZeroed_ = false;      // arrays 0 and 2 hold 0 + x over the whole sub-block
     bool monoIntoScratch_ = false; // the open mono write went to scratch 1
     bool userFlag_ = true;
+    bool voiceWrites_ = false; // between beginVoiceWrites and endVoiceWrites
+    int openVoiceWrite_ = 0;   // samples of the voices' shared write while open, else 0
     alignas(64) float* arrays_[kArrays] = {};
     const char* name_ = "unnamed";
     const float* silence_ = nullptr;          // shared block of kBlockFrames zeros

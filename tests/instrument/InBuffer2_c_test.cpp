@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The stereo write's general path, which the inline one stands in for.
@@ -316,47 +317,71 @@ TEST_F(Bus, ContentAddedOntoContentMovesOnBitForBitAsAddingItOntoZero)
     }
 }
 
-TEST(BusWrite, TheInlineStereoWriteLeavesWhatTheGeneralOneLeaves)
+// Earlier states a writer may meet: the content, a stale block, an offset write.
+enum Before
 {
-    // From each earlier state: the content, a stale block, an offset write.
-    enum Before
-    {
-        kNothing,
-        kMono,
-        kStereo,
-        kSix,
-        kStaleStereo,
-        kOffsetStereo,
-    };
+    kNothing,
+    kMono,
+    kStereo,
+    kSix,
+    kStaleStereo,
+    kOffsetStereo,
+};
+constexpr Before kEveryBefore[] = {kNothing, kMono, kStereo, kSix, kStaleStereo, kOffsetStereo};
+
+void prepareBus(InBuffer2_c& b, Before before, bool perVoice = false)
+{
     std::vector<float> ramp(kN);
     for (int i = 0; i < kN; ++i)
         ramp[i] = 0.01f * static_cast<float>(i + 1);
-    auto prepare = [&](InBuffer2_c& b, Before before)
+    b.init("bus", 128, 6, silenceBlock(), perVoice, before != kOffsetStereo);
+    b.beginBlock(kN);
+    float* p[6];
+    if (before == kMono) b.writeMono(ramp.data(), kN);
+    if (before == kStereo || before >= kStaleStereo) b.writeStereo(ramp.data(), ramp.data(), kN);
+    if (before == kSix && b.getSixWrite(p))
     {
-        b.init("bus", 128, 6, silenceBlock(), false, before != kOffsetStereo);
-        b.beginBlock(kN);
-        float* p[6];
-        if (before == kMono) b.writeMono(ramp.data(), kN);
-        if (before == kStereo || before >= kStaleStereo)
-            b.writeStereo(ramp.data(), ramp.data(), kN);
-        if (before == kSix && b.getSixWrite(p))
-        {
-            for (float* c : p)
-                std::copy(ramp.begin(), ramp.end(), c);
-            b.endSixWrite();
-        }
-        if (before == kStaleStereo) b.beginBlock(kN);
-        if (before == kOffsetStereo) b.advance(kN / 2);
-    };
-    for (const Before before : {kNothing, kMono, kStereo, kSix, kStaleStereo, kOffsetStereo})
+        for (float* c : p)
+            std::copy(ramp.begin(), ramp.end(), c);
+        b.endSixWrite();
+    }
+    if (before == kStaleStereo) b.beginBlock(kN);
+    if (before == kOffsetStereo) b.advance(kN / 2);
+}
+
+// Which array a write pointer points into, and where.
+std::pair<int, long> placeOf(const InBuffer2_c& bus, const float* p)
+{
+    for (int i = 0; i < InBuffer2_c::kArrays; ++i)
+        if (const float* a = bus.getArray(i); a && p >= a && p < a + bus.getCapacity())
+            return {i, static_cast<long>(p - a)};
+    return {-1, 0};
+}
+
+void expectSameBus(const InBuffer2_c& a, const InBuffer2_c& b, Before before)
+{
+    EXPECT_EQ(a.isMono(), b.isMono()) << before;
+    EXPECT_EQ(a.isStereo(), b.isStereo()) << before;
+    EXPECT_EQ(a.isSix(), b.isSix()) << before;
+    EXPECT_EQ(a.getLastAccess(), b.getLastAccess()) << before;
+    for (int i = 0; i < InBuffer2_c::kArrays; ++i)
+        for (int j = 0; j < kN + kN / 2; ++j)
+            ASSERT_EQ(std::bit_cast<uint32_t>(a.getArray(i)[j]),
+                      std::bit_cast<uint32_t>(b.getArray(i)[j]))
+                << before << " array " << i << " at " << j;
+}
+
+TEST(BusWrite, TheInlineStereoWriteLeavesWhatTheGeneralOneLeaves)
+{
+    for (const Before before : kEveryBefore)
     {
         InBuffer2_c general, inlined;
-        prepare(general, before);
-        prepare(inlined, before);
+        prepareBus(general, before);
+        prepareBus(inlined, before);
         float *gl = nullptr, *gr = nullptr, *il = nullptr, *ir = nullptr;
         ASSERT_TRUE(InBuffer2Probe::getStereoWriteNow(general, &gl, &gr));
         ASSERT_TRUE(inlined.getStereoWrite(&il, &ir));
-        EXPECT_EQ(il - inlined.getArray(0), gl - general.getArray(0)) << before;
+        EXPECT_EQ(placeOf(inlined, il), placeOf(general, gl)) << before;
         for (int i = 0; i < kN / 2; ++i)
         {
             gl[i] += 0.5f, il[i] += 0.5f;
@@ -364,16 +389,57 @@ TEST(BusWrite, TheInlineStereoWriteLeavesWhatTheGeneralOneLeaves)
         }
         InBuffer2Probe::endStereoWriteNow(general);
         inlined.endStereoWrite();
-        EXPECT_EQ(inlined.isMono(), general.isMono()) << before;
-        EXPECT_EQ(inlined.isStereo(), general.isStereo()) << before;
-        EXPECT_EQ(inlined.isSix(), general.isSix()) << before;
-        EXPECT_EQ(inlined.getLastAccess(), general.getLastAccess()) << before;
-        for (int a = 0; a < InBuffer2_c::kArrays; ++a)
-            for (int i = 0; i < kN + kN / 2; ++i)
-                ASSERT_EQ(std::bit_cast<uint32_t>(inlined.getArray(a)[i]),
-                          std::bit_cast<uint32_t>(general.getArray(a)[i]))
-                    << before << " array " << a << " at " << i;
+        expectSameBus(inlined, general, before);
     }
+}
+
+TEST(BusWrite, VoicesSharingOneOpenWriteLeaveWhatEachOpeningItsOwnLeaves)
+{
+    // Three voices add in turn; the shared write is opened once and closed
+    // once, also on a bus that clears per voice, where it is not shared.
+    for (const bool perVoice : {false, true})
+        for (const Before before : kEveryBefore)
+        {
+            InBuffer2_c own, shared;
+            prepareBus(own, before, perVoice);
+            prepareBus(shared, before, perVoice);
+            shared.beginVoiceWrites();
+            for (int voice = 0; voice < 3; ++voice)
+            {
+                const float add = 0.125f * static_cast<float>(voice + 1);
+                float *ol = nullptr, *orr = nullptr, *sl = nullptr, *sr = nullptr;
+                ASSERT_TRUE(own.getStereoWrite(&ol, &orr));
+                ASSERT_TRUE(shared.fitsVoiceWrite(kN / 2));
+                ASSERT_TRUE(shared.getVoiceWrite(kN / 2, &sl, &sr));
+                EXPECT_EQ(placeOf(shared, sl), placeOf(own, ol)) << before;
+                EXPECT_EQ(placeOf(shared, sr), placeOf(own, orr)) << before;
+                for (int i = 0; i < kN / 2; ++i)
+                {
+                    ol[i] += add, sl[i] += add;
+                    orr[i] -= add, sr[i] -= add;
+                }
+                own.endStereoWrite();
+                shared.endVoiceWrite();
+            }
+            shared.endVoiceWrites();
+            expectSameBus(shared, own, before);
+        }
+}
+
+TEST(BusWrite, AVoiceWriteThatDoesNotFitOpensNothing)
+{
+    InBuffer2_c bus;
+    prepareBus(bus, kOffsetStereo);
+    bus.beginVoiceWrites();
+    float *l = nullptr, *r = nullptr;
+    const int room = 128 - kN / 2;
+    EXPECT_FALSE(bus.fitsVoiceWrite(room + 1));
+    EXPECT_FALSE(bus.getVoiceWrite(room + 1, &l, &r));
+    EXPECT_FALSE(bus.getVoiceWrite(0, &l, &r));
+    EXPECT_EQ(bus.getLastAccess(), InBuffer2_c::kAccessClosed); // as the earlier write left it
+    ASSERT_TRUE(bus.getVoiceWrite(room, &l, &r));
+    bus.endVoiceWrites();
+    EXPECT_EQ(bus.getLastAccess(), InBuffer2_c::kAccessClosed);
 }
 
 TEST_F(Bus, SixReadMapsNarrowContent)
