@@ -45,6 +45,7 @@ struct Voice
         for (int b = 0; b < G::kBuses; ++b)
         {
             buses[b].init("bus", 2 * block, 2, silenceBlock(), false, true);
+            buses[b].shareVoiceWrites(true); // as the instrument's voice buses
             busPointers[b] = &buses[b];
         }
         gen.declareParameters(holder, 1);
@@ -90,15 +91,9 @@ struct Voice
         int done = 0;
         for (; done < kHostRate; done += block)
         {
-            // The buses as the instrument hands them to its voices.
             for (auto& b : buses)
-            {
                 b.beginBlock(2 * block);
-                b.beginVoiceWrites();
-            }
             gen.render(block);
-            for (auto& b : buses)
-                b.endVoiceWrites();
         }
         return done;
     }

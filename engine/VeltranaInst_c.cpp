@@ -72,7 +72,12 @@ VariatorInst_c* VeltranaInst_c::effectObject(int type, int slot)
 void VeltranaInst_c::bindBuses(InBuffer2_c* const voiceBuses[kDecimators], InBuffer2_c* hostOutput)
 {
     for (int i = 0; i < kDecimators; ++i)
+    {
         voiceBuses_[i] = voiceBuses[i];
+        // Begun before the voices of every sub-block (renderVoices), which
+        // alone write them.
+        if (voiceBuses_[i]) voiceBuses_[i]->shareVoiceWrites(true);
+    }
     hostOutput_ = hostOutput;
 }
 
@@ -121,26 +126,13 @@ InBuffer2_c* VeltranaInst_c::getOutputBus(int index)
 
 void VeltranaInst_c::renderVoices(int frames)
 {
-    // The voices add into the buses in turn, each opened once for all.
     for (InBuffer2_c* bus : voiceBuses_)
-        if (bus)
-        {
-            bus->beginBlock(2 * frames);
-            bus->beginVoiceWrites();
-        }
+        if (bus) bus->beginBlock(2 * frames);
     InstrumentWithSeq2_c::renderVoices(frames);
-    endVoiceWrites(); // where no voice ran, finishBlock did not
-}
-
-void VeltranaInst_c::endVoiceWrites()
-{
-    for (InBuffer2_c* bus : voiceBuses_)
-        if (bus) bus->endVoiceWrites();
 }
 
 void VeltranaInst_c::finishBlock(int frames)
 {
-    endVoiceWrites(); // before the decimators read the buses
     if (!rackSynth_ || !settings_) return;
     audible_ = audible_ || voicesInUse_ > 0;
     if (audible_) Downsample_c::renderGroup(decimators_, kDecimators, frames);

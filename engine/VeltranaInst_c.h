@@ -60,7 +60,8 @@ public:
     void setArpModValue(int index, float value, bool applyToVoices) override;
     void getLfoRandomPair(int lfo, bool force, float& a, float& b) override;
 
-    // The Synth's seven double-rate voice buses and its host output bus.
+    // The Synth's seven double-rate voice buses, which the voices of a
+    // sub-block share their writes into, and its host output bus.
     void bindBuses(InBuffer2_c* const voiceBuses[kDecimators], InBuffer2_c* hostOutput);
     // The product chooses each slot's effect by its "Fx Type".
     void setCurrentEffect(int slot, VariatorInst_c* effect);
@@ -84,8 +85,6 @@ protected:
     void moveVoiceArpValue(int voice, int index, float delta);
 
 private:
-    void endVoiceWrites();
-
     Downsample_c decimators_[kDecimators];
     // One object of every effect type per slot, by type, from the slot-effect
     // factory.

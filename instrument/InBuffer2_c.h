@@ -11,8 +11,8 @@
 // Channel c of the layout lives in array {0, 2, 4, 5, 6, 7}[c]; arrays 1 and 3
 // are scratch. A writer opens the bus (getMonoWrite / getStereoWrite /
 // getSixWrite), adds or copies its samples at the returned pointers and closes
-// it with the matching end call; the voices of a sub-block may share one
-// stereo write instead (beginVoiceWrites).
+// it with the matching end call; on a voice bus the voices of a sub-block
+// share one stereo write instead (shareVoiceWrites).
 #pragma once
 
 #include <cstdint>
@@ -92,21 +92,15 @@ public:
         lastAccess_ = kAccessStereo;
         return true;
     }
-    // Writes that the voices of a sub-block add in turn. Between
-    // beginVoiceWrites and endVoiceWrites the first getVoiceWrite opens the
-    // bus as getStereoWrite would, where n samples fit, and leaves it open
-    // for the later ones, which then cost a compare; endVoiceWrites closes it
-    // once. Nothing else may touch the bus meanwhile. Outside them, on a bus
-    // that clears per voice or onto six-channel content, every writer opens
-    // and closes its own (endVoiceWrite).
-    void beginVoiceWrites() { voiceWrites_ = !clearPerVoice_; }
-    void endVoiceWrites()
-    {
-        if (openVoiceWrite_ != 0) endStereoWrite();
-        openVoiceWrite_ = 0;
-        voiceWrites_ = false;
-    }
-    bool fitsVoiceWrite(int n) const { return openVoiceWrite_ == n || fits(n); }
+    // A voice bus: the voices of a sub-block add into one stereo write. The
+    // first getVoiceWrite opens it as getStereoWrite would, where n samples
+    // fit, and closes it at once (a plain stereo write closes by flags
+    // alone); the later ones until the next begin-block add at the same
+    // place, for the cost of a compare. Only voices may touch the bus in
+    // between. On other buses, or onto six-channel content, every writer
+    // opens and closes its own (endVoiceWrite).
+    void shareVoiceWrites(bool on) { shareVoiceWrites_ = on; }
+    bool fitsVoiceWrite(int n) const { return (n > 0 && openVoiceWrite_ == n) || fits(n); }
     bool getVoiceWrite(int n, float** left, float** right)
     {
         if (n > 0 && openVoiceWrite_ == n)
@@ -118,7 +112,11 @@ public:
         if (!fits(n) || !getStereoWrite(left, right)) return false;
         // Shared only where the pointers are the channels' own arrays, which
         // a later writer works out again from the write offset.
-        if (voiceWrites_ && !contentSix_) openVoiceWrite_ = n;
+        if (shareVoiceWrites_ && !contentSix_)
+        {
+            endStereoWrite();
+            openVoiceWrite_ = n;
+        }
         return true;
     }
     void endVoiceWrite()
@@ -240,8 +238,8 @@ private:
     bool plusZeroed_ = false;      // arrays 0 and 2 hold 0 + x over the whole sub-block
     bool monoIntoScratch_ = false; // the open mono write went to scratch 1
     bool userFlag_ = true;
-    bool voiceWrites_ = false; // between beginVoiceWrites and endVoiceWrites
-    int openVoiceWrite_ = 0;   // samples of the voices' shared write while open, else 0
+    bool shareVoiceWrites_ = false; // a voice bus
+    int openVoiceWrite_ = 0;        // samples of the voices' shared write this sub-block, else 0
     alignas(64) float* arrays_[kArrays] = {};
     const char* name_ = "unnamed";
     const float* silence_ = nullptr;          // shared block of kBlockFrames zeros

@@ -393,19 +393,25 @@ TEST(BusWrite, TheInlineStereoWriteLeavesWhatTheGeneralOneLeaves)
     }
 }
 
-TEST(BusWrite, VoicesSharingOneOpenWriteLeaveWhatEachOpeningItsOwnLeaves)
+TEST(BusWrite, VoicesSharingOneWriteLeaveWhatEachOpeningItsOwnLeaves)
 {
-    // Three voices add in turn; the shared write is opened once and closed
-    // once, also on a bus that clears per voice, where it is not shared.
-    for (const bool perVoice : {false, true})
+    // Three voices add in turn, then two in the next sub-block, onto a voice
+    // bus and onto an ordinary one; each state must match a bus whose
+    // writers all open and close their own.
+    for (const bool voiceBus : {true, false})
         for (const Before before : kEveryBefore)
         {
             InBuffer2_c own, shared;
-            prepareBus(own, before, perVoice);
-            prepareBus(shared, before, perVoice);
-            shared.beginVoiceWrites();
-            for (int voice = 0; voice < 3; ++voice)
+            prepareBus(own, before);
+            prepareBus(shared, before);
+            shared.shareVoiceWrites(voiceBus);
+            for (int voice = 0; voice < 5; ++voice)
             {
+                if (voice == 3)
+                {
+                    own.beginBlock(kN);
+                    shared.beginBlock(kN);
+                }
                 const float add = 0.125f * static_cast<float>(voice + 1);
                 float *ol = nullptr, *orr = nullptr, *sl = nullptr, *sr = nullptr;
                 ASSERT_TRUE(own.getStereoWrite(&ol, &orr));
@@ -420,9 +426,8 @@ TEST(BusWrite, VoicesSharingOneOpenWriteLeaveWhatEachOpeningItsOwnLeaves)
                 }
                 own.endStereoWrite();
                 shared.endVoiceWrite();
+                if (voice == 2 || voice == 4) expectSameBus(shared, own, before);
             }
-            shared.endVoiceWrites();
-            expectSameBus(shared, own, before);
         }
 }
 
@@ -430,16 +435,17 @@ TEST(BusWrite, AVoiceWriteThatDoesNotFitOpensNothing)
 {
     InBuffer2_c bus;
     prepareBus(bus, kOffsetStereo);
-    bus.beginVoiceWrites();
+    bus.shareVoiceWrites(true);
     float *l = nullptr, *r = nullptr;
     const int room = 128 - kN / 2;
-    EXPECT_FALSE(bus.fitsVoiceWrite(room + 1));
-    EXPECT_FALSE(bus.getVoiceWrite(room + 1, &l, &r));
-    EXPECT_FALSE(bus.getVoiceWrite(0, &l, &r));
+    for (const int n : {room + 1, 0, -1})
+    {
+        EXPECT_FALSE(bus.fitsVoiceWrite(n)) << n;
+        EXPECT_FALSE(bus.getVoiceWrite(n, &l, &r)) << n;
+    }
     EXPECT_EQ(bus.getLastAccess(), InBuffer2_c::kAccessClosed); // as the earlier write left it
     ASSERT_TRUE(bus.getVoiceWrite(room, &l, &r));
-    bus.endVoiceWrites();
-    EXPECT_EQ(bus.getLastAccess(), InBuffer2_c::kAccessClosed);
+    EXPECT_FALSE(bus.getVoiceWrite(room + 1, &l, &r)) << "the shared write is not a wider one";
 }
 
 TEST_F(Bus, SixReadMapsNarrowContent)
