@@ -274,6 +274,11 @@ TEST_F(Wavetables, ADeferredRenderPublishesOnlyTheFinishedTable)
 // table, stored as its distinct steps, until the last of them lets it go.
 TEST(SharedWavetables, OneTablePerInputsWhileAnyUserLives)
 {
+    // The sine's table is held from here on, whether or not a set that
+    // another test keeps bound plays it already: the counts below are exact.
+    Set keeper;
+    keeper.bind();
+    keeper.renderTarget(0, sineProfile(), flatCurve());
     const int before = WavetableCache::tables();
     {
         Set a, b;
@@ -284,20 +289,19 @@ TEST(SharedWavetables, OneTablePerInputsWhileAnyUserLives)
         b.renderTarget(1, sineProfile(), flatCurve());
         EXPECT_EQ(a.table(0), a.table(1));
         EXPECT_EQ(a.table(0), b.table(1));
-        // One table for the three; none new where a set that another test
-        // keeps bound plays the same sine already.
-        const int withSine = WavetableCache::tables();
-        EXPECT_TRUE(withSine == before + 1 || withSine == before) << withSine - before;
+        EXPECT_EQ(a.table(0), keeper.table(0));
+        EXPECT_EQ(WavetableCache::tables(), before);
         // A sine under a flat curve: step 0 and one run for steps 1..216.
         EXPECT_EQ(a.table(0)->distinctSteps(), 2);
         EXPECT_EQ(a.step(0, 1), a.step(0, 216));
 
+        // New inputs: one table more, for as long as they have a user.
         b.renderTarget(0, fullProfile(), FilterCurveShaper().build(2));
         EXPECT_NE(b.table(0), a.table(0));
-        EXPECT_EQ(WavetableCache::tables(), withSine + 1);
+        EXPECT_EQ(WavetableCache::tables(), before + 1);
         b.renderTarget(0, sineProfile(), flatCurve());
         EXPECT_EQ(b.table(0), a.table(0));
-        EXPECT_EQ(WavetableCache::tables(), withSine); // the lowpass table had no user left
+        EXPECT_EQ(WavetableCache::tables(), before); // the lowpass table had no user left
     }
     EXPECT_EQ(WavetableCache::tables(), before);
 }

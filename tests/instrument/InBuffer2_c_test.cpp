@@ -329,12 +329,12 @@ enum Before
 };
 constexpr Before kEveryBefore[] = {kNothing, kMono, kStereo, kSix, kStaleStereo, kOffsetStereo};
 
-void prepareBus(InBuffer2_c& b, Before before, bool perVoice = false)
+void prepareBus(InBuffer2_c& b, Before before)
 {
     std::vector<float> ramp(kN);
     for (int i = 0; i < kN; ++i)
         ramp[i] = 0.01f * static_cast<float>(i + 1);
-    b.init("bus", 128, 6, silenceBlock(), perVoice, before != kOffsetStereo);
+    b.init("bus", 128, 6, silenceBlock(), false, before != kOffsetStereo);
     b.beginBlock(kN);
     float* p[6];
     if (before == kMono) b.writeMono(ramp.data(), kN);
