@@ -192,10 +192,7 @@ void VeltranaInst_c::setArpModValue(int index, float value, bool applyToVoices)
     if (!applyToVoices) return;
     VoiceTable_c* table = voiceTable();
     if (!table) return;
-    int key = 0;
-    for (int v = table->firstOfPart(partIndex_, &key); v >= 0;
-         v = table->nextOfPart(partIndex_, &key))
-        moveVoiceArpValue(v, index, value - old);
+    table->forEachOfPart(partIndex_, -1, [&](int v) { moveVoiceArpValue(v, index, value - old); });
 }
 
 void VeltranaInst_c::getLfoRandomPair(int lfo, bool force, float& a, float& b)

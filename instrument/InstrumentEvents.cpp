@@ -327,10 +327,12 @@ void Instrument_c::setPressure(float pressure)
     pressure_ = pressure;
     VoiceTable_c* table = voiceTable();
     if (!host_ || !table) return;
-    int key = 0;
-    for (int v = table->firstOfPart(partIndex_, &key); v >= 0;
-         v = table->nextOfPart(partIndex_, &key))
-        if (Tone_c* voice = host_->getVoice(v)) voice->setPressureTarget(pressure);
+    table->forEachOfPart(partIndex_, -1,
+                         [&](int v)
+                         {
+                             if (Tone_c* voice = host_->getVoice(v))
+                                 voice->setPressureTarget(pressure);
+                         });
 }
 
 void Instrument_c::setPitchBend(float bend)

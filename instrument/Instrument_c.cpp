@@ -575,10 +575,8 @@ void Instrument_c::renderVoices(int frames)
         int kept = -1;
         if (table)
         {
-            int key = 0;
-            for (int v = table->firstOfPart(partIndex_, &key); v >= 0;
-                 v = table->nextOfPart(partIndex_, &key))
-                if (v != newest) renderVoice(*table, frames, v, false);
+            table->forEachOfPart(partIndex_, newest,
+                                 [&](int v) { renderVoice(*table, frames, v, false); });
             if (newest >= 0) kept = renderVoice(*table, frames, newest, routeFlag_);
         }
         if (historyLength_ > 0) recordHistory(frames);

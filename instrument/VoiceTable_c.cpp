@@ -14,7 +14,6 @@ VoiceTable_c::VoiceTable_c(int voiceCount, bool monoSteal)
     : voiceCount_(std::clamp(voiceCount, 1, kMaxEntries)), monoSteal_(monoSteal)
 {
     clear(false);
-    iterator_ = kIterationEnd;
 }
 
 void VoiceTable_c::advanceClock(int frames, double sampleRate)

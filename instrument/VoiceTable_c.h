@@ -28,9 +28,6 @@ public:
     static constexpr int kAnyChannel = 16;
     // At most this many voices are freed at once for one new note.
     static constexpr int kMaxStealsPerNote = 16;
-    // Iterator answers besides an entry number.
-    static constexpr int kIterationEnd = -2;
-    static constexpr int kNoVoiceInUse = -3;
 
     enum State
     {
@@ -67,15 +64,11 @@ public:
     void markStopped(int entry) { setState(clampEntry(entry), kCutOff, nullptr); }
     void setState(int entry, int state, Instrument_c* instrument);
 
-    // Entries of the part that are not free, in index order; one iteration at
-    // a time. kNoVoiceInUse when the table has no voice in use, kIterationEnd
-    // after the last. Inline: the render loop walks them every sub-block.
-    int firstOfPart(int part, int* key)
-    {
-        iterator_ = -1;
-        return nextOfPart(part, key);
-    }
-    int nextOfPart(int part, int* key);
+    // Calls visit(entry) for each entry of the part that is not free, in
+    // index order, but skip. The in-use bits are read again after each
+    // call, so visit may free entries; walks may nest. Inline: the render
+    // loop walks them every sub-block.
+    template <class Visit> void forEachOfPart(int part, int skip, Visit&& visit);
 
     NoteC_c getNote(int entry) const;
     bool getPartNote(int entry, int part, int* key) const;
@@ -123,9 +116,8 @@ private:
     void clampCounts(Instrument_c* instrument) const;
 
     Entry entries_[kMaxEntries];
-    int voiceCount_; // entries in use, 1..kMaxEntries
-    bool monoSteal_; // the table was built for one voice
-    int iterator_ = kIterationEnd;
+    int voiceCount_;      // entries in use, 1..kMaxEntries
+    bool monoSteal_;      // the table was built for one voice
     int voicesInUse_ = 0; // entries held, released or cut off
     int voicesHeld_ = 0;  // entries held
     // Bit i of word i / 64: entry i is not free. The render loop's walks
@@ -165,25 +157,17 @@ inline int VoiceTable_c::clampEntry(int entry) const
     return std::clamp(entry, 0, voiceCount_ - 1);
 }
 
-inline int VoiceTable_c::nextOfPart(int part, int* key)
+template <class Visit> inline void VoiceTable_c::forEachOfPart(int part, int skip, Visit&& visit)
 {
-    if (voicesInUse_ <= 0)
-    {
-        iterator_ = kIterationEnd;
-        return kNoVoiceInUse;
-    }
-    if (iterator_ == kIterationEnd) return kIterationEnd;
-    for (int i = nextInUse(iterator_ + 1); i < voiceCount_; i = nextInUse(i + 1))
-    {
-        if (entries_[i].part == part)
+    for (int word = 0; word * 64 < voiceCount_; ++word)
+        for (uint64_t bits = inUse_[word]; bits != 0;)
         {
-            iterator_ = i;
-            if (key) *key = entries_[i].key;
-            return i;
+            const int i = word * 64 + std::countr_zero(bits);
+            if (i >= voiceCount_) return;
+            if (entries_[i].part == part && i != skip) visit(i);
+            // The bits above i, as they are now.
+            bits = inUse_[word] & (~uint64_t{0} << (i % 64) << 1);
         }
-    }
-    iterator_ = kIterationEnd;
-    return kIterationEnd;
 }
 
 inline int VoiceTable_c::newestVoice() const

@@ -286,20 +286,23 @@ TEST_F(VoiceTable, EndedEntryBackToHeldChangesNoCount)
     EXPECT_EQ(part(0).getVoicesHeld(), partHeld);
 }
 
-TEST_F(VoiceTable, PartIteratorAndQueries)
+TEST_F(VoiceTable, PartWalkAndQueries)
 {
-    int key = -1;
-    EXPECT_EQ(table.firstOfPart(0, &key), VoiceTable_c::kNoVoiceInUse);
+    auto walk = [this](int part, int skip)
+    {
+        std::vector<int> seen;
+        table.forEachOfPart(part, skip, [&](int e) { seen.push_back(e); });
+        return seen;
+    };
+    EXPECT_TRUE(walk(0, -1).empty());
     play(0, 60);
     play(1, 61);
     play(0, 62);
     release(2);
-    std::vector<int> seen;
-    for (int e = table.firstOfPart(0, &key); e >= 0; e = table.nextOfPart(0, &key))
-        seen.push_back(e);
-    EXPECT_EQ(seen, (std::vector<int>{0, 2}));
-    EXPECT_EQ(key, 62);
-    EXPECT_EQ(table.nextOfPart(0, &key), VoiceTable_c::kIterationEnd);
+    EXPECT_EQ(walk(0, -1), (std::vector<int>{0, 2}));
+    EXPECT_EQ(walk(0, 0), (std::vector<int>{2}));
+    EXPECT_EQ(walk(1, -1), (std::vector<int>{1}));
+    int key = -1;
 
     EXPECT_TRUE(table.getPartNote(2, 0, &key));
     EXPECT_FALSE(table.getPartNote(1, 0, &key));
@@ -320,6 +323,37 @@ TEST_F(VoiceTable, PartIteratorAndQueries)
     EXPECT_EQ(part(0).getVoicesInUse(), 0);
     EXPECT_EQ(table.voicesInUse(), 0);
     EXPECT_EQ(table.findFree(), 0);
+}
+
+// The render loop's walk may free voices as it goes: the one it is on, or
+// one further on, which it then does not reach. Entries past 64 lie in the
+// second word of in-use bits.
+class VoiceTableOf128 : public VoiceTable
+{
+protected:
+    VoiceTableOf128() : VoiceTable(128) {}
+};
+
+TEST_F(VoiceTableOf128, APartWalkSeesFreesMadeDuringIt)
+{
+    for (int i = 0; i < 128; ++i)
+        play(i % 2, 40 + i % 60);
+    for (const int e : {63, 64, 65, 127})
+        table.markFree(e);
+    std::vector<int> seen;
+    table.forEachOfPart(0, 2,
+                        [&](int e)
+                        {
+                            seen.push_back(e);
+                            table.markFree(e);
+                            if (e == 60) table.markFree(62);
+                            if (e == 120) table.markFree(122);
+                        });
+    std::vector<int> expected;
+    for (int e = 0; e < 128; e += 2)
+        if (e != 2 && e != 62 && e != 64 && e != 122) expected.push_back(e);
+    EXPECT_EQ(seen, expected);
+    expectCountsAgree();
 }
 
 TEST_F(VoiceTable, AgesSurviveTheClockWrap)

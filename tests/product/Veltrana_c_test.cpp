@@ -211,8 +211,8 @@ TEST(VeltranaVoices, ArpeggiatorValueChangesMoveTheSoundingVoicesCopies)
 
     VoiceTable_c* table = &plugin.noteRouter().voiceTable();
     ASSERT_NE(table, nullptr);
-    int key = 0;
-    const int v = table->firstOfPart(0, &key);
+    int v = -1;
+    table->forEachOfPart(0, -1, [&v](int e) { v = v < 0 ? e : v; });
     ASSERT_GE(v, 0);
     VeltranaTone_c& tone = plugin.voice(v);
     VeltranaTone_c& idle = plugin.voice(v == 0 ? 1 : 0);
