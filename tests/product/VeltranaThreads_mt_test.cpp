@@ -225,7 +225,14 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
             float* outputs[2] = {left.data(), right.data()};
             effect->processReplacing(effect, nullptr, outputs, kFrames);
             effect->setParameter(effect, 7, automated);
-            effect->processReplacing(effect, nullptr, outputs, kFrames);
+            // A write that finds the user-interface lock busy (the idle
+            // timer's flush) is held and made at a later block.
+            testsupport::waitFor(
+                [&]
+                {
+                    effect->processReplacing(effect, nullptr, outputs, kFrames);
+                    return std::fabs(effect->getParameter(effect, 7) - automated) < 0.01f;
+                });
             afterAutomation = effect->getParameter(effect, 7);
         });
     audioThread.join();
