@@ -11,6 +11,7 @@
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,13 +283,22 @@ TEST(SoundIdStamp, CountsSecondsBeyond2038AndScalesTheDraw)
 class IdentityStamping : public SoundIds
 {
 protected:
+    std::optional<testsupport::UiLockHeld> held;
+
     IdentityStamping()
     {
         plugin.open();
+        // Open starts the idle timer: the test's direct calls take turns
+        // with its flush, as a host's dispatcher calls do.
+        held.emplace(plugin);
         plugin.setSampleRate(44100.0f);
         plugin.setBlockSize(256);
     }
-    ~IdentityStamping() override { plugin.close(); }
+    ~IdentityStamping() override
+    {
+        plugin.close();
+        held.reset();
+    }
 
     std::string glo(int index)
     {

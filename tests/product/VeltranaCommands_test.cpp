@@ -39,6 +39,9 @@ class CommandPlugin : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
+    // Closed before this part goes, as the product closes in its own
+    // destructor: the idle timer may call the overrides until then.
+    ~CommandPlugin() override { close(); }
     void setMeasuredPeak(float peak) { RenderDriverProbe::setHeldPeak(renderDriver(), peak); }
     bool meterArmed() const { return renderDriver().isPeakMeterArmed(); }
     testsupport::RecordingEditor recorder{*this, true,

@@ -44,6 +44,9 @@ class CurvePlugin : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
+    // Closed before this part goes, as the product closes in its own
+    // destructor: the idle timer may call the overrides until then.
+    ~CurvePlugin() override { close(); }
     testsupport::RecordingEditor recorder{*this, false};
     std::vector<int>& refreshed = recorder.refreshed;
 };

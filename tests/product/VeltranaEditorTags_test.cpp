@@ -30,6 +30,9 @@ class RecordingEditor : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
+    // Closed before this part goes, as the product closes in its own
+    // destructor: the idle timer may call the overrides until then.
+    ~RecordingEditor() override { close(); }
     testsupport::RecordingEditor recorder{*this, true,
                                           testsupport::RecordingEditor::FullRefresh::listed};
     std::vector<int>& refreshed = recorder.refreshed;

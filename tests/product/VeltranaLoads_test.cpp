@@ -185,6 +185,9 @@ class StepWatch : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
+    // Closed before this part goes, as the product closes in its own
+    // destructor: the idle timer may call the overrides until then.
+    ~StepWatch() override { close(); }
     std::vector<int> steps;
     void refreshQuickParameter(int step) override
     {

@@ -27,6 +27,9 @@ class OrderWatch : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
+    // Closed before this part goes, as the product closes in its own
+    // destructor: the idle timer may call the overrides until then.
+    ~OrderWatch() override { close(); }
     void updateUsageIndicators() override
     {
         Veltrana_c::updateUsageIndicators();

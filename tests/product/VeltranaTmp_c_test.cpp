@@ -22,6 +22,9 @@ class RecordingPlugin : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
+    // Closed before this part goes, as the product closes in its own
+    // destructor: the idle timer may call the overrides until then.
+    ~RecordingPlugin() override { close(); }
     void processWave(int osc, int wave, int action) override
     {
         calls.push_back("wave " + std::to_string(osc) + " " + std::to_string(wave) + " " +

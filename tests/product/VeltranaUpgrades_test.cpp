@@ -361,6 +361,9 @@ class FrameWatch : public Veltrana_c
 {
 public:
     using Veltrana_c::Veltrana_c;
+    // Closed before this part goes, as the product closes in its own
+    // destructor: the idle timer may call the overrides until then.
+    ~FrameWatch() override { close(); }
     void setHostKind(int kind) { HostIdentityProbe::setHostKind(hostIdentity(), kind); }
     void instrumentProgramsChanged(int start, int end) override
     {
