@@ -159,15 +159,8 @@ inline int VoiceTable_c::clampEntry(int entry) const
 
 template <class Visit> inline void VoiceTable_c::forEachOfPart(int part, int skip, Visit&& visit)
 {
-    for (int word = 0; word * 64 < voiceCount_; ++word)
-        for (uint64_t bits = inUse_[word]; bits != 0;)
-        {
-            const int i = word * 64 + std::countr_zero(bits);
-            if (i >= voiceCount_) return;
-            if (entries_[i].part == part && i != skip) visit(i);
-            // The bits above i, as they are now.
-            bits = inUse_[word] & (~uint64_t{0} << (i % 64) << 1);
-        }
+    for (int i = nextInUse(0); i < voiceCount_; i = nextInUse(i + 1))
+        if (entries_[i].part == part && i != skip) visit(i);
 }
 
 inline int VoiceTable_c::newestVoice() const
