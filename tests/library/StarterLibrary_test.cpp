@@ -752,45 +752,40 @@ TEST_F(StarterLibrary, TheEditorsPagesListTheLibrary)
         ~ImageFolder() { os::usePluginFolder(std::string(), true); }
     } image;
     auto plugin = std::make_unique<Veltrana_c>(FakeHost::callback());
+    // The calls take turns with the idle timer's flush, which open starts,
+    // as a host's dispatcher calls do.
+    testsupport::UiLockHeld held(*plugin);
     plugin->open();
+    char name[64] = {};
+    ASSERT_TRUE(plugin->getProgramNameIndexed(0, 0, name));
+    const auto banks = entries(kLibrary, true);
+    const auto firstBank = entries(banks.at(0), false, ".fxp");
+    EXPECT_EQ(name, firstBank.at(0).stem().string());
+
+    FileList_c& bankPage = *plugin->programStore().getBankList(0);
+    ASSERT_EQ(bankPage.count(), static_cast<int>(banks.size()));
+    for (int i = 0; i < bankPage.count(); ++i)
+        EXPECT_EQ(bankPage.entryStem(i).text(), banks[static_cast<size_t>(i)].filename().string());
+    FileList_c& soundsPage = *plugin->programStore().getProgramList(0);
+    ASSERT_EQ(soundsPage.count(), static_cast<int>(firstBank.size()));
+    for (size_t i = 0; i < firstBank.size(); ++i)
     {
-        // Open starts the idle timer: the calls below take turns with its flush,
-        // as a host's dispatcher calls do, instead of racing it.
-        testsupport::UiLockHeld held(*plugin);
-        char name[64] = {};
-        ASSERT_TRUE(plugin->getProgramNameIndexed(0, 0, name));
-        const auto banks = entries(kLibrary, true);
-        const auto firstBank = entries(banks.at(0), false, ".fxp");
-        EXPECT_EQ(name, firstBank.at(0).stem().string());
+        EXPECT_EQ(soundsPage.entryStem(static_cast<int>(i)).text(), firstBank[i].stem().string());
+        plugin->getProgramName(name);
+        EXPECT_EQ(name, firstBank[i].stem().string());
+        plugin->stepProgram(0, true);
+    }
 
-        FileList_c& bankPage = *plugin->programStore().getBankList(0);
-        ASSERT_EQ(bankPage.count(), static_cast<int>(banks.size()));
-        for (int i = 0; i < bankPage.count(); ++i)
-            EXPECT_EQ(bankPage.entryStem(i).text(),
-                      banks[static_cast<size_t>(i)].filename().string());
-        FileList_c& soundsPage = *plugin->programStore().getProgramList(0);
-        ASSERT_EQ(soundsPage.count(), static_cast<int>(firstBank.size()));
-        for (size_t i = 0; i < firstBank.size(); ++i)
-        {
-            EXPECT_EQ(soundsPage.entryStem(static_cast<int>(i)).text(),
-                      firstBank[i].stem().string());
-            plugin->getProgramName(name);
-            EXPECT_EQ(name, firstBank[i].stem().string());
-            plugin->stepProgram(0, true);
-        }
-
-        for (const bool waveforms : {true, false})
-        {
-            plugin->openLoadPage(waveforms, false, 0);
-            FileList_c& page = waveforms ? plugin->waveformFiles() : plugin->filterShapeFiles();
-            const auto files =
-                entries(kImage / "Veltrana" / (waveforms ? "Waveforms" : "Filtershapes"), false,
-                        waveforms ? ".vkg" : ".vkf");
-            ASSERT_EQ(page.count(), static_cast<int>(files.size()));
-            for (size_t i = 0; i < files.size(); ++i)
-                EXPECT_EQ(page.entryStem(static_cast<int>(i)).text(), files[i].stem().string());
-            plugin->cancelLoadPage();
-        }
+    for (const bool waveforms : {true, false})
+    {
+        plugin->openLoadPage(waveforms, false, 0);
+        FileList_c& page = waveforms ? plugin->waveformFiles() : plugin->filterShapeFiles();
+        const auto files = entries(kImage / "Veltrana" / (waveforms ? "Waveforms" : "Filtershapes"),
+                                   false, waveforms ? ".vkg" : ".vkf");
+        ASSERT_EQ(page.count(), static_cast<int>(files.size()));
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(page.entryStem(static_cast<int>(i)).text(), files[i].stem().string());
+        plugin->cancelLoadPage();
     }
     plugin->close();
 }

@@ -19,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -283,22 +282,13 @@ TEST(SoundIdStamp, CountsSecondsBeyond2038AndScalesTheDraw)
 class IdentityStamping : public SoundIds
 {
 protected:
-    std::optional<testsupport::UiLockHeld> held;
-
     IdentityStamping()
     {
         plugin.open();
-        // Open starts the idle timer: the test's direct calls take turns
-        // with its flush, as a host's dispatcher calls do.
-        held.emplace(plugin);
         plugin.setSampleRate(44100.0f);
         plugin.setBlockSize(256);
     }
-    ~IdentityStamping() override
-    {
-        plugin.close();
-        held.reset();
-    }
+    ~IdentityStamping() override { plugin.close(); }
 
     std::string glo(int index)
     {
@@ -315,6 +305,9 @@ protected:
     testsupport::FakeHost host;
     testsupport::ScriptedPresenter presenter;
     Veltrana_c plugin{testsupport::FakeHost::callback()};
+    // Open starts the idle timer: the test's direct calls take turns with
+    // its flush, as a host's dispatcher calls do.
+    testsupport::UiLockHeld held{plugin};
 };
 
 TEST_F(IdentityStamping, ALoadedProgramWithoutIdentityGetsTheDefaultOne)
