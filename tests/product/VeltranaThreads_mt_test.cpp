@@ -218,6 +218,10 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
     effect->setParameter(effect, 2, before < 0.5f ? 0.75f : 0.25f);
     const float automated = effect->getParameter(effect, 7) < 0.5f ? 0.75f : 0.25f;
     float afterAutomation = -1.0f;
+    // The idle timer stays still for the rest of the test: its flush holds
+    // the user-interface lock, where the audio thread's write would be held
+    // for a later block, and it would take the undo from the host's idle.
+    plugin->commandQueues().getIdleTimer().stop();
     std::thread audioThread(
         [&]
         {
@@ -225,22 +229,14 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
             float* outputs[2] = {left.data(), right.data()};
             effect->processReplacing(effect, nullptr, outputs, kFrames);
             effect->setParameter(effect, 7, automated);
-            // A write that finds the user-interface lock busy (the idle
-            // timer's flush) is held and made at a later block.
-            testsupport::waitFor(
-                [&]
-                {
-                    effect->processReplacing(effect, nullptr, outputs, kFrames);
-                    return std::fabs(effect->getParameter(effect, 7) - automated) < 0.01f;
-                });
+            effect->processReplacing(effect, nullptr, outputs, kFrames);
             afterAutomation = effect->getParameter(effect, 7);
         });
     audioThread.join();
     ASSERT_NEAR(afterAutomation, automated, 0.01f);
     plugin->commandQueues().postIdleCommand(26, 0, 0, nullptr, nullptr, CommandQueues::kPushAppend);
     dispatch(effIdle);
-    EXPECT_TRUE(testsupport::waitFor([&] { return effect->getParameter(effect, 2) == before; }))
-        << "the host's change is the step undone";
+    EXPECT_EQ(effect->getParameter(effect, 2), before) << "the host's change is the step undone";
     EXPECT_EQ(effect->getParameter(effect, 7), afterAutomation);
 }
 
