@@ -49,6 +49,13 @@ public:
     static bool writeInFlight() { return writing_.load(std::memory_order_seq_cst) != 0; }
     // No write counted or in flight since writeCount() answered `count`.
     static bool unwrittenSince(uint32_t count) { return !writeInFlight() && writeCount() == count; }
+    // Stores a value worked out from parameters and held outside them as a
+    // counted write: what a renderer keeps under one count covers it too.
+    template <class Store> static void storeCounted(Store&& store)
+    {
+        CountedWrite counted;
+        store();
+    }
 
     Parameter_c() = default;
     Parameter_c(const Parameter_c& other);

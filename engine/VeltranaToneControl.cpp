@@ -532,10 +532,10 @@ void VeltranaTone_c::resetSmoothing()
 
 [[gnu::always_inline]] inline VeltranaTone_c::PassKey VeltranaTone_c::passKey() const
 {
-    // The rows' values through the count of parameter writes, read first;
-    // the routing's through its own count; the rest as read.
+    // The rows' values and the wave mixes (stored as counted writes) through
+    // the count of parameter writes, read first; the routing's through its
+    // own count; the rest as read.
     auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
-    auto mix = [this](int k) { return waves_[k] != nullptr ? waves_[k]->getWaveMix() : 0.0f; };
     PassKey key;
     key.writes = Parameter_c::writeCount();
     key.settings = generator_.settingsTaken();
@@ -544,8 +544,6 @@ void VeltranaTone_c::resetSmoothing()
     key.matrix = noteMatrix_;
     key.pan = bits(panSource_ != nullptr ? *panSource_ : 0.0f);
     key.velocity = bits(glidable_[kGlideVelocity]);
-    static_assert(kOscillators == 4);
-    key.waveMix = {bits(mix(0)), bits(mix(1)), bits(mix(2)), bits(mix(3))};
     return key;
 }
 

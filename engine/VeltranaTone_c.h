@@ -358,21 +358,18 @@ private:
     // routings' sources, as bits.
     struct PassKey
     {
-        uint32_t writes = 0;   // of any parameter
+        uint32_t writes = 0;   // of any parameter or wave mix
         uint32_t settings = 0; // the generator's takes, which write its base values
         uint32_t routing = 0;  // changes of the routing and note starts
         const Parameter_c* row = nullptr;
         const Parameter_c* matrix = nullptr;
         uint32_t pan = 0, velocity = 0;
-        std::array<uint32_t, kOscillators> waveMix{};
         // Every field at once: a held note's key matches, so a branch per
         // field only costs.
         bool operator==(const PassKey& o) const
         {
             uint32_t differ = (writes ^ o.writes) | (settings ^ o.settings) |
                               (routing ^ o.routing) | (pan ^ o.pan) | (velocity ^ o.velocity);
-            for (int k = 0; k < kOscillators; ++k)
-                differ |= waveMix[k] ^ o.waveMix[k];
             return (differ == 0) & (row == o.row) & (matrix == o.matrix);
         }
     };

@@ -5,6 +5,7 @@
 #include "engine/WavetableSet_c.h"
 
 #include "engine/SharedSineTables.h"
+#include "core/Parameter_c.h"
 #include "instrument/WaveBase_c.h"
 
 #include <algorithm>
@@ -106,7 +107,10 @@ void WavetableSet_c::publishFor(int wave, const LevelArray_c& profile, const Lev
 
 void WavetableSet_c::setMixValue(float waveMix)
 {
-    mix_.store(std::clamp(waveMix * 2.0f - 1.0f, -1.0f, 1.0f), std::memory_order_relaxed);
+    // Held voices keep what they worked out from the mix while no write is counted.
+    Parameter_c::storeCounted(
+        [&]
+        { mix_.store(std::clamp(waveMix * 2.0f - 1.0f, -1.0f, 1.0f), std::memory_order_relaxed); });
 }
 
 void WavetableSet_c::updateMix(float waveMix)

@@ -8,6 +8,7 @@
 #include "engine/WavetableSet_c.h"
 
 #include "support/HarmonicSpectrum.h"
+#include "core/Parameter_c.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,19 @@ TEST_F(Wavetables, DisplayMixIsNormalisedBlend)
     const auto b = spectrum(display, Set::kTableLength);
     EXPECT_LT(b[1], 1e-6);
     EXPECT_NEAR(b[2], 1.0, 1e-5);
+}
+
+// Held voices keep what they worked out from the mix for as long as the
+// count of parameter writes stays: every new mix value moves it.
+TEST_F(Wavetables, EveryMixValueCountsAsAParameterWrite)
+{
+    uint32_t count = Parameter_c::writeCount();
+    set.setMixValue(0.75f);
+    EXPECT_NE(Parameter_c::writeCount(), count);
+    count = Parameter_c::writeCount();
+    set.updateMix(0.25f);
+    EXPECT_NE(Parameter_c::writeCount(), count);
+    EXPECT_FLOAT_EQ(set.mixValue(), -0.5f);
 }
 
 TEST_F(Wavetables, MipLevelSelection)
