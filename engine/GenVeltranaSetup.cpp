@@ -497,7 +497,7 @@ void GenVeltrana_c::buildRoutes()
 
 // ------------------------------------------------------------------ render call start
 
-void GenVeltrana_c::latchActivePairs()
+void GenVeltrana_c::latchPairs()
 {
     const Parameter_c* row = paramRow();
     // Read before the switches: a write after it is taken at the next call.

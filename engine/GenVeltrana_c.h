@@ -161,7 +161,7 @@ public:
     // Reads once which pairs sound in the next render: the voice writes
     // control streams only for those, and that render keeps to them even if
     // a setting changes in between. A render not preceded by it reads them
-    // itself.
+    // itself. Inline where the pairs are kept: every voice asks each call.
     void latchActivePairs();
     unsigned activePairs() const { return latchedPairs_; } // bit k: pair k
     // n host samples: 2n generator samples. Returns 0. unwrittenSlots: the
@@ -334,6 +334,7 @@ private:
     void applyRoutes();
     // The call's samples with routes in use, tick by tick.
     void renderRouted(int samples, bool first);
+    void latchPairs(); // latchActivePairs' work where the kept pairs may not hold
     // A render call's start: each pair's settings of the call, its buses
     // opened (false, with none left open, when one is missing or short), its
     // wave object's read bracket begun and its kept table pointers renewed,
@@ -632,4 +633,19 @@ inline GenVeltrana_c::PitchKey GenVeltrana_c::pitchKey(int k) const
     key.semitone = row[kOscSemitone + k].getValue();
     key.centBits = std::bit_cast<uint32_t>(row[kOscCent + k].getScaled());
     return key;
+}
+
+inline void GenVeltrana_c::latchActivePairs()
+{
+#ifndef VELTRANA_CHECK_KEPT
+    // As latchPairs reads them: the row first, then the count.
+    const Parameter_c* row = getCurrentRow();
+    if (latchKept_ && row != nullptr && row == latchRow_ &&
+        Parameter_c::writeCount() == latchWrites_)
+    {
+        activeLatched_ = true;
+        return;
+    }
+#endif
+    latchPairs();
 }
