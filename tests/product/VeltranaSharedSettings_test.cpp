@@ -8,6 +8,7 @@
 #include "support/MidiMessage.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/UiLockHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,20 @@ TEST_F(SharedSettings, TwoInstancesKeepEachOthersStoredChanges)
 {
     auto a = instance();
     auto b = instance();
+    // The test calls each instance directly in both roles, so it holds their
+    // user-interface locks as a host's calls do. Otherwise the idle timer,
+    // which the first block starts, may hold a lock just when a controller
+    // arrives: the learn then waits for the controller's next message, and a
+    // learned controller's write for a later block.
+    testsupport::UiLockHeld heldA{*a};
+    testsupport::UiLockHeld heldB{*b};
     a->settingsSets().systemSettings()->setInt(0, SysGlo_c::kAcceptProgramChange, 0);
     learn(*a, kFirstTag, 21);
     b->settingsSets().systemSettings()->setInt(0, SysGlo_c::kPadVelocity, 0);
     learn(*b, kSecondTag, 22);
 
     auto c = instance();
+    testsupport::UiLockHeld heldC{*c};
     EXPECT_FALSE(c->settingsSets().systemSettings()->isOn(0, SysGlo_c::kAcceptProgramChange));
     EXPECT_FALSE(c->settingsSets().systemSettings()->isOn(0, SysGlo_c::kPadVelocity));
     EXPECT_TRUE(c->settingsSets().systemSettings()->isOn(0, SysGlo_c::kAcceptMidiVolCc7))
