@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <random>
 #include <string>
 #include <thread>
@@ -218,21 +219,29 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
     effect->setParameter(effect, 2, before < 0.5f ? 0.75f : 0.25f);
     const float automated = effect->getParameter(effect, 7) < 0.5f ? 0.75f : 0.25f;
     float afterAutomation = -1.0f;
-    // The idle timer stays still for the rest of the test: its flush holds
-    // the user-interface lock, where the audio thread's write would be held
-    // for a later block, and it would take the undo from the host's idle.
-    plugin->commandQueues().getIdleTimer().stop();
+    // The idle timer is stopped before the audio thread writes (its flush
+    // holds the user-interface lock, where the write would be held for a
+    // later block) and before the undo (which it would take from the host's
+    // idle). Every block asks for the timer again, so it is stopped after
+    // each of the two.
+    std::latch rendered(1), stopped(1);
     std::thread audioThread(
         [&]
         {
             std::vector<float> left(kFrames), right(kFrames);
             float* outputs[2] = {left.data(), right.data()};
             effect->processReplacing(effect, nullptr, outputs, kFrames);
+            rendered.count_down();
+            stopped.wait();
             effect->setParameter(effect, 7, automated);
             effect->processReplacing(effect, nullptr, outputs, kFrames);
             afterAutomation = effect->getParameter(effect, 7);
         });
+    rendered.wait();
+    plugin->commandQueues().getIdleTimer().stop();
+    stopped.count_down();
     audioThread.join();
+    plugin->commandQueues().getIdleTimer().stop();
     ASSERT_NEAR(afterAutomation, automated, 0.01f);
     plugin->commandQueues().postIdleCommand(26, 0, 0, nullptr, nullptr, CommandQueues::kPushAppend);
     dispatch(effIdle);
