@@ -504,11 +504,11 @@ void GenVeltrana_c::latchPairs()
     const uint32_t writes = Parameter_c::writeCount();
     activeLatched_ = true;
 #ifndef VELTRANA_CHECK_KEPT
-    if (latchKept_ && row == latchRow_ && writes == latchWrites_) return;
+    if (latchHolds(row, writes)) return;
 #else
     // Checking builds latch anyway and stop where the kept pairs differ
     // and no other thread's write explains it.
-    const bool kept = latchKept_ && row == latchRow_ && writes == latchWrites_;
+    const bool kept = latchHolds(row, writes);
     const unsigned keptPairs = latchedPairs_;
 #endif
     latchKept_ = true;

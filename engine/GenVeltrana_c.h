@@ -335,6 +335,11 @@ private:
     // The call's samples with routes in use, tick by tick.
     void renderRouted(int samples, bool first);
     void latchPairs(); // latchActivePairs' work where the kept pairs may not hold
+    // The kept pairs hold for this row and count of parameter writes.
+    bool latchHolds(const Parameter_c* row, uint32_t writes) const
+    {
+        return latchKept_ && row == latchRow_ && writes == latchWrites_;
+    }
     // A render call's start: each pair's settings of the call, its buses
     // opened (false, with none left open, when one is missing or short), its
     // wave object's read bracket begun and its kept table pointers renewed,
@@ -640,8 +645,7 @@ inline void GenVeltrana_c::latchActivePairs()
 #ifndef VELTRANA_CHECK_KEPT
     // As latchPairs reads them: the row first, then the count.
     const Parameter_c* row = getCurrentRow();
-    if (latchKept_ && row != nullptr && row == latchRow_ &&
-        Parameter_c::writeCount() == latchWrites_)
+    if (row != nullptr && latchHolds(row, Parameter_c::writeCount()))
     {
         activeLatched_ = true;
         return;
