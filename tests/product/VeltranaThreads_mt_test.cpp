@@ -1,8 +1,9 @@
 // The product's own threads meeting the audio thread: the idle timer loading
 // programs and undoing while a host thread sets parameters, a tuning file
 // loaded while notes start, and a matrix slot's "Mod Dest" moved between two
-// effect rows while notes render. Each runs a bounded time; the audio stays
-// finite and (in the ThreadSanitizer tree) nothing races.
+// effect rows while notes render. Each runs a fixed number of steps, and the
+// audio thread renders a block after every step, however busy the machine;
+// the audio stays finite and (in the ThreadSanitizer tree) nothing races.
 #include "instrument/Matrix_c.h"
 #include "core/NoteFreqTable_c.h"
 #include "platform/os/FileSystem.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +35,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-constexpr auto kRunTime = std::chrono::milliseconds(2000);
 
 class ProductThreads : public testsupport::RunningProduct
 {
@@ -68,6 +67,7 @@ protected:
                     effect->processReplacing(effect, nullptr, outputs, kFrames);
                     for (VstInt32 i = 0; i < kFrames; ++i)
                         ok = ok && std::isfinite(left[i]) && std::isfinite(right[i]);
+                    blocksRendered.fetch_add(1);
                 }
                 finite = ok;
             });
@@ -78,15 +78,21 @@ protected:
         audio.join();
         EXPECT_TRUE(finite);
     }
-    template <class Step> void repeatFor(std::chrono::milliseconds time, Step step)
+    // step(0..steps-1), each followed by a block the audio thread rendered
+    // after it (the wait is a hang guard only).
+    template <class Step> void repeatSteps(int steps, Step step)
     {
-        const auto end = std::chrono::steady_clock::now() + time;
-        for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
+        for (int i = 0; i < steps && !testing::Test::HasFatalFailure(); ++i)
+        {
             step(i);
+            const int seen = blocksRendered.load();
+            ASSERT_TRUE(testsupport::waitFor([&] { return blocksRendered.load() > seen; }));
+        }
     }
 
     std::thread audio;
     std::atomic<bool> running{true};
+    std::atomic<int> blocksRendered{0};
     bool finite = false;
 };
 
@@ -125,17 +131,17 @@ TEST_F(ProductThreads, TheTimerLoadsProgramsAndUndoesWhileTheHostSetsParameters)
     // The idle timer runs what is posted here: a program load (slow: it
     // renders wavetables), then, once the load shows, an undo step.
     int loads = 0;
-    repeatFor(kRunTime,
-              [&](int i)
-              {
-                  const int file = i % 2;
-                  plugin->commandQueues().postIdleCommand(74, 0, file, nullptr, nullptr,
-                                                          CommandQueues::kPushUnlessQueued);
-                  loads += testsupport::waitFor(
-                      [&] { return effect->getParameter(effect, kWatched) == values[file]; });
-                  plugin->commandQueues().postIdleCommand(26, 0, 0, nullptr, nullptr,
-                                                          CommandQueues::kPushUnlessQueued);
-              });
+    repeatSteps(8,
+                [&](int i)
+                {
+                    const int file = i % 2;
+                    plugin->commandQueues().postIdleCommand(74, 0, file, nullptr, nullptr,
+                                                            CommandQueues::kPushUnlessQueued);
+                    loads += testsupport::waitFor(
+                        [&] { return effect->getParameter(effect, kWatched) == values[file]; });
+                    plugin->commandQueues().postIdleCommand(26, 0, 0, nullptr, nullptr,
+                                                            CommandQueues::kPushUnlessQueued);
+                });
     hostRunning = false;
     hostThread.join();
     stopAudio();
@@ -155,16 +161,16 @@ TEST_F(ProductThreads, ATuningFileLoadsWhileNotesStart)
     ASSERT_NE(table, nullptr);
     const float before = table->noteToFreq(72.0);
     startAudio();
-    repeatFor(kRunTime,
-              [&](int i)
-              {
-                  ASSERT_TRUE(plugin->getUiLock().lock()); // as the editor's file page holds it
-                  if (i % 2 == 0)
-                      EXPECT_TRUE(table->loadTunFile(path("quarter.tun").c_str()));
-                  else
-                      table->buildTable(false);
-                  plugin->getUiLock().unlock();
-              });
+    repeatSteps(200,
+                [&](int i)
+                {
+                    ASSERT_TRUE(plugin->getUiLock().lock()); // as the editor's file page holds it
+                    if (i % 2 == 0)
+                        EXPECT_TRUE(table->loadTunFile(path("quarter.tun").c_str()));
+                    else
+                        table->buildTable(false);
+                    plugin->getUiLock().unlock();
+                });
     stopAudio();
     table->buildTable(false);
     EXPECT_NEAR(table->noteToFreq(72.0), before, 0.01f);
@@ -195,17 +201,16 @@ TEST_F(ProductThreads, AModDestMovesBetweenTwoEffectRowsWhileNotesRender)
     startAudio();
     // As the editor's menu sets it: under the user-interface lock and the
     // part's set lock, which the set path holds.
-    repeatFor(kRunTime,
-              [&](int i)
-              {
-                  ASSERT_TRUE(plugin->getUiLock().lock());
-                  Lock_c& setLock = plugin->instrument().paramSetLock();
-                  ASSERT_TRUE(setLock.lock());
-                  matrix.setInt(0, Matrix_c::kFirstDestination, rows[static_cast<size_t>(i % 2)]);
-                  setLock.unlock();
-                  plugin->getUiLock().unlock();
-                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-              });
+    repeatSteps(200,
+                [&](int i)
+                {
+                    ASSERT_TRUE(plugin->getUiLock().lock());
+                    Lock_c& setLock = plugin->instrument().paramSetLock();
+                    ASSERT_TRUE(setLock.lock());
+                    matrix.setInt(0, Matrix_c::kFirstDestination, rows[static_cast<size_t>(i % 2)]);
+                    setLock.unlock();
+                    plugin->getUiLock().unlock();
+                });
     stopAudio();
 }
 
@@ -252,12 +257,7 @@ TEST_F(ProductThreads, AutomationOnTheAudioThreadRecordsNoUndoStep)
 TEST_F(ProductThreads, TheSampleRateChangesWhileNotesRender)
 {
     startAudio();
-    repeatFor(kRunTime,
-              [&](int i)
-              {
-                  dispatch(effSetSampleRate, 0, 0, i % 2 ? 44100.0f : 48000.0f);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              });
+    repeatSteps(50, [&](int i) { dispatch(effSetSampleRate, 0, 0, i % 2 ? 44100.0f : 48000.0f); });
     stopAudio();
     // Rendering goes on after the last change.
     testsupport::MidiMessage on(0x90, 60, 100);
